@@ -1,0 +1,27 @@
+// The day-number calendar and the stamp texts of messages, journal entries,
+// ships and the run log. The date text is always the game's date (its day
+// counter), the time text always the computer's clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "clock.h"
+
+namespace console {
+
+struct Date {
+  int day, month, year;
+};
+
+bool IsLeapYear(int year);
+std::int32_t DayNumber(int day, int month, int year);
+Date DateOfDay(std::int32_t n);
+int WeekDay(std::int32_t n);  // 1 Sunday .. 7 Saturday
+int TodayWeekDay(const Clock& clock);
+std::string ClockText(const Clock& clock);             // HHMMSShh
+std::string FormatTime(int flags, const std::string& clockText);
+std::string MakeTimeText(const Clock& clock);          // "09:05:07 PM"
+std::string MakeDateText(std::int16_t currentDay);     // "03/07/89"
+
+}  // namespace console

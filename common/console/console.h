@@ -1,0 +1,103 @@
+// Status lines and the run log. A status text is CP437 with embedded ANSI
+// colour sequences; the writer parses them onto a Screen, and StatusLine
+// copies the text to KALDORNS.LOG when logging is on.
+//
+// The run log is a text file of CP437 lines ending in CR LF. Each run's part
+// starts with three header lines (separator, game date - clock time,
+// separator) and ends with the trailer (separator).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "clock.h"
+#include "file_io.h"
+#include "screen.h"
+
+namespace console {
+
+// The ANSI interpreter of the status lines: parser state, saved cursor.
+class AnsiWriter {
+ public:
+  explicit AnsiWriter(Screen& screen) : screen_(screen) {}
+  void Write(std::uint8_t ch);
+  void Write(std::string_view text);
+
+ private:
+  enum class State { kNormal, kEscape, kParameters };
+  void Run(char final);
+  void Rendition();
+  int NextParameter();
+
+  Screen& screen_;
+  State state_ = State::kNormal;
+  std::string parameters_;
+  int savedColumn_ = 1, savedRow_ = 1;
+};
+
+class Log {
+ public:
+  explicit Log(FileIo& io) : io_(io) {}
+  ~Log();
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
+
+  // Opens (truncate: creates anew; else appends, creating it when missing)
+  // and writes the header. A log that cannot be opened is silently skipped.
+  void Open(const std::string& path, bool truncate, const std::string& dateText,
+            const std::string& timeText);
+  // Writes the trailer and closes; nothing when already closed.
+  void Close();
+  bool IsOpen() const { return handle_ != kNoFile; }
+  // The result code of the write; callers ignore it.
+  int Write(std::string_view text, bool newline);
+  void SetAnsiInLog(bool keep) { ansiInLog_ = keep; }
+
+ private:
+  FileIo& io_;
+  FileHandle handle_ = kNoFile;
+  bool ansiInLog_ = true;
+};
+
+class Console {
+ public:
+  Console(Screen& screen, FileIo& io);
+
+  // Screen (with or without line end), then the log when logging is on and
+  // log is true.
+  void StatusLine(std::string_view text, bool newline = true, bool log = true);
+  void AnsiWrite(std::string_view text) { writer_.Write(text); }
+  void AnsiWriteLn(std::string_view text);
+
+  // Plain text in a console colour, not parsed for sequences: prompts and the
+  // file layer's reports.
+  void DirectWrite(std::string_view text, std::uint8_t colour);
+  void DirectLine();
+  // The same, for the reports of fatal failures: when the screen is not a
+  // terminal they also go to standard error, so schedulers that keep only
+  // that still learn why a run failed.
+  void ReportWrite(std::string_view text, std::uint8_t colour);
+  void ReportLine();
+
+  // Reads one line of input (prompts), standard input unless a test set a
+  // source; false at the end of input.
+  bool ReadLine(std::string& line);
+  void SetLineSource(std::function<bool(std::string&)> source) { lineSource_ = std::move(source); }
+
+  Screen& screen() { return screen_; }
+  Log& log() { return log_; }
+  // The logging flag of StatusLine (EnableLogging, and set when the log opens).
+  void SetLogging(bool on) { logging_ = on; }
+  bool logging() const { return logging_; }
+
+ private:
+  Screen& screen_;
+  AnsiWriter writer_;
+  Log log_;
+  bool logging_ = false;
+  std::function<bool(std::string&)> lineSource_;
+};
+
+}  // namespace console

@@ -1,0 +1,76 @@
+// An in-memory file system for tests. Paths are plain strings; a directory
+// is whatever prefix ends in "/". Operations are counted from 1, and any one
+// of them can be made to fail, every one from some point on, or a read or
+// write cut short.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "file_io.h"
+
+namespace console {
+
+class MemoryFileIo : public FileIo {
+ public:
+  enum class Fault {
+    kNone,
+    kOnce,        // only operation N fails
+    kFromThenOn,  // operation N and every later one fail
+    kShort,       // operation N, when it reads or writes, moves half of its bytes
+  };
+
+  int Open(const std::string& path, OpenMode mode, FileHandle& handle) override;
+  int Close(FileHandle handle) override;
+  int Seek(FileHandle handle, std::uint64_t offset) override;
+  int Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override;
+  int Write(FileHandle handle, const void* buffer, std::size_t len) override;
+  int Size(FileHandle handle, std::uint64_t& size) override;
+  int Truncate(FileHandle handle, std::uint64_t size) override;
+  int Sync(FileHandle handle) override;
+  int Remove(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  bool Exists(const std::string& path) override;
+  int ListDirectory(const std::string& dir, std::vector<std::string>& names) override;
+
+  // Files, by full path.
+  std::map<std::string, std::vector<std::uint8_t>>& files() { return files_; }
+  const std::map<std::string, std::vector<std::uint8_t>>& files() const { return files_; }
+  void SetFile(const std::string& path, const std::string& bytes);
+  void SetFile(const std::string& path, std::vector<std::uint8_t> bytes);
+  std::string FileText(const std::string& path) const;  // "" when missing
+  bool HasFile(const std::string& path) const { return files_.count(path) != 0; }
+
+  // Injects a fault at operation number n (counted from 1 over all calls).
+  // code is the result the failing operation returns.
+  void InjectFault(std::uint64_t n, Fault fault, int code = 101);
+  void ClearFault() { fault_ = Fault::kNone; }
+  std::uint64_t OperationCount() const { return operations_; }
+  void ResetOperationCount() { operations_ = 0; }
+  // Paths that must not be written (EROFS-like result 150).
+  void SetReadOnly(const std::string& path, bool readOnly);
+
+ private:
+  struct Open_ {
+    std::string path;
+    std::uint64_t position = 0;
+    bool writable = false;
+  };
+  // Counts an operation; returns a fault code, or 0. shortOp reports a
+  // short-transfer fault for this operation.
+  int Tick(bool& shortOp);
+  Open_* Find(FileHandle handle);
+
+  std::map<std::string, std::vector<std::uint8_t>> files_;
+  std::map<FileHandle, Open_> open_;
+  std::map<std::string, bool> readOnly_;
+  FileHandle next_ = 3;
+  std::uint64_t operations_ = 0;
+  std::uint64_t faultAt_ = 0;
+  Fault fault_ = Fault::kNone;
+  int faultCode_ = 101;
+};
+
+}  // namespace console

@@ -1,0 +1,89 @@
+// The 80 x 25 text console the status lines are drawn on. The status-line
+// writer turns colour and cursor sequences into calls on a Screen; each
+// implementation shows them its own way:
+//   VirtualScreen  cells with characters and attributes, for tests;
+//   terminal       ANSI/VT100 in UTF-8, the window as a scroll region;
+//   plain          lines of UTF-8 text, no escape sequences (cron mail, logs).
+// Characters are CP437 bytes; attributes are PC attribute bytes (bits 0-2
+// foreground, bit 3 intensity, bits 4-6 background, bit 7 blink).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace console {
+
+class Screen {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  virtual ~Screen() = default;
+  // Writes one character at the cursor with the current attribute and moves
+  // on. CR, LF (scrolling at the bottom of the window), BS and BEL act as a
+  // console does. A character written in column 80 of row 25 does not
+  // scroll the screen.
+  virtual void Put(std::uint8_t ch) = 0;
+  virtual void SetAttribute(std::uint8_t attribute) = 0;
+  virtual std::uint8_t Attribute() const = 0;
+  // Absolute position, columns and rows counted from 1, clamped to the screen.
+  virtual void MoveTo(int column, int row) = 0;
+  virtual int Column() const = 0;
+  virtual int Row() const = 0;
+  // Clears the window and homes the cursor to its top left.
+  virtual void Clear() = 0;
+  virtual void ClearToEndOfLine() = 0;
+  // The scrolling window, in absolute coordinates.
+  virtual void SetWindow(int left, int top, int right, int bottom) = 0;
+  virtual void Flush() {}
+  // True for the screen that draws on a real terminal.
+  virtual bool IsTerminal() const { return false; }
+};
+
+class VirtualScreen : public Screen {
+ public:
+  struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attribute = 7;
+  };
+
+  VirtualScreen();
+  void Put(std::uint8_t ch) override;
+  void SetAttribute(std::uint8_t attribute) override { attribute_ = attribute; }
+  std::uint8_t Attribute() const override { return attribute_; }
+  void MoveTo(int column, int row) override;
+  int Column() const override { return column_; }
+  int Row() const override { return row_; }
+  void Clear() override;
+  void ClearToEndOfLine() override;
+  void SetWindow(int left, int top, int right, int bottom) override;
+
+  const Cell& At(int column, int row) const { return cells_[(row - 1) * kColumns + (column - 1)]; }
+  // Row text without trailing blanks, as CP437 bytes.
+  std::string RowText(int row) const;
+  int bells() const { return bells_; }
+
+ private:
+  void LineFeed();
+  std::array<Cell, kColumns * kRows> cells_;
+  std::uint8_t attribute_ = 7;
+  int column_ = 1, row_ = 1;
+  int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
+  int bells_ = 0;
+};
+
+// The screen for standard output: the terminal screen when it is a terminal,
+// else the plain one. Colour on the terminal only when NO_COLOR is unset and
+// TERM is not "dumb". The terminal is restored when the screen is destroyed.
+std::unique_ptr<Screen> MakeStdoutScreen();
+std::unique_ptr<Screen> MakeTerminalScreen(std::FILE* out, bool colour);
+std::unique_ptr<Screen> MakePlainScreen(std::FILE* out);
+
+// CP437 byte to its UTF-8 form (control bytes 0-31 map to themselves).
+std::string Cp437ToUtf8(std::uint8_t ch);
+std::string Cp437ToUtf8(const std::string& text);
+
+}  // namespace console

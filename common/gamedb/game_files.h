@@ -1,0 +1,114 @@
+// The game file set: TWCFIG.DAT read at start, and the eight record files
+// opened in the game's order, read and written one record at a time by
+// number. Every failing step prints the two-line report (the result code
+// with its text, then "This error occurred: " and the context naming the
+// step, the record number and the full file name) and ends the program with
+// the file's exit code:
+//   TWCORP.DAT 2, TWSMF.DAT 4, TWPLAN.DAT 5, TWPORT.DAT 6, TWSECT.DAT 7,
+//   TWSHIP.DAT 8, TWUSER.DAT 9, TWOPENG.DAT 11; a negative record number and
+//   a failed journal append end with 1.
+// File names are found whatever their case in the game directory.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "../console/clock.h"
+#include "../console/console.h"
+#include "../console/file_io.h"
+#include "records.h"
+
+namespace gamedb {
+
+enum class GameFile { kUsers, kShips, kMessages, kPlanets, kCorps, kPorts, kSectors, kJournal };
+
+struct GameLimits {
+  std::int16_t corps = 50;
+  std::int16_t planets = 0;
+  std::int16_t ports = 0;
+  std::int16_t ships = 0;
+  std::int16_t users = 0;
+  std::uint16_t sectors = 0;
+};
+
+// The text of a result code ("Unknown." for codes not in the table).
+std::string_view IoErrorText(int code);
+// The exit code of a file (2, 4, 5, 6, 7, 8, 9, 11).
+int FileExitCode(GameFile file);
+std::string_view FileName(GameFile file);  // "TWUSER.DAT", ...
+std::size_t RecordSize(GameFile file);
+
+class GameFiles {
+ public:
+  GameFiles(console::FileIo& io, console::Console& out, const console::Clock& clock);
+  ~GameFiles();  // closes what is still open, without reports
+  GameFiles(const GameFiles&) = delete;
+  GameFiles& operator=(const GameFiles&) = delete;
+
+  // Reads TWCFIG.DAT from the game path (a "/" is added when the path does
+  // not end in one). False after the report when it cannot be read.
+  bool OpenGameConfig(const std::string& pathToTw);
+  void RewriteGameConfig();
+  void OpenGameFiles();
+  void CloseGameFiles();
+
+  GameConfig& config() { return config_; }
+  const GameConfig& config() const { return config_; }
+  const GameLimits& limits() const { return limits_; }
+  const std::string& gamePath() const { return gamePath_; }
+  std::string FullName(GameFile file) const;
+  console::FileIo& io() { return io_; }
+  console::Console& out() { return out_; }
+
+  void ReadCorp(std::int32_t n, Corp& r);
+  void WriteCorp(std::int32_t n, const Corp& r);
+  void ReadMessage(std::int32_t n, Message& r);
+  void WriteAlien(std::int32_t n, const Message& r);
+  void ReadPlanet(std::int32_t n, Planet& r);
+  void WritePlanet(std::int32_t n, const Planet& r);
+  void ReadPort(std::int32_t n, Port& r);
+  void WritePort(std::int32_t n, const Port& r);
+  void ReadSector(std::int32_t n, Sector& r);
+  void WriteSector(std::int32_t n, const Sector& r);
+  void ReadShip(std::int32_t n, Ship& r);
+  void WriteShip(std::int32_t n, const Ship& r);
+  void ReadUser(std::int32_t n, User& r);
+  void WriteUser(std::int32_t n, const User& r);
+
+  void StoreMessage(Message message);
+  std::int16_t FindEmptyMessage();
+  std::int32_t MessageFileSize();
+  void AppendJournal(std::string_view text);
+  void PurgeMessages(std::int16_t user);
+
+  // Number of records now in a file (the file must be open).
+  std::int32_t RecordCount(GameFile file);
+
+  // The report of a failed step, as CheckIOResult prints it.
+  void ReportIoError(int code, std::string_view context);
+
+ private:
+  struct OpenFile {
+    console::FileHandle handle = console::kNoFile;
+    std::string fullName;
+  };
+  void OpenOne(GameFile file);
+  void CloseOne(GameFile file);
+  void ReadRecord(GameFile file, std::string_view op, std::int32_t n, std::uint8_t* data);
+  void WriteRecord(GameFile file, std::string_view op, std::int32_t n, const std::uint8_t* data);
+  [[noreturn]] void Fail(GameFile file, int code, std::string_view context);
+  [[noreturn]] void NegativeRecord(std::string_view op, std::int32_t n);
+  std::string ResolveName(std::string_view name) const;
+
+  console::FileIo& io_;
+  console::Console& out_;
+  const console::Clock& clock_;
+  GameConfig config_;
+  GameLimits limits_;
+  std::string gamePath_;
+  std::array<OpenFile, 8> files_;
+};
+
+}  // namespace gamedb
