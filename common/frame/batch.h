@@ -1,0 +1,68 @@
+// What every batch program shares: the command line (--help, --version,
+// --dir, the keyboard switches), and one context holding the file system,
+// screen, console, clock, random generator, settings and game files of a run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/file_io.h"
+#include "console/runtime.h"
+#include "console/screen.h"
+#include "gamedb/game_files.h"
+
+namespace frame {
+
+struct ProgramInfo {
+  const char* name;     // "kaldorns"
+  const char* summary;  // one line: what the program does
+  const char* usage;    // the arguments after the name, e.g. "[@PARAMFILE]"
+  const char* details;  // further lines of --help (may be empty)
+};
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  std::string dir;          // --dir DIR (empty: the working directory)
+  std::string error;        // a usage error, e.g. --dir without a directory
+  std::vector<std::string> arguments;  // everything else, in order
+  console::Switches switches;
+};
+
+CommandLine ParseCommandLine(int argc, char** argv);
+
+// Handles --help, --version, usage errors and --dir (by changing into the
+// directory). Returns an exit code when the program should end here.
+std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine& line);
+
+class BatchContext {
+ public:
+  BatchContext(console::FileIo& io, console::Screen& screen, const console::Clock& clock,
+               std::uint64_t seed);
+
+  console::FileIo& io;
+  console::Screen& screen;
+  const console::Clock& clock;
+  console::Console console;
+  console::Random random;
+  config::Settings settings;
+  config::RunFlags run;
+  gamedb::GameFiles files;
+  std::int64_t startMicroseconds;
+
+  // Opens the run log when EnableLogging is on (append, or truncate for the
+  // installer) and switches StatusLine's copies to it.
+  void OpenRunLog(bool truncate);
+  // The elapsed-time line of the daily engine and the installer.
+  void PrintElapsedTime();
+  // The last steps of a run: light gray, the whole screen as the window and
+  // the cursor at row 24.
+  void RestoreScreen();
+};
+
+}  // namespace frame
