@@ -1,0 +1,70 @@
+#include "empire_state.h"
+
+#include "../console/program_exit.h"
+#include "../console/text.h"
+
+namespace config {
+
+std::int16_t EmpireOwnerCode(std::int16_t empireCorpNumber) {
+  return static_cast<std::int16_t>(-10 - static_cast<std::int32_t>(empireCorpNumber));
+}
+
+EmpireState ReadEmpireState(console::FileIo& io, console::Console& out,
+                            const IoErrorReport& report, const std::string& path) {
+  console::FileHandle handle = console::kNoFile;
+  if (const int code = io.Open(path, console::OpenMode::kReadOnly, handle); code != 0) {
+    report(code, "opening: " + path);
+    out.StatusLine(console::Red() + "Unable to open " + console::LightRed() + path +
+                       console::Red() + ".  Unable to continue...",
+                   true, false);
+    throw console::ProgramExit{1};
+  }
+  // Read errors are passed over: whatever arrived is used, the rest is 0.
+  std::string content;
+  char buffer[512];
+  for (;;) {
+    std::size_t got = 0;
+    if (io.Read(handle, buffer, sizeof buffer, got) != 0) break;
+    content.append(buffer, got);
+    if (got < sizeof buffer) break;
+  }
+  io.Close(handle);
+
+  const std::vector<std::string> lines = console::SplitLines(content);
+  auto number = [&](std::size_t i) -> std::int16_t {
+    if (i >= lines.size()) return 0;
+    return static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(static_cast<std::uint32_t>(console::TextToInt(lines[i]))));
+  };
+  return EmpireState{number(0), number(1)};
+}
+
+EmpireState ReadEmpireState(gamedb::GameFiles& files, console::Console& out, console::FileIo& io,
+                            const std::string& path) {
+  return ReadEmpireState(
+      io, out, [&files](int code, std::string_view context) { files.ReportIoError(code, context); },
+      path);
+}
+
+int EmpireStateWriter::Create() {
+  text_.clear();
+  console::FileHandle handle = console::kNoFile;
+  if (const int code = io_.Open(path_, console::OpenMode::kCreate, handle); code != 0) return code;
+  return io_.Close(handle);
+}
+
+void EmpireStateWriter::WriteLine(std::int32_t number) {
+  text_ += std::to_string(number) + "\r\n";
+}
+
+int EmpireStateWriter::Close() { return console::WriteFileAtomic(io_, path_, text_); }
+
+std::string EmpireStateText(std::int32_t homeSector, std::int32_t empireCorpNumber) {
+  return std::to_string(homeSector) + "\r\n" + std::to_string(empireCorpNumber) + "\r\n";
+}
+
+void DeleteEmpireState(console::FileIo& io, const std::string& path) {
+  if (io.Exists(path)) io.Remove(path);
+}
+
+}  // namespace config

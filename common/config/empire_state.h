@@ -1,0 +1,73 @@
+// KALDORNS.DAT ties an installed empire to the game's records. A DOS text
+// file in the working directory, two lines ending in CR LF:
+//   1  the home sector number, decimal, no blanks
+//   2  the record number of the empire's corporation in TWCORP.DAT
+// The installer writes it, the daily engine and the uninstaller read it, the
+// uninstaller deletes it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "../console/console.h"
+#include "../console/file_io.h"
+#include "../gamedb/game_files.h"
+
+namespace config {
+
+inline constexpr const char* kEmpireStateFileName = "KALDORNS.DAT";
+
+struct EmpireState {
+  std::int16_t HomeSector = 0;
+  std::int16_t EmpireCorpNumber = 0;
+};
+
+// The owner code of everything the empire owns: -10 - the corporation number.
+std::int16_t EmpireOwnerCode(std::int16_t empireCorpNumber);
+
+// Prints the report of a failed file step (code, context).
+using IoErrorReport = std::function<void(int code, std::string_view context)>;
+
+// Reads both lines (a missing or unreadable line gives 0; numbers keep their
+// low 16 bits; the callers check the range where they use them). A file
+// that cannot be opened gets the report with "opening: KALDORNS.DAT", the
+// status line "Unable to open KALDORNS.DAT.  Unable to continue..." (not
+// logged) and ends the program with exit code 1.
+EmpireState ReadEmpireState(console::FileIo& io, console::Console& out,
+                            const IoErrorReport& report,
+                            const std::string& path = kEmpireStateFileName);
+// The same, reporting through the game files' report.
+EmpireState ReadEmpireState(gamedb::GameFiles& files, console::Console& out, console::FileIo& io,
+                            const std::string& path = kEmpireStateFileName);
+
+// The installer's writing, in its steps: Create makes the file anew and
+// empty (so a stopped installation leaves an empty file, as before), each
+// WriteLine adds one number, Close replaces the file atomically with the
+// lines written. Create and Close return 0 or the failing step's result
+// code; the caller reports with the context "creating: KALDORNS.DAT".
+class EmpireStateWriter {
+ public:
+  explicit EmpireStateWriter(console::FileIo& io, std::string path = kEmpireStateFileName)
+      : io_(io), path_(std::move(path)) {}
+
+  int Create();
+  void WriteLine(std::int32_t number);
+  int Close();
+
+ private:
+  console::FileIo& io_;
+  std::string path_;
+  std::string text_;
+};
+
+// The file's text for two numbers.
+std::string EmpireStateText(std::int32_t homeSector, std::int32_t empireCorpNumber);
+
+// Deletes the file; a missing file or a failure is passed over.
+void DeleteEmpireState(console::FileIo& io, const std::string& path = kEmpireStateFileName);
+
+}  // namespace config

@@ -1,0 +1,139 @@
+// KALDORNS.DAT: reading its two numbers, the stop when it is missing, the
+// installer's writing and the uninstaller's deletion.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/empire_state.h"
+#include "console/program_exit.h"
+#include "fixture.h"
+#include "gamedb/game_files.h"
+
+namespace {
+
+using config_test::Rig;
+
+struct Reports {
+  std::vector<std::pair<int, std::string>> calls;
+  config::IoErrorReport Fn() {
+    return [this](int code, std::string_view context) {
+      calls.emplace_back(code, std::string(context));
+    };
+  }
+};
+
+TEST(ReadEmpireState, Lines) {
+  struct Case {
+    const char* file;
+    std::int16_t home, corp;
+  };
+  const Case cases[] = {
+      {"1234\r\n7\r\n", 1234, 7},
+      {"1234\r\n", 1234, 0},  // one line: no corporation
+      {"", 0, 0},
+      {"1234\n7", 1234, 7},
+      {" 12 34 \r\n 7 \r\n", 1234, 7},
+      {"abc\r\n7\r\n", 0, 7},
+      {"70000\r\n7\r\n", 4464, 7},  // low 16 bits, range checked where used
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.io.SetFile("KALDORNS.DAT", c.file);
+    Reports reports;
+    const config::EmpireState s = config::ReadEmpireState(rig.io, rig.out, reports.Fn());
+    EXPECT_EQ(s.HomeSector, c.home) << c.file;
+    EXPECT_EQ(s.EmpireCorpNumber, c.corp) << c.file;
+    EXPECT_TRUE(reports.calls.empty());
+  }
+}
+
+TEST(ReadEmpireState, ReadErrorGivesZeros) {
+  Rig rig;
+  rig.io.SetFile("KALDORNS.DAT", "1234\r\n7\r\n");
+  rig.io.InjectFault(2, console::MemoryFileIo::Fault::kOnce, 100);
+  Reports reports;
+  const config::EmpireState s = config::ReadEmpireState(rig.io, rig.out, reports.Fn());
+  EXPECT_EQ(s.HomeSector, 0);
+  EXPECT_EQ(s.EmpireCorpNumber, 0);
+}
+
+TEST(ReadEmpireState, MissingFileStopsWithCodeOne) {
+  Rig rig;
+  rig.out.log().Open("KALDORNS.LOG", true, "01/01/95", "12:00:00 PM");
+  rig.out.SetLogging(true);
+  Reports reports;
+  try {
+    config::ReadEmpireState(rig.io, rig.out, reports.Fn());
+    FAIL() << "no stop";
+  } catch (const console::ProgramExit& e) {
+    EXPECT_EQ(e.code, 1);
+  }
+  ASSERT_EQ(reports.calls.size(), 1u);
+  EXPECT_EQ(reports.calls[0].first, 2);
+  EXPECT_EQ(reports.calls[0].second, "opening: KALDORNS.DAT");
+  EXPECT_EQ(rig.screen.RowText(1), "Unable to open KALDORNS.DAT.  Unable to continue...");
+  EXPECT_EQ(rig.screen.At(1, 1).attribute & 0x0F, 4);    // red
+  EXPECT_EQ(rig.screen.At(16, 1).attribute & 0x0F, 12);  // light red file name
+  EXPECT_EQ(rig.screen.At(28, 1).attribute & 0x0F, 4);
+  EXPECT_EQ(rig.io.FileText("KALDORNS.LOG").find("Unable"), std::string::npos);
+}
+
+TEST(ReadEmpireState, GameFilesReport) {
+  Rig rig;
+  gamedb::GameFiles files(rig.io, rig.out, rig.clock);
+  EXPECT_THROW(config::ReadEmpireState(files, rig.out, rig.io), console::ProgramExit);
+  std::string all;
+  for (int row = 1; row <= 25; ++row) all += rig.screen.RowText(row) + "\n";
+  EXPECT_NE(all.find("opening: KALDORNS.DAT"), std::string::npos) << all;
+  EXPECT_NE(all.find("Unable to open KALDORNS.DAT.  Unable to continue..."), std::string::npos);
+}
+
+TEST(EmpireOwnerCode, MinusTenMinusCorporation) {
+  EXPECT_EQ(config::EmpireOwnerCode(7), -17);
+  EXPECT_EQ(config::EmpireOwnerCode(0), -10);
+  EXPECT_EQ(config::EmpireOwnerCode(50), -60);
+}
+
+TEST(EmpireStateWriter, InstallerSteps) {
+  Rig rig;
+  config::EmpireStateWriter w(rig.io);
+  ASSERT_EQ(w.Create(), 0);
+  // An installation stopped here leaves the file empty.
+  ASSERT_TRUE(rig.io.HasFile("KALDORNS.DAT"));
+  EXPECT_EQ(rig.io.FileText("KALDORNS.DAT"), "");
+  w.WriteLine(1234);
+  w.WriteLine(7);
+  ASSERT_EQ(w.Close(), 0);
+  EXPECT_EQ(rig.io.FileText("KALDORNS.DAT"), "1234\r\n7\r\n");
+  EXPECT_EQ(config::EmpireStateText(1234, 7), "1234\r\n7\r\n");
+
+  Reports reports;
+  const config::EmpireState s = config::ReadEmpireState(rig.io, rig.out, reports.Fn());
+  EXPECT_EQ(s.HomeSector, 1234);
+  EXPECT_EQ(s.EmpireCorpNumber, 7);
+}
+
+TEST(EmpireStateWriter, CreateFailureIsReturned) {
+  Rig rig;
+  rig.io.InjectFault(1, console::MemoryFileIo::Fault::kOnce, 5);
+  config::EmpireStateWriter w(rig.io);
+  EXPECT_EQ(w.Create(), 5);
+}
+
+TEST(DeleteEmpireState, FailuresPassedOver) {
+  Rig rig;
+  rig.io.SetFile("KALDORNS.DAT", "1\r\n2\r\n");
+  config::DeleteEmpireState(rig.io);
+  EXPECT_FALSE(rig.io.HasFile("KALDORNS.DAT"));
+  config::DeleteEmpireState(rig.io);  // already gone
+
+  rig.io.SetFile("KALDORNS.DAT", "1\r\n2\r\n");
+  rig.io.InjectFault(1, console::MemoryFileIo::Fault::kFromThenOn, 5);
+  config::DeleteEmpireState(rig.io);
+  rig.io.ClearFault();
+  EXPECT_TRUE(rig.io.HasFile("KALDORNS.DAT"));
+}
+
+}  // namespace
