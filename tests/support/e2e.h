@@ -1,0 +1,53 @@
+// Helpers for the end-to-end tests: temporary directories, running the real
+// programs from build/bin, and comparing game files byte for byte.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Result {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// A fresh directory under the system's temporary directory, removed with
+// the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string BinPath(const std::string& program);
+// Runs a program of build/bin with arguments in dir, standard input from the
+// text (or /dev/null when empty), and an environment with NO_COLOR unset
+// and extra variables added.
+Result Run(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
+           const std::string& input = "", const std::map<std::string, std::string>& env = {});
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+bool FileExists(const std::string& path);
+void RemoveFile(const std::string& path);
+// Every regular file of a directory with its content.
+std::map<std::string, std::string> Snapshot(const std::string& dir);
+void CopyDir(const std::string& from, const std::string& to);
+
+// A universe made with twverse in dir/tw and a complete KALDORNS.INI in dir
+// pointing at it (the given lines replace or add keys of the defaults).
+void MakeUniverse(const std::string& dir, int sectors, int seed,
+                  const std::vector<std::string>& extraArgs = {});
+void WriteSettings(const std::string& dir, const std::map<std::string, std::string>& overrides);
+
+}  // namespace e2e
