@@ -88,6 +88,8 @@ class GameFiles {
 
   // The report of a failed step, as CheckIOResult prints it.
   void ReportIoError(int code, std::string_view context);
+  // True after printing the report when code is not 0.
+  bool CheckIOResult(int code, std::string_view context);
 
  private:
   struct OpenFile {
@@ -98,6 +100,12 @@ class GameFiles {
   void CloseOne(GameFile file);
   void ReadRecord(GameFile file, std::string_view op, std::int32_t n, std::uint8_t* data);
   void WriteRecord(GameFile file, std::string_view op, std::int32_t n, const std::uint8_t* data);
+  // Seeks to record n and writes it; a failure stops with exitCode (0: the
+  // file's code).
+  void WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data, std::string_view seekContext,
+               std::string_view writeContext, int exitCode = 0);
+  // The number of whole records in an open file; the result code.
+  int SizeOf(GameFile file, std::int32_t& records);
   [[noreturn]] void Fail(GameFile file, int code, std::string_view context);
   [[noreturn]] void NegativeRecord(std::string_view op, std::int32_t n);
   std::string ResolveName(std::string_view name) const;

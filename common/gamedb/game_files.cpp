@@ -1,0 +1,461 @@
+#include "game_files.h"
+
+#include <algorithm>
+
+#include "../console/calendar.h"
+#include "../console/program_exit.h"
+#include "../console/signals.h"
+#include "../console/text.h"
+
+namespace gamedb {
+
+namespace {
+
+constexpr std::uint8_t kLightGreen = 10;
+constexpr std::uint8_t kGreen = 2;
+
+// The user record's explored-sector map has one bit for each of 5000 sectors.
+constexpr std::uint16_t kMaxSectors = 5000;
+
+constexpr const char* kConfigName = "TWCFIG.DAT";
+
+struct FileSpec {
+  GameFile file;
+  std::string_view name;
+  std::size_t recordSize;
+  int exitCode;
+};
+
+// Indexed by GameFile.
+constexpr std::array<FileSpec, 8> kFileSpecs{{
+    {GameFile::kUsers, "TWUSER.DAT", User::kSize, 9},
+    {GameFile::kShips, "TWSHIP.DAT", Ship::kSize, 8},
+    {GameFile::kMessages, "TWSMF.DAT", Message::kSize, 4},
+    {GameFile::kPlanets, "TWPLAN.DAT", Planet::kSize, 5},
+    {GameFile::kCorps, "TWCORP.DAT", Corp::kSize, 2},
+    {GameFile::kPorts, "TWPORT.DAT", Port::kSize, 6},
+    {GameFile::kSectors, "TWSECT.DAT", Sector::kSize, 7},
+    {GameFile::kJournal, "TWOPENG.DAT", JournalEntry::kSize, 11},
+}};
+
+constexpr std::array<GameFile, 8> kOpenOrder{GameFile::kUsers,  GameFile::kShips, GameFile::kMessages,
+                                             GameFile::kPlanets, GameFile::kCorps, GameFile::kPorts,
+                                             GameFile::kSectors, GameFile::kJournal};
+constexpr std::array<GameFile, 8> kCloseOrder{GameFile::kUsers,    GameFile::kShips, GameFile::kPlanets,
+                                              GameFile::kMessages, GameFile::kCorps, GameFile::kPorts,
+                                              GameFile::kSectors,  GameFile::kJournal};
+
+const FileSpec& Spec(GameFile file) { return kFileSpecs[static_cast<std::size_t>(file)]; }
+
+struct ErrorText {
+  int code;
+  std::string_view text;
+};
+
+constexpr ErrorText kErrorTexts[] = {
+    {1, "Invalid function number."},
+    {2, "File not found."},
+    {3, "Path not found."},
+    {4, "Too many open files."},
+    {5, "File access denied."},
+    {6, "Invalid file handle."},
+    {12, "Invalid file access code."},
+    {15, "Invalid drive number."},
+    {16, "Cannot remove current directory."},
+    {17, "Cannot rename across drives."},
+    {18, "No more files."},
+    {100, "Disk read error."},
+    {101, "Disk write error."},
+    {102, "File not assigned."},
+    {103, "File not open."},
+    {104, "File not open for input."},
+    {105, "File not open for output."},
+    {106, "Invalid numeric format."},
+    {150, "Disk is write-protected."},
+    {151, "Bad drive request struct length."},
+    {152, "Drive not ready."},
+    {154, "CRC error in data."},
+    {156, "Disk seek error."},
+    {157, "Unknown media type."},
+    {158, "Sector Not Found."},
+    {159, "Printer out of paper."},
+    {160, "Device write fault."},
+    {161, "Device read fault."},
+    {162, "Hardware failure."},
+    {200, "Division by zero."},
+    {201, "Range check error."},
+    {202, "Stack overflow error."},
+    {203, "Heap overflow error."},
+    {204, "Invalid pointer operation."},
+    {205, "Floating point overflow."},
+    {206, "Floating point underflow."},
+    {207, "Invalid floating point operation."},
+    {208, "Overlay manager not installed."},
+    {209, "Overlay file read error."},
+    {210, "Object not initialized."},
+    {211, "Call to abstract method."},
+    {212, "Stream registration error."},
+    {213, "Collection index out of range."},
+    {214, "Collection overflow error."},
+    {215, "Arithmetic overflow error."},
+    {216, "General Protection fault."},
+};
+
+constexpr int kReadError = 100;
+constexpr int kFileNotFound = 2;
+constexpr int kFileNotOpen = 103;
+
+std::string Number(std::int64_t n) { return std::to_string(n); }
+
+// Removes the game's two-character colour codes: each "~" and the character after it.
+std::string StripTildeCodes(std::string text) {
+  for (auto pos = text.find('~'); pos != std::string::npos; pos = text.find('~', pos))
+    text.erase(pos, std::min<std::size_t>(2, text.size() - pos));
+  return text;
+}
+
+}  // namespace
+
+std::string_view IoErrorText(int code) {
+  for (const auto& e : kErrorTexts)
+    if (e.code == code) return e.text;
+  return "Unknown.";
+}
+
+int FileExitCode(GameFile file) { return Spec(file).exitCode; }
+std::string_view FileName(GameFile file) { return Spec(file).name; }
+std::size_t RecordSize(GameFile file) { return Spec(file).recordSize; }
+
+GameFiles::GameFiles(console::FileIo& io, console::Console& out, const console::Clock& clock)
+    : io_(io), out_(out), clock_(clock) {}
+
+GameFiles::~GameFiles() {
+  for (auto& f : files_) {
+    if (f.handle != console::kNoFile) io_.Close(f.handle);
+    f.handle = console::kNoFile;
+  }
+}
+
+std::string GameFiles::ResolveName(std::string_view name) const {
+  std::string found = console::FindNameAnyCase(io_, gamePath_, std::string(name));
+  return gamePath_ + (found.empty() ? std::string(name) : found);
+}
+
+std::string GameFiles::FullName(GameFile file) const {
+  const auto& f = files_[static_cast<std::size_t>(file)];
+  if (!f.fullName.empty()) return f.fullName;
+  return ResolveName(FileName(file));
+}
+
+// --- reports ---------------------------------------------------------------
+
+void GameFiles::ReportIoError(int code, std::string_view context) {
+  out_.ReportWrite("**ERROR** ", kLightGreen);
+  out_.ReportWrite("[", kGreen);
+  out_.ReportWrite(Number(code), kLightGreen);
+  out_.ReportWrite("] - ", kGreen);
+  out_.ReportWrite(IoErrorText(code), kLightGreen);
+  out_.ReportLine();
+  out_.ReportWrite(std::string("This error occurred: ") + std::string(context), kGreen);
+  out_.ReportLine();
+}
+
+bool GameFiles::CheckIOResult(int code, std::string_view context) {
+  if (code == 0) return false;
+  ReportIoError(code, context);
+  return true;
+}
+
+void GameFiles::Fail(GameFile file, int code, std::string_view context) {
+  ReportIoError(code, context);
+  throw console::ProgramExit{FileExitCode(file)};
+}
+
+void GameFiles::NegativeRecord(std::string_view op, std::int32_t n) {
+  out_.ReportWrite("**ERROR** ", kLightGreen);
+  out_.ReportLine();
+  out_.ReportWrite(std::string("Negative Record Number passed to ") + std::string(op) + "() - Record #",
+                   kGreen);
+  out_.ReportWrite(Number(n), kLightGreen);
+  out_.ReportLine();
+  throw console::ProgramExit{1};
+}
+
+// --- the game configuration -----------------------------------------------
+
+bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
+  gamePath_ = pathToTw;
+  if (gamePath_.empty() || gamePath_.back() != '/') gamePath_ += '/';
+  for (auto& f : files_) f.fullName.clear();
+
+  const std::string fullName = ResolveName(kConfigName);
+  console::FileHandle h = console::kNoFile;
+  if (CheckIOResult(io_.Open(fullName, console::OpenMode::kReadWrite, h), "Opening " + fullName))
+    return false;
+  int rc = io_.Seek(h, 0);
+  std::size_t got = 0;
+  if (rc == 0) rc = io_.Read(h, config_.data(), GameConfig::kSize, got);
+  if (rc == 0 && got != GameConfig::kSize) rc = kReadError;
+  io_.Close(h);  // a failure to close a file only read is of no consequence
+  if (CheckIOResult(rc, "Reading " + fullName)) return false;
+
+  limits_.planets = config_.Get(GameConfig::planetCount);
+  limits_.ports = config_.Get(GameConfig::portCount);
+  limits_.ships = config_.Get(GameConfig::shipCount);
+  limits_.users = config_.Get(GameConfig::userCount);
+  limits_.sectors = config_.Get(GameConfig::sectorCount);
+
+  if (limits_.sectors > kMaxSectors) {
+    // The users' explored-sector maps cannot describe a larger universe.
+    out_.ReportWrite("**ERROR** " + std::string(kConfigName) + " holds " + Number(limits_.sectors) +
+                         " sectors; at most " + Number(kMaxSectors) + " are supported.",
+                     kLightGreen);
+    out_.ReportLine();
+    out_.ReportWrite("This error occurred: Checking " + fullName, kGreen);
+    out_.ReportLine();
+    return false;
+  }
+
+  if (config_.Get(GameConfig::currentDay) == 0) {
+    config_.Set(GameConfig::currentDay, config_.Get(GameConfig::startDay));
+    RewriteGameConfig();
+  }
+  return true;
+}
+
+// Writes beside the file and renames it into place, so a failed write leaves
+// the old configuration rather than an empty one.
+void GameFiles::RewriteGameConfig() {
+  const std::string fullName = ResolveName(kConfigName);
+  const std::string temporary = fullName + ".new";
+  console::FileHandle h = console::kNoFile;
+  if (CheckIOResult(io_.Open(temporary, console::OpenMode::kCreate, h), "Creating " + fullName)) return;
+  int rc = io_.Write(h, config_.data(), GameConfig::kSize);
+  if (rc == 0) rc = io_.Sync(h);
+  const int closed = io_.Close(h);
+  if (rc == 0) rc = closed;
+  if (rc == 0) rc = io_.Rename(temporary, fullName);
+  if (CheckIOResult(rc, "Writing " + fullName)) io_.Remove(temporary);
+}
+
+// --- opening and closing ---------------------------------------------------
+
+void GameFiles::OpenOne(GameFile file) {
+  auto& f = files_[static_cast<std::size_t>(file)];
+  if (f.handle != console::kNoFile) return;
+  const std::string found = console::FindNameAnyCase(io_, gamePath_, std::string(FileName(file)));
+  f.fullName = gamePath_ + (found.empty() ? std::string(FileName(file)) : found);
+  int rc = io_.Open(f.fullName, console::OpenMode::kReadWrite, f.handle);
+  if (rc == 0) return;
+  f.handle = console::kNoFile;
+  const bool createWhenMissing = file == GameFile::kMessages || file == GameFile::kJournal;
+  if (rc != kFileNotFound || !createWhenMissing) Fail(file, rc, "OPENING " + f.fullName);
+
+  rc = io_.Open(f.fullName, console::OpenMode::kCreate, f.handle);
+  if (rc != 0) {
+    f.handle = console::kNoFile;
+    Fail(file, rc, "OPENING " + f.fullName);
+  }
+  if (file == GameFile::kMessages) {
+    // Record 0 is never examined by the message searches; it only has to exist.
+    Message first;
+    first.Set(Message::to, 1);
+    first.Set(Message::from, 0);
+    first.Set(Message::timeText, console::MakeTimeText(clock_));
+    first.Set(Message::dateText, console::MakeDateText(config_.Get(GameConfig::currentDay)));
+    StoreMessage(first);
+  }
+}
+
+void GameFiles::CloseOne(GameFile file) {
+  auto& f = files_[static_cast<std::size_t>(file)];
+  if (f.handle == console::kNoFile) return;  // never opened (an early end); nothing to report
+  const int rc = io_.Close(f.handle);
+  f.handle = console::kNoFile;
+  if (rc != 0) Fail(file, rc, "CLOSING " + f.fullName);
+}
+
+void GameFiles::OpenGameFiles() {
+  for (GameFile file : kOpenOrder) OpenOne(file);
+}
+
+void GameFiles::CloseGameFiles() {
+  for (GameFile file : kCloseOrder) CloseOne(file);
+}
+
+// --- records -----------------------------------------------------------------
+
+int GameFiles::SizeOf(GameFile file, std::int32_t& records) {
+  records = 0;
+  const auto& f = files_[static_cast<std::size_t>(file)];
+  if (f.handle == console::kNoFile) return kFileNotOpen;
+  std::uint64_t bytes = 0;
+  const int rc = io_.Size(f.handle, bytes);
+  if (rc != 0) return rc;
+  const std::uint64_t count = bytes / RecordSize(file);
+  records = static_cast<std::int32_t>(std::min<std::uint64_t>(count, INT32_MAX));
+  return 0;
+}
+
+std::int32_t GameFiles::RecordCount(GameFile file) {
+  std::int32_t records = 0;
+  const int rc = SizeOf(file, records);
+  if (rc != 0) Fail(file, rc, "SIZING " + files_[static_cast<std::size_t>(file)].fullName);
+  return records;
+}
+
+void GameFiles::ReadRecord(GameFile file, std::string_view op, std::int32_t n, std::uint8_t* data) {
+  if (n < 0) NegativeRecord(op, n);
+  console::ThrowIfInterrupted();
+  const auto& f = files_[static_cast<std::size_t>(file)];
+  const std::string suffix = Number(n) + ", " + f.fullName;
+  if (f.handle == console::kNoFile) Fail(file, kFileNotOpen, "SEEKING During READ, Record #" + suffix);
+  const std::size_t size = RecordSize(file);
+  int rc = io_.Seek(f.handle, static_cast<std::uint64_t>(n) * size);
+  if (rc != 0) Fail(file, rc, "SEEKING During READ, Record #" + suffix);
+  std::size_t got = 0;
+  rc = io_.Read(f.handle, data, size, got);
+  if (rc == 0 && got != size) rc = kReadError;
+  if (rc != 0) Fail(file, rc, "READING Record #" + suffix);
+}
+
+void GameFiles::WriteRecord(GameFile file, std::string_view op, std::int32_t n, const std::uint8_t* data) {
+  if (n < 0) NegativeRecord(op, n);
+  const std::string& fullName = files_[static_cast<std::size_t>(file)].fullName;
+  if (file == GameFile::kMessages) {
+    // The message writer's own wording.
+    WriteAt(file, n, data, "SEEKING During WRITE, Record # " + Number(n) + ", " + fullName,
+            "WRITING " + fullName);
+  } else {
+    const std::string suffix = Number(n) + ", " + fullName;
+    WriteAt(file, n, data, "SEEKING During WRITE, Record #" + suffix, "WRITING Record #" + suffix);
+  }
+}
+
+void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data,
+                        std::string_view seekContext, std::string_view writeContext, int exitCode) {
+  console::ThrowIfInterrupted();
+  const auto& f = files_[static_cast<std::size_t>(file)];
+  const int code = exitCode != 0 ? exitCode : FileExitCode(file);
+  auto stop = [&](int rc, std::string_view context) {
+    ReportIoError(rc, context);
+    throw console::ProgramExit{code};
+  };
+  if (f.handle == console::kNoFile) stop(kFileNotOpen, seekContext);
+  const std::size_t size = RecordSize(file);
+  int rc = io_.Seek(f.handle, static_cast<std::uint64_t>(n) * size);
+  if (rc != 0) stop(rc, seekContext);
+  // A short write is reported as it is; retrying could leave a record half old, half new.
+  rc = io_.Write(f.handle, data, size);
+  if (rc != 0) stop(rc, writeContext);
+}
+
+void GameFiles::ReadCorp(std::int32_t n, Corp& r) { ReadRecord(GameFile::kCorps, "ReadCorp", n, r.data()); }
+void GameFiles::WriteCorp(std::int32_t n, const Corp& r) {
+  WriteRecord(GameFile::kCorps, "WriteCorp", n, r.data());
+}
+void GameFiles::ReadMessage(std::int32_t n, Message& r) {
+  ReadRecord(GameFile::kMessages, "ReadMessage", n, r.data());
+}
+void GameFiles::WriteAlien(std::int32_t n, const Message& r) {
+  WriteRecord(GameFile::kMessages, "WriteAlien", n, r.data());
+}
+void GameFiles::ReadPlanet(std::int32_t n, Planet& r) {
+  ReadRecord(GameFile::kPlanets, "ReadPlanet", n, r.data());
+}
+void GameFiles::WritePlanet(std::int32_t n, const Planet& r) {
+  WriteRecord(GameFile::kPlanets, "WritePlanet", n, r.data());
+}
+void GameFiles::ReadPort(std::int32_t n, Port& r) { ReadRecord(GameFile::kPorts, "ReadPort", n, r.data()); }
+void GameFiles::WritePort(std::int32_t n, const Port& r) {
+  WriteRecord(GameFile::kPorts, "WritePort", n, r.data());
+}
+void GameFiles::ReadSector(std::int32_t n, Sector& r) {
+  ReadRecord(GameFile::kSectors, "ReadSector", n, r.data());
+}
+void GameFiles::WriteSector(std::int32_t n, const Sector& r) {
+  WriteRecord(GameFile::kSectors, "WriteSector", n, r.data());
+}
+void GameFiles::ReadShip(std::int32_t n, Ship& r) { ReadRecord(GameFile::kShips, "ReadShip", n, r.data()); }
+void GameFiles::WriteShip(std::int32_t n, const Ship& r) {
+  WriteRecord(GameFile::kShips, "WriteShip", n, r.data());
+}
+void GameFiles::ReadUser(std::int32_t n, User& r) { ReadRecord(GameFile::kUsers, "ReadUser", n, r.data()); }
+void GameFiles::WriteUser(std::int32_t n, const User& r) {
+  WriteRecord(GameFile::kUsers, "WriteUser", n, r.data());
+}
+
+// --- messages and the journal ------------------------------------------------
+
+std::int16_t GameFiles::FindEmptyMessage() {
+  std::int32_t records = 0;
+  const auto& fullName = files_[static_cast<std::size_t>(GameFile::kMessages)].fullName;
+  const int rc = SizeOf(GameFile::kMessages, records);
+  if (rc != 0) Fail(GameFile::kMessages, rc, "RESETTING " + fullName + " in FindEmptyMessage()");
+  // Slot numbers are 16-bit; a message file beyond that is only appended to.
+  const std::int32_t last = std::min<std::int32_t>(records - 1, INT16_MAX);
+  Message m;
+  for (std::int32_t n = 1; n <= last; ++n) {
+    ReadMessage(n, m);
+    if (m.Get(Message::to) == 0) return static_cast<std::int16_t>(n);
+  }
+  return 0;
+}
+
+void GameFiles::StoreMessage(Message message) {
+  const std::int16_t slot = FindEmptyMessage();
+  if (slot > 0) {
+    WriteAlien(slot, message);
+    return;
+  }
+  const auto& fullName = files_[static_cast<std::size_t>(GameFile::kMessages)].fullName;
+  const std::string seekContext = "SEEKING During WRITE, End Of File, " + fullName;
+  std::int32_t records = 0;
+  const int rc = SizeOf(GameFile::kMessages, records);
+  if (rc != 0) Fail(GameFile::kMessages, rc, seekContext);
+  WriteAt(GameFile::kMessages, records, message.data(), seekContext, "WRITING " + fullName);
+}
+
+std::int32_t GameFiles::MessageFileSize() { return RecordCount(GameFile::kMessages); }
+
+void GameFiles::AppendJournal(std::string_view text) {
+  const auto& fullName = files_[static_cast<std::size_t>(GameFile::kJournal)].fullName;
+  std::int32_t records = 0;
+  const int rc = SizeOf(GameFile::kJournal, records);
+  const std::string suffix = Number(records) + ", " + fullName;
+  if (rc != 0) {
+    ReportIoError(rc, "SEEKING During WRITE, Record #" + suffix);
+    throw console::ProgramExit{1};
+  }
+  JournalEntry entry;
+  entry.Set(JournalEntry::text, text.substr(0, 160));
+  entry.Set(JournalEntry::timeText, console::MakeTimeText(clock_));
+  entry.Set(JournalEntry::dateText, console::MakeDateText(config_.Get(GameConfig::currentDay)));
+  WriteAt(GameFile::kJournal, records, entry.data(), "SEEKING During WRITE, Record #" + suffix,
+          "WRITING Record #" + suffix, 1);
+}
+
+void GameFiles::PurgeMessages(std::int16_t user) {
+  using namespace console;
+  const std::int32_t records = RecordCount(GameFile::kMessages);
+  if (records < 2) return;
+  Message m;
+  for (std::int32_t n = 1; n < records; ++n) {
+    ReadMessage(n, m);
+    if (m.Get(Message::to) != user) continue;
+    out_.StatusLine(Red() + "  " + kChevron + " Message To [" + LightRed() + Number(m.Get(Message::to)) +
+                        Red() + "] From [" + LightRed() + Number(m.Get(Message::from)) + Red() +
+                        "], Dated [" + LightRed() + m.Get(Message::dateText) + Red() + "] at [" +
+                        LightRed() + m.Get(Message::timeText) + Red() + "] Deleted...",
+                    true, true);
+    out_.StatusLine(LightGreen() + StripTildeCodes(m.Get(Message::text)), true, true);
+    m.Set(Message::from, 0);
+    m.Set(Message::to, 0);
+    m.Set(Message::text, "");
+    m.Set(Message::timeText, "");
+    m.Set(Message::dateText, "");
+    WriteAlien(n, m);
+  }
+}
+
+}  // namespace gamedb
