@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "clock.h"
 
@@ -16,6 +17,10 @@ struct Date {
 
 bool IsLeapYear(int year);
 std::int32_t DayNumber(int day, int month, int year);
+// A date text in our country's order, MM/DD/YY or MM/DD/YYYY (any non-digit
+// separates; blanks count as zeros); a two-digit year takes the century of
+// the clock's date.
+std::int32_t DayNumber(std::string_view dateText, const Clock& clock);
 Date DateOfDay(std::int32_t n);
 int WeekDay(std::int32_t n);  // 1 Sunday .. 7 Saturday
 int TodayWeekDay(const Clock& clock);

@@ -98,6 +98,7 @@ class Console {
   Log log_;
   bool logging_ = false;
   std::function<bool(std::string&)> lineSource_;
+  std::string report_;  // the report line being built, for standard error
 };
 
 }  // namespace console

@@ -89,4 +89,9 @@ int AppendToFile(FileIo& io, const std::string& path, const std::string& content
 // regard to ASCII case, preferring an exact match; empty when there is none.
 std::string FindNameAnyCase(FileIo& io, const std::string& dir, const std::string& name);
 
+// FileExists of the status texts: the name cut to 79 characters and its
+// blanks removed; an empty name is false; otherwise whether a regular file of
+// that name (or at that path) exists.
+bool FileExists(FileIo& io, const std::string& name);
+
 }  // namespace console

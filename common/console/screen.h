@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -41,6 +42,10 @@ class Screen {
   virtual void Flush() {}
   // True for the screen that draws on a real terminal.
   virtual bool IsTerminal() const { return false; }
+  // A line the user typed at a prompt, as the console shows it: the text,
+  // then CR LF. The terminal, which has echoed the line itself, only moves
+  // its idea of the cursor.
+  virtual void EchoInput(std::string_view line);
 };
 
 class VirtualScreen : public Screen {
@@ -65,6 +70,10 @@ class VirtualScreen : public Screen {
   // Row text without trailing blanks, as CP437 bytes.
   std::string RowText(int row) const;
   int bells() const { return bells_; }
+  struct Window {
+    int left, top, right, bottom;
+  };
+  Window window() const { return {left_, top_, right_, bottom_}; }
 
  private:
   void LineFeed();
@@ -85,5 +94,9 @@ std::unique_ptr<Screen> MakePlainScreen(std::FILE* out);
 // CP437 byte to its UTF-8 form (control bytes 0-31 map to themselves).
 std::string Cp437ToUtf8(std::uint8_t ch);
 std::string Cp437ToUtf8(const std::string& text);
+// How a character cell shows on a terminal or in plain output: as
+// Cp437ToUtf8, but NUL as a blank and the other control bytes and 127 as the
+// PC's glyphs, so no cell can send a control character to the terminal.
+std::string Cp437GlyphUtf8(std::uint8_t ch);
 
 }  // namespace console

@@ -1,0 +1,17 @@
+#include "banner.h"
+
+#include "text.h"
+
+namespace console {
+
+void PrintBanner(Console& console, bool installer) {
+  std::string title = "THE KALDORNS  v2.0.";
+  if (installer) title += "  INSTALLATION UTILITY";
+  console.screen().Clear();
+  console.StatusLine(LightBlue() + SeparatorLine(), true, false);
+  console.StatusLine(LightGreen() + CenterText(title, 79), true, false);
+  console.StatusLine(LightBlue() + SeparatorLine(), true, false);
+  console.StatusLine("", true, false);
+}
+
+}  // namespace console

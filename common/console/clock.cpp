@@ -1,0 +1,92 @@
+#include "clock.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace console {
+
+namespace {
+
+class SystemClock : public Clock {
+ public:
+  LocalTime Now() const override {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm{};
+    ::localtime_r(&ts.tv_sec, &tm);
+    LocalTime t;
+    t.year = tm.tm_year + 1900;
+    t.month = tm.tm_mon + 1;
+    t.day = tm.tm_mday;
+    t.hour = tm.tm_hour;
+    t.minute = tm.tm_min;
+    t.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second still reads as a valid time
+    t.hundredths = static_cast<int>(ts.tv_nsec / 10'000'000);
+    return t;
+  }
+  std::int64_t SteadyMicroseconds() const override {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
+std::uint64_t SplitMix64(std::uint64_t& x) {
+  std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+}  // namespace
+
+std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
+
+// xoshiro256**, its state filled from the seed by splitmix64 (never all zero).
+Random::Random(std::uint64_t seed) {
+  for (auto& s : state_) s = SplitMix64(seed);
+}
+
+std::uint32_t Random::Below(std::uint32_t n) {
+  if (n == 0) return 0;
+  // Lemire's multiply-and-reject: unbiased for every n.
+  const std::uint32_t threshold = static_cast<std::uint32_t>(-n) % n;
+  for (;;) {
+    const std::uint64_t result = Rotl(state_[1] * 5, 7) * 9;
+    const std::uint64_t t = state_[1] << 17;
+    state_[2] ^= state_[0];
+    state_[3] ^= state_[1];
+    state_[1] ^= state_[2];
+    state_[0] ^= state_[3];
+    state_[2] ^= t;
+    state_[3] = Rotl(state_[3], 45);
+    const std::uint64_t m = (result >> 32) * static_cast<std::uint64_t>(n);
+    if (static_cast<std::uint32_t>(m) >= threshold) return static_cast<std::uint32_t>(m >> 32);
+  }
+}
+
+bool Random::Odds(int setting) {
+  const int r = static_cast<int>(Below(100)) + 1;
+  return setting >= r;
+}
+
+std::uint64_t RunSeed(const Clock& clock) {
+  if (const char* env = std::getenv("KALDORNS_SEED"); env && *env) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(env, &end, 0);
+    if (errno == 0 && end && *end == '\0' && env[0] != '-') return v;
+  }
+  LocalTime t = clock.Now();
+  return ((static_cast<std::uint64_t>(t.hour) * 60 + static_cast<std::uint64_t>(t.minute)) * 60 +
+          static_cast<std::uint64_t>(t.second)) *
+             100 +
+         static_cast<std::uint64_t>(t.hundredths);
+}
+
+}  // namespace console

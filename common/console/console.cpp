@@ -1,0 +1,248 @@
+#include "console.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "signals.h"
+#include "text.h"
+
+namespace console {
+
+namespace {
+
+// PC colour of the ANSI colour digits 0-7.
+constexpr std::uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string_view Cut(std::string_view text) { return text.substr(0, std::min(text.size(), kMaxText)); }
+
+}  // namespace
+
+// --- the screen writer ------------------------------------------------------
+
+void AnsiWriter::Write(std::string_view text) {
+  for (char c : text) Write(static_cast<std::uint8_t>(c));
+}
+
+void AnsiWriter::Write(std::uint8_t ch) {
+  switch (state_) {
+    case State::kNormal:
+      if (ch == 27) {
+        state_ = State::kEscape;
+      } else if (ch == 9) {
+        const int column = (screen_.Column() / 8 + 1) * 8;
+        if (column <= Screen::kColumns) screen_.MoveTo(column, screen_.Row());
+      } else if (ch == 12) {
+        screen_.Clear();
+      } else {
+        screen_.Put(ch);
+      }
+      return;
+    case State::kEscape:
+      if (ch == '[') {
+        parameters_.clear();
+        state_ = State::kParameters;
+      } else {
+        state_ = State::kNormal;
+      }
+      return;
+    case State::kParameters:
+      if ((ch >= '0' && ch <= '9') || ch == ';') {
+        if (parameters_.size() < kMaxText) parameters_ += static_cast<char>(ch);
+        return;
+      }
+      if (std::string_view("ABCDHfJKmsu").find(static_cast<char>(ch)) != std::string_view::npos)
+        Run(static_cast<char>(ch));
+      parameters_.clear();
+      state_ = State::kNormal;
+      return;
+  }
+}
+
+int AnsiWriter::NextParameter() {
+  const std::size_t semicolon = parameters_.find(';');
+  const std::string number = parameters_.substr(0, semicolon);
+  parameters_.erase(0, semicolon == std::string::npos ? parameters_.size() : semicolon + 1);
+  int value = 0;
+  for (char c : number) value = std::min(value * 10 + (c - '0'), 100000);
+  return value;
+}
+
+void AnsiWriter::Run(char final) {
+  const int column = screen_.Column(), row = screen_.Row();
+  auto count = [this] {
+    const int n = NextParameter();
+    return n == 0 ? 1 : n;
+  };
+  switch (final) {
+    case 'A': screen_.MoveTo(column, std::max(1, row - count())); break;
+    case 'B': screen_.MoveTo(column, std::min(Screen::kRows, row + count())); break;
+    case 'C': screen_.MoveTo(std::min(Screen::kColumns, column + count()), row); break;
+    case 'D': screen_.MoveTo(std::max(1, column - count()), row); break;
+    case 'H':
+    case 'f': {
+      const int r = count();
+      const int c = count();
+      screen_.MoveTo(std::min(c, Screen::kColumns), std::min(r, Screen::kRows));
+      break;
+    }
+    case 'J': screen_.Clear(); break;
+    case 'K': screen_.ClearToEndOfLine(); break;
+    case 'm': Rendition(); break;
+    case 's':
+      savedColumn_ = column;
+      savedRow_ = row;
+      break;
+    case 'u': screen_.MoveTo(savedColumn_, savedRow_); break;
+    default: break;
+  }
+}
+
+void AnsiWriter::Rendition() {
+  std::uint8_t a = screen_.Attribute();
+  do {
+    const int p = NextParameter();
+    if (p == 0) {
+      a = 7;
+    } else if (p == 1) {
+      a |= 0x08;
+    } else if (p == 5) {
+      a |= 0x80;
+    } else if (p == 7) {
+      a &= static_cast<std::uint8_t>(~0x08);
+      const std::uint8_t fg = a & 0x07, bg = (a >> 4) & 0x07;
+      a = static_cast<std::uint8_t>((a & 0x88) | (fg << 4) | bg);
+    } else if (p >= 30 && p <= 37) {
+      a = static_cast<std::uint8_t>((a & ~0x07) | kPcColour[p - 30]);
+    } else if (p >= 40 && p <= 47) {
+      a = static_cast<std::uint8_t>((a & ~0x70) | (kPcColour[p - 40] << 4));
+    }
+  } while (!parameters_.empty());
+  screen_.SetAttribute(a);
+}
+
+// --- the run log --------------------------------------------------------------
+
+Log::~Log() { Close(); }
+
+void Log::Open(const std::string& path, bool truncate, const std::string& dateText,
+               const std::string& timeText) {
+  if (IsOpen()) {
+    io_.Close(handle_);
+    handle_ = kNoFile;
+  }
+  FileHandle h = kNoFile;
+  int rc = 1;
+  if (!truncate) rc = io_.Open(path, OpenMode::kAppend, h);
+  if (rc != 0) rc = io_.Open(path, OpenMode::kCreate, h);
+  if (rc != 0) return;
+  handle_ = h;
+  Write(LightBlue() + SeparatorLine(), true);
+  Write(Yellow() + dateText + Green() + " - " + Yellow() + timeText, true);
+  Write(LightBlue() + SeparatorLine(), true);
+}
+
+void Log::Close() {
+  if (!IsOpen()) return;
+  Write(LightBlue() + SeparatorLine() + LightGray(), true);
+  io_.Close(handle_);
+  handle_ = kNoFile;
+}
+
+int Log::Write(std::string_view text, bool newline) {
+  if (!IsOpen()) return 103;
+  std::string line = ansiInLog_ ? std::string(Cut(text)) : StripAnsi(Cut(text));
+  if (newline) line += "\r\n";
+  if (line.empty()) return 0;
+  return io_.Write(handle_, line.data(), line.size());
+}
+
+// --- the console ----------------------------------------------------------------
+
+Console::Console(Screen& screen, FileIo& io) : screen_(screen), writer_(screen), log_(io) {}
+
+void Console::StatusLine(std::string_view text, bool newline, bool log) {
+  text = Cut(text);
+  if (newline)
+    AnsiWriteLn(text);
+  else
+    AnsiWrite(text);
+  if (logging_ && log) log_.Write(text, newline);
+  screen_.Flush();
+}
+
+void Console::AnsiWriteLn(std::string_view text) {
+  writer_.Write(text);
+  writer_.Write(static_cast<std::uint8_t>('\r'));
+  writer_.Write(static_cast<std::uint8_t>('\n'));
+}
+
+void Console::DirectWrite(std::string_view text, std::uint8_t colour) {
+  // As the PC console's text colour: the foreground (16 and up blink), the
+  // background kept.
+  std::uint8_t a = static_cast<std::uint8_t>((screen_.Attribute() & 0x70) | (colour & 0x0F));
+  if (colour & 0x10) a |= 0x80;
+  screen_.SetAttribute(a);
+  for (char c : Cut(text)) screen_.Put(static_cast<std::uint8_t>(c));
+  screen_.Flush();
+}
+
+void Console::DirectLine() {
+  screen_.Put('\r');
+  screen_.Put('\n');
+  screen_.Flush();
+}
+
+void Console::ReportWrite(std::string_view text, std::uint8_t colour) {
+  DirectWrite(text, colour);
+  if (!screen_.IsTerminal()) report_ += Cut(text);
+}
+
+void Console::ReportLine() {
+  DirectLine();
+  if (!screen_.IsTerminal()) {
+    std::string line = Cp437ToUtf8(report_) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
+  report_.clear();
+}
+
+bool Console::ReadLine(std::string& line) {
+  line.clear();
+  screen_.Flush();
+  bool ok;
+  if (lineSource_) {
+    ok = lineSource_(line);
+  } else {
+    char* buffer = nullptr;
+    std::size_t capacity = 0;
+    ssize_t n;
+    do {
+      errno = 0;
+      n = ::getline(&buffer, &capacity, stdin);
+      if (n < 0 && errno == EINTR) {
+        std::clearerr(stdin);
+        if (InterruptRequested()) {
+          std::free(buffer);
+          ThrowIfInterrupted();
+          return false;
+        }
+      }
+    } while (n < 0 && errno == EINTR);
+    ok = n >= 0;
+    if (ok) line.assign(buffer, static_cast<std::size_t>(n));
+    std::free(buffer);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  }
+  if (!ok) return false;
+  if (line.size() > kMaxText) line.resize(kMaxText);
+  screen_.EchoInput(line);
+  screen_.Flush();
+  return true;
+}
+
+}  // namespace console

@@ -1,0 +1,210 @@
+#include "memory_file_io.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace console {
+
+int MemoryFileIo::Tick(bool& shortOp) {
+  shortOp = false;
+  ++operations_;
+  switch (fault_) {
+    case Fault::kNone: return 0;
+    case Fault::kOnce: return operations_ == faultAt_ ? faultCode_ : 0;
+    case Fault::kFromThenOn: return operations_ >= faultAt_ ? faultCode_ : 0;
+    case Fault::kShort:
+      if (operations_ == faultAt_) shortOp = true;
+      return 0;
+  }
+  return 0;
+}
+
+MemoryFileIo::Open_* MemoryFileIo::Find(FileHandle handle) {
+  auto it = open_.find(handle);
+  return it == open_.end() ? nullptr : &it->second;
+}
+
+void MemoryFileIo::InjectFault(std::uint64_t n, Fault fault, int code) {
+  faultAt_ = n;
+  fault_ = fault;
+  faultCode_ = code;
+}
+
+void MemoryFileIo::SetReadOnly(const std::string& path, bool readOnly) {
+  if (readOnly)
+    readOnly_[path] = true;
+  else
+    readOnly_.erase(path);
+}
+
+void MemoryFileIo::SetFile(const std::string& path, const std::string& bytes) {
+  files_[path] = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+void MemoryFileIo::SetFile(const std::string& path, std::vector<std::uint8_t> bytes) {
+  files_[path] = std::move(bytes);
+}
+
+std::string MemoryFileIo::FileText(const std::string& path) const {
+  auto it = files_.find(path);
+  if (it == files_.end()) return {};
+  return std::string(it->second.begin(), it->second.end());
+}
+
+// An operation that is not a read or a write fails when a short transfer
+// was asked of it.
+#define MEMORY_TICK_OR_FAIL()           \
+  bool shortOp = false;                 \
+  if (int fault = Tick(shortOp)) return fault; \
+  if (shortOp) return faultCode_
+
+int MemoryFileIo::Open(const std::string& path, OpenMode mode, FileHandle& handle) {
+  handle = kNoFile;
+  MEMORY_TICK_OR_FAIL();
+  if (path.empty()) return 2;
+  const bool writable = mode != OpenMode::kReadOnly;
+  if (writable && readOnly_.count(path)) return 150;
+  auto it = files_.find(path);
+  std::uint64_t position = 0;
+  if (mode == OpenMode::kCreate) {
+    files_[path].clear();
+  } else if (it == files_.end()) {
+    return 2;
+  } else if (mode == OpenMode::kAppend) {
+    position = it->second.size();
+  }
+  handle = next_++;
+  open_[handle] = Open_{path, position, writable};
+  return 0;
+}
+
+int MemoryFileIo::Close(FileHandle handle) {
+  MEMORY_TICK_OR_FAIL();
+  if (!open_.erase(handle)) return handle >= 3 && handle < next_ ? 103 : 6;
+  return 0;
+}
+
+int MemoryFileIo::Seek(FileHandle handle, std::uint64_t offset) {
+  MEMORY_TICK_OR_FAIL();
+  Open_* f = Find(handle);
+  if (!f) return handle >= 3 && handle < next_ ? 103 : 6;
+  f->position = offset;
+  return 0;
+}
+
+int MemoryFileIo::Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) {
+  got = 0;
+  bool shortOp = false;
+  if (int fault = Tick(shortOp)) return fault;
+  Open_* f = Find(handle);
+  if (!f) return handle >= 3 && handle < next_ ? 103 : 6;
+  static const std::vector<std::uint8_t> kNone;
+  auto file = files_.find(f->path);  // a removed file reads as empty
+  const auto& data = file == files_.end() ? kNone : file->second;
+  std::size_t available =
+      f->position >= data.size() ? 0 : static_cast<std::size_t>(data.size() - f->position);
+  std::size_t n = std::min(len, available);
+  if (shortOp) n = len / 2 < n ? len / 2 : n;
+  if (n) std::memcpy(buffer, data.data() + f->position, n);
+  f->position += n;
+  got = n;
+  return 0;
+}
+
+int MemoryFileIo::Write(FileHandle handle, const void* buffer, std::size_t len) {
+  bool shortOp = false;
+  if (int fault = Tick(shortOp)) return fault;
+  Open_* f = Find(handle);
+  if (!f) return handle >= 3 && handle < next_ ? 103 : 6;
+  if (!f->writable) return 5;
+  if (readOnly_.count(f->path)) return 150;
+  std::size_t n = shortOp ? len / 2 : len;
+  auto& data = files_[f->path];
+  if (n) {
+    if (data.size() < f->position + n) data.resize(f->position + n);
+    std::memcpy(data.data() + f->position, buffer, n);
+    f->position += n;
+  }
+  return shortOp ? 101 : 0;
+}
+
+int MemoryFileIo::Size(FileHandle handle, std::uint64_t& size) {
+  size = 0;
+  MEMORY_TICK_OR_FAIL();
+  Open_* f = Find(handle);
+  if (!f) return handle >= 3 && handle < next_ ? 103 : 6;
+  auto file = files_.find(f->path);
+  size = file == files_.end() ? 0 : file->second.size();
+  return 0;
+}
+
+int MemoryFileIo::Truncate(FileHandle handle, std::uint64_t size) {
+  MEMORY_TICK_OR_FAIL();
+  Open_* f = Find(handle);
+  if (!f) return handle >= 3 && handle < next_ ? 103 : 6;
+  if (!f->writable) return 5;
+  files_[f->path].resize(size);
+  return 0;
+}
+
+int MemoryFileIo::Sync(FileHandle handle) {
+  MEMORY_TICK_OR_FAIL();
+  if (!Find(handle)) return handle >= 3 && handle < next_ ? 103 : 6;
+  return 0;
+}
+
+int MemoryFileIo::Remove(const std::string& path) {
+  MEMORY_TICK_OR_FAIL();
+  if (readOnly_.count(path)) return 150;
+  if (!files_.erase(path)) return 2;
+  return 0;
+}
+
+int MemoryFileIo::Rename(const std::string& from, const std::string& to) {
+  MEMORY_TICK_OR_FAIL();
+  if (readOnly_.count(from) || readOnly_.count(to)) return 150;
+  auto it = files_.find(from);
+  if (it == files_.end()) return 2;
+  if (from == to) return 0;
+  files_[to] = std::move(it->second);
+  files_.erase(from);
+  for (auto& [handle, f] : open_)
+    if (f.path == from) f.path = to;
+  return 0;
+}
+
+bool MemoryFileIo::Exists(const std::string& path) {
+  bool shortOp = false;
+  if (Tick(shortOp) || shortOp) return false;
+  return files_.count(path) != 0;
+}
+
+int MemoryFileIo::ListDirectory(const std::string& dir, std::vector<std::string>& names) {
+  names.clear();
+  MEMORY_TICK_OR_FAIL();
+  std::string prefix = dir;
+  while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+  std::set<std::string> found;
+  bool any = prefix.empty();
+  for (const auto& [path, bytes] : files_) {
+    std::string rest;
+    if (prefix.empty()) {
+      rest = path;
+    } else if (path.size() > prefix.size() + 1 && path.compare(0, prefix.size(), prefix) == 0 &&
+               path[prefix.size()] == '/') {
+      rest = path.substr(prefix.size() + 1);
+    } else {
+      continue;
+    }
+    any = true;
+    found.insert(rest.substr(0, rest.find('/')));  // a file, or a subdirectory's name
+  }
+  if (!any) return 2;
+  names.assign(found.begin(), found.end());
+  return 0;
+}
+
+#undef MEMORY_TICK_OR_FAIL
+
+}  // namespace console

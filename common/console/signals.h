@@ -1,0 +1,22 @@
+// Ctrl-C, SIGTERM and SIGHUP end a run between two record operations rather
+// than in the middle of one: the handler only raises a flag, and the game
+// file layer calls ThrowIfInterrupted before each record it touches. The
+// ProgramExit that follows unwinds through the destructors, which write the
+// log's trailer and restore the terminal. A second signal while the first is
+// still pending ends the program at once.
+#pragma once
+
+namespace console {
+
+// Installs the handlers (without SA_RESTART, so a blocking read returns).
+void InstallInterruptHandlers();
+bool InterruptRequested();
+// The signal number that was caught, 0 when none.
+int InterruptSignal();
+// Throws ProgramExit{128 + signal} when a signal was caught, once: later
+// calls (clean-up on the way out) return quietly.
+void ThrowIfInterrupted();
+// Forgets a caught signal (tests).
+void ResetInterruptForTests();
+
+}  // namespace console

@@ -1,0 +1,341 @@
+// The two screens for standard output. Both keep a VirtualScreen as their
+// model of the cells and the cursor, so wrapping, scrolling and clamping
+// behave exactly as in the tests; they differ only in what they print.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "screen.h"
+
+namespace console {
+
+namespace {
+
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+// ANSI/VT100 in UTF-8. The window is the terminal's scroll region when it
+// spans the full width (then a line feed at its bottom scrolls the terminal
+// itself); a narrower window is scrolled by redrawing its rows.
+class TerminalScreen : public Screen {
+ public:
+  TerminalScreen(std::FILE* out, bool colour) : out_(out), colour_(colour) {
+    Emit("\x1b[r");
+    SyncAttribute();
+    Emit("\x1b[2J\x1b[H");
+    std::fflush(out_);
+  }
+
+  ~TerminalScreen() override {
+    Emit("\x1b[0m\x1b[r");
+    MoveCursor(model_.Column(), model_.Row());  // resetting the region homed it
+    Emit("\x1b[?25h");
+    std::fflush(out_);
+  }
+
+  void Put(std::uint8_t ch) override {
+    switch (ch) {
+      case '\a':
+        Emit("\a");
+        return;
+      case '\r':
+      case '\b':
+        model_.Put(ch);
+        dirty_ = true;
+        return;
+      case '\n':
+        LineFeed();
+        return;
+      default:
+        break;
+    }
+    const int column = model_.Column(), row = model_.Row();
+    const bool scrolls = row == bottom_ && (column >= right_ || column >= kColumns) &&
+                         !(column == kColumns && row == kRows);
+    SyncCursor();
+    SyncAttribute();
+    Emit(Cp437GlyphUtf8(ch));
+    if (scrolls) {
+      // The model wraps and scrolls; the terminal must scroll with it.
+      model_.Put(ch);
+      ScrollTerminal();
+    } else {
+      model_.Put(ch);
+    }
+    if (column >= right_ || column >= kColumns) dirty_ = true;
+  }
+
+  void SetAttribute(std::uint8_t attribute) override { model_.SetAttribute(attribute); }
+  std::uint8_t Attribute() const override { return model_.Attribute(); }
+  void MoveTo(int column, int row) override {
+    model_.MoveTo(column, row);
+    dirty_ = true;
+  }
+  int Column() const override { return model_.Column(); }
+  int Row() const override { return model_.Row(); }
+
+  void Clear() override {
+    model_.Clear();
+    SyncAttribute();
+    if (left_ == 1 && right_ == kColumns && top_ == 1 && bottom_ == kRows) {
+      Emit("\x1b[2J");
+    } else {
+      for (int r = top_; r <= bottom_; ++r) {
+        MoveCursor(left_, r);
+        if (right_ == kColumns)
+          Emit("\x1b[K");
+        else
+          Emit(std::string(static_cast<std::size_t>(right_ - left_ + 1), ' '));
+      }
+    }
+    dirty_ = true;
+  }
+
+  void ClearToEndOfLine() override {
+    model_.ClearToEndOfLine();
+    SyncCursor();
+    SyncAttribute();
+    if (right_ == kColumns) {
+      Emit("\x1b[K");
+    } else if (model_.Column() <= right_) {
+      Emit(std::string(static_cast<std::size_t>(right_ - model_.Column() + 1), ' '));
+      dirty_ = true;
+    }
+  }
+
+  void SetWindow(int left, int top, int right, int bottom) override {
+    model_.SetWindow(left, top, right, bottom);
+    const auto w = model_.window();  // clamped, or unchanged when impossible
+    left_ = w.left;
+    top_ = w.top;
+    right_ = w.right;
+    bottom_ = w.bottom;
+    if (left_ == 1 && right_ == kColumns)
+      Emit("\x1b[" + std::to_string(top_) + ";" + std::to_string(bottom_) + "r");
+    else
+      Emit("\x1b[r");
+    dirty_ = true;
+  }
+
+  void Flush() override { std::fflush(out_); }
+  bool IsTerminal() const override { return true; }
+
+  void EchoInput(std::string_view line) override {
+    if (!::isatty(STDIN_FILENO)) {
+      Screen::EchoInput(line);
+      return;
+    }
+    // The terminal has shown the line and its Enter already.
+    for (char c : line) model_.Put(static_cast<std::uint8_t>(c));
+    model_.Put('\r');
+    model_.Put('\n');
+    dirty_ = true;
+  }
+
+ private:
+  void Emit(const std::string& s) { std::fwrite(s.data(), 1, s.size(), out_); }
+
+  void MoveCursor(int column, int row) {
+    Emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  }
+
+  void SyncCursor() {
+    if (!dirty_) return;
+    MoveCursor(model_.Column(), model_.Row());
+    dirty_ = false;
+  }
+
+  void SyncAttribute() {
+    const std::uint8_t a = model_.Attribute();
+    if (!colour_ || a == shownAttribute_) return;
+    std::string s = "\x1b[0;";
+    if (a & 0x08) s += "1;";
+    if (a & 0x80) s += "5;";
+    s += '3';
+    s += kAnsiDigit[a & 7];
+    s += ";4";
+    s += kAnsiDigit[(a >> 4) & 7];
+    s += 'm';
+    Emit(s);
+    shownAttribute_ = a;
+  }
+
+  void LineFeed() {
+    const bool scrolls = model_.Row() == bottom_;
+    model_.Put('\n');
+    if (scrolls) {
+      ScrollTerminal();
+    } else {
+      dirty_ = true;
+    }
+    std::fflush(out_);
+  }
+
+  // After the model scrolled its window by one row.
+  void ScrollTerminal() {
+    if (left_ == 1 && right_ == kColumns) {
+      // Index at the bottom margin scrolls the region; the new row takes the
+      // current background, as the model's does.
+      MoveCursor(1, bottom_);
+      SyncAttribute();
+      Emit("\x1b" "D");
+    } else {
+      RedrawWindow();
+    }
+    dirty_ = true;
+  }
+
+  void RedrawWindow() {
+    for (int r = top_; r <= bottom_; ++r) {
+      MoveCursor(left_, r);
+      for (int c = left_; c <= right_; ++c) {
+        const auto& cell = model_.At(c, r);
+        const std::uint8_t keep = model_.Attribute();
+        model_.SetAttribute(cell.attribute);
+        SyncAttribute();
+        model_.SetAttribute(keep);
+        Emit(Cp437GlyphUtf8(cell.ch));
+      }
+    }
+  }
+
+  std::FILE* out_;
+  bool colour_;
+  VirtualScreen model_;
+  int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
+  bool dirty_ = false;
+  int shownAttribute_ = -1;
+};
+
+// Lines of UTF-8 text for a pipe or a file: no escape sequences. The cells of
+// the line being written are kept until its line feed; cursor moves within
+// the line overwrite them, a move to another row or a clear ends the line.
+class PlainScreen : public Screen {
+ public:
+  explicit PlainScreen(std::FILE* out) : out_(out) {}
+  ~PlainScreen() override {
+    EndLine(false);
+    std::fflush(out_);
+  }
+
+  void Put(std::uint8_t ch) override {
+    switch (ch) {
+      case '\r':
+        column_ = 1;
+        return;
+      case '\n':
+        EndLine(true);
+        if (row_ < kRows) ++row_;
+        return;
+      case '\b':
+        if (column_ > 1) --column_;
+        return;
+      case '\a':
+        return;
+      default:
+        break;
+    }
+    const auto at = static_cast<std::size_t>(column_ - 1);
+    if (at < printed_) {
+      // Text already sent is being overwritten: put the new state of the
+      // line on a line of its own.
+      std::fputc('\n', out_);
+      printed_ = 0;
+    }
+    if (line_.size() <= at) line_.resize(at + 1, ' ');
+    line_[at] = static_cast<char>(ch);
+    if (column_ == kColumns) {
+      if (row_ != kRows) {
+        EndLine(true);
+        column_ = 1;
+        ++row_;
+      }
+    } else {
+      ++column_;
+    }
+  }
+
+  void SetAttribute(std::uint8_t attribute) override { attribute_ = attribute; }
+  std::uint8_t Attribute() const override { return attribute_; }
+  void MoveTo(int column, int row) override {
+    column = std::clamp(column, 1, kColumns);
+    row = std::clamp(row, 1, kRows);
+    if (row != row_) EndLine(false);
+    column_ = column;
+    row_ = row;
+  }
+  int Column() const override { return column_; }
+  int Row() const override { return row_; }
+  void Clear() override {
+    EndLine(false);
+    column_ = 1;
+    row_ = 1;
+  }
+  void ClearToEndOfLine() override {
+    if (line_.size() > static_cast<std::size_t>(column_ - 1))
+      line_.resize(static_cast<std::size_t>(column_ - 1));
+  }
+  void SetWindow(int left, int top, int, int) override { MoveTo(left, top); }
+
+  // Sends what the current line holds so far (a prompt waiting for input).
+  void Flush() override {
+    std::size_t end = std::max(Trimmed(), std::min(line_.size(), static_cast<std::size_t>(column_ - 1)));
+    if (end > printed_) {
+      Send(printed_, end);
+      printed_ = end;
+    }
+    std::fflush(out_);
+  }
+
+ private:
+  std::size_t Trimmed() const {
+    std::size_t n = line_.size();
+    while (n > 0 && line_[n - 1] == ' ') --n;
+    return n;
+  }
+
+  void Send(std::size_t from, std::size_t to) {
+    std::string s;
+    for (std::size_t i = from; i < to; ++i) s += Cp437GlyphUtf8(static_cast<std::uint8_t>(line_[i]));
+    std::fwrite(s.data(), 1, s.size(), out_);
+  }
+
+  // Ends the current line: always with a line feed, or only when it holds
+  // anything (a cursor move or a clear).
+  void EndLine(bool always) {
+    const std::size_t end = Trimmed();
+    if (always || end > 0 || printed_ > 0) {
+      if (end > printed_) Send(printed_, end);
+      std::fputc('\n', out_);
+    }
+    line_.clear();
+    printed_ = 0;
+  }
+
+  std::FILE* out_;
+  std::string line_;
+  std::size_t printed_ = 0;
+  int column_ = 1, row_ = 1;
+  std::uint8_t attribute_ = 7;
+};
+
+}  // namespace
+
+std::unique_ptr<Screen> MakeTerminalScreen(std::FILE* out, bool colour) {
+  return std::make_unique<TerminalScreen>(out, colour);
+}
+
+std::unique_ptr<Screen> MakePlainScreen(std::FILE* out) { return std::make_unique<PlainScreen>(out); }
+
+std::unique_ptr<Screen> MakeStdoutScreen() {
+  const char* term = std::getenv("TERM");
+  const bool dumb = term && std::strcmp(term, "dumb") == 0;
+  // A dumb terminal cannot place the cursor either, so it gets plain lines.
+  if (!::isatty(STDOUT_FILENO) || dumb) return MakePlainScreen(stdout);
+  const bool colour = std::getenv("NO_COLOR") == nullptr;
+  return MakeTerminalScreen(stdout, colour);
+}
+
+}  // namespace console

@@ -1,0 +1,195 @@
+#include "text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <limits>
+
+namespace console {
+
+namespace {
+
+// The ANSI colour digit of PC colours 0-7.
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string Capped(std::string s) {
+  if (s.size() > kMaxText) s.resize(kMaxText);
+  return s;
+}
+
+int CappedWidth(int width) { return std::clamp(width, 0, static_cast<int>(kMaxText)); }
+
+// Inserts thousands commas left of position q (0-based index of the third
+// digit left of the decimal point) and keeps the width while leading blanks
+// remain. Stops at anything that is not a digit, so a minus sign never gets
+// a comma behind it.
+std::string InsertCommas(std::string s, std::ptrdiff_t q) {
+  int inserted = 0;
+  while (q > 0 && IsDigit(s[static_cast<std::size_t>(q - 1)])) {
+    s.insert(static_cast<std::size_t>(q), 1, ',');
+    ++inserted;
+    q -= 3;
+  }
+  for (int i = 0; i < inserted && !s.empty() && s[0] == ' '; ++i) s.erase(0, 1);
+  return s;
+}
+
+std::string GroupDigits(std::string s) {
+  std::size_t dot = s.find('.');
+  std::ptrdiff_t end = dot == std::string::npos ? static_cast<std::ptrdiff_t>(s.size())
+                                                : static_cast<std::ptrdiff_t>(dot);
+  return InsertCommas(std::move(s), end - 3);
+}
+
+}  // namespace
+
+std::string ColorCode(int foreground, int background) {
+  foreground &= 31;
+  background &= 7;
+  std::string s = "\x1b[0;";
+  if (foreground & 8) s += "1;";
+  if (foreground & 16) s += "5;";
+  s += '3';
+  s += kAnsiDigit[foreground & 7];
+  s += ";4";
+  s += kAnsiDigit[background];
+  s += 'm';
+  return s;
+}
+
+std::string Green() { return ColorCode(2, 0); }
+std::string Red() { return ColorCode(4, 0); }
+std::string Magenta() { return ColorCode(5, 0); }
+std::string LightGray() { return ColorCode(7, 0); }
+std::string DarkGray() { return ColorCode(8, 0); }
+std::string LightBlue() { return ColorCode(9, 0); }
+std::string BlinkLightBlue() { return ColorCode(25, 0); }
+std::string LightGreen() { return ColorCode(10, 0); }
+std::string LightCyan() { return ColorCode(11, 0); }
+std::string LightRed() { return ColorCode(12, 0); }
+std::string BlinkLightRed() { return ColorCode(28, 0); }
+std::string LightMagenta() { return ColorCode(13, 0); }
+std::string Yellow() { return ColorCode(14, 0); }
+std::string White() { return ColorCode(15, 0); }
+
+std::string SeparatorLine() {
+  std::string s;
+  for (int i = 0; i < 79; ++i) s += (i % 2 == 0) ? '-' : '=';
+  return s;
+}
+
+std::string StripAnsi(std::string_view text) {
+  static constexpr std::string_view kFinals = "JDCABHmfsuK\r";
+  std::string s(text);
+  for (;;) {
+    std::size_t start = s.find("\x1b[");
+    if (start == std::string::npos) break;
+    std::size_t end = s.find_first_of(kFinals, start + 2);
+    if (end == std::string::npos) {
+      s.erase(start);
+    } else {
+      s.erase(start, end - start + 1);
+    }
+  }
+  return s;
+}
+
+std::string RepeatChar(int n, char c) {
+  if (n <= 0) return {};
+  return std::string(static_cast<std::size_t>(CappedWidth(n)), c);
+}
+
+std::string StripSpaces(std::string_view s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ') out += c;
+  return out;
+}
+
+std::string TrimLeft(std::string_view s) {
+  std::size_t i = s.find_first_not_of(' ');
+  return i == std::string_view::npos ? std::string() : std::string(s.substr(i));
+}
+
+std::string TrimRight(std::string_view s) {
+  std::size_t i = s.find_last_not_of(' ');
+  return i == std::string_view::npos ? std::string() : std::string(s.substr(0, i + 1));
+}
+
+std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+
+std::string PadText(std::string_view s, int width, bool padRight) {
+  width = CappedWidth(width);
+  if (s.size() >= static_cast<std::size_t>(width)) return std::string(s);
+  std::string pad(static_cast<std::size_t>(width) - s.size(), ' ');
+  return padRight ? std::string(s) + pad : pad + std::string(s);
+}
+
+std::string CenterText(std::string_view s, int width) {
+  width = CappedWidth(width);
+  if (s.size() >= static_cast<std::size_t>(width)) return std::string(s);
+  std::size_t d = static_cast<std::size_t>(width) - s.size();
+  return std::string(d / 2, ' ') + std::string(s) + std::string(d - d / 2, ' ');
+}
+
+std::string IntText(std::int64_t value, int width) {
+  return PadText(std::to_string(value), width, false);
+}
+
+std::string GroupedReal(double value, int width, int decimals) {
+  decimals = std::clamp(decimals, 0, 24);
+  width = CappedWidth(width);
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, value);
+  return Capped(GroupDigits(buffer));
+}
+
+std::string GroupedNumberText(std::string_view s) { return Capped(GroupDigits(std::string(s))); }
+
+std::int32_t TextToInt(std::string_view s) {
+  std::string t = StripSpaces(s);
+  if (t.empty()) return 0;
+  std::size_t i = 0;
+  bool negative = false;
+  if (t[0] == '+' || t[0] == '-') {
+    negative = t[0] == '-';
+    i = 1;
+  }
+  if (i == t.size()) return 0;
+  std::int64_t value = 0;
+  for (; i < t.size(); ++i) {
+    if (!IsDigit(t[i])) return 0;
+    value = value * 10 + (t[i] - '0');
+    if (value > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1) return 0;
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<std::int32_t>::max() ||
+      value < std::numeric_limits<std::int32_t>::min())
+    return 0;
+  return static_cast<std::int32_t>(value);
+}
+
+std::uint8_t UpperChar(std::uint8_t ch) {
+  if (ch >= 'a' && ch <= 'z') return static_cast<std::uint8_t>(ch - 'a' + 'A');
+  switch (ch) {
+    case 0x81: return 0x9A;  // u umlaut
+    case 0x82: return 0x90;  // e acute
+    case 0x84: return 0x8E;  // a umlaut
+    case 0x86: return 0x8F;  // a ring
+    case 0x87: return 0x80;  // c cedilla
+    case 0x91: return 0x92;  // ae
+    case 0x94: return 0x99;  // o umlaut
+    case 0xA4: return 0xA5;  // n tilde
+    default: return ch;
+  }
+}
+
+std::string UpperText(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(UpperChar(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
+}  // namespace console
