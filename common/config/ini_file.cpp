@@ -70,8 +70,12 @@ std::string IniReader::Value(std::size_t line, bool upper) const {
   const std::string& text = lines_[line];
   const std::size_t eq = text.find('=');
   if (eq == std::string::npos) return {};
-  const std::string value = console::Trim(std::string_view(text).substr(eq + 1));
-  return upper ? console::UpperText(value) : value;
+  // Tabs count as blanks at the ends too: Linux editors leave them.
+  std::string_view value = std::string_view(text).substr(eq + 1);
+  const std::size_t first = value.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  value = value.substr(first, value.find_last_not_of(" \t") - first + 1);
+  return upper ? console::UpperText(value) : std::string(value);
 }
 
 std::string IniReader::IniRead(std::string_view section, std::string_view key) const {

@@ -57,6 +57,8 @@ TEST(IniRead, LookupRules) {
        "EmpirePassword", "A=B"},
       {"key line without =", "[PLANETS]\nInitialPlanetFuelOre 5\nInitialPlanetFuelOre=6\n",
        "PLANETS", "InitialPlanetFuelOre", ""},
+      {"tabs around the value", "[ATTACK]\nAllowPhotons =\tyes\t\n", "ATTACK",
+       "AllowPhotons", "YES"},
       {"missing section", "[ATTACK]\nInitialPlanetFuelOre=5\n", "PLANETS",
        "InitialPlanetFuelOre", ""},
       {"section name with blank", "[neutral zone]\nInitialNeutralZoneArmids=4\n",
