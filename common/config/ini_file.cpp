@@ -202,6 +202,23 @@ bool WriteSettingsTexts(std::span<const std::string> held, console::FileIo& io,
   return console::WriteFileAtomic(io, path, SettingsFileText(held)) == 0;
 }
 
+std::string BackupSettingsFile(console::FileIo& io, const std::string& path) {
+  if (!io.Exists(path)) return {};
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  const std::string stem =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot)
+                                                                              : path;
+  std::string name;
+  for (int n = 0; n <= 999; ++n) {
+    const std::string digits = std::to_string(n);
+    name = stem + "." + std::string(3 - digits.size(), '0') + digits;
+    if (n == 999 || !io.Exists(name)) break;
+  }
+  io.Rename(path, name);
+  return name;
+}
+
 bool WriteSettings(const Settings& settings, console::FileIo& io, const std::string& path) {
   return WriteSettingsTexts(HeldTexts(settings), io, path);
 }

@@ -112,4 +112,10 @@ bool WriteSettingsTexts(std::span<const std::string> held, console::FileIo& io,
 bool WriteSettings(const Settings& settings, console::FileIo& io,
                    const std::string& path = kSettingsFileName);
 
+// Before the editor saves: renames an existing settings file to the same
+// name with the lowest free extension from 000 to 998 (999 when all are
+// taken) and returns that name; "" when there was no file. A failing rename
+// is passed over.
+std::string BackupSettingsFile(console::FileIo& io, const std::string& path = kSettingsFileName);
+
 }  // namespace config
