@@ -1,0 +1,274 @@
+// The command line of twverse: make, dump, set.
+#include <charconv>
+#include <ostream>
+#include <stdexcept>
+
+#include "gamedb/game_files.h"
+#include "gamedb/tables.h"
+#include "twverse.h"
+
+#ifndef KALDORNS_VERSION
+#define KALDORNS_VERSION "2.0.0"
+#endif
+
+namespace twverse {
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFileFailure = 1;
+constexpr int kUsage = 2;
+
+constexpr std::string_view kUsageText =
+    "usage: twverse make DIR [--sectors N] [--seed S] [--users N] [--ships N]\n"
+    "                        [--planets N] [--ports N] [--force]\n"
+    "       twverse dump DIR FILE N\n"
+    "       twverse set DIR FILE N field=value...\n"
+    "       twverse --help | --version\n";
+
+constexpr std::string_view kHelpText =
+    "\n"
+    "make   writes the nine game files of a sample universe into DIR (created when\n"
+    "       missing): TWCFIG.DAT, TWSECT.DAT, TWPORT.DAT, TWPLAN.DAT, TWSHIP.DAT,\n"
+    "       TWUSER.DAT, TWCORP.DAT, TWSMF.DAT and TWOPENG.DAT. The same options and\n"
+    "       seed always give the same bytes. Defaults: 1000 sectors (20 to 5000),\n"
+    "       seed 1, 50 users, 100 ships, 100 planets, ports half the sectors.\n"
+    "       Existing game files in DIR are only overwritten with --force.\n"
+    "dump   prints record N of FILE field by field.\n"
+    "set    changes fields of record N of FILE and writes the record back in\n"
+    "       place; nothing is written when any assignment is refused.\n"
+    "       Forms: name=value, name[i]=value, name=v1,v2,... (one value per\n"
+    "       element); texts in UTF-8 with \\\\, \\\" and \\xNN escapes; byte blocks\n"
+    "       as hex digits.\n"
+    "FILE   a game file name (TWSECT.DAT, in any case) or a short name: config,\n"
+    "       sector, port, planet, ship, user, corp, message, journal.\n"
+    "\n"
+    "Exit codes: 0 done, 1 a file could not be read or written (or make would\n"
+    "overwrite game files), 2 a usage error.\n";
+
+int UsageError(Environment& env, const std::string& message) {
+  env.err << "twverse: " << message << "\n" << kUsageText;
+  return kUsage;
+}
+
+int Refuse(Environment& env, const std::string& message, int code) {
+  env.err << "twverse: " << message << "\n";
+  return code;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+// The path of a game file in dir, in whatever case it is there.
+std::string GamePath(Environment& env, const std::string& dir, std::string_view fileName) {
+  std::string found = console::FindNameAnyCase(env.io, dir, std::string(fileName));
+  return JoinPath(dir, found.empty() ? std::string(fileName) : found);
+}
+
+std::string IoText(int code) { return std::string(gamedb::IoErrorText(code)) + " (code " + std::to_string(code) + ")"; }
+
+template <class T>
+bool ParseWhole(std::string_view s, T& v) {
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && ec == std::errc() && end == s.data() + s.size();
+}
+
+int Make(const std::vector<std::string>& args, Environment& env) {
+  MakeOptions options;
+  std::string dir;
+  bool haveDir = false, force = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (arg == "--force") {
+      force = true;
+      continue;
+    }
+    if (arg.rfind("--", 0) != 0) {
+      if (haveDir) return UsageError(env, "make takes one directory; '" + arg + "' is one too many");
+      dir = arg;
+      haveDir = true;
+      continue;
+    }
+    std::string name = arg, value;
+    if (std::size_t eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    } else {
+      if (i + 1 >= args.size()) return UsageError(env, name + " wants a value");
+      value = args[++i];
+    }
+    if (name == "--seed") {
+      if (!ParseWhole(value, options.seed))
+        return UsageError(env, "--seed wants a whole number from 0 to 18446744073709551615, not '" + value + "'");
+      continue;
+    }
+    int* target = name == "--sectors"   ? &options.sectors
+                  : name == "--users"   ? &options.users
+                  : name == "--ships"   ? &options.ships
+                  : name == "--planets" ? &options.planets
+                  : name == "--ports"   ? &options.ports
+                                        : nullptr;
+    if (!target) return UsageError(env, "unknown option '" + name + "'");
+    if (!ParseWhole(value, *target) || *target < 0)
+      return UsageError(env, name + " wants a whole number, not '" + value + "'");
+  }
+  if (!haveDir) return UsageError(env, "make needs a directory");
+  if (std::string problem = CheckOptions(options); !problem.empty()) return UsageError(env, problem);
+
+  if (env.makeDirectory) {
+    std::string reason;
+    if (!env.makeDirectory(dir, reason)) return Refuse(env, "cannot create " + dir + ": " + reason, kFileFailure);
+  }
+  if (!force) {
+    std::string present;
+    for (const FileKind& kind : FileKinds()) {
+      std::string found = console::FindNameAnyCase(env.io, dir, std::string(kind.fileName));
+      if (!found.empty()) present += (present.empty() ? "" : ", ") + found;
+    }
+    if (!present.empty())
+      return Refuse(env, dir + " already holds game files (" + present + "); add --force to overwrite them",
+                    kFileFailure);
+  }
+
+  Universe u = MakeUniverse(options);
+  std::string failed;
+  if (int rc = WriteUniverse(env.io, dir, u, &failed); rc != 0)
+    return Refuse(env, "cannot write " + failed + ": " + IoText(rc), kFileFailure);
+
+  int players = 0, ships = 0, planets = 0, corps = 0;
+  for (std::size_t r = 1; r < u.users.size(); ++r) players += u.users[r].Get(gamedb::User::inUse) == 1;
+  for (std::size_t r = 1; r < u.ships.size(); ++r) ships += u.ships[r].Get(gamedb::Ship::inUse) == 1;
+  for (std::size_t r = 1; r < u.planets.size(); ++r) planets += u.planets[r].Get(gamedb::Planet::inUse) == 1;
+  for (std::size_t r = 1; r < u.corps.size(); ++r) corps += !u.corps[r].Get(gamedb::Corp::corpName).empty();
+  int counts[gamedb::kNebulaCount + 1] = {};
+  for (std::size_t s = 1; s < u.sectors.size(); ++s)
+    ++counts[gamedb::NebulaNumber(u.sectors[s].Get(gamedb::Sector::regionName))];
+  int nebulae = 0, largest = 0;
+  for (int k = 1; k <= gamedb::kNebulaCount; ++k) {
+    nebulae += counts[k] > 0;
+    if (counts[k] > 0 && (largest == 0 || counts[k] > counts[largest])) largest = k;
+  }
+  env.out << "twverse: " << options.sectors << " sectors (seed " << options.seed << ") in " << dir << ": "
+          << players << " players, " << ships << " ships, " << planets << " planets, " << corps
+          << " corporations, " << u.ports.size() - 1 << " ports, " << nebulae << " nebulae";
+  if (largest > 0) env.out << " (largest " << gamedb::NebulaName(largest) << ", " << counts[largest] << " sectors)";
+  env.out << "\n";
+  return kDone;
+}
+
+// Opens FILE of DIR and reads record N; the handle stays open for set.
+struct OpenRecord {
+  console::FileHandle handle = console::kNoFile;
+  std::string path;
+  std::vector<std::uint8_t> bytes;
+};
+
+int ReadRecordArg(const std::vector<std::string>& args, Environment& env, bool writable,
+                  const FileKind*& kind, std::int64_t& number, OpenRecord& rec) {
+  const std::string& dir = args[1];
+  kind = FindFileKind(args[2]);
+  if (!kind) return UsageError(env, "unknown game file '" + args[2] + "'");
+  if (!ParseWhole(std::string_view(args[3]), number) || number < 0)
+    return UsageError(env, "the record number must be a whole number from 0 up, not '" + args[3] + "'");
+  rec.path = GamePath(env, dir, kind->fileName);
+  int rc = env.io.Open(rec.path, writable ? console::OpenMode::kReadWrite : console::OpenMode::kReadOnly, rec.handle);
+  if (rc != 0) return Refuse(env, "cannot open " + rec.path + ": " + IoText(rc), kFileFailure);
+  std::uint64_t size = 0;
+  if ((rc = env.io.Size(rec.handle, size)) != 0) return Refuse(env, "cannot read " + rec.path + ": " + IoText(rc), kFileFailure);
+  std::uint64_t records = size / kind->recordSize;
+  if (static_cast<std::uint64_t>(number) >= records)
+    return Refuse(env,
+                  rec.path + " holds " + std::to_string(records) + " records" +
+                      (records ? " (0 to " + std::to_string(records - 1) + ")" : "") + "; there is no record " +
+                      std::to_string(number),
+                  kUsage);
+  rec.bytes.resize(kind->recordSize);
+  std::size_t got = 0;
+  rc = env.io.Seek(rec.handle, static_cast<std::uint64_t>(number) * kind->recordSize);
+  if (rc == 0) rc = env.io.Read(rec.handle, rec.bytes.data(), rec.bytes.size(), got);
+  if (rc == 0 && got != rec.bytes.size()) rc = 100;
+  if (rc != 0) return Refuse(env, "cannot read record " + std::to_string(number) + " of " + rec.path + ": " + IoText(rc), kFileFailure);
+  return kDone;
+}
+
+class Closer {
+ public:
+  Closer(console::FileIo& io, OpenRecord& rec) : io_(io), rec_(rec) {}
+  ~Closer() {
+    if (rec_.handle != console::kNoFile) io_.Close(rec_.handle);
+  }
+  int Close() {
+    int rc = io_.Close(rec_.handle);
+    rec_.handle = console::kNoFile;
+    return rc;
+  }
+
+ private:
+  console::FileIo& io_;
+  OpenRecord& rec_;
+};
+
+int Dump(const std::vector<std::string>& args, Environment& env) {
+  if (args.size() != 4) return UsageError(env, "dump takes DIR FILE N");
+  const FileKind* kind = nullptr;
+  std::int64_t number = 0;
+  OpenRecord rec;
+  Closer closer(env.io, rec);
+  if (int rc = ReadRecordArg(args, env, false, kind, number, rec); rc != kDone) return rc;
+  env.out << "# " << kind->fileName << " record " << number << "\n" << DumpRecord(*kind, rec.bytes);
+  return kDone;
+}
+
+int Set(const std::vector<std::string>& args, Environment& env) {
+  if (args.size() < 5) return UsageError(env, "set takes DIR FILE N and at least one field=value");
+  const FileKind* kind = FindFileKind(args[2]);
+  if (!kind) return UsageError(env, "unknown game file '" + args[2] + "'");
+  // Check the assignments before touching the file, on a blank record.
+  std::vector<std::uint8_t> scratch(kind->recordSize);
+  for (std::size_t i = 4; i < args.size(); ++i)
+    if (std::string error = SetField(*kind, scratch, args[i]); !error.empty()) return Refuse(env, error, kUsage);
+
+  std::int64_t number = 0;
+  OpenRecord rec;
+  Closer closer(env.io, rec);
+  if (int rc = ReadRecordArg(args, env, true, kind, number, rec); rc != kDone) return rc;
+  for (std::size_t i = 4; i < args.size(); ++i)
+    if (std::string error = SetField(*kind, rec.bytes, args[i]); !error.empty()) return Refuse(env, error, kUsage);
+  int rc = env.io.Seek(rec.handle, static_cast<std::uint64_t>(number) * kind->recordSize);
+  if (rc == 0) rc = env.io.Write(rec.handle, rec.bytes.data(), rec.bytes.size());
+  if (rc == 0) rc = env.io.Sync(rec.handle);
+  if (rc == 0) rc = closer.Close();
+  if (rc != 0)
+    return Refuse(env, "cannot write record " + std::to_string(number) + " of " + rec.path + ": " + IoText(rc),
+                  kFileFailure);
+  return kDone;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, Environment& env) {
+  if (args.empty()) return UsageError(env, "no command given");
+  const std::string& command = args[0];
+  bool help = command == "-h" || command == "help";
+  for (const std::string& arg : args) help = help || arg == "--help";
+  if (help) {
+    env.out << kUsageText << kHelpText;
+    return kDone;
+  }
+  if (command == "--version") {
+    env.out << "twverse " << KALDORNS_VERSION << "\n";
+    return kDone;
+  }
+  try {
+    if (command == "make") return Make(args, env);
+    if (command == "dump") return Dump(args, env);
+    if (command == "set") return Set(args, env);
+  } catch (const std::bad_alloc&) {
+    return Refuse(env, "out of memory", kFileFailure);
+  }
+  return UsageError(env, "unknown command '" + command + "'");
+}
+
+}  // namespace twverse

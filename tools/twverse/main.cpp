@@ -1,0 +1,21 @@
+// twverse: sample universes and record dumps (see twverse.h).
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "twverse.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto io = console::MakePosixFileIo();
+  twverse::Environment env{*io, std::cout, std::cerr,
+                           [](const std::string& dir, std::string& reason) {
+                             std::error_code ec;
+                             std::filesystem::create_directories(dir, ec);
+                             if (ec) reason = ec.message();
+                             return !ec;
+                           }};
+  int code = twverse::Run(args, env);
+  std::cout.flush();
+  return code;
+}

@@ -1,0 +1,116 @@
+// twverse: sample universes of the host game for sysops, tests, the demo and
+// the benchmarks, and a record-level view of the nine game files.
+//
+//   twverse make DIR [--sectors N] [--seed S] [--users N] [--ships N]
+//                    [--planets N] [--ports N] [--force]
+//   twverse dump DIR FILE N
+//   twverse set DIR FILE N field=value...
+//
+// A universe is a pure function of its options: the generator draws from its
+// own seeded generator and never from the library's distributions, so one
+// seed gives the same bytes on every build.
+//
+// Exit codes: 0 done; 1 a file could not be read or written, or make found
+// game files it would overwrite; 2 a usage error (unknown command, option,
+// file, field or record, a value out of range).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/file_io.h"
+#include "gamedb/record.h"
+#include "gamedb/records.h"
+
+namespace twverse {
+
+inline constexpr int kMinSectors = 20;
+inline constexpr int kMaxSectors = 5000;  // the limit of the explored-sector maps
+inline constexpr int kCorpRecords = 50;
+
+struct MakeOptions {
+  int sectors = 1000;
+  std::uint64_t seed = 1;
+  int users = 50;
+  int ships = 100;
+  int planets = 100;
+  int ports = -1;  // -1: half the sectors
+};
+
+// "" when the options can make a universe, else what is wrong with them.
+std::string CheckOptions(const MakeOptions& options);
+
+// Every file's records, record 0 included; the files hold exactly these.
+struct Universe {
+  gamedb::GameConfig config;
+  std::vector<gamedb::Sector> sectors;    // 0 .. sectorCount
+  std::vector<gamedb::Port> ports;        // 0 .. portCount
+  std::vector<gamedb::Planet> planets;    // 0 .. planetCount
+  std::vector<gamedb::Ship> ships;        // 0 .. shipCount
+  std::vector<gamedb::User> users;        // 0 .. userCount
+  std::vector<gamedb::Corp> corps;        // 0 .. 50
+  std::vector<gamedb::Message> messages;  // record 0 and a few messages
+  std::vector<gamedb::JournalEntry> journal;
+};
+
+// Options must pass CheckOptions (std::invalid_argument otherwise).
+Universe MakeUniverse(const MakeOptions& options);
+
+// One game file as twverse sees it.
+struct FileKind {
+  std::string_view fileName;  // "TWSECT.DAT"
+  std::size_t recordSize;
+  std::span<const gamedb::FieldInfo> fields;
+};
+
+std::span<const FileKind> FileKinds();  // the nine, TWCFIG.DAT first
+// By file name in any case ("TWSECT.DAT", "twsect.dat", "TWSECT") or by a
+// short name ("sect", "sector", "user", "journal", ...); nullptr if unknown.
+const FileKind* FindFileKind(std::string_view name);
+
+// The bytes of a file holding the records.
+template <class R>
+std::string FileBytes(const std::vector<R>& records) {
+  std::string bytes;
+  bytes.reserve(records.size() * R::kSize);
+  for (const R& r : records) bytes.append(reinterpret_cast<const char*>(r.data()), R::kSize);
+  return bytes;
+}
+
+// Writes the nine files into dir (a directory that exists). Result 0, or the
+// code of the failing operation with the file's path in failedPath.
+int WriteUniverse(console::FileIo& io, const std::string& dir, const Universe& universe,
+                  std::string* failedPath = nullptr);
+
+// One line per field, "name = value": numbers in decimal (arrays as comma
+// lists), doubles and real48 numbers in their shortest exact form, strings
+// quoted in UTF-8 with \" \\ and \xNN escapes, raw blocks in hex.
+std::string DumpRecord(const FileKind& kind, std::span<const std::uint8_t> record);
+
+// Applies one assignment to a record: "name=value", "name[i]=value", or
+// "name=v1,v2,..." with one value per element. Strings take UTF-8 that has
+// a CP437 form and fits the capacity (the bytes after the new text keep
+// their content); raw blocks take 2 hex digits per byte, or name[i]=byte.
+// "" when done, else the reason it was refused (the record is unchanged).
+std::string SetField(const FileKind& kind, std::span<std::uint8_t> record,
+                     std::string_view assignment);
+
+struct Environment {
+  console::FileIo& io;
+  std::ostream& out;
+  std::ostream& err;
+  // Creates a directory and its parents; false with a reason when it cannot.
+  // Unset: make expects the directory to exist (or needs none, as in an
+  // in-memory file system).
+  std::function<bool(const std::string& dir, std::string& reason)> makeDirectory;
+};
+
+// The command line without the program name; returns the exit code.
+int Run(const std::vector<std::string>& args, Environment& env);
+
+}  // namespace twverse
