@@ -1,0 +1,320 @@
+// Both file systems behind FileIo: the in-memory one with its faults, and the
+// real one in a temporary directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/file_io.h"
+#include "console/memory_file_io.h"
+
+namespace console {
+namespace {
+
+using Fault = MemoryFileIo::Fault;
+
+std::string ReadAll(FileIo& io, const std::string& path) {
+  std::string content;
+  EXPECT_EQ(ReadWholeFile(io, path, content), 0) << path;
+  return content;
+}
+
+TEST(ResultCodes, FromErrno) {
+  struct Case {
+    int err;
+    bool writing;
+    int code;
+  };
+  const Case cases[] = {
+      {ENOENT, false, 2},   {ENOTDIR, false, 3}, {EMFILE, false, 4},   {ENFILE, true, 4},
+      {EACCES, true, 5},    {EPERM, true, 5},    {EISDIR, false, 5},   {EBUSY, true, 5},
+      {ETXTBSY, true, 5},   {EBADF, false, 6},   {EINVAL, false, 12},  {EIO, false, 100},
+      {EIO, true, 101},     {ENOSPC, true, 101}, {EDQUOT, true, 101},  {EFBIG, true, 101},
+      {EROFS, true, 150},   {ENODEV, false, 152}, {ENXIO, false, 152}, {ESPIPE, false, 156},
+      {EOVERFLOW, false, 156}, {ELOOP, false, 100}, {ELOOP, true, 101},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResultFromErrno(c.err, c.writing), c.code) << c.err;
+}
+
+TEST(TextFiles, SplitLines) {
+  struct Case {
+    std::string content;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+      {"a\r\n", {"a"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"", {}},
+      {"x", {"x"}},
+      {"\n\n", {"", ""}},
+      {"a\r\r\nb", {"a", "", "b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitLines(c.content), c.lines) << c.content;
+}
+
+TEST(MemoryFiles, BasicOperations) {
+  MemoryFileIo io;
+  FileHandle h = kNoFile;
+  EXPECT_EQ(io.Open("missing", OpenMode::kReadWrite, h), 2);
+  EXPECT_EQ(h, kNoFile);
+  ASSERT_EQ(io.Open("dir/f", OpenMode::kCreate, h), 0);
+  EXPECT_EQ(io.Write(h, "hello", 5), 0);
+  EXPECT_EQ(io.Seek(h, 8), 0);
+  EXPECT_EQ(io.Write(h, "!", 1), 0);
+  EXPECT_EQ(io.FileText("dir/f"), std::string("hello\0\0\0!", 9));
+  EXPECT_EQ(io.Seek(h, 3), 0);
+  char buffer[16];
+  std::size_t got = 0;
+  EXPECT_EQ(io.Read(h, buffer, sizeof buffer, got), 0);  // short at the end, no error
+  EXPECT_EQ(got, 6u);
+  std::uint64_t size = 0;
+  EXPECT_EQ(io.Size(h, size), 0);
+  EXPECT_EQ(size, 9u);
+  EXPECT_EQ(io.Truncate(h, 2), 0);
+  EXPECT_EQ(io.FileText("dir/f"), "he");
+  EXPECT_EQ(io.Close(h), 0);
+  EXPECT_EQ(io.Close(h), 103);       // closed
+  EXPECT_EQ(io.Close(12345), 6);     // never given out
+  ASSERT_EQ(io.Open("dir/f", OpenMode::kReadOnly, h), 0);
+  EXPECT_EQ(io.Write(h, "x", 1), 5);
+  EXPECT_EQ(io.Close(h), 0);
+  ASSERT_EQ(io.Open("dir/f", OpenMode::kAppend, h), 0);
+  EXPECT_EQ(io.Write(h, "y", 1), 0);
+  EXPECT_EQ(io.Close(h), 0);
+  EXPECT_EQ(io.FileText("dir/f"), "hey");
+  io.SetReadOnly("dir/f", true);
+  EXPECT_EQ(io.Open("dir/f", OpenMode::kReadWrite, h), 150);
+  EXPECT_EQ(io.Remove("dir/f"), 150);
+  io.SetReadOnly("dir/f", false);
+  EXPECT_EQ(io.Rename("dir/f", "dir/g"), 0);
+  EXPECT_FALSE(io.Exists("dir/f"));
+  EXPECT_TRUE(io.Exists("dir/g"));
+  EXPECT_EQ(io.Remove("dir/g"), 0);
+  EXPECT_EQ(io.Remove("dir/g"), 2);
+}
+
+TEST(MemoryFiles, ListDirectory) {
+  MemoryFileIo io;
+  io.SetFile("TOP.INI", "");
+  io.SetFile("tw/TWSECT.DAT", "");
+  io.SetFile("tw/twuser.dat", "");
+  io.SetFile("tw/sub/deep", "");
+  std::vector<std::string> names;
+  EXPECT_EQ(io.ListDirectory("", names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"TOP.INI", "tw"}));
+  EXPECT_EQ(io.ListDirectory("tw", names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"TWSECT.DAT", "sub", "twuser.dat"}));
+  EXPECT_EQ(io.ListDirectory("tw/", names), 0);
+  EXPECT_EQ(names.size(), 3u);
+  EXPECT_NE(io.ListDirectory("nowhere", names), 0);
+
+  EXPECT_EQ(FindNameAnyCase(io, "tw", "TWUSER.DAT"), "twuser.dat");
+  EXPECT_EQ(FindNameAnyCase(io, "tw", "twsect.dat"), "TWSECT.DAT");
+  EXPECT_EQ(FindNameAnyCase(io, "tw", "TWPLAN.DAT"), "");
+  io.SetFile("tw/twsect.dat", "");
+  EXPECT_EQ(FindNameAnyCase(io, "tw", "twsect.dat"), "twsect.dat");  // exact match first
+}
+
+TEST(MemoryFiles, FaultsCountEveryOperation) {
+  struct Case {
+    Fault fault;
+    std::uint64_t at;
+    std::vector<int> results;  // Exists, Open, Write, Write, Close as 0/1 for ok/failed
+  };
+  const Case cases[] = {
+      {Fault::kNone, 1, {0, 0, 0, 0, 0}},
+      {Fault::kOnce, 3, {0, 0, 1, 0, 0}},
+      {Fault::kFromThenOn, 3, {0, 0, 1, 1, 1}},
+      {Fault::kOnce, 1, {1, 0, 0, 0, 0}},
+      {Fault::kShort, 2, {0, 1, 0, 0, 0}},  // not a transfer: fails normally
+  };
+  for (const auto& c : cases) {
+    MemoryFileIo io;
+    io.SetFile("f", "x");
+    io.InjectFault(c.at, c.fault, 77);
+    std::vector<int> got;
+    got.push_back(io.Exists("f") ? 0 : 1);
+    FileHandle h = kNoFile;
+    int rc = io.Open("f", OpenMode::kReadWrite, h);
+    got.push_back(rc != 0);
+    if (rc) {
+      ASSERT_EQ(rc, 77);
+      ASSERT_EQ(io.Open("f", OpenMode::kReadWrite, h), 0);
+    }
+    got.push_back(io.Write(h, "ab", 2) != 0);
+    got.push_back(io.Write(h, "cd", 2) != 0);
+    got.push_back(io.Close(h) != 0);
+    EXPECT_EQ(got, c.results) << static_cast<int>(c.fault) << "@" << c.at;
+  }
+}
+
+TEST(MemoryFiles, ShortTransfersMoveHalf) {
+  MemoryFileIo io;
+  io.SetFile("f", "0123456789");
+  FileHandle h = kNoFile;
+  ASSERT_EQ(io.Open("f", OpenMode::kReadWrite, h), 0);
+  io.InjectFault(io.OperationCount() + 1, Fault::kShort);
+  char buffer[8];
+  std::size_t got = 0;
+  EXPECT_EQ(io.Read(h, buffer, 8, got), 0);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  io.InjectFault(io.OperationCount() + 1, Fault::kShort);
+  EXPECT_EQ(io.Write(h, "abcdef", 6), 101);
+  EXPECT_EQ(io.FileText("f"), "0123abc789");
+  EXPECT_EQ(io.Write(h, "Z", 1), 0);  // only that one operation
+  EXPECT_EQ(io.FileText("f"), "0123abcZ89");
+}
+
+TEST(MemoryFiles, AtomicWriteLeavesOldOrNewAndNoTemporary) {
+  // Fail each operation of the write in turn.
+  for (std::uint64_t n = 1; n <= 8; ++n) {
+    for (Fault fault : {Fault::kOnce, Fault::kShort}) {
+      MemoryFileIo io;
+      io.SetFile("d/KALDORNS.DAT", "old");
+      io.InjectFault(n, fault);
+      const int rc = WriteFileAtomic(io, "d/KALDORNS.DAT", "new content");
+      const std::string text = io.FileText("d/KALDORNS.DAT");
+      if (rc == 0) {
+        EXPECT_EQ(text, "new content") << n;
+      } else {
+        EXPECT_EQ(text, "old") << n;
+      }
+      std::vector<std::string> names;
+      io.ClearFault();
+      ASSERT_EQ(io.ListDirectory("d", names), 0);
+      EXPECT_EQ(names, std::vector<std::string>{"KALDORNS.DAT"}) << n;
+    }
+  }
+}
+
+TEST(MemoryFiles, AppendCreatesThenAppends) {
+  MemoryFileIo io;
+  EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "1\r\n"), 0);
+  EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "2\r\n"), 0);
+  EXPECT_EQ(io.FileText("KALDORNS.UI"), "1\r\n2\r\n");
+  io.InjectFault(io.OperationCount() + 2, Fault::kOnce, 101);
+  EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "3\r\n"), 101);
+}
+
+TEST(MemoryFiles, FileExistsIgnoresBlanks) {
+  MemoryFileIo io;
+  io.SetFile("FEDSPACE.DAT", "");
+  EXPECT_TRUE(FileExists(io, " FEDSPACE.DAT "));
+  EXPECT_TRUE(FileExists(io, "FED SPACE.DAT"));
+  EXPECT_FALSE(FileExists(io, "   "));
+  EXPECT_FALSE(FileExists(io, "MAXHOPS.DAT"));
+  EXPECT_FALSE(FileExists(io, std::string(79, 'x') + "FEDSPACE.DAT"));  // cut at 79
+}
+
+struct PosixFiles : ::testing::Test {
+  std::string dir;
+  std::unique_ptr<FileIo> io = MakePosixFileIo();
+  void SetUp() override {
+    char pattern[] = "/tmp/kal_console_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+TEST_F(PosixFiles, MissingFilesAndPaths) {
+  FileHandle h = kNoFile;
+  EXPECT_EQ(io->Open(dir + "/missing", OpenMode::kReadWrite, h), 2);
+  EXPECT_EQ(io->Open(dir + "/none/x", OpenMode::kCreate, h), 2);
+  ASSERT_EQ(WriteFileAtomic(*io, dir + "/plain", "x"), 0);
+  EXPECT_EQ(io->Open(dir + "/plain/x", OpenMode::kReadOnly, h), 3);
+  EXPECT_EQ(io->Open(dir, OpenMode::kReadOnly, h), 5);  // a directory
+  EXPECT_FALSE(io->Exists(dir));
+  EXPECT_TRUE(io->Exists(dir + "/plain"));
+  std::string content;
+  EXPECT_EQ(ReadWholeFile(*io, dir + "/missing", content), 2);
+  EXPECT_EQ(io->Remove(dir + "/missing"), 2);
+}
+
+TEST_F(PosixFiles, ReadOnlyPathIsRefused) {
+  std::string path;
+  if (::geteuid() == 0) {
+    path = "/proc/sys/kernel/osrelease";  // refused even to root
+  } else {
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    path = dir + "/new";
+  }
+  FileHandle h = kNoFile;
+  const int rc = io->Open(path, OpenMode::kCreate, h);
+  EXPECT_TRUE(rc == 5 || rc == 150) << rc;
+}
+
+TEST_F(PosixFiles, RecordsRoundTripAndHandlesAreChecked) {
+  const std::string path = dir + "/TWSECT.DAT";
+  FileHandle h = kNoFile;
+  ASSERT_EQ(io->Open(path, OpenMode::kCreate, h), 0);
+  EXPECT_EQ(io->Write(h, "aaaabbbb", 8), 0);
+  EXPECT_EQ(io->Seek(h, 4), 0);
+  EXPECT_EQ(io->Write(h, "BB", 2), 0);
+  EXPECT_EQ(io->Sync(h), 0);
+  EXPECT_EQ(io->Seek(h, 6), 0);
+  char buffer[8];
+  std::size_t got = 0;
+  EXPECT_EQ(io->Read(h, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(got, 2u);
+  std::uint64_t size = 0;
+  EXPECT_EQ(io->Size(h, size), 0);
+  EXPECT_EQ(size, 8u);
+  EXPECT_EQ(io->Truncate(h, 6), 0);
+  EXPECT_EQ(io->Close(h), 0);
+  EXPECT_EQ(io->Close(h), 103);
+  EXPECT_EQ(io->Read(h, buffer, 1, got), 103);
+  EXPECT_EQ(io->Close(9999), 6);
+  EXPECT_EQ(ReadAll(*io, path), "aaaaBB");
+
+  ASSERT_EQ(io->Open(path, OpenMode::kReadOnly, h), 0);
+  EXPECT_EQ(io->Write(h, "x", 1), 5);
+  EXPECT_EQ(io->Close(h), 0);
+  ASSERT_EQ(io->Open(path, OpenMode::kAppend, h), 0);
+  EXPECT_EQ(io->Write(h, "!", 1), 0);
+  EXPECT_EQ(io->Close(h), 0);
+  EXPECT_EQ(ReadAll(*io, path), "aaaaBB!");
+}
+
+TEST_F(PosixFiles, AtomicWriteLeavesNoTemporary) {
+  const std::string path = dir + "/KALDORNS.INI";
+  ASSERT_EQ(WriteFileAtomic(*io, path, "old\r\n"), 0);
+  ASSERT_EQ(WriteFileAtomic(*io, path, "new\r\n"), 0);
+  EXPECT_EQ(ReadAll(*io, path), "new\r\n");
+  std::vector<std::string> names;
+  ASSERT_EQ(io->ListDirectory(dir, names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{"KALDORNS.INI"});
+  // Renaming onto a directory fails: the old file's place is untouched and
+  // the temporary is gone.
+  std::filesystem::create_directory(dir + "/BUSY");
+  EXPECT_NE(WriteFileAtomic(*io, dir + "/BUSY", "x"), 0);
+  ASSERT_EQ(io->ListDirectory(dir, names), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"BUSY", "KALDORNS.INI"}));
+}
+
+TEST_F(PosixFiles, WorkingDirectoryAndAnyCaseNames) {
+  ASSERT_EQ(WriteFileAtomic(*io, dir + "/TwSect.Dat", "x"), 0);
+  EXPECT_EQ(FindNameAnyCase(*io, dir, "TWSECT.DAT"), "TwSect.Dat");
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::vector<std::string> names;
+  EXPECT_EQ(io->ListDirectory("", names), 0);
+  EXPECT_EQ(names, std::vector<std::string>{"TwSect.Dat"});
+  EXPECT_TRUE(FileExists(*io, "TwSect.Dat"));
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(io->ListDirectory(dir + "/none", names), 2);
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "console/clock.h"
+#include "console/program_exit.h"
+#include "console/runtime.h"
+#include "console/signals.h"
+
+namespace console {
+namespace {
+
+TEST(Switches, PrefixAndCase) {
+  struct Case {
+    std::vector<std::string> args;
+    bool enhancedKeyboard, idleCall;
+  };
+  const Case cases[] = {
+      {{}, true, true},
+      {{"-k"}, false, true},
+      {{"/K"}, false, true},
+      {{"/NoIdle"}, true, false},
+      {{"-noidle", "/k"}, false, false},
+      {{"NOIDLE", "K"}, true, true},  // without a prefix: ignored
+      {{"--k", "-KK", "@params"}, true, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> storage = {"prog"};
+    storage.insert(storage.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& s : storage) argv.push_back(s.data());
+    const Switches s = ParseSwitches(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(s.enhancedKeyboard, c.enhancedKeyboard) << storage.size();
+    EXPECT_EQ(s.idleCall, c.idleCall) << storage.size();
+  }
+}
+
+TEST(Elapsed, Milliseconds) {
+  EXPECT_DOUBLE_EQ(ElapsedMilliseconds(1000, 2500), 1.5);
+  EXPECT_DOUBLE_EQ(ElapsedMilliseconds(5000, 1000), 0.0);
+  ReleaseTimeSlice(true);
+  ReleaseTimeSlice(false);
+}
+
+TEST(RandomTest, ReproducibleAndInRange) {
+  Random a(42), b(42), c(43);
+  bool differs = false;
+  for (int i = 0; i < 100; ++i) {
+    const auto x = a.Below(1000);
+    EXPECT_EQ(x, b.Below(1000));
+    differs |= x != c.Below(1000);
+  }
+  EXPECT_TRUE(differs);
+  EXPECT_EQ(a.Below(0), 0u);
+  EXPECT_EQ(a.Below(1), 0u);
+  for (std::uint32_t n : {2u, 3u, 7u, 100u, 0x80000001u, 0xFFFFFFFFu})
+    for (int i = 0; i < 200; ++i) EXPECT_LT(a.Below(n), n);
+}
+
+TEST(RandomTest, UniformEnough) {
+  Random r(7);
+  int counts[3] = {0, 0, 0};
+  for (int i = 0; i < 30000; ++i) ++counts[r.Below(3)];
+  for (int count : counts) {
+    EXPECT_GT(count, 9500);
+    EXPECT_LT(count, 10500);
+  }
+}
+
+TEST(RandomTest, OddsRule) {
+  Random r(1);
+  int hits50 = 0;
+  for (int i = 0; i < 2000; ++i) {
+    EXPECT_FALSE(r.Odds(0));
+    EXPECT_TRUE(r.Odds(100));
+    EXPECT_TRUE(r.Odds(150));
+    hits50 += r.Odds(50);
+  }
+  EXPECT_GT(hits50, 850);
+  EXPECT_LT(hits50, 1150);
+}
+
+TEST(RunSeedTest, EnvironmentOrTimeOfDay) {
+  FixedClock clock(LocalTime{1995, 1, 1, 1, 2, 3, 4});
+  const std::uint64_t timeSeed = ((1 * 60 + 2) * 60 + 3) * 100 + 4;
+  ::setenv("KALDORNS_SEED", "12345", 1);
+  EXPECT_EQ(RunSeed(clock), 12345u);
+  ::setenv("KALDORNS_SEED", "12x", 1);
+  EXPECT_EQ(RunSeed(clock), timeSeed);
+  ::setenv("KALDORNS_SEED", "", 1);
+  EXPECT_EQ(RunSeed(clock), timeSeed);
+  ::unsetenv("KALDORNS_SEED");
+  EXPECT_EQ(RunSeed(clock), timeSeed);
+}
+
+TEST(SystemClock, GivesAPlausibleTime) {
+  auto clock = MakeSystemClock();
+  const LocalTime t = clock->Now();
+  EXPECT_GE(t.year, 2000);
+  EXPECT_GE(t.month, 1);
+  EXPECT_LE(t.month, 12);
+  EXPECT_GE(t.hundredths, 0);
+  EXPECT_LE(t.hundredths, 99);
+  const auto a = clock->SteadyMicroseconds();
+  EXPECT_GE(clock->SteadyMicroseconds(), a);
+}
+
+TEST(Interrupts, ASignalBecomesOneProgramExit) {
+  InstallInterruptHandlers();
+  ResetInterruptForTests();
+  EXPECT_FALSE(InterruptRequested());
+  EXPECT_NO_THROW(ThrowIfInterrupted());
+  std::raise(SIGTERM);
+  EXPECT_TRUE(InterruptRequested());
+  try {
+    ThrowIfInterrupted();
+    ADD_FAILURE() << "no exit";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, 128 + SIGTERM);
+  }
+  EXPECT_NO_THROW(ThrowIfInterrupted());  // clean-up on the way out is not interrupted again
+  ResetInterruptForTests();
+  EXPECT_FALSE(InterruptRequested());
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
+}
+
+}  // namespace
+}  // namespace console

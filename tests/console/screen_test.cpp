@@ -1,0 +1,148 @@
+// What the plain and terminal screens print.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "console/memory_file_io.h"
+#include "console/screen.h"
+#include "console/text.h"
+
+namespace console {
+namespace {
+
+// Runs f on a screen writing into a temporary file and returns what was
+// printed, the screen destroyed first.
+template <typename Make, typename F>
+std::string Printed(Make make, F f) {
+  std::FILE* out = std::tmpfile();
+  EXPECT_NE(out, nullptr);
+  {
+    std::unique_ptr<Screen> screen = make(out);
+    f(*screen);
+  }
+  std::fflush(out);
+  std::rewind(out);
+  std::string text;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) text.append(buffer, n);
+  std::fclose(out);
+  return text;
+}
+
+std::string PlainPrinted(const std::function<void(Screen&, Console&)>& f) {
+  return Printed([](std::FILE* out) { return MakePlainScreen(out); },
+                 [&](Screen& screen) {
+                   MemoryFileIo io;
+                   Console console(screen, io);
+                   f(screen, console);
+                 });
+}
+
+TEST(Cp437, ToUtf8) {
+  struct Case {
+    std::uint8_t ch;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {'A', "A"},           {0x07, "\x07"},          {0xAF, "\xC2\xBB"},     // »
+      {0x80, "\xC3\x87"},   {0x9E, "\xE2\x82\xA7"},  {0xB3, "\xE2\x94\x82"}, // Ç ₧ │
+      {0xDB, "\xE2\x96\x88"}, {0xE1, "\xC3\x9F"},    {0xFF, "\xC2\xA0"},     // █ ß nbsp
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp437ToUtf8(c.ch), c.utf8) << int(c.ch);
+  EXPECT_EQ(Cp437ToUtf8(std::string("\xAF ok")), "\xC2\xBB ok");
+  EXPECT_EQ(Cp437GlyphUtf8(0), " ");
+  EXPECT_EQ(Cp437GlyphUtf8(1), "\xE2\x98\xBA");     // ☺
+  EXPECT_EQ(Cp437GlyphUtf8(0x1B), "\xE2\x86\x90");  // ←
+  EXPECT_EQ(Cp437GlyphUtf8(0x7F), "\xE2\x8C\x82");  // ⌂
+}
+
+TEST(PlainScreen, AColouredStatusLineIsBareText) {
+  EXPECT_EQ(PlainPrinted([](Screen&, Console& c) {
+              c.StatusLine(Green() + "  \xAF Sector " + Yellow() + "12" + Green() + " taken.   ");
+              c.StatusLine(White() + "\xAF Checking Day... ", false);
+              c.StatusLine(Green() + "done");
+            }),
+            "  \xC2\xBB Sector 12 taken.\n\xC2\xBB Checking Day... done\n");
+}
+
+TEST(PlainScreen, AnOverwrittenLineShowsItsLastState) {
+  EXPECT_EQ(PlainPrinted([](Screen&, Console& c) {
+              c.StatusLine(BlinkLightBlue() + "Computing shortest path...", true, false);
+              c.AnsiWrite("\x1b[A\r");
+              c.StatusLine(LightBlue() + "Computed.                 ", false, false);
+              c.StatusLine("next");
+            }),
+            "Computing shortest path...\nComputed.                 next\n");
+}
+
+TEST(PlainScreen, PromptsAppearBeforeInputAndClearsEndLines) {
+  EXPECT_EQ(PlainPrinted([](Screen& s, Console& c) {
+              c.SetLineSource([](std::string& line) {
+                line = "100";
+                return true;
+              });
+              s.MoveTo(1, 17);
+              c.DirectWrite("Maximum Course Length (ENTER = 255): ", 2);
+              std::string line;
+              c.ReadLine(line);
+              c.AnsiWrite("pending");
+              s.Clear();
+              c.AnsiWrite("\x1b[5;1Hrow five");
+            }),
+            "Maximum Course Length (ENTER = 255): 100\npending\nrow five\n");
+}
+
+TEST(PlainScreen, NoEscapeSequencesOrControlBytes) {
+  const std::string out = PlainPrinted([](Screen&, Console& c) {
+    c.StatusLine(Red() + "bell\a and \x01 and \x1b" "Q", true);
+    c.DirectWrite("raw \x1b[1m", 7);
+    c.DirectLine();
+  });
+  for (char ch : out) EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << int(ch);
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
+TEST(TerminalScreen, DrawsWithSgrAndRestoresTheTerminal) {
+  const std::string out = Printed([](std::FILE* f) { return MakeTerminalScreen(f, true); },
+                                  [](Screen& s) {
+                                    EXPECT_TRUE(s.IsTerminal());
+                                    MemoryFileIo io;
+                                    Console c(s, io);
+                                    c.StatusLine(Yellow() + "\xAF 12");
+                                    s.SetWindow(1, 5, 80, 23);
+                                  });
+  EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[0;1;33;40m\xC2\xBB 12"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[5;23r"), std::string::npos);
+  const std::size_t reset = out.rfind("\x1b[0m\x1b[r");
+  ASSERT_NE(reset, std::string::npos);
+  EXPECT_NE(out.find("\x1b[?25h", reset), std::string::npos);
+}
+
+TEST(TerminalScreen, WithoutColourNoRenditionIsSent) {
+  const std::string out = Printed([](std::FILE* f) { return MakeTerminalScreen(f, false); },
+                                  [](Screen& s) {
+                                    MemoryFileIo io;
+                                    Console c(s, io);
+                                    c.StatusLine(Yellow() + "plain " + Red() + "text");
+                                  });
+  EXPECT_NE(out.find("plain text"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[0;"), std::string::npos);
+}
+
+TEST(TerminalScreen, ControlBytesInCellsAreShownAsGlyphs) {
+  const std::string out = Printed([](std::FILE* f) { return MakeTerminalScreen(f, true); },
+                                  [](Screen& s) {
+                                    MemoryFileIo io;
+                                    Console c(s, io);
+                                    c.DirectWrite("a\x1b" "b\x01", 7);
+                                  });
+  EXPECT_NE(out.find("a\xE2\x86\x90" "b\xE2\x98\xBA"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace console
