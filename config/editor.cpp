@@ -1,0 +1,256 @@
+#include "editor.h"
+
+#include <cstdio>
+
+#include "config/ini_file.h"
+#include "config/settings.h"
+#include "console/text.h"
+#include "gamedb/tables.h"
+#include "tui/menu.h"
+
+namespace kaldcfg {
+
+namespace {
+
+using tui::Colour;
+
+constexpr std::uint8_t kBackground = Colour(tui::kCyan, tui::kBlue);
+constexpr std::uint8_t kBar = Colour(tui::kWhite, tui::kCyan);
+constexpr std::uint8_t kBarText = Colour(tui::kBlack, tui::kCyan);
+constexpr std::uint8_t kWindow = Colour(tui::kBlack, tui::kCyan);
+constexpr std::uint8_t kWindowTitle = Colour(tui::kYellow, tui::kCyan);
+constexpr std::uint8_t kInfo = Colour(tui::kBlack, tui::kLightGray);
+
+constexpr const char* kBottomLine =
+    "Arrows, Tab, Enter: move   F2: pick list   Esc: back to the menu";
+
+constexpr const char* kNote[4] = {
+    "Missing a setting you would like to have?  Write down what it",
+    "should do and when, and send the request to the maintainers of",
+    "KALDORNS.  Settings that many system operators ask for find",
+    "their way into later versions.",
+};
+
+const std::vector<std::string> kMenuItems = [] {
+  std::vector<std::string> items;
+  for (const ScreenSpec& s : Screens()) items.push_back(std::string(s.menuItem));
+  items.push_back("Save Settings & Exit");
+  items.push_back("Abort & Exit");
+  for (std::string& item : items) item.resize(23, ' ');
+  return items;
+}();
+
+tui::MenuStyle ListStyle() {
+  tui::MenuStyle style;
+  style.frame = Colour(tui::kBlack, tui::kLightGray);
+  style.title = Colour(tui::kBlue, tui::kLightGray);
+  style.item = Colour(tui::kBlack, tui::kLightGray);
+  style.bar = Colour(tui::kWhite, tui::kBlue);
+  return style;
+}
+
+}  // namespace
+
+std::string BackupName(const std::string& path, int n) {
+  const std::size_t dot = path.rfind('.');
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%03d", n);
+  return path.substr(0, dot == std::string::npos ? path.size() : dot) + "." + digits;
+}
+
+Editor::Editor(tui::Context& ui, console::FileIo& io, std::string path)
+    : ui_(ui), io_(io), path_(std::move(path)) {}
+
+std::string& Editor::Held(std::string_view key) { return held_[config::KeyIndex(key)]; }
+
+int Editor::Run() {
+  tui::Canvas& canvas = ui_.canvas;
+  const tui::Canvas::Snapshot before = canvas.Save();
+  DrawBackground();
+  ReadSettings();
+  MenuLoop();
+  canvas.Restore(before);
+  canvas.SetCursorVisible(true);
+  canvas.PlaceCursor(1, 1);
+  canvas.Flush();
+  return 0;
+}
+
+void Editor::DrawBackground() {
+  tui::Canvas& canvas = ui_.canvas;
+  canvas.SetCursorVisible(false);
+  canvas.Fill(1, 1, 80, 25, tui::kShade, kBackground);
+  for (int row : {1, 25}) canvas.Fill(1, row, 80, row, ' ', kBar);
+  canvas.WriteCentred(1, 80, 1, kTitle, kBarText);
+  canvas.WriteCentred(1, 80, 25, kBottomLine, kBarText);
+  canvas.Flush();
+}
+
+void Editor::ReadSettings() {
+  config::IniReader reader(io_);
+  if (reader.IniOpen(path_)) {
+    const tui::Canvas::Snapshot under = ui_.canvas.Save();
+    tui::DrawTextBox(ui_.canvas, 22, 12, " Reading KALDORNS.INI, Please Wait. ", kInfo, kInfo);
+    ui_.canvas.Flush();
+    held_ = config::ReadEditorTexts(reader);
+    reader.IniClose();
+    ui_.canvas.Restore(under);
+  } else {
+    held_ = config::HeldTexts(config::EditorDefaults());
+    tui::TimedBox(ui_, 10, 10, " Unable to Open KALDORNS.INI, default values will be used. ",
+                  Colour(tui::kWhite, tui::kRed), Colour(tui::kYellow, tui::kRed), 5000, true);
+  }
+  held_.resize(config::Keys().size());
+  // The writer looks at the mode's first letter only, and the field shows
+  // one letter.
+  std::string& mode = Held("DroppedFighterMode");
+  if (mode.size() > 1) mode.resize(1);
+}
+
+void Editor::MenuLoop() {
+  tui::Canvas& canvas = ui_.canvas;
+  tui::MenuSpec menu;
+  menu.title = "CONFIGURATION MENU";
+  menu.items = kMenuItems;
+  menu.column = 27;
+  menu.row = 3;
+  int item = 1;
+  for (;;) {
+    canvas.Fill(6, 18, 74, 21, ' ', kInfo);
+    tui::DrawFrame(canvas, 5, 17, 75, 22, kInfo);
+    for (int i = 0; i < 4; ++i) canvas.Write(8, 18 + i, kNote[i], kInfo);
+    const tui::MenuChoice choice = tui::PopupMenu(ui_, menu, item);
+    if (choice.escaped) return;
+    item = choice.item;
+    const int screens = static_cast<int>(Screens().size());
+    if (item <= screens) {
+      RunScreen(Screens()[static_cast<std::size_t>(item - 1)]);
+      continue;
+    }
+    if (item == screens + 1) Save();
+    return;
+  }
+}
+
+void Editor::RunScreen(const ScreenSpec& screen) {
+  tui::Canvas& canvas = ui_.canvas;
+  const tui::Canvas::Snapshot under = canvas.Save();
+  tui::DrawWindow(ui_, screen.left, screen.top, screen.right, screen.bottom, kWindow, kWindow);
+  canvas.WriteCentred(1, 78, screen.top, screen.title, kWindowTitle);
+  canvas.WriteCentred(1, 78, screen.bottom, "[F2 - PickList]", kWindowTitle);
+  for (const FieldSpec& field : screen.fields)
+    canvas.Write(screen.labelColumn, field.row, LabelLine(screen, field), kWindow);
+
+  const tui::FormTable table = MakeForm(screen);
+  std::vector<std::string> values;
+  for (const FieldSpec& field : screen.fields) values.push_back(Held(field.key));
+  canvas.SetCursorVisible(true);
+  tui::RunForm(ui_, table, values, 1, [&](tui::Key& key, int number, bool& changed) {
+    if (key != tui::kF2) return;
+    key = tui::kNoKey;  // F2 is consumed, also where a field has no list
+    const std::size_t i = static_cast<std::size_t>(number - 1);
+    PickFor(screen.fields[i], values[i], changed);
+  });
+  canvas.SetCursorVisible(false);
+  for (std::size_t i = 0; i < screen.fields.size(); ++i) Held(screen.fields[i].key) = values[i];
+  canvas.Restore(under);
+}
+
+void Editor::PickFor(const FieldSpec& field, std::string& value, bool& changed) {
+  tui::PickSpec list;
+  list.style = ListStyle();
+  std::vector<std::string> stores;  // what item k puts into the field
+  int start = 1;
+  switch (field.pick) {
+    case PickKind::kNone:
+      return;
+    case PickKind::kYesNo:
+      list.items = {"YES ", "NO  "};
+      stores = {"Y", "N"};
+      list.column = 63;
+      list.row = field.row;
+      break;
+    case PickKind::kFighterModes:
+      list.items = {"Defensive  ", "Charge Toll", "Offensive  "};
+      stores = {"D", "T", "O"};
+      list.column = 63;
+      list.row = 16;
+      break;
+    case PickKind::kShipClasses:
+      list.title = "SHIP CLASSES";
+      for (int k = 1; k < gamedb::kShipClassCount; ++k) {
+        list.items.push_back(std::string(gamedb::ShipClassName(k)));
+        stores.push_back(std::to_string(k));
+      }
+      list.column = 55;
+      list.row = 3;
+      break;
+    case PickKind::kNumbers:
+      for (int k = 1; k <= 6; ++k) {
+        list.items.push_back(std::to_string(k));
+        stores.push_back(std::to_string(k));
+      }
+      list.column = 63;
+      list.row = 12;
+      break;
+    case PickKind::kDayTags: {
+      tui::Canvas& canvas = ui_.canvas;
+      const tui::Canvas::Snapshot under = canvas.Save();
+      tui::DrawTextBox(canvas, 11, 5, " Use the [SPACEBAR] to tag the days in the list. ", kInfo,
+                       kInfo);
+      list.items = {"Sunday   ", "Monday   ", "Tuesday  ", "Wednesday",
+                    "Thursday ", "Friday   ", "Saturday "};
+      list.column = 64;
+      list.row = 5;
+      list.multiSelect = true;
+      std::vector<bool> tags(7);
+      for (int d = 1; d <= 7; ++d)
+        tags[static_cast<std::size_t>(d - 1)] =
+            value.find(static_cast<char>('0' + d)) != std::string::npos;
+      if (tui::PickList(ui_, list, &tags) != 0) {
+        std::string days;
+        for (int d = 1; d <= 7; ++d)
+          if (tags[static_cast<std::size_t>(d - 1)]) days += static_cast<char>('0' + d);
+        value = days;
+        changed = true;
+      }
+      canvas.Restore(under);
+      return;
+    }
+  }
+  for (std::size_t k = 0; k < stores.size(); ++k)
+    if (stores[k] == value) start = static_cast<int>(k) + 1;
+  const int chosen = tui::PickList(ui_, list, nullptr, start);
+  if (chosen == 0) return;
+  value = stores[static_cast<std::size_t>(chosen - 1)];
+  changed = true;
+}
+
+void Editor::Save() {
+  tui::Canvas& canvas = ui_.canvas;
+  std::string backup;
+  if (io_.Exists(path_)) {
+    int n = 0;
+    while (n < 999 && io_.Exists(BackupName(path_, n))) ++n;
+    if (io_.Rename(path_, BackupName(path_, n)) == 0) backup = BackupName(path_, n);
+  }
+  std::vector<std::string> written = held_;
+  // An erased fighter mode is saved as the built-in mode, offensive, so the
+  // file says what the programs will do.
+  std::string& mode = written[config::KeyIndex("DroppedFighterMode")];
+  if (console::Trim(mode).empty()) mode = "O";
+
+  const tui::Canvas::Snapshot under = canvas.Save();
+  tui::DrawTextBox(canvas, 22, 12, " Writing KALDORNS.INI, Please Wait. ", kInfo, kInfo);
+  canvas.Flush();
+  const bool ok = config::WriteSettingsTexts(written, io_, path_);
+  canvas.Restore(under);
+  if (ok) return;
+  // Without this the programs would run on their built-in values until the
+  // next successful save.
+  if (!backup.empty()) io_.Rename(backup, path_);
+  tui::TimedBox(ui_, 26, 10, " Unable to create KALDORNS.INI. ", Colour(tui::kBlack, tui::kRed),
+                Colour(tui::kWhite, tui::kRed), 5000, true);
+}
+
+}  // namespace kaldcfg

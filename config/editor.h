@@ -1,0 +1,46 @@
+// The settings editor: start-up screen, reading KALDORNS.INI, the menu, the
+// ten settings screens with their F2 lists, and saving with a numbered
+// backup. It draws through the toolkit and reaches the disk only through a
+// FileIo, so tests run it whole on a virtual screen with scripted keys.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/file_io.h"
+#include "screens.h"
+#include "tui/window.h"
+
+namespace kaldcfg {
+
+inline constexpr const char* kTitle = "THE KALDORNS CONFIGURATION UTILITY";
+
+class Editor {
+ public:
+  Editor(tui::Context& ui, console::FileIo& io, std::string path = "KALDORNS.INI");
+
+  // The whole session; the exit code (always 0).
+  int Run();
+
+  // The settings as the editor holds them, aligned with config::Keys().
+  const std::vector<std::string>& held() const { return held_; }
+
+ private:
+  void DrawBackground();
+  void ReadSettings();
+  void MenuLoop();
+  void RunScreen(const ScreenSpec& screen);
+  void PickFor(const FieldSpec& field, std::string& value, bool& changed);
+  void Save();
+  std::string& Held(std::string_view key);
+
+  tui::Context& ui_;
+  console::FileIo& io_;
+  std::string path_;
+  std::vector<std::string> held_;
+};
+
+// The name of backup n: "KALDORNS." and three digits.
+std::string BackupName(const std::string& path, int n);
+
+}  // namespace kaldcfg

@@ -1,0 +1,3 @@
+#include "config/program.h"
+
+int main(int argc, char** argv) { return kaldcfg::Main(argc, argv); }
