@@ -129,7 +129,7 @@ void VirtualScreen::Clear() {
 }
 
 void VirtualScreen::ClearToEndOfLine() {
-  for (int c = column_; c <= std::max(right_, column_); ++c)
+  for (int c = column_; c <= right_; ++c)
     cells_[(row_ - 1) * kColumns + (c - 1)] = Cell{' ', attribute_};
 }
 
