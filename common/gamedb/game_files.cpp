@@ -223,19 +223,21 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
   return true;
 }
 
-// Writes beside the file and renames it into place, so a failed write leaves
-// the old configuration rather than an empty one.
+// Overwrites the existing file in place rather than truncating it first: a
+// failed write then leaves the old record (which differs from the new one
+// only in the changed fields), never an empty file, and the file keeps its
+// owner and permissions.
 void GameFiles::RewriteGameConfig() {
   const std::string fullName = ResolveName(kConfigName);
-  const std::string temporary = fullName + ".new";
   console::FileHandle h = console::kNoFile;
-  if (CheckIOResult(io_.Open(temporary, console::OpenMode::kCreate, h), "Creating " + fullName)) return;
-  int rc = io_.Write(h, config_.data(), GameConfig::kSize);
+  int rc = io_.Open(fullName, console::OpenMode::kReadWrite, h);
+  if (rc == kFileNotFound) rc = io_.Open(fullName, console::OpenMode::kCreate, h);
+  if (CheckIOResult(rc, "Creating " + fullName)) return;
+  rc = io_.Write(h, config_.data(), GameConfig::kSize);
+  if (rc == 0) rc = io_.Truncate(h, GameConfig::kSize);
   if (rc == 0) rc = io_.Sync(h);
-  const int closed = io_.Close(h);
-  if (rc == 0) rc = closed;
-  if (rc == 0) rc = io_.Rename(temporary, fullName);
-  if (CheckIOResult(rc, "Writing " + fullName)) io_.Remove(temporary);
+  io_.Close(h);  // as the game's own rewrite: a failure to close is not reported
+  CheckIOResult(rc, "Writing " + fullName);
 }
 
 // --- opening and closing ---------------------------------------------------

@@ -20,19 +20,14 @@ using console::MemoryFileIo;
 using fixture::ExitCode;
 using fixture::GamePath;
 
-// Counts the writes and renames that reach the file system.
+// Counts the writes that reach the file system.
 class CountingIo : public MemoryFileIo {
  public:
   int Write(console::FileHandle h, const void* b, std::size_t n) override {
     ++writes;
     return MemoryFileIo::Write(h, b, n);
   }
-  int Rename(const std::string& from, const std::string& to) override {
-    ++renames;
-    return MemoryFileIo::Rename(from, to);
-  }
   int writes = 0;
-  int renames = 0;
 };
 
 std::string Join(std::initializer_list<std::string> lines) {
@@ -114,7 +109,6 @@ TEST(OpenGameConfig, CurrentDayZeroIsSetFromTheStartDayOnce) {
   GameFiles again(io, out, clock);
   ASSERT_TRUE(again.OpenGameConfig("tw"));
   EXPECT_EQ(io.writes, 1);
-  EXPECT_EQ(io.renames, 1);
   EXPECT_EQ(screen.RowText(1), "");
 }
 
@@ -137,18 +131,27 @@ TEST(OpenGameConfig, RefusesMoreSectorsThanTheExploredMapHolds) {
   }
 }
 
+TEST(OpenGameConfig, TheRewriteIsTheWholeFile) {
+  auto u = fixture::MakeUniverse({.currentDay = 0, .startDay = 7});
+  fixture::GameHarness h;
+  fixture::WriteUniverse(h.io, u);
+  h.io.files()["tw/TWCFIG.DAT"].resize(400, 0xEE);
+  ASSERT_TRUE(h.files.OpenGameConfig("tw"));
+  EXPECT_EQ(h.io.files()["tw/TWCFIG.DAT"].size(), 354u);
+  EXPECT_EQ(fixture::LoadRecord<GameConfig>(h.io, "tw/TWCFIG.DAT", 0).Get(GameConfig::currentDay), 7);
+}
+
 TEST(OpenGameConfig, AFailedRewriteKeepsTheOldFile) {
   auto u = fixture::MakeUniverse({.currentDay = 0, .startDay = 7});
   fixture::GameHarness h;
   fixture::WriteUniverse(h.io, u);
   // ListDirectory, Open, Seek, Read, Close; then the rewrite's ListDirectory,
-  // Open of the new file, and its Write fails.
+  // Open, and its Write fails.
   h.io.InjectFault(8, MemoryFileIo::Fault::kOnce, 101);
   EXPECT_TRUE(h.files.OpenGameConfig("tw"));
   EXPECT_EQ(h.ScreenText(), Join({"**ERROR** [101] - Disk write error.",
                                   "This error occurred: Writing tw/TWCFIG.DAT"}));
   EXPECT_EQ(fixture::LoadRecord<GameConfig>(h.io, "tw/TWCFIG.DAT", 0), u.config);
-  EXPECT_FALSE(h.io.HasFile("tw/TWCFIG.DAT.new"));
 }
 
 TEST(GameFileNames, FoundWhateverTheirCase) {

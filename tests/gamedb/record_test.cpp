@@ -314,7 +314,6 @@ TEST(FieldTables, RewritingTheConfigurationChangesOnlyTheChangedField) {
       }
     EXPECT_TRUE(std::equal(after.begin(), after.end(), h.files.config().bytes.begin()));
   }
-  EXPECT_FALSE(h.io.HasFile(path + ".new"));
 }
 
 }  // namespace
