@@ -1,0 +1,101 @@
+#include "install/kaldinst.h"
+
+#include "config/ini_file.h"
+#include "console/banner.h"
+#include "console/program_exit.h"
+#include "console/text.h"
+#include "install/installation.h"
+#include "nav/navigator.h"
+#include "nav/warp_array.h"
+
+namespace install {
+
+using namespace console;
+
+namespace {
+
+// The scrolling window ends above the last two rows of the screen.
+constexpr int kWindowBottom = 23;
+
+void Refuse(frame::BatchContext& ctx) {
+  auto& out = ctx.console;
+  out.StatusLine(Red() + "Uninstall file: " + LightRed() + kUninstallFileName + Red() + " found.  Use " +
+                 LightRed() + "KALDUNIN.EXE" + Red() + " to remove");
+  out.StatusLine(Red() + "the current installation of " + LightRed() + "THE KALDORNS" + Red() +
+                 " first.  If it is not");
+  out.StatusLine(Red() + "currently installed, then simply delete the uninstall file.");
+}
+
+// The ship class commanders start with indexes the class table; a value the
+// editor would not take stops the run before anything is written.
+bool CheckShipClass(frame::BatchContext& ctx) {
+  const int c = ctx.settings.InitialShipClass;
+  if (c >= 1 && c <= 19) return true;
+  ctx.console.StatusLine(Red() + "\xAF The setting " + LightRed() + "InitialShipClass" + Red() + " is " +
+                         LightRed() + IntText(c) + Red() + "; it must be a ship class from " + LightRed() +
+                         "1" + Red() + " to " + LightRed() + "19" + Red() + ".  Re-run Config Program...");
+  return false;
+}
+
+int Run(frame::BatchContext& ctx) {
+  auto& out = ctx.console;
+  auto warps = nav::AllocateWarpArray(out);
+  config::LoadSettings(ctx.settings, ctx.run, out, ctx.io, ctx.clock, ctx.random);
+  PrintBanner(out, true);
+  const int top = ctx.screen.Row();
+  ctx.screen.SetWindow(1, top, Screen::kColumns, kWindowBottom);
+
+  if (!ctx.files.OpenGameConfig(ctx.settings.PathToTW)) return 1;
+  // Each installation starts a new log; a refused run adds its refusal to
+  // the log it finds, which holds the installed empire's history.
+  const bool installed = FileExists(ctx.io, kUninstallFileName);
+  ctx.OpenRunLog(!installed);
+  if (installed) {
+    Refuse(ctx);
+    return 1;
+  }
+  if (!CheckShipClass(ctx)) return 1;
+
+  ctx.files.OpenGameFiles();
+  nav::Navigator navigator(*warps, ctx.files, ctx.settings.EnablePathCalculations);
+  navigator.SetWindowTop(top);
+  if (!navigator.LoadSpaceLanes()) {
+    ctx.files.CloseGameFiles();
+    out.StatusLine(LightRed() + "Unable to continue...");
+    return 1;
+  }
+
+  UninstallFile uninstall(ctx.io, out);
+  if (uninstall.Create() != 0) {
+    out.StatusLine(Red() + "\xAF Error Creating Uninstall file " + LightRed() + kUninstallFileName + Red() + ".");
+    out.StatusLine(Red() + "\xAF Sector information will not be saved.");
+  }
+
+  out.StatusLine(White() + "\xAF BEGINNING INSTALATION...");
+  Installation installation({ctx.files, out, ctx.settings, ctx.clock, ctx.random,
+                             [&navigator](int sector) { return navigator.InSpaceLane(sector); },
+                             uninstall});
+  installation.Install();
+  out.StatusLine(White() + "\xAF INSTALATION COMPLETE...");
+
+  ctx.files.CloseGameFiles();
+  uninstall.Close();
+  ctx.PrintElapsedTime();
+  out.log().Close();
+  return 0;
+}
+
+}  // namespace
+
+int RunKaldinst(frame::BatchContext& ctx) {
+  int code = 0;
+  try {
+    code = Run(ctx);
+  } catch (const ProgramExit& e) {
+    code = e.code;
+  }
+  ctx.RestoreScreen();
+  return code;
+}
+
+}  // namespace install
