@@ -1,0 +1,41 @@
+#include "engine/run.h"
+
+#include "console/calendar.h"
+#include "console/runtime.h"
+
+namespace engine {
+
+Run::Run(console::FileIo& io_, console::Console& console_, const console::Clock& clock_,
+         console::Random& random_, config::Settings& settings_, const config::RunFlags& flags_,
+         gamedb::GameFiles& files_, const config::EmpireState& state)
+    : io(io_),
+      console(console_),
+      clock(clock_),
+      random(random_),
+      settings(settings_),
+      flags(flags_),
+      files(files_),
+      HomeSector(state.HomeSector),
+      EmpireCorpNumber(state.EmpireCorpNumber),
+      EmpireOwnerCode(config::EmpireOwnerCode(state.EmpireCorpNumber)) {}
+
+Run::Run(frame::BatchContext& ctx, const config::EmpireState& state)
+    : Run(ctx.io, ctx.console, ctx.clock, ctx.random, ctx.settings, ctx.run, ctx.files, state) {
+  // Opened on the first sweep only, so a run without encounters (or with
+  // EnableSound off) never touches a terminal.
+  speaker.Attach(OpenConsoleSpeaker);
+}
+
+void Run::ReleaseTimeSlice() const { console::ReleaseTimeSlice(settings.EnableTimeSlices); }
+
+std::string Run::TimeText() const { return console::MakeTimeText(clock); }
+
+std::string Run::DateText() const {
+  return console::MakeDateText(files.config().Get(gamedb::GameConfig::currentDay));
+}
+
+void Run::EncounterSound(int pitch, int repetitions) {
+  if (settings.EnableSound) PlaySweep(speaker, pitch, repetitions);
+}
+
+}  // namespace engine

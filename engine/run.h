@@ -1,0 +1,81 @@
+// The run object of the daily engine: the services of the batch context,
+// the empire's identity and the engine's working records, handed to every
+// phase (upkeep, commander turns, encounters, reports).
+//
+// Who holds which working record is part of the contract between phases:
+//   user     the current commander during his turn (the turn loop reads it
+//            and writes it back). A report that delivers to a corporation
+//            reads every user record into a scratch record and then reads
+//            the acting commander's record again into `user`, so changes to
+//            `user` that are not written before such a report are lost.
+//   ship     the current commander's ship during his turn.
+//   sector, planet, port, corp
+//            whatever the phase read last; the upkeep loops read every
+//            sector and planet through them.
+//   message  the message being stored; every report fills all its fields.
+#pragma once
+
+#include <cstdint>
+
+#include "config/empire_state.h"
+#include "config/settings.h"
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/file_io.h"
+#include "engine/sound.h"
+#include "frame/batch.h"
+#include "gamedb/game_files.h"
+#include "gamedb/records.h"
+#include "nav/navigator.h"
+
+namespace engine {
+
+struct Run {
+  // A run over the parts; its speaker is silent.
+  Run(console::FileIo& io, console::Console& console, const console::Clock& clock,
+      console::Random& random, config::Settings& settings, const config::RunFlags& flags,
+      gamedb::GameFiles& files, const config::EmpireState& state);
+  // The program's run: the context's parts, the console speaker.
+  Run(frame::BatchContext& ctx, const config::EmpireState& state);
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  console::FileIo& io;
+  console::Console& console;
+  const console::Clock& clock;
+  console::Random& random;
+  config::Settings& settings;
+  const config::RunFlags& flags;
+  gamedb::GameFiles& files;
+  // The warp graph, courses and lane set; nullptr until the program has
+  // loaded them (then no sector counts as a lane sector).
+  nav::Navigator* navigator = nullptr;
+  Speaker speaker;
+
+  std::int16_t HomeSector;
+  std::int16_t EmpireCorpNumber;
+  std::int16_t EmpireOwnerCode;  // -10 - EmpireCorpNumber
+
+  gamedb::User user;
+  gamedb::Ship ship;
+  gamedb::Sector sector;
+  gamedb::Planet planet;
+  gamedb::Port port;
+  gamedb::Corp corp;
+  gamedb::Message message;
+
+  // --- small services the phases share ---------------------------------------
+
+  // StatusLine with the new-line and log flags set.
+  void Status(std::string_view text) { console.StatusLine(text, true, true); }
+  // ReleaseTimeSlice with the setting EnableTimeSlices.
+  void ReleaseTimeSlice() const;
+  // The time text of the clock now, the date text of the game's day.
+  std::string TimeText() const;
+  std::string DateText() const;
+  bool InSpaceLane(int sector) const { return navigator != nullptr && navigator->InSpaceLane(sector); }
+  // The encounter sound, when EnableSound is on.
+  void EncounterSound(int pitch, int repetitions);
+};
+
+}  // namespace engine

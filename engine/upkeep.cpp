@@ -1,0 +1,208 @@
+#include "engine/upkeep.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "console/file_io.h"
+#include "console/text.h"
+#include "empire/colour_codes.h"
+#include "empire/empire_texts.h"
+#include "empire/nav_hazard.h"
+#include "empire/planet_ops.h"
+#include "engine/reports.h"
+#include "gamedb/record_ops.h"
+
+namespace engine {
+
+using namespace console;
+using gamedb::Planet;
+using gamedb::Sector;
+
+namespace {
+
+const std::string kTitle(empire::kEmpireTitle);
+const std::string kRegion(empire::kEmpireRegion);
+
+bool IsEmpireSector(const Sector& sector) { return sector.Get(Sector::regionName) == empire::kEmpireRegion; }
+
+bool IsEmpirePlanet(const Run& run, const Planet& planet) {
+  return gamedb::PlanetInUse(planet) && planet.Get(Planet::owner) == run.EmpireOwnerCode;
+}
+
+std::int32_t PlanetCount(const Run& run) { return run.files.limits().planets; }
+std::int32_t SectorCount(const Run& run) { return run.files.limits().sectors; }
+
+std::string PlanetName(const Planet& planet) { return TrimRight(planet.Get(Planet::name)); }
+
+}  // namespace
+
+void RunUpkeep(Run& run) {
+  if (!run.flags.RestockToday) return;
+  RestockPlanets(run);
+  if (run.settings.AllowCitadelUpgrades) UpgradeCitadels(run);
+  RestockSectorDefences(run);
+  if (run.settings.AllowNewPlanets) CreatePlanet(run);
+  DestroyEnemyPlanets(run);
+  if (run.settings.AllowTerritoryExpansion) ExpandTerritory(run);
+}
+
+void RestockPlanets(Run& run) {
+  run.Status(Green() + kChevron + " Restocking " + LightCyan() + kTitle + Green() + "'s Planets...");
+  for (std::int32_t p = 1; p <= PlanetCount(run); ++p) {
+    run.ReleaseTimeSlice();
+    run.files.ReadPlanet(p, run.planet);
+    if (!IsEmpirePlanet(run, run.planet)) continue;
+    run.Status(Green() + "  " + kChevron + " Restocking Planet " + Magenta() + PlanetName(run.planet) + Green() +
+               "...");
+    empire::RestockPlanet(run.planet, run.settings);
+    run.files.WritePlanet(p, run.planet);
+  }
+}
+
+void UpgradeCitadels(Run& run) {
+  run.Status(Green() + kChevron + " Upgrading " + LightCyan() + kTitle + Green() +
+             "'s Citadels that are ready...");
+  for (std::int32_t p = 1; p <= PlanetCount(run); ++p) {
+    run.ReleaseTimeSlice();
+    run.files.ReadPlanet(p, run.planet);
+    if (!IsEmpirePlanet(run, run.planet)) continue;
+    if (empire::CitadelReady(run.planet)) {
+      run.Status(Green() + "  " + kChevron + " Upgrading Planet " + Magenta() + PlanetName(run.planet) + Green() +
+                 "'s Citadel...");
+      empire::UpgradeCitadel(run.planet);
+    }
+    empire::ApplyCitadelLevel(run.planet);
+    run.files.WritePlanet(p, run.planet);
+  }
+}
+
+void RestockSectorDefences(Run& run) {
+  const config::Settings& st = run.settings;
+  run.Status(Green() + kChevron + " Restocking " + LightCyan() + kTitle + Green() + "'s Sector Defenses...");
+  for (std::int32_t s = 1; s <= SectorCount(run); ++s) {
+    run.ReleaseTimeSlice();
+    Sector& sector = run.sector;
+    run.files.ReadSector(s, sector);
+    if (!IsEmpireSector(sector) || sector.Get(Sector::fighterOwner) != run.EmpireOwnerCode ||
+        sector.Get(Sector::fighters) <= 0)
+      continue;
+    const std::string number = IntText(s);
+    run.Status(Green() + "  " + kChevron + " Restocking Fighters in Sector " + Yellow() + number + Green() + "...");
+    const bool home = s == run.HomeSector;
+    const std::int64_t fighters = home ? st.RestockHomeSectorFighters : st.RestockTerritorialFighters;
+    const int armids = home ? st.RestockHomeSectorArmids : st.RestockTerritorialArmids;
+    const int limpets = home ? st.RestockHomeSectorLimpets : st.RestockTerritorialLimpets;
+    sector.Set(Sector::fighters, static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                                     std::int64_t{sector.Get(Sector::fighters)} + fighters, 0, kMaxSectorFighters)));
+    const bool empireMines = sector.Get(Sector::mineOwner) == run.EmpireOwnerCode;
+    if (empireMines && sector.Get(Sector::armids) > 0) {
+      run.Status(Green() + "    " + kChevron + " Restocking Armid Mines in Sector " + Yellow() + number + Green() +
+                 "...");
+      sector.Set(Sector::armids, static_cast<std::uint8_t>(std::min(sector.Get(Sector::armids) + armids, kMaxSectorMines)));
+    }
+    if (empireMines && sector.Get(Sector::limpets) > 0) {
+      run.Status(Green() + "      " + kChevron + " Restocking Limpet Mines in Sector " + Yellow() + number +
+                 Green() + "...");
+      sector.Set(Sector::limpets,
+                 static_cast<std::uint8_t>(std::min(sector.Get(Sector::limpets) + limpets, kMaxSectorMines)));
+    }
+    run.files.WriteSector(s, sector);
+  }
+}
+
+void CreatePlanet(Run& run) {
+  if (!run.random.Odds(run.settings.PlanetCreationOdds)) return;
+  run.Status(Green() + kChevron + " Selecting a Sector in " + Yellow() + kRegion + Green() + " for a new planet...");
+  const int maxPlanets = run.files.config().Get(gamedb::GameConfig::maxPlanetsPerSector);
+  for (std::int32_t s = 1; s <= SectorCount(run); ++s) {
+    run.files.ReadSector(s, run.sector);
+    if (!IsEmpireSector(run.sector)) continue;
+    int planets = 0;
+    for (std::int32_t p = 1; p <= PlanetCount(run); ++p) {
+      run.ReleaseTimeSlice();
+      run.files.ReadPlanet(p, run.planet);
+      if (run.planet.Get(Planet::sector) == s) ++planets;
+    }
+    if (planets >= maxPlanets) continue;
+    const std::int16_t free = gamedb::FindEmptyPlanet(run.files);
+    if (free == 0) {
+      run.Status(Green() + "  " + kChevron + " No Planet records currently available...");
+      continue;
+    }
+    // The free record as it is on disk, so the bytes the new planet does not
+    // set are carried through.
+    run.files.ReadPlanet(free, run.planet);
+    empire::InitNewPlanet(run.planet, run.settings, run.random,
+                          run.files.config().Get(gamedb::GameConfig::currentDay));
+    run.Status(Green() + "  " + kChevron + " Creating Planet " + Magenta() + run.planet.Get(Planet::name) + Green() +
+               " in Sector " + Yellow() + IntText(s) + Green() + "...");
+    run.planet.Set(Planet::sector, static_cast<std::int16_t>(s));
+    run.planet.Set(Planet::owner, run.EmpireOwnerCode);
+    run.planet.Set(Planet::creatorName, empire::kEmpireTitle);
+    run.files.WritePlanet(free, run.planet);
+    return;
+  }
+}
+
+void DestroyEnemyPlanets(Run& run) {
+  run.Status(Green() + "  " + kChevron + " Scanning " + Yellow() + kRegion + Green() + " for " + LightRed() +
+             "ENEMY" + Green() + " planets...");
+  for (std::int32_t s = 1; s <= SectorCount(run); ++s) {
+    run.ReleaseTimeSlice();
+    run.files.ReadSector(s, run.sector);
+    if (!IsEmpireSector(run.sector)) continue;
+    for (std::int32_t p = 1; p <= PlanetCount(run); ++p) {
+      run.ReleaseTimeSlice();
+      run.files.ReadPlanet(p, run.planet);
+      if (run.planet.Get(Planet::creatorName) == empire::kEmpireTitle || run.planet.Get(Planet::sector) != s)
+        continue;
+      const std::string name = PlanetName(run.planet);
+      run.Status(Green() + "    " + kChevron + " Destroying planet " + Magenta() + name + Green() + "...");
+      run.Status(Green() + "    " + kChevron + " Writing Planet Destroyed Message to Daily Journal... ");
+      // The empire itself is the actor: no commander is at work during the upkeep.
+      run.files.AppendJournal((ColourCode(11) + kTitle + empire::TildeColour(140, 0) + " DESTROYED " + ColourCode(2) +
+                               " the planet " + ColourCode(5) + name)
+                                  .substr(0, kPlayerTextLength));
+      empire::AddNavHazard(run.sector, kDestroyedPlanetHazard);
+      run.files.WriteSector(s, run.sector);
+      run.planet.Set(Planet::name, "");
+      run.planet.Set(Planet::inUse, 0);
+      run.planet.Set(Planet::sector, 0);
+      run.files.WritePlanet(p, run.planet);
+    }
+  }
+}
+
+void ExpandTerritory(Run& run) {
+  const std::int32_t sectors = SectorCount(run);
+  for (std::int32_t s = 1; s <= sectors; ++s) {
+    run.ReleaseTimeSlice();
+    run.files.ReadSector(s, run.sector);
+    if (!IsEmpireSector(run.sector)) continue;
+    std::array<std::int16_t, 6> warps{};
+    for (int k = 0; k < 6; ++k) warps[static_cast<std::size_t>(k)] = run.sector.Get(Sector::warps, k);
+    for (const std::int16_t t : warps) {
+      // A warp outside the universe names no sector; it is passed over.
+      if (t < 1 || t > sectors) continue;
+      run.files.ReadSector(t, run.sector);
+      if (IsEmpireSector(run.sector) || gamedb::IsFedSpace(run.files.config(), t) || run.InSpaceLane(t)) continue;
+      const std::string oldRegion = run.sector.Get(Sector::regionName);
+      const std::string shown = TrimRight(oldRegion);
+      run.console.StatusLine(Green() + "  " + kChevron + " Converting sector " + Yellow() + IntText(t) + Green() + " in ",
+                             false, true);
+      run.console.StatusLine(oldRegion.empty() ? DarkGray() + "*Unexplored*" : Yellow() + shown, false, true);
+      run.console.StatusLine(Green() + " to " + Yellow() + kRegion + Green() + "...", true, true);
+      // Only an existing uninstall file is extended: without one the
+      // installation kept no record, and a new file would pass for one.
+      const std::string uninstall(empire::kUninstallFile);
+      if (run.io.Exists(uninstall)) console::AppendToFile(run.io, uninstall, IntText(t, 4) + oldRegion + "\r\n");
+      run.sector.Set(Sector::regionName, empire::kEmpireRegion);
+      run.sector.Set(Sector::beacon, empire::kTerritoryBeacon);
+      run.files.WriteSector(t, run.sector);
+      return;
+    }
+  }
+}
+
+}  // namespace engine
