@@ -281,7 +281,7 @@ class PlainScreen : public Screen {
 
   // Sends what the current line holds so far (a prompt waiting for input).
   void Flush() override {
-    std::size_t end = std::max(Trimmed(), std::min(line_.size(), static_cast<std::size_t>(column_ - 1)));
+    const std::size_t end = Written();
     if (end > printed_) {
       Send(printed_, end);
       printed_ = end;
@@ -290,11 +290,9 @@ class PlainScreen : public Screen {
   }
 
  private:
-  std::size_t Trimmed() const {
-    std::size_t n = line_.size();
-    while (n > 0 && line_[n - 1] == ' ') --n;
-    return n;
-  }
+  // The line holds the cells written so far: blanks that were written are
+  // kept, cells never written before the last one show as blanks.
+  std::size_t Written() const { return line_.size(); }
 
   void Send(std::size_t from, std::size_t to) {
     std::string s;
@@ -305,7 +303,7 @@ class PlainScreen : public Screen {
   // Ends the current line: always with a line feed, or only when it holds
   // anything (a cursor move or a clear).
   void EndLine(bool always) {
-    const std::size_t end = Trimmed();
+    const std::size_t end = Written();
     if (always || end > 0 || printed_ > 0) {
       if (end > printed_) Send(printed_, end);
       std::fputc('\n', out_);

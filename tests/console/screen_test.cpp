@@ -66,7 +66,7 @@ TEST(PlainScreen, AColouredStatusLineIsBareText) {
               c.StatusLine(White() + "\xAF Checking Day... ", false);
               c.StatusLine(Green() + "done");
             }),
-            "  \xC2\xBB Sector 12 taken.\n\xC2\xBB Checking Day... done\n");
+            "  \xC2\xBB Sector 12 taken.   \n\xC2\xBB Checking Day... done\n");
 }
 
 TEST(PlainScreen, AnOverwrittenLineShowsItsLastState) {
