@@ -7,6 +7,7 @@
 
 #include "exhaustive_search.h"
 #include "nav_fixture.h"
+#include "tools/twverse/twverse.h"
 
 namespace navtest {
 namespace {
@@ -99,6 +100,32 @@ TEST(FastSearch, EqualsExhaustiveSearchOnLargerSparseGraphs) {
       ASSERT_EQ(oracle.course, f.nav.Course());
       ASSERT_EQ(oracle.courseLength, f.nav.CourseLength());
     }
+  }
+}
+
+// A generated universe with the generator's default bound.
+TEST(FastSearch, EqualsExhaustiveSearchOnASampleUniverse) {
+  NavFixture f;
+  twverse::MakeOptions options;
+  options.sectors = 1000;
+  options.seed = 3;
+  const twverse::Universe u = twverse::MakeUniverse(options);
+  f.SetSectorCount(1000);
+  for (int s = 1; s <= 1000; ++s) {
+    Slots slots;
+    for (int k = 0; k < 6; ++k)
+      slots[static_cast<std::size_t>(k)] = u.sectors[static_cast<std::size_t>(s)].Get(gamedb::Sector::warps, k);
+    f.warps->Set(s, slots);
+  }
+  std::mt19937 rng(11);
+  f.nav.SetMaxHops(45);
+  for (int pair = 0; pair < 60; ++pair) {
+    const int start = 1 + static_cast<int>(rng() % 1000);
+    const int target = pair % 10 == 0 ? start : 1 + static_cast<int>(rng() % 1000);
+    f.nav.FindCourse(start, target);
+    const ExhaustiveResult oracle = ExhaustiveCourse(*f.warps, 1000, 45, start, target);
+    ASSERT_EQ(oracle.courseText, f.nav.CourseText()) << start << " -> " << target;
+    ASSERT_EQ(oracle.course, f.nav.Course());
   }
 }
 
