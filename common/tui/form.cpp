@@ -191,12 +191,10 @@ int RunForm(Context& ctx, const FormTable& table, std::vector<std::string>& valu
         case kNoKey:
           break;
         case kEsc:
-          if (Check(ctx, field, text, table.style)) {
-            leave = true;
-          } else {
-            text = edit.entry;
-            edit.position = field.Has('R') ? text.size() : 0;
-          }
+          // A refused value gives way to the one the field had on entry:
+          // Esc always leaves.
+          if (!Check(ctx, field, text, table.style)) text = edit.entry;
+          leave = true;
           break;
         case kUp: next = field.up; break;
         case kDown: next = field.down; break;

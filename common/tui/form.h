@@ -86,8 +86,8 @@ void ShowFields(Canvas& canvas, const FormTable& table, const std::vector<std::s
 // refused with "Invalid Value Entered - Press Any Key", one out of range
 // with "Error: Value must be in the range MIN to MAX - Press Any Key",
 // after a beep; the cursor stays in the field. A valid number is kept in
-// plain decimal. Esc on a refused value brings back the value the field had
-// when the cursor entered it and stays there, so the next Esc leaves.
+// plain decimal. Esc on a refused value shows the message, brings back the
+// value the field had when the cursor entered it, and leaves.
 // Returns the field the cursor was in.
 int RunForm(Context& ctx, const FormTable& table, std::vector<std::string>& values,
             int startField = 1, const KeyHook& hook = {});
