@@ -119,7 +119,7 @@ BENCHMARK(BM_FastCourse)->ArgsProduct({{1000, 5000}, {45, 255}})->Unit(benchmark
 BENCHMARK(BM_ExhaustiveCourse)
     ->ArgsProduct({{1000, 5000}, {6, 8, 10, 12, 45, 255}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(16);
+    ->Iterations(32);
 BENCHMARK(BM_LaneBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
