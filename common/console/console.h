@@ -72,7 +72,8 @@ class Console {
   void AnsiWriteLn(std::string_view text);
 
   // Plain text in a console colour, not parsed for sequences: prompts and the
-  // file layer's reports.
+  // file layer's reports. colour is a PC text colour, 0-15 (16-31 blinking);
+  // the background stays as it is.
   void DirectWrite(std::string_view text, std::uint8_t colour);
   void DirectLine();
   // The same, for the reports of fatal failures: when the screen is not a

@@ -85,8 +85,9 @@ class VirtualScreen : public Screen {
 };
 
 // The screen for standard output: the terminal screen when it is a terminal,
-// else the plain one. Colour on the terminal only when NO_COLOR is unset and
-// TERM is not "dumb". The terminal is restored when the screen is destroyed.
+// else the plain one. Colour on the terminal only when NO_COLOR is unset; a
+// terminal with TERM "dumb" cannot place the cursor either and gets the plain
+// screen. The terminal is restored when the screen is destroyed.
 std::unique_ptr<Screen> MakeStdoutScreen();
 std::unique_ptr<Screen> MakeTerminalScreen(std::FILE* out, bool colour);
 std::unique_ptr<Screen> MakePlainScreen(std::FILE* out);
