@@ -156,7 +156,7 @@ bool Navigator::SearchCourse(int start, int target) {
   return true;
 }
 
-void Navigator::MakeCourseText(int start, int target, bool found) {
+void Navigator::MakeCourseText(int target, bool found) {
   courseText_.clear();
   if (!found) {
     courseText_ += "No path available within ";
@@ -164,7 +164,6 @@ void Navigator::MakeCourseText(int start, int target, bool found) {
     courseText_ += " hops.";
     return;
   }
-  (void)start;
   // The whole course, however long: the lane builder and the movers rely
   // on every sector of it.
   for (int i = 1; i <= courseLength_; ++i) {
@@ -180,9 +179,9 @@ void Navigator::FindCourse(int start, int target) {
     courseLength_ = 1;
     course_[1] = static_cast<std::int16_t>(start);
     course_[2] = static_cast<std::int16_t>(target);
-    MakeCourseText(start, target, true);
+    MakeCourseText(target, true);
   } else {
-    MakeCourseText(start, target, SearchCourse(start, target));
+    MakeCourseText(target, SearchCourse(start, target));
   }
   console::Screen& screen = out_.screen();
   screen.MoveTo(1, screen.Row());

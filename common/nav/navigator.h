@@ -112,7 +112,7 @@ class Navigator {
   bool Usable(int sector, int count) const { return sector >= 1 && sector <= count; }
   void RebuildReverseIndex(int count);
   void ClearCourse();
-  void MakeCourseText(int start, int target, bool found);
+  void MakeCourseText(int target, bool found);
   std::string Path(std::string_view name) const;
   int AskMaxHops();
   int ReadMaxHopsFile();
