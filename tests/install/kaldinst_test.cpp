@@ -1,0 +1,207 @@
+// The installer's run on an in-memory universe: what it leaves behind, its
+// refusals and their exit codes.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "config/ini_file.h"
+#include "config/settings.h"
+#include "console/memory_file_io.h"
+#include "frame/batch.h"
+#include "gamedb/records.h"
+#include "install/kaldinst.h"
+#include "support/game_fixture.h"
+
+namespace {
+
+using gamedb::JournalEntry;
+using gamedb::Sector;
+
+const std::string kChevron = "\xAF";
+
+class KaldinstRun : public ::testing::Test {
+ protected:
+  KaldinstRun() : u(fixture::MakeUniverse({.sectors = 60, .users = 8, .ships = 10, .planets = 5})) {
+    settings = config::EditorDefaults();
+    settings.PathToTW = fixture::kGameDir;
+    settings.ANSIInLog = false;
+    settings.AllowAllToPlay = 3;
+    auto name = [&](int s, std::string_view n) { u.sectors[static_cast<std::size_t>(s)].Set(Sector::regionName, n); };
+    for (int s = 20; s <= 25; ++s) name(s, "Orion System");  // 23 lies in a lane
+    for (int s = 30; s <= 33; ++s) name(s, "Andromeda");
+    u.sectors[31].Set(Sector::warps, 0, std::int16_t{40});
+    io.SetFile("FEDSPACE.DAT", "23\r\n");
+  }
+
+  // Writes the files and runs the installer; the exit code.
+  int Run(const std::string& maxHopsAnswer = "") {
+    if (!written) {
+      fixture::WriteUniverse(io, u);
+      written = true;
+    }
+    EXPECT_TRUE(config::WriteSettings(settings, io, "KALDORNS.INI"));
+    console::VirtualScreen screen;
+    frame::BatchContext ctx(io, screen, clock, 5);
+    ctx.console.SetLineSource([&, asked = false](std::string& line) mutable {
+      if (asked || maxHopsAnswer.empty()) return false;
+      asked = true;
+      line = maxHopsAnswer;
+      return true;
+    });
+    const int code = install::RunKaldinst(ctx);
+    window = screen.window();
+    return code;
+  }
+
+  std::map<std::string, std::vector<std::uint8_t>> GameFiles() const {
+    std::map<std::string, std::vector<std::uint8_t>> out;
+    for (const auto& [path, bytes] : io.files())
+      if (path.rfind(std::string(fixture::kGameDir) + "/", 0) == 0) out[path] = bytes;
+    return out;
+  }
+  std::string Log() const { return io.FileText("KALDORNS.LOG"); }
+  bool Logged(const std::string& line) const { return Log().find(line + "\r\n") != std::string::npos; }
+  Sector SectorOnFile(int n) const {
+    return fixture::LoadRecord<Sector>(io, fixture::GamePath("TWSECT.DAT"), n);
+  }
+
+  fixture::Universe u;
+  config::Settings settings;
+  console::MemoryFileIo io;
+  console::FixedClock clock{console::LocalTime{1995, 3, 7, 21, 5, 7, 0}};
+  console::VirtualScreen::Window window{};
+  bool written = false;
+};
+
+TEST_F(KaldinstRun, InstallsAndRecordsWhatItDid) {
+  io.SetFile("KALDORNS.LOG", "an old installation's log\r\n");
+  ASSERT_EQ(Run(), 0) << Log();
+  EXPECT_EQ(io.FileText("KALDORNS.DAT"), "31\r\n1\r\n");
+  EXPECT_EQ(io.FileText("KALDORNS.UI"),
+            "  31Andromeda\r\n  30Andromeda\r\n  32Andromeda\r\n  33Andromeda\r\n  40\r\n");
+  EXPECT_EQ(SectorOnFile(40).Get(Sector::regionName), "Kaldorn Neutral Zone");
+  EXPECT_EQ(SectorOnFile(23).Get(Sector::regionName), "Orion System");
+
+  const std::string journal = fixture::GamePath("TWOPENG.DAT");
+  ASSERT_EQ(fixture::RecordsIn(io, journal, JournalEntry::kSize), 2u);
+  EXPECT_EQ(fixture::LoadRecord<JournalEntry>(io, journal, 0).Get(JournalEntry::text),
+            "~B~iTHE KALDORNS~b~i have been unleashed in this universe...");
+  EXPECT_EQ(fixture::LoadRecord<JournalEntry>(io, journal, 1).Get(JournalEntry::text), "~B~iTraders Beware...");
+
+  // A new log: the old one is gone; the run's milestones are in it.
+  const std::string log = Log();
+  EXPECT_EQ(log.find("an old installation's log"), std::string::npos);
+  EXPECT_TRUE(Logged(kChevron + " BEGINNING INSTALATION..."));
+  EXPECT_TRUE(Logged(kChevron + " Orion System failed because it either contains existing planets,"));
+  EXPECT_TRUE(Logged(kChevron + " INSTALATION COMPLETE..."));
+  EXPECT_TRUE(Logged(kChevron + " Elapsed Time: 0.00 milliseconds...")) << log;
+  EXPECT_LT(log.find("BEGINNING"), log.find("Checking for sufficient"));
+  // The run ends with the whole screen as the window.
+  EXPECT_EQ(window.top, 1);
+  EXPECT_EQ(window.bottom, 25);
+}
+
+TEST_F(KaldinstRun, SecondRunRefusesAndChangesNoGameFile) {
+  ASSERT_EQ(Run(), 0);
+  const auto before = GameFiles();
+  const std::string ui = io.FileText("KALDORNS.UI");
+  const std::string dat = io.FileText("KALDORNS.DAT");
+  const std::string firstLog = Log();
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(GameFiles(), before);
+  EXPECT_EQ(io.FileText("KALDORNS.UI"), ui);
+  EXPECT_EQ(io.FileText("KALDORNS.DAT"), dat);
+  // The refusal goes to the end of the log the installed empire has, which
+  // keeps its history.
+  const std::string log = Log();
+  ASSERT_EQ(log.compare(0, firstLog.size(), firstLog), 0);
+  EXPECT_TRUE(Logged("Uninstall file: KALDORNS.UI found.  Use KALDUNIN.EXE to remove"));
+  EXPECT_TRUE(Logged("the current installation of THE KALDORNS first.  If it is not"));
+  EXPECT_TRUE(Logged("currently installed, then simply delete the uninstall file."));
+}
+
+TEST_F(KaldinstRun, ShortageStopsBeforeAnyRecordAndWithoutKaldornsDat) {
+  settings.AllowAllToPlay = 6;
+  for (int n = 1; n <= 3; ++n) {
+    u.users[static_cast<std::size_t>(n)].Set(gamedb::User::name, "P");
+    u.users[static_cast<std::size_t>(n)].Set(gamedb::User::secondName, "P");
+    u.users[static_cast<std::size_t>(n)].Set(gamedb::User::inUse, std::uint8_t{1});
+  }
+  fixture::WriteUniverse(io, u);
+  written = true;
+  const auto before = GameFiles();
+  EXPECT_EQ(Run(), 99);
+  EXPECT_EQ(GameFiles(), before);
+  EXPECT_FALSE(io.HasFile("KALDORNS.DAT"));
+  EXPECT_TRUE(io.HasFile("KALDORNS.UI")) << "left behind, so the next run refuses";
+  EXPECT_EQ(io.FileText("KALDORNS.UI"), "");
+  EXPECT_TRUE(Logged("Insufficient Empty User Records:  5 available,  6 required."));
+  EXPECT_TRUE(Logged("SORRY- CANNOT INSTALL!"));
+  EXPECT_TRUE(Logged("THE KALDORNS could not be installed, due to an insufficient number of empty"));
+  EXPECT_TRUE(Logged("Ships, Planets or Corporations."));
+  EXPECT_EQ(Log().find("Elapsed Time"), std::string::npos);
+}
+
+TEST_F(KaldinstRun, KaldornsDatThatCannotBeCreatedStopsWith99) {
+  fixture::WriteUniverse(io, u);
+  written = true;
+  const auto before = GameFiles();
+  io.SetReadOnly("KALDORNS.DAT", true);
+  EXPECT_EQ(Run(), 99);
+  EXPECT_EQ(GameFiles(), before);
+  EXPECT_TRUE(Logged("THE KALDORNS could not be installed, due to the inability to create the data"));
+  EXPECT_TRUE(Logged("file KALDORNS.DAT."));
+}
+
+TEST_F(KaldinstRun, NoNebulaLeavesEmptyStateFiles) {
+  u.planets[1].Set(gamedb::Planet::inUse, std::uint8_t{1});
+  u.planets[1].Set(gamedb::Planet::sector, std::int16_t{32});
+  EXPECT_EQ(Run(), 1);
+  EXPECT_EQ(io.FileText("KALDORNS.UI"), "");
+  EXPECT_TRUE(io.HasFile("KALDORNS.DAT"));
+  EXPECT_EQ(io.FileText("KALDORNS.DAT"), "");
+  EXPECT_TRUE(Logged("CANNOT INSTALL!"));
+}
+
+TEST_F(KaldinstRun, UninstallFileThatCannotBeCreatedCostsOnlyItsLines) {
+  io.SetReadOnly("KALDORNS.UI", true);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(io.HasFile("KALDORNS.UI"));
+  EXPECT_TRUE(Logged(kChevron + " Error Creating Uninstall file KALDORNS.UI."));
+  EXPECT_TRUE(Logged(kChevron + " Sector information will not be saved."));
+  EXPECT_EQ(io.FileText("KALDORNS.DAT"), "31\r\n1\r\n");
+}
+
+TEST_F(KaldinstRun, BadInitialShipClassStopsBeforeAnythingIsWritten) {
+  for (int c : {0, 20, 200}) {
+    SCOPED_TRACE(c);
+    settings.InitialShipClass = static_cast<std::uint8_t>(c);
+    fixture::WriteUniverse(io, u);
+    written = true;
+    const auto before = GameFiles();
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(GameFiles(), before);
+    EXPECT_FALSE(io.HasFile("KALDORNS.UI"));
+    EXPECT_NE(Log().find("InitialShipClass"), std::string::npos);
+  }
+}
+
+TEST_F(KaldinstRun, UnreadableConfigurationEndsWith1) {
+  fixture::WriteUniverse(io, u);
+  written = true;
+  io.files().erase(fixture::GamePath("TWCFIG.DAT"));
+  EXPECT_EQ(Run(), 1);
+  EXPECT_FALSE(io.HasFile("KALDORNS.UI"));
+}
+
+TEST_F(KaldinstRun, LanesAreBuiltWithTheAnsweredCourseLength) {
+  io.files().erase("FEDSPACE.DAT");
+  ASSERT_EQ(Run("45"), 0) << Log();
+  EXPECT_EQ(io.FileText("MAXHOPS.DAT"), " 45\r\n");
+  EXPECT_TRUE(io.HasFile("FEDSPACE.DAT"));
+  EXPECT_TRUE(Logged(kChevron + " Finding the major space lanes..."));
+}
+
+}  // namespace
