@@ -1,10 +1,17 @@
 #include "engine/kaldorns.h"
 
+#include <memory>
+
 #include "config/empire_state.h"
 #include "config/ini_file.h"
 #include "console/banner.h"
 #include "console/program_exit.h"
 #include "console/text.h"
+#include "engine/run.h"
+#include "engine/turns.h"
+#include "engine/upkeep.h"
+#include "nav/navigator.h"
+#include "nav/warp_array.h"
 
 namespace engine {
 
@@ -12,9 +19,16 @@ using namespace console;
 
 namespace {
 
-void DailyRun(frame::BatchContext& ctx) {
+void DailyRun(frame::BatchContext& ctx, Run& run, nav::Navigator& navigator) {
   ctx.console.StatusLine(White() + "\xAF Checking Day... ");
   if (ctx.run.RunToday) {
+    // The banner stays in place while the rest scrolls.
+    ctx.screen.SetWindow(1, ctx.screen.Row(), Screen::kColumns, 23);
+    ctx.console.StatusLine("");
+    ctx.console.StatusLine(Green() + "\xAF Reading Sector data for course plotting...");
+    navigator.LoadWarpGraph();
+    if (ctx.run.RestockToday) RunUpkeep(run);
+    RunCommanderTurns(run);
     ctx.console.StatusLine(White() + "\xAF Finished... ");
   } else {
     ctx.console.StatusLine(Green() + "\xAF Today is not the day to run...");
@@ -26,14 +40,23 @@ void DailyRun(frame::BatchContext& ctx) {
 
 int RunKaldorns(frame::BatchContext& ctx) {
   try {
+    std::unique_ptr<nav::WarpArray> warps = nav::AllocateWarpArray(ctx.console);
     config::LoadSettings(ctx.settings, ctx.run, ctx.console, ctx.io, ctx.clock, ctx.random);
     PrintBanner(ctx.console, false);
     if (!ctx.files.OpenGameConfig(ctx.settings.PathToTW)) return 1;
     ctx.OpenRunLog(false);
     ctx.files.OpenGameFiles();
+    nav::Navigator navigator(*warps, ctx.files, ctx.settings.EnablePathCalculations);
+    if (!navigator.LoadSpaceLanes() || !navigator.CheckPortStamp()) {
+      ctx.files.CloseGameFiles();
+      ctx.console.StatusLine(LightRed() + "Unable to continue...");
+      ctx.RestoreScreen();
+      return 99;
+    }
     config::EmpireState state = config::ReadEmpireState(ctx.files, ctx.console, ctx.io);
-    (void)state;
-    DailyRun(ctx);
+    Run run(ctx, state);
+    run.navigator = &navigator;
+    DailyRun(ctx, run, navigator);
     ctx.files.CloseGameFiles();
     ctx.console.log().Close();
     ctx.RestoreScreen();
