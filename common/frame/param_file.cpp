@@ -1,0 +1,48 @@
+#include "frame/param_file.h"
+
+namespace frame {
+
+namespace {
+
+// Only regular files are read: a directory, a pipe or a device named after
+// the "@" would block or never end.
+bool ReadToEnd(console::FileIo& io, const std::string& name) {
+  if (name.empty() || !io.Exists(name)) return false;
+  console::FileHandle handle = console::kNoFile;
+  if (io.Open(name, console::OpenMode::kReadOnly, handle) != 0) return false;
+  char buffer[4096];
+  bool ok = true;
+  for (;;) {
+    std::size_t got = 0;
+    if (io.Read(handle, buffer, sizeof buffer, got) != 0) {
+      ok = false;
+      break;
+    }
+    if (got < sizeof buffer) break;
+  }
+  io.Close(handle);
+  return ok;
+}
+
+}  // namespace
+
+std::optional<std::string> ParameterFileName(const std::vector<std::string>& arguments) {
+  for (const std::string& argument : arguments) {
+    const std::size_t at = argument.find('@');
+    if (at == std::string::npos) continue;
+    return argument.substr(at + 1, kMaxParameterFileName);
+  }
+  return std::nullopt;
+}
+
+std::optional<int> HandleParameterFile(const std::vector<std::string>& arguments,
+                                       console::FileIo& io, console::Console& out) {
+  const std::optional<std::string> name = ParameterFileName(arguments);
+  if (!name || ReadToEnd(io, *name)) return std::nullopt;
+  out.DirectWrite("Error opening parameter file: " + *name + ".", 7);
+  out.DirectLine();
+  out.screen().Flush();
+  return 0;
+}
+
+}  // namespace frame

@@ -1,0 +1,78 @@
+#include "reset/kaldrset.h"
+
+#include "config/ini_file.h"
+#include "console/banner.h"
+#include "console/program_exit.h"
+#include "console/runtime.h"
+#include "console/text.h"
+#include "frame/param_file.h"
+#include "nav/warp_array.h"
+
+namespace reset {
+
+using namespace console;
+
+bool IsResetCommander(const gamedb::User& user) {
+  return user.Get(gamedb::User::secondName).find("KALDORN") != std::string::npos;
+}
+
+void ResetCommanders(gamedb::GameFiles& files, Console& out, std::uint16_t turnsPerDay,
+                     bool enableTimeSlices) {
+  out.StatusLine(Green() + "\xAF Resetting " + "KALDORN" + " Players Turns...");
+  const std::int16_t day = files.config().Get(gamedb::GameConfig::currentDay);
+  const auto yesterday = static_cast<std::int16_t>(day - 1);
+  const std::int16_t users = files.limits().users;
+  gamedb::User user;
+  for (std::int32_t i = 1; i <= users; ++i) {
+    ReleaseTimeSlice(enableTimeSlices);
+    files.ReadUser(i, user);
+    if (!IsResetCommander(user)) continue;
+    user.Set(gamedb::User::turns, static_cast<std::int16_t>(turnsPerDay));
+    out.StatusLine(Green() + "  \xAF " + LightCyan() + TrimRight(user.Get(gamedb::User::name)) + Green() +
+                   "'s turns left have been reset to " + Yellow() + IntText(turnsPerDay) + Green() +
+                   " for today;");
+    if (user.Get(gamedb::User::lastOn) <= day) {
+      user.Set(gamedb::User::lastOn, yesterday);
+      out.StatusLine(Green() + "    Last on was also set to " + Yellow() + "1 " + Green() + "day ago, (" +
+                     Yellow() + IntText(yesterday) + Green() + ")...");
+    } else {
+      out.StatusLine(Green() + "    Player suffered Death Delay, Last on was NOT changed...");
+    }
+    files.WriteUser(i, user);
+  }
+  out.StatusLine(Green() + "\xAF Done...");
+}
+
+namespace {
+
+int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
+  auto warps = nav::AllocateWarpArray(ctx.console);
+  if (auto code = frame::HandleParameterFile(arguments, ctx.io, ctx.console)) return *code;
+  ctx.startMicroseconds = ctx.clock.SteadyMicroseconds();
+  config::LoadSettings(ctx.settings, ctx.run, ctx.console, ctx.io, ctx.clock, ctx.random);
+  PrintBanner(ctx.console, false);
+  if (!ctx.files.OpenGameConfig(ctx.settings.PathToTW)) return 1;
+  ctx.OpenRunLog(false);
+  ctx.files.OpenGameFiles();
+  ResetCommanders(ctx.files, ctx.console, ctx.settings.TurnsPerDay,
+                  ctx.settings.EnableTimeSlices);
+  ctx.files.CloseGameFiles();
+  ctx.PrintElapsedTime();
+  ctx.console.log().Close();
+  return 0;
+}
+
+}  // namespace
+
+int RunKaldrset(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
+  int code = 0;
+  try {
+    code = Run(ctx, arguments);
+  } catch (const ProgramExit& e) {
+    code = e.code;
+  }
+  ctx.RestoreScreen();
+  return code;
+}
+
+}  // namespace reset

@@ -1,0 +1,22 @@
+// The uninstaller's run: the parameter file, settings, banner, KALDORNS.DAT,
+// the removal of the empire, then the system's own files. Exit codes:
+//   0  removed, also after a parameter file that cannot be read
+//   1  TWCFIG.DAT or KALDORNS.DAT unreadable (nothing changed yet), a
+//      negative record number or a failed journal append
+//   2, 4, 5, 6, 7, 8, 9, 11  an I/O error on a game file
+// KALDORNS.DAT is deleted last, after the removal is complete: a run that
+// stopped on an I/O error can simply be run again and finishes the work.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frame/batch.h"
+
+namespace uninstall {
+
+// The whole run; arguments are the command line's (a parameter file after
+// an "@"). Returns the exit code.
+int RunKaldunin(frame::BatchContext& ctx, const std::vector<std::string>& arguments);
+
+}  // namespace uninstall

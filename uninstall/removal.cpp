@@ -1,0 +1,244 @@
+#include "uninstall/removal.h"
+
+#include "console/runtime.h"
+#include "console/text.h"
+#include "empire/colour_codes.h"
+#include "gamedb/record_ops.h"
+
+namespace uninstall {
+
+using namespace console;
+using gamedb::Corp;
+using gamedb::Planet;
+using gamedb::Sector;
+using gamedb::Ship;
+using gamedb::User;
+
+namespace {
+
+constexpr std::size_t kRegionNameLength = 41;
+
+bool IsCorpRecord(std::int32_t n) { return n >= 1 && n <= gamedb::kCorpCount; }
+
+std::int16_t CodeOfCorp(std::int32_t n) { return static_cast<std::int16_t>(-10 - n); }
+
+bool IsEmpireCorp(const Corp& corp) {
+  return UpperText(corp.Get(Corp::corpName)).find(kEmpireName) != std::string::npos;
+}
+
+std::string Number(std::int64_t n, int width = 0) { return TrimLeft(IntText(n, width)); }
+
+}  // namespace
+
+RestoreLine ParseRestoreLine(std::string_view line) {
+  RestoreLine r;
+  r.sector = TextToInt(line.substr(0, 4));
+  if (line.size() > 4) r.savedName = std::string(line.substr(4, kRegionNameLength));
+  return r;
+}
+
+Removal::Removal(gamedb::GameFiles& files, Console& out, const config::EmpireState& state,
+                 bool enableTimeSlices)
+    : files_(files),
+      out_(out),
+      state_(state),
+      enableTimeSlices_(enableTimeSlices),
+      empireOwnerCode_(config::EmpireOwnerCode(state.EmpireCorpNumber)) {}
+
+void Removal::Yield() const { ReleaseTimeSlice(enableTimeSlices_); }
+
+std::optional<std::int16_t> Removal::CorpCode() const {
+  if (!corpRecord_) return std::nullopt;
+  return CodeOfCorp(*corpRecord_);
+}
+
+void Removal::RemoveEmpire(const std::vector<std::string>* restoreLines) {
+  // A KALDORNS.DAT without a usable corporation number (left empty by an
+  // installation that stopped, or unreadable) would leave the empire's
+  // limpets and captured planets behind; its corporation's name still tells
+  // the owner code.
+  if (!IsCorpRecord(state_.EmpireCorpNumber)) {
+    Corp corp;
+    for (std::int32_t n = 1; n <= gamedb::kCorpCount; ++n) {
+      files_.ReadCorp(n, corp);
+      if (IsEmpireCorp(corp)) {
+        empireOwnerCode_ = CodeOfCorp(n);
+        break;
+      }
+    }
+  }
+  RemoveLimpets();
+  RemovePlanets();
+  RemoveCorporation();
+  RemoveCommanders();
+  RemoveDeployments();
+  if (restoreLines) RestoreSectors(*restoreLines);
+  AppendJournalEntry();
+}
+
+void Removal::RemoveLimpets() {
+  out_.StatusLine(LightRed() + "\xAF Removing Limpets from Trader Ships...");
+  Ship ship;
+  for (std::int32_t n = 1; n <= files_.limits().ships; ++n) {
+    Yield();
+    files_.ReadShip(n, ship);
+    if (ship.Get(Ship::inUse) != 1 || ship.Get(Ship::limpetOwner) != empireOwnerCode_) continue;
+    out_.StatusLine(Red() + "  \xAF Removing Limpet from ship: " + TrimRight(ship.Get(Ship::name)));
+    ship.Set(Ship::limpetOwner, std::int16_t{0});
+    files_.WriteShip(n, ship);
+  }
+}
+
+void Removal::RemovePlanets() {
+  out_.StatusLine(LightRed() + "\xAF Deleting/Unclaiming Planets...");
+  Planet planet;
+  for (std::int32_t n = 1; n <= files_.limits().planets; ++n) {
+    Yield();
+    files_.ReadPlanet(n, planet);
+    if (planet.Get(Planet::inUse) != 1) continue;
+    if (planet.Get(Planet::creatorName) != kEmpireName && planet.Get(Planet::owner) != empireOwnerCode_)
+      continue;
+    out_.StatusLine(Red() + "  \xAF Deleting Planet: " + TrimRight(planet.Get(Planet::name)));
+    gamedb::ClearPlanet(files_, n, planet);
+  }
+}
+
+void Removal::RemoveCorporation() {
+  out_.StatusLine(LightRed() + "\xAF Deleting Corporation...");
+  std::optional<std::int16_t> found;
+  bool stateCorpFound = false;
+  Corp corp;
+  // Record 0 is scanned too: it holds the copy an earlier run left there.
+  for (std::int32_t n = 0; n <= gamedb::kCorpCount; ++n) {
+    Yield();
+    files_.ReadCorp(n, corp);
+    if (!IsEmpireCorp(corp)) continue;
+    files_.WriteCorp(0, corp);
+    out_.StatusLine(Red() + "  \xAF Deleting Corp: " + TrimRight(corp.Get(Corp::corpName)));
+    gamedb::ClearCorp(files_, n, corp);
+    if (!IsCorpRecord(n)) continue;  // record 0 is no corporation of the game
+    found = static_cast<std::int16_t>(n);
+    if (n == state_.EmpireCorpNumber) stateCorpFound = true;
+  }
+  // A player's corporation that merely carries the empire's name must not
+  // cost that player his ships; a corporation renamed, or blanked by an
+  // earlier run that stopped halfway, is still the one KALDORNS.DAT names.
+  if (stateCorpFound) {
+    corpRecord_ = state_.EmpireCorpNumber;
+  } else if (found) {
+    corpRecord_ = found;
+  } else if (IsCorpRecord(state_.EmpireCorpNumber)) {
+    corpRecord_ = state_.EmpireCorpNumber;
+    out_.StatusLine(Red() + "  \xAF No corporation named " + LightRed() + kEmpireName + Red() +
+                    " found, using corporation " + LightRed() + Number(state_.EmpireCorpNumber) + Red() +
+                    " of " + LightRed() + config::kEmpireStateFileName + Red() + "...");
+  } else {
+    out_.StatusLine(Red() + "  \xAF No corporation of " + LightRed() + kEmpireName + Red() +
+                    " found, its ships and deployments cannot be told...");
+  }
+}
+
+void Removal::DeleteShipsOf(std::optional<std::int16_t> user) {
+  const std::optional<std::int16_t> corpCode = CorpCode();
+  Ship ship;
+  for (std::int32_t n = 1; n <= files_.limits().ships; ++n) {
+    Yield();
+    files_.ReadShip(n, ship);
+    if (ship.Get(Ship::inUse) != 1) continue;
+    const std::int16_t owner = ship.Get(Ship::owner);
+    if (!(user && owner == *user) && !(corpCode && owner == *corpCode)) continue;
+    out_.StatusLine(Red() + "  \xAF Deleting Ship: " + TrimRight(ship.Get(Ship::name)));
+    gamedb::ClearShip(files_, n, ship);
+  }
+}
+
+void Removal::RemoveCommanders() {
+  out_.StatusLine(LightRed() + "\xAF Deleting Players & Ships...");
+  bool anyCommander = false;
+  User user;
+  for (std::int32_t n = 1; n <= files_.limits().users; ++n) {
+    Yield();
+    files_.ReadUser(n, user);
+    if (UpperText(user.Get(User::secondName)).find("KALDORN") == std::string::npos) continue;
+    anyCommander = true;
+    const auto number = static_cast<std::int16_t>(n);
+    DeleteShipsOf(number);
+    const std::string name = TrimRight(user.Get(User::name));
+    out_.StatusLine(Red() + "  \xAF Deleting Player: " + name + "'s Messages");
+    files_.PurgeMessages(number);
+    out_.StatusLine(Red() + "  \xAF Deleting Player: " + name);
+    gamedb::ClearUser(files_, n, user);
+  }
+  // The corporation's ships go with its first commander; when none is left
+  // (deleted by the game, or by an earlier run), they go on their own.
+  if (!anyCommander && corpRecord_) DeleteShipsOf(std::nullopt);
+}
+
+void Removal::RemoveDeployments() {
+  out_.StatusLine(LightRed() + "\xAF Deleting Deployed Fighters and Mines...");
+  const std::optional<std::int16_t> corpCode = CorpCode();
+  Sector sector;
+  for (std::int32_t s = 1; s <= files_.limits().sectors; ++s) {
+    Yield();
+    files_.ReadSector(s, sector);
+    if (!corpCode) continue;
+    bool changed = false;
+    if (sector.Get(Sector::fighterOwner) == *corpCode) {
+      out_.StatusLine(Red() + "  \xAF Deleting " + LightRed() + Number(sector.Get(Sector::fighters), 7) + Red() +
+                      " deployed fighters in sector " + LightRed() + Number(s, 4));
+      sector.Set(Sector::fighters, 0);
+      sector.Set(Sector::fighterOwner, std::int16_t{0});
+      changed = true;
+    }
+    if (sector.Get(Sector::mineOwner) == *corpCode) {
+      out_.StatusLine(Red() + "  \xAF Deleting " + LightRed() + Number(sector.Get(Sector::armids), 7) + Red() +
+                      " deployed Armid Mines in sector " + LightRed() + Number(s, 4));
+      sector.Set(Sector::armids, std::uint8_t{0});
+      out_.StatusLine(Red() + "  \xAF Deleting " + LightRed() + Number(sector.Get(Sector::limpets), 7) + Red() +
+                      " deployed Limpet Mines in sector " + LightRed() + Number(s, 4));
+      sector.Set(Sector::limpets, std::uint8_t{0});
+      sector.Set(Sector::mineOwner, std::int16_t{0});
+      changed = true;
+    }
+    if (changed) files_.WriteSector(s, sector);
+  }
+}
+
+void Removal::RestoreSectors(const std::vector<std::string>& lines) {
+  out_.StatusLine(LightRed() + "\xAF Restoring Sector Information...");
+  const std::int32_t sectors = files_.limits().sectors;
+  Sector sector;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    Yield();
+    const RestoreLine line = ParseRestoreLine(lines[k]);
+    // A line naming no sector of this universe is reported and passed over,
+    // so one bad line does not stop the removal halfway.
+    if (line.sector < 1 || line.sector > sectors) {
+      out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) +
+                      Red() + " of " + LightRed() + kUninstallFileName + Red() + ": sector " + LightRed() +
+                      Number(line.sector) + Red() + " is not in this universe...");
+      continue;
+    }
+    const std::string shown = line.savedName.empty() ? std::string("*Unexplored Space*") : line.savedName;
+    out_.StatusLine(Red() + "  \xAF Restoring Sector " + LightRed() + Number(line.sector, 4) + Red() +
+                    " in Nebulae " + LightRed() + TrimLeft(shown));
+    files_.ReadSector(line.sector, sector);
+    sector.Set(Sector::regionName, shown.front() == '*' ? std::string() : line.savedName);
+    sector.Set(Sector::beacon, "");
+    sector.Set(Sector::fighters, 0);
+    sector.Set(Sector::fighterOwner, std::int16_t{0});
+    sector.Set(Sector::fighterMode, std::uint8_t{0});
+    for (int w = 0; w < 3; ++w) sector.Set(Sector::words116, w, std::int16_t{0});
+    sector.Set(Sector::armids, std::uint8_t{0});
+    sector.Set(Sector::limpets, std::uint8_t{0});
+    sector.Set(Sector::mineOwner, std::int16_t{0});
+    files_.WriteSector(line.sector, sector);
+  }
+}
+
+void Removal::AppendJournalEntry() {
+  files_.AppendJournal(empire::TildeColour(9, 0) + kEmpireName + empire::TildeColour(1, 0) +
+                       " has been removed from this universe...");
+}
+
+}  // namespace uninstall

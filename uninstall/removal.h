@@ -1,0 +1,68 @@
+// Taking the empire out of the game's records, in the order each step's
+// findings are needed by the next: limpets on traders' ships, planets, the
+// corporation (its record number picks the ships and the sector defences of
+// the later steps), commanders with their ships and mail, fighters and mines
+// in space, the sector names saved in KALDORNS.UI, and a journal entry.
+//
+// KALDORNS.UI, one line per converted sector: columns 1-4 the sector number
+// (blanks allowed), the rest of the line the region name the sector had
+// before, possibly empty.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/empire_state.h"
+#include "console/console.h"
+#include "gamedb/game_files.h"
+
+namespace uninstall {
+
+inline constexpr const char* kUninstallFileName = "KALDORNS.UI";
+inline constexpr const char* kEmpireName = "THE KALDORN STAR EMPIRE";
+
+struct RestoreLine {
+  std::int32_t sector = 0;
+  std::string savedName;  // cut to the 41 characters of a region name
+};
+RestoreLine ParseRestoreLine(std::string_view line);
+
+class Removal {
+ public:
+  Removal(gamedb::GameFiles& files, console::Console& out, const config::EmpireState& state,
+          bool enableTimeSlices);
+
+  // Every step; restoreLines null: the sector names are not restored.
+  void RemoveEmpire(const std::vector<std::string>* restoreLines);
+
+  void RemoveLimpets();
+  void RemovePlanets();
+  void RemoveCorporation();
+  void RemoveCommanders();
+  void RemoveDeployments();
+  void RestoreSectors(const std::vector<std::string>& lines);
+  void AppendJournalEntry();
+
+  // The owner code of the limpet and planet steps.
+  std::int16_t empireOwnerCode() const { return empireOwnerCode_; }
+  // The corporation whose ships and sector defences are removed; nothing
+  // when none could be told.
+  std::optional<std::int16_t> corpRecord() const { return corpRecord_; }
+
+ private:
+  void Yield() const;
+  std::optional<std::int16_t> CorpCode() const;
+  void DeleteShipsOf(std::optional<std::int16_t> user);
+
+  gamedb::GameFiles& files_;
+  console::Console& out_;
+  config::EmpireState state_;
+  bool enableTimeSlices_;
+  std::int16_t empireOwnerCode_;
+  std::optional<std::int16_t> corpRecord_;
+};
+
+}  // namespace uninstall
