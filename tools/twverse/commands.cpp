@@ -1,4 +1,4 @@
-// The command line of twverse: make, dump, set.
+// The command line of twverse: make, dump, set, and the inspections.
 #include <charconv>
 #include <ostream>
 #include <stdexcept>
@@ -24,6 +24,10 @@ constexpr std::string_view kUsageText =
     "                        [--planets N] [--ports N] [--force]\n"
     "       twverse dump DIR FILE N\n"
     "       twverse set DIR FILE N field=value...\n"
+    "       twverse empire [--dir DIR] [--game GAMEDIR]\n"
+    "       twverse messages [USER] [--dir DIR] [--game GAMEDIR] [--colour WHEN]\n"
+    "       twverse journal [--last N] [--dir DIR] [--game GAMEDIR] [--colour WHEN]\n"
+    "       twverse map --svg FILE [--dir DIR] [--game GAMEDIR]\n"
     "       twverse --help | --version\n";
 
 constexpr std::string_view kHelpText =
@@ -43,8 +47,24 @@ constexpr std::string_view kHelpText =
     "FILE   a game file name (TWSECT.DAT, in any case) or a short name: config,\n"
     "       sector, port, planet, ship, user, corp, message, journal.\n"
     "\n"
+    "The inspections only read. They work on an installed empire:\n"
+    "empire    the territory and neutral zone, the home sector, the empire's\n"
+    "          planets with their stocks, the commanders with their ships, turns\n"
+    "          and last-on days, the deployed fighters and mines.\n"
+    "messages  the messages in TWSMF.DAT, all or those to USER (a user number or\n"
+    "          name).\n"
+    "journal   the game's daily log TWOPENG.DAT, all or the last N entries.\n"
+    "map       an SVG drawing of the territory, the neutral zone and the sectors\n"
+    "          one warp around them, with the home sector and the space lanes.\n"
+    "--dir DIR      the working directory of the programs, with KALDORNS.INI,\n"
+    "               KALDORNS.DAT and FEDSPACE.DAT (default: the current one)\n"
+    "--game GAMEDIR the game's files (default: PathToTW of DIR/KALDORNS.INI,\n"
+    "               relative to DIR)\n"
+    "--colour WHEN  the game's colour codes as terminal colours: auto (on a\n"
+    "               terminal without NO_COLOR), always or never\n"
+    "\n"
     "Exit codes: 0 done, 1 a file could not be read or written (or make would\n"
-    "overwrite game files), 2 a usage error.\n";
+    "overwrite game files, or map found no empire), 2 a usage error.\n";
 
 int UsageError(Environment& env, const std::string& message) {
   env.err << "twverse: " << message << "\n" << kUsageText;
@@ -265,6 +285,7 @@ int Run(const std::vector<std::string>& args, Environment& env) {
     if (command == "make") return Make(args, env);
     if (command == "dump") return Dump(args, env);
     if (command == "set") return Set(args, env);
+    if (int rc = RunInspection(args, env); rc >= 0) return rc;
   } catch (const std::bad_alloc&) {
     return Refuse(env, "out of memory", kFileFailure);
   }

@@ -1,4 +1,8 @@
 // twverse: sample universes and record dumps (see twverse.h).
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -15,6 +19,9 @@ int main(int argc, char** argv) {
                              if (ec) reason = ec.message();
                              return !ec;
                            }};
+  const char* term = std::getenv("TERM");
+  const char* noColour = std::getenv("NO_COLOR");
+  env.colourTerminal = ::isatty(1) && !noColour && !(term && std::strcmp(term, "dumb") == 0);
   int code = twverse::Run(args, env);
   std::cout.flush();
   return code;

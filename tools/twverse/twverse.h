@@ -5,14 +5,23 @@
 //                    [--planets N] [--ports N] [--force]
 //   twverse dump DIR FILE N
 //   twverse set DIR FILE N field=value...
+//   twverse empire [--dir DIR] [--game GAMEDIR]
+//   twverse messages [USER] [--dir DIR] [--game GAMEDIR] [--colour WHEN]
+//   twverse journal [--last N] [--dir DIR] [--game GAMEDIR] [--colour WHEN]
+//   twverse map --svg FILE [--dir DIR] [--game GAMEDIR]
+//
+// The last four only read: DIR is the working directory of the programs
+// (KALDORNS.INI, KALDORNS.DAT, FEDSPACE.DAT; default "."), the game files are
+// where its PathToTW points (relative to DIR), unless --game names them.
 //
 // A universe is a pure function of its options: the generator draws from its
 // own seeded generator and never from the library's distributions, so one
 // seed gives the same bytes on every build.
 //
-// Exit codes: 0 done; 1 a file could not be read or written, or make found
-// game files it would overwrite; 2 a usage error (unknown command, option,
-// file, field or record, a value out of range).
+// Exit codes: 0 done; 1 a file could not be read or written, make found
+// game files it would overwrite, or map found no empire to draw; 2 a usage
+// error (unknown command, option, file, field or record, a value out of
+// range).
 #pragma once
 
 #include <cstdint>
@@ -108,7 +117,18 @@ struct Environment {
   // Unset: make expects the directory to exist (or needs none, as in an
   // in-memory file system).
   std::function<bool(const std::string& dir, std::string& reason)> makeDirectory;
+  // Standard output is a terminal that takes colours (messages, journal).
+  bool colourTerminal = false;
 };
+
+// The read-only inspections (empire, messages, journal, map); -1 when
+// args[0] names none of them.
+int RunInspection(const std::vector<std::string>& args, Environment& env);
+
+// A message or journal text with the game's tilde colour codes ("~" and a
+// letter a-h, A-H, i-p, or "~8") as ANSI colours, or without them; CP437
+// characters in UTF-8, control bytes as their PC glyphs.
+std::string RenderTildeText(std::string_view text, bool colour);
 
 // The command line without the program name; returns the exit code.
 int Run(const std::vector<std::string>& args, Environment& env);
