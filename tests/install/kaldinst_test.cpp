@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,8 @@ class KaldinstRun : public ::testing::Test {
       written = true;
     }
     EXPECT_TRUE(config::WriteSettings(settings, io, "KALDORNS.INI"));
-    console::VirtualScreen screen;
-    frame::BatchContext ctx(io, screen, clock, 5);
+    screen = std::make_unique<console::VirtualScreen>();
+    frame::BatchContext ctx(io, *screen, clock, 5);
     ctx.console.SetLineSource([&, asked = false](std::string& line) mutable {
       if (asked || maxHopsAnswer.empty()) return false;
       asked = true;
@@ -51,7 +52,7 @@ class KaldinstRun : public ::testing::Test {
       return true;
     });
     const int code = install::RunKaldinst(ctx);
-    window = screen.window();
+    window = screen->window();
     return code;
   }
 
@@ -71,6 +72,7 @@ class KaldinstRun : public ::testing::Test {
   config::Settings settings;
   console::MemoryFileIo io;
   console::FixedClock clock{console::LocalTime{1995, 3, 7, 21, 5, 7, 0}};
+  std::unique_ptr<console::VirtualScreen> screen;
   console::VirtualScreen::Window window{};
   bool written = false;
 };
@@ -98,7 +100,12 @@ TEST_F(KaldinstRun, InstallsAndRecordsWhatItDid) {
   EXPECT_TRUE(Logged(kChevron + " INSTALATION COMPLETE..."));
   EXPECT_TRUE(Logged(kChevron + " Elapsed Time: 0.00 milliseconds...")) << log;
   EXPECT_LT(log.find("BEGINNING"), log.find("Checking for sufficient"));
-  // The run ends with the whole screen as the window.
+  // The lines scrolled below the banner and above row 24; the run ends
+  // with the whole screen as the window.
+  EXPECT_NE(screen->RowText(2).find("INSTALLATION UTILITY"), std::string::npos);
+  EXPECT_NE(screen->RowText(22).find("Elapsed Time"), std::string::npos) << screen->RowText(22);
+  EXPECT_EQ(screen->RowText(24), "");
+  EXPECT_EQ(screen->RowText(25), "");
   EXPECT_EQ(window.top, 1);
   EXPECT_EQ(window.bottom, 25);
 }
@@ -120,6 +127,9 @@ TEST_F(KaldinstRun, SecondRunRefusesAndChangesNoGameFile) {
   EXPECT_TRUE(Logged("Uninstall file: KALDORNS.UI found.  Use KALDUNIN.EXE to remove"));
   EXPECT_TRUE(Logged("the current installation of THE KALDORNS first.  If it is not"));
   EXPECT_TRUE(Logged("currently installed, then simply delete the uninstall file."));
+  // On the screen the lines follow the banner.
+  EXPECT_EQ(screen->RowText(2).find("THE KALDORNS  v2.0.  INSTALLATION UTILITY"), 19u);
+  EXPECT_EQ(screen->RowText(5), "Uninstall file: KALDORNS.UI found.  Use KALDUNIN.EXE to remove");
 }
 
 TEST_F(KaldinstRun, ShortageStopsBeforeAnyRecordAndWithoutKaldornsDat) {

@@ -260,3 +260,24 @@ TEST(Territory, ConversionChangesOnlyNameAndBeacon) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Territory, UninstallFileThatFailsMidwayIsReportedOnceAndTheConversionGoesOn) {
+  InstallFixture f({.sectors = 30});
+  f.Names({20, 21, 22}, "Orion System");
+  f.Warps(20, {21});
+  f.Warps(21, {20, 22});
+  f.Warps(22, {23, 24});
+  f.Start();
+  f.h.io.SetReadOnly("KALDORNS.UI", true);
+  EXPECT_EQ(f.installation->BuildTerritory(), 20);
+  int reports = 0;
+  for (const auto& l : f.Lines()) reports += l == kChevron + " Error writing Uninstall file KALDORNS.UI." ? 1 : 0;
+  EXPECT_EQ(reports, 1);
+  EXPECT_TRUE(f.Logged(kChevron + " Sector information will not be saved."));
+  for (int s : {20, 21, 22}) EXPECT_EQ(f.RegionOnFile(s), "Kaldorn Star Empire") << s;
+  for (int s : {23, 24}) EXPECT_EQ(f.RegionOnFile(s), "Kaldorn Neutral Zone") << s;
+}
+
+}  // namespace
