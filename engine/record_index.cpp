@@ -1,0 +1,115 @@
+#include "engine/record_index.h"
+
+#include <algorithm>
+
+namespace engine {
+
+using gamedb::GameConfig;
+using gamedb::Planet;
+using gamedb::Ship;
+using gamedb::User;
+
+namespace {
+
+std::size_t Positive(int n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
+
+}  // namespace
+
+void RecordIndex::Buckets::Reset(std::size_t keys, std::size_t records) {
+  lists.assign(keys + 1, {});
+  key.assign(records + 1, 0);
+}
+
+void RecordIndex::Buckets::Move(std::int32_t n, std::int32_t newKey) {
+  if (n <= 0 || static_cast<std::size_t>(n) >= key.size()) return;
+  if (newKey <= 0 || static_cast<std::size_t>(newKey) >= lists.size()) newKey = 0;
+  const std::int32_t old = key[static_cast<std::size_t>(n)];
+  if (old == newKey) return;
+  const auto number = static_cast<std::int16_t>(n);
+  if (old != 0) {
+    auto& from = lists[static_cast<std::size_t>(old)];
+    auto it = std::lower_bound(from.begin(), from.end(), number);
+    if (it != from.end() && *it == number) from.erase(it);
+  }
+  if (newKey != 0) {
+    auto& to = lists[static_cast<std::size_t>(newKey)];
+    to.insert(std::lower_bound(to.begin(), to.end(), number), number);
+  }
+  key[static_cast<std::size_t>(n)] = newKey;
+}
+
+std::span<const std::int16_t> RecordIndex::Buckets::At(int k) const {
+  if (k <= 0 || static_cast<std::size_t>(k) >= lists.size()) return {};
+  return lists[static_cast<std::size_t>(k)];
+}
+
+void RecordIndex::Build() {
+  built_ = true;
+  const GameConfig& config = files_.config();
+  const std::size_t sectors = config.Get(GameConfig::sectorCount);
+  const std::size_t planetCount = Positive(config.Get(GameConfig::planetCount));
+  const std::size_t shipCount = Positive(config.Get(GameConfig::shipCount));
+  const std::size_t userCount = Positive(config.Get(GameConfig::userCount));
+  planets_.Reset(sectors, planetCount);
+  ships_.Reset(sectors, shipCount);
+  users_.Reset(shipCount, userCount);
+  Planet planet;
+  for (std::size_t p = 1; p <= planetCount; ++p) {
+    files_.ReadPlanet(static_cast<std::int32_t>(p), planet);
+    planets_.Move(static_cast<std::int32_t>(p), planet.Get(Planet::sector));
+  }
+  Ship ship;
+  for (std::size_t t = 1; t <= shipCount; ++t) {
+    files_.ReadShip(static_cast<std::int32_t>(t), ship);
+    ships_.Move(static_cast<std::int32_t>(t), ship.Get(Ship::sector));
+  }
+  User user;
+  for (std::size_t v = 1; v <= userCount; ++v) {
+    files_.ReadUser(static_cast<std::int32_t>(v), user);
+    users_.Move(static_cast<std::int32_t>(v), user.Get(User::shipNumber));
+  }
+}
+
+std::span<const std::int16_t> RecordIndex::PlanetsIn(int s) {
+  if (!built_) Build();
+  return planets_.At(s);
+}
+
+std::span<const std::int16_t> RecordIndex::ShipsIn(int s) {
+  if (!built_) Build();
+  return ships_.At(s);
+}
+
+std::span<const std::int16_t> RecordIndex::UsersFlying(int t) {
+  if (!built_) Build();
+  return users_.At(t);
+}
+
+void RecordIndex::WritePlanet(std::int32_t n, const Planet& planet) {
+  files_.WritePlanet(n, planet);
+  NotePlanet(n, planet);
+}
+
+void RecordIndex::WriteShip(std::int32_t n, const Ship& ship) {
+  files_.WriteShip(n, ship);
+  NoteShip(n, ship);
+}
+
+void RecordIndex::WriteUser(std::int32_t n, const User& user) {
+  files_.WriteUser(n, user);
+  NoteUser(n, user);
+}
+
+void RecordIndex::NotePlanet(std::int32_t n, const Planet& planet) {
+  if (built_) planets_.Move(n, planet.Get(Planet::sector));
+}
+
+void RecordIndex::NoteShip(std::int32_t n, const Ship& ship) {
+  if (built_) ships_.Move(n, ship.Get(Ship::sector));
+}
+
+void RecordIndex::NoteUser(std::int32_t n, const User& user) {
+  if (built_) users_.Move(n, user.Get(User::shipNumber));
+}
+
+}  // namespace engine

@@ -1,0 +1,450 @@
+#include "engine/turns.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/text.h"
+#include "empire/colour_codes.h"
+#include "empire/empire_texts.h"
+#include "empire/ship_builder.h"
+#include "engine/reports.h"
+#include "gamedb/record_ops.h"
+#include "gamedb/tables.h"
+
+namespace engine {
+
+using console::Green;
+using console::LightBlue;
+using console::LightCyan;
+using console::LightRed;
+using console::TrimRight;
+using console::Yellow;
+using gamedb::GameConfig;
+using gamedb::Sector;
+using gamedb::Ship;
+using gamedb::User;
+
+namespace {
+
+std::string Num(std::int64_t n) { return Yellow() + console::IntText(n) + Green(); }
+
+std::int16_t DayAfter(std::int16_t day, std::int32_t days) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(day + days, -32768, 32767));
+}
+
+constexpr std::string_view kLimpetLine1 =
+    "Nice try human, but did you really think that with all of our technological";
+constexpr std::string_view kLimpetLine2 =
+    "superiorities, we could not detect one of your lousy Limpet tracking mines?";
+
+}  // namespace
+
+Commanders::Commanders(Run& run) : run_(run), index_(run.files), combat_(run, index_) {}
+
+int Commanders::TurnsPerWarp() const {
+  // The commander's class is checked when his turn starts; a class that is
+  // not in the table moves like an escape pod.
+  const gamedb::ShipClass* row = gamedb::FindShipClass(run_.ship.Get(Ship::shipClass));
+  return row ? row->turnsPerWarp : gamedb::kShipClasses[0].turnsPerWarp;
+}
+
+bool Commanders::ShipNumberValid() const {
+  const std::int16_t n = run_.user.Get(User::shipNumber);
+  return n > 0 && n <= run_.files.config().Get(GameConfig::shipCount);
+}
+
+std::string Commanders::Name() const { return LightCyan() + TrimRight(run_.user.Get(User::name)) + Green(); }
+
+void Commanders::SpendWarp() {
+  const int left = run_.user.Get(User::turns) - TurnsPerWarp();
+  run_.user.Set(User::turns, static_cast<std::int16_t>(std::max(left, 0)));
+}
+
+bool Commanders::PlotCourse(int from, int to) {
+  return run_.navigator->PlotCourse(from, to, run_.ship.Get(Ship::shipClass));
+}
+
+template <class StopTest>
+void Commanders::Walk(std::int16_t u, StopTest stop, std::string_view stopLine) {
+  const nav::Navigator& nav = *run_.navigator;
+  const bool found = nav.CourseFound();
+  const int hops = nav.CourseLength();
+  const nav::CourseArray course = nav.Course();
+  for (int i = 2; i <= hops + 1 && i <= nav::kMaxCourse; ++i) {
+    run_.ReleaseTimeSlice();
+    if (!found || stop(TurnsPerWarp(), run_.user.Get(User::turns), hops)) {
+      run_.Status(std::string(stopLine));
+      return;
+    }
+    WarpTo(u, course[static_cast<std::size_t>(i)]);
+  }
+}
+
+// --- the loop -------------------------------------------------------------------
+
+void Commanders::CommanderTurns() {
+  const std::int16_t users = run_.files.config().Get(GameConfig::userCount);
+  for (int u = 1; u <= users; ++u) {
+    run_.ReleaseTimeSlice();
+    run_.files.ReadUser(u, run_.user);
+    if (run_.user.Get(User::secondName).find(empire::kCommanderMark) == std::string::npos) continue;
+    run_.Status("");
+    CommanderTurn(static_cast<std::int16_t>(u));
+  }
+}
+
+// Step 2: the ship he flies, or a new one. False when the turn ends here.
+bool Commanders::SettleShip(std::int16_t u, bool& newShip) {
+  const GameConfig& config = run_.files.config();
+  User& user = run_.user;
+  Ship& ship = run_.ship;
+  const std::int16_t today = config.Get(GameConfig::currentDay);
+  newShip = false;
+
+  const std::int16_t sector = user.Get(User::sector);
+  if (sector < 0 || sector > static_cast<int>(config.Get(GameConfig::sectorCount))) {
+    run_.Status(Green() + "  \xAF " + Name() + " is in no known sector, [" + Num(sector) +
+                "]; he returns to his home sector...");
+    user.Set(User::sector, run_.HomeSector);
+  }
+
+  const bool hasShip = ShipNumberValid();
+  const std::int16_t shipNumber = user.Get(User::shipNumber);
+  if (hasShip) run_.files.ReadShip(shipNumber, ship);
+  const int shipClass = ship.Get(Ship::shipClass);
+  const bool knownClass = gamedb::FindShipClass(shipClass) != nullptr;
+  if (hasShip && knownClass && ship.Get(Ship::inUse) != 0 && shipClass != 0 && ship.Get(Ship::sector) != 0 &&
+      user.Get(User::sector) != 0)
+    return true;
+
+  if (hasShip && shipClass == 0 && ship.Get(Ship::inUse) == 1) {
+    run_.Status(Green() + "\xAF " + Name() + "'s in an Escape Pod, [" + Num(shipNumber) +
+                "], Initiating Self Destruct Sequence... ");
+    JournalSelfDestruct(run_, user);
+    gamedb::ClearShip(run_.files, shipNumber, ship);
+    index_.NoteShip(shipNumber, ship);
+    user.Set(User::shipNumber, std::int16_t{0});
+    user.Set(User::status, std::int16_t{-2});
+    user.Set(User::lastOn, DayAfter(today, config.Get(GameConfig::deathDelay)));
+    user.Set(User::turns, std::int16_t{0});
+    const std::uint8_t deaths = user.Get(User::deaths);
+    user.Set(User::deaths, static_cast<std::uint8_t>(deaths == 255 ? deaths : deaths + 1));
+    user.Set(User::sector, run_.HomeSector);
+    index_.WriteUser(u, user);
+    return false;
+  }
+
+  run_.Status(Green() + "\xAF " + Name() + "'s Ship was " + LightRed() + "destroyed" + Green() + "...");
+  if (hasShip && !knownClass) {
+    run_.Status(Green() + "  \xAF Ship [" + Num(shipNumber) + "] has an unknown class, " + Num(shipClass) +
+                "; it is left as it is...");
+  }
+  const std::int16_t s = gamedb::FindEmptyShip(run_.files);
+  if (s == 0) {
+    run_.Status(Green() + "  \xAF No Ship records currently available...");
+    return false;
+  }
+  run_.Status(Green() + "  \xAF Creating a new ship, [" + Num(s) + "] for " + Name() + "...");
+  // Built on the free record itself, so bytes no field names come from it.
+  run_.files.ReadShip(s, ship);
+  const empire::ShipYard yard{run_.settings, today, run_.clock, run_.random};
+  if (!empire::InitNewShip(ship, run_.settings.InitialShipClass, yard)) {
+    run_.Status(LightRed() + "  \xAF Ship class " + console::IntText(run_.settings.InitialShipClass) +
+                " cannot be built...");
+    return false;
+  }
+  ship.Set(Ship::name, gamedb::EmpireShipName(1, s));
+  ship.Set(Ship::owner, static_cast<std::int16_t>(-10 - user.Get(User::corpNumber)));
+  ship.Set(Ship::sector, run_.HomeSector);
+  index_.WriteShip(s, ship);
+  user.Set(User::status, std::int16_t{0});
+  user.Set(User::shipNumber, s);
+  user.Set(User::sector, run_.HomeSector);
+  index_.WriteUser(u, user);
+  newShip = true;
+  return true;
+}
+
+void Commanders::CommanderTurn(std::int16_t u) {
+  const GameConfig& config = run_.files.config();
+  User& user = run_.user;
+  Ship& ship = run_.ship;
+  const std::int16_t today = config.Get(GameConfig::currentDay);
+  const config::Settings& settings = run_.settings;
+
+  // 1. May he play?
+  const std::int16_t lastOn = user.Get(User::lastOn);
+  if (user.Get(User::turns) <= 0 || lastOn > today) {
+    if (lastOn > today) {
+      run_.Status(Green() + "\xAF " + Name() + " cannot play for " + Num(lastOn - today) + " days...");
+    } else {
+      run_.Status(Green() + "\xAF " + Name() + " is out of turns for today...");
+    }
+    return;
+  }
+
+  // 2. Ship state.
+  bool newShip = false;
+  if (!SettleShip(u, newShip)) return;
+
+  // 3. Turns.
+  if (user.Get(User::lastOn) != today) {
+    user.Set(User::turns, static_cast<std::int16_t>(std::min<int>(settings.TurnsPerDay, 32767)));
+  }
+  run_.Status(Green() + "\xAF " + Name() + " begins his rounds with " + Num(user.Get(User::turns)) + " turns...");
+
+  // 4. Return home; the whole route must be paid for at every hop.
+  if (user.Get(User::sector) != run_.HomeSector) {
+    run_.Status(Green() + "  \xAF " + Name() + " returns to his home sector...");
+    PlotCourse(user.Get(User::sector), run_.HomeSector);
+    Walk(
+        u, [](int w, int turns, int hops) { return turns < w * (hops + 1); },
+        Green() + "  \xAF " + Name() + " did not have enough turns to get home...");
+  }
+
+  // 5. Messages.
+  if (settings.KillMessages) {
+    run_.Status(Green() + "\xAF Deleting " + Name() + "'s Messages...");
+    run_.files.PurgeMessages(u);
+  }
+
+  // 6. Upgrade (a ship issued today waits for tomorrow).
+  if (ship.Get(Ship::shipClass) == settings.InitialShipClass && !newShip) {
+    run_.Status(Green() + "\xAF Upgrading " + Name() + "'s Ship...");
+    if (gamedb::FindShipClass(settings.BestShipClass)) ship.Set(Ship::shipClass, settings.BestShipClass);
+    if (ShipNumberValid()) index_.WriteShip(user.Get(User::shipNumber), ship);
+  }
+
+  // 7. Refit.
+  const std::int16_t limpetOwner = ship.Get(Ship::limpetOwner);
+  run_.Status(Green() + "\xAF Restocking " + Name() + "'s Ship...");
+  empire::OutfitShip(ship, ship.Get(Ship::shipClass), run_.random);
+  if (ShipNumberValid()) index_.WriteShip(user.Get(User::shipNumber), ship);
+
+  // 8. An enemy limpet on his own hull.
+  run_.Status(Green() + "\xAF Scanning " + Name() + "'s Ship for " + LightRed() + "ENEMY " + Green() +
+              "Limpet Mines...");
+  if (limpetOwner != 0) RemoveHullLimpet(u, limpetOwner);
+
+  // 9. Activated limpets.
+  ChaseLimpets(u);
+
+  // 10. Hunting.
+  const bool hunted = user.Get(User::turns) > 0;
+  if (hunted) {
+    if (ShipNumberValid()) run_.files.ReadShip(user.Get(User::shipNumber), ship);
+    GoHunting(u);
+  }
+
+  // 11. End of turn. A commander destroyed today keeps the death delay
+  // (his ship number is then 0).
+  if (user.Get(User::shipNumber) != 0) user.Set(User::lastOn, today);
+  index_.WriteUser(u, user);
+  if (ShipNumberValid()) {
+    if (!hunted) run_.files.ReadShip(user.Get(User::shipNumber), ship);
+    ship.Set(Ship::sector, user.Get(User::sector));
+    index_.WriteShip(user.Get(User::shipNumber), ship);
+  }
+}
+
+void Commanders::RemoveHullLimpet(std::int16_t u, std::int16_t limpetOwner) {
+  run_.Status(Green() + "  \xAF Removing Limpet Mine from " + Name() + "'s Ship...");
+  run_.Status(Green() + "  \xAF Sending Message to Limpet Owner... ");
+  gamedb::Message& message = run_.message;
+  message.Set(gamedb::Message::to, limpetOwner);
+  message.Set(gamedb::Message::from, u);
+  message.Set(gamedb::Message::dateText, run_.DateText());
+  message.Set(gamedb::Message::timeText, run_.TimeText());
+  std::string text = empire::TildeColour(9, 0) + console::PadText(kLimpetLine1, 80, true) +
+                     empire::TildeColour(9, 0) + console::PadText(kLimpetLine2, 80, true);
+  if (text.size() > kPlayerTextLength) text.resize(kPlayerTextLength);
+  message.Set(gamedb::Message::text, text);
+  run_.files.StoreMessage(message);
+  run_.ship.Set(Ship::limpetOwner, std::int16_t{0});
+  if (ShipNumberValid()) index_.WriteShip(run_.user.Get(User::shipNumber), run_.ship);
+}
+
+void Commanders::ChaseLimpets(std::int16_t u) {
+  const GameConfig& config = run_.files.config();
+  User& user = run_.user;
+  Ship& ship = run_.ship;
+  run_.Status(Green() + "\xAF Scanning for Activated Limpets belonging to " + LightCyan() +
+              std::string(empire::kEmpireTitle));
+  const auto own = static_cast<std::int16_t>(-10 - user.Get(User::corpNumber));
+  // His ship while run.ship holds the others (a commander destroyed on the
+  // way has no ship record to read it back from).
+  Ship commanderShip = ship;
+  const auto reloadCommander = [&] {
+    if (ShipNumberValid()) {
+      run_.files.ReadShip(user.Get(User::shipNumber), ship);
+    } else {
+      ship = commanderShip;
+    }
+  };
+  const std::int16_t ships = config.Get(GameConfig::shipCount);
+  for (int record = 1; record <= ships; ++record) {
+    const auto s = static_cast<std::int16_t>(record);
+    run_.ReleaseTimeSlice();
+    run_.files.ReadShip(s, ship);
+    const std::int16_t limpet = ship.Get(Ship::limpetOwner);
+    const std::int16_t owner = ship.Get(Ship::owner);
+    const bool quarry = (limpet == u || limpet == own) && owner != u && owner != own && ship.Get(Ship::inUse) == 1;
+    if (!quarry) continue;
+    const std::int16_t q = ship.Get(Ship::sector);
+    run_.Status(Green() + "  \xAF Activated Limpet found in Sector " + Num(q) + ", on Ship [" + Num(s) + "]...");
+    if (gamedb::IsFedSpace(config, q) && !run_.settings.AllowFedSpace) {
+      run_.Status(Green() + "    \xAF Lucky for him he's hiding in Fedspace, " + Name() + "~c thinks to himself...");
+      continue;
+    }
+    run_.Status(Green() + "    \xAF " + Name() + " plots a course to sector " + Num(q) + "...");
+    run_.navigator->PlotCourse(user.Get(User::sector), q, commanderShip.Get(Ship::shipClass));
+    reloadCommander();
+    const int hops = run_.navigator->CourseLength();
+    if (user.Get(User::turns) < TurnsPerWarp() * (hops + 1) || !run_.navigator->CourseFound()) {
+      run_.Status(Green() + "  \xAF " + Name() + " does not have enough turns left to reach sector " + Num(q) + "...");
+      continue;
+    }
+    Walk(
+        u, [](int w, int turns, int) { return turns < w; },
+        Green() + "    \xAF not enough turns to complete this warp...");
+    commanderShip = ship;
+    if (user.Get(User::turns) == 0) break;
+    run_.Status(Green() + "\xAF " + Name() + " has " + Num(user.Get(User::turns)) +
+                " turns left;  Attempting to get home...");
+    PlotCourse(user.Get(User::sector), run_.HomeSector);
+    Walk(
+        u, [](int w, int turns, int) { return turns < w; },
+        Green() + "  \xAF " + Name() + " did not have enough turns to get home...");
+    commanderShip = ship;
+  }
+}
+
+void Commanders::WarpTo(std::int16_t u, std::int16_t t) {
+  User& user = run_.user;
+  user.Set(User::sector, t);
+  gamedb::MarkExplored(user, t, run_.files.config().Get(GameConfig::sectorCount));
+  if (ShipNumberValid()) {
+    const std::int16_t n = user.Get(User::shipNumber);
+    run_.files.ReadShip(n, run_.ship);
+    run_.ship.Set(Ship::sector, t);
+    index_.WriteShip(n, run_.ship);
+  }
+  SpendWarp();
+  index_.WriteUser(u, user);
+  run_.Status(Green() + "    \xAF " + Name() + " warps to sector " + Num(t) + ", " + LightBlue() +
+              console::IntText(user.Get(User::turns)) + Green() + " turns left...");
+  combat_.EnterSector(u, t);
+}
+
+void Commanders::GoHunting(std::int16_t u) {
+  User& user = run_.user;
+  run_.Status(Green() + "\xAF " + Name() + " goes hunting...");
+  const int n = user.Get(User::turns) / TurnsPerWarp() - 6;
+  for (int i = 1; i <= n; ++i) {
+    if (TurnsPerWarp() > user.Get(User::turns)) continue;
+    run_.ReleaseTimeSlice();
+    if (!SelectWarp(u)) break;
+    combat_.EnterSector(u, user.Get(User::sector));
+  }
+  if (user.Get(User::turns) == 0 || user.Get(User::sector) == run_.HomeSector) return;
+  run_.Status(Green() + "  \xAF " + Name() + " has " + Num(user.Get(User::turns)) +
+              " turns left;  Attempting to get home...");
+  PlotCourse(user.Get(User::sector), run_.HomeSector);
+  Walk(
+      u, [](int w, int turns, int) { return w > turns; },
+      Green() + "  \xAF " + Name() + " did not have enough turns to get home...");
+}
+
+bool Commanders::SelectWarp(std::int16_t u) {
+  const GameConfig& config = run_.files.config();
+  User& user = run_.user;
+  const std::uint16_t sectors = config.Get(GameConfig::sectorCount);
+  const std::int16_t here = user.Get(User::sector);
+  const auto nowhere = [&] {
+    run_.Status(Green() + "  \xAF " + Name() + " finds no sector left to hunt in; he stops hunting for today...");
+    return false;
+  };
+  if (here < 1 || here > static_cast<int>(sectors)) return nowhere();
+  run_.files.ReadSector(here, run_.sector);
+
+  run_.console.StatusLine(Green() + "  \xAF " + Name() + " selects a warp: ", false, true);
+  for (int k = 0; k < 6; ++k) {
+    const std::int16_t x = run_.sector.Get(Sector::warps, k);
+    if (x == 0) continue;
+    if (gamedb::IsExplored(user, x, sectors)) {
+      run_.console.StatusLine(Yellow() + " " + console::IntText(x), false, true);
+    } else {
+      run_.console.StatusLine(LightRed() + " (" + console::IntText(x) + ")", false, true);
+    }
+  }
+  run_.Status("");
+
+  std::int16_t t = 0;
+  for (int choice = 0; choice < kWarpChoices; ++choice) {
+    t = ChooseWarp(u);
+    if (t == 0) return nowhere();
+    if (t <= static_cast<int>(sectors) && t != here) break;
+    t = 0;
+  }
+  if (t == 0) return nowhere();
+
+  user.Set(User::sector, t);
+  gamedb::MarkExplored(user, t, sectors);
+  SpendWarp();
+  index_.WriteUser(u, user);
+  run_.ship.Set(Ship::sector, t);
+  if (ShipNumberValid()) index_.WriteShip(user.Get(User::shipNumber), run_.ship);
+  run_.Status(Green() + "    \xAF " + Name() + " warps to sector " + Num(t) + ", " + LightBlue() +
+              console::IntText(user.Get(User::turns)) + Green() + " turns left...");
+  return true;
+}
+
+std::int16_t Commanders::ChooseWarp(std::int16_t /*u*/) {
+  const GameConfig& config = run_.files.config();
+  const User& user = run_.user;
+  const Sector& sector = run_.sector;
+  const std::uint16_t sectors = config.Get(GameConfig::sectorCount);
+  const bool allowFedSpace = run_.settings.AllowFedSpace;
+  const auto barred = [&](int x) {
+    return !allowFedSpace && (gamedb::IsFedSpace(config, static_cast<std::int16_t>(x)) || run_.InSpaceLane(x));
+  };
+
+  int attempts = 0;
+  std::int16_t candidate = 0;
+  do {
+    run_.ReleaseTimeSlice();
+    int m = 0;
+    for (int k = 0; k < 6; ++k)
+      if (sector.Get(Sector::warps, k) != 0) ++m;
+    if (m == 1) {
+      candidate = sector.Get(Sector::warps, 0);
+      ++attempts;
+    } else {
+      const int k = static_cast<int>(run_.random.Below(static_cast<std::uint32_t>(m))) + 1;
+      candidate = sector.Get(Sector::warps, k - 1);
+      ++attempts;
+      if (gamedb::IsExplored(user, candidate, sectors) || barred(candidate)) candidate = 0;
+    }
+  } while (candidate == 0 && attempts <= kWarpDraws);
+  if (attempts <= kWarpDraws) return candidate;
+
+  // Nothing new next door: jump anywhere in the universe that may be hunted.
+  if (sectors == 0) return 0;
+  for (int draw = 0; draw < kJumpDraws; ++draw) {
+    const int c = static_cast<int>(run_.random.Below(sectors)) + 1;
+    if (!barred(c)) return static_cast<std::int16_t>(c);
+  }
+  std::vector<std::int16_t> open;
+  for (int c = 1; c <= static_cast<int>(sectors); ++c)
+    if (!barred(c)) open.push_back(static_cast<std::int16_t>(c));
+  if (open.empty()) return 0;
+  return open[run_.random.Below(static_cast<std::uint32_t>(open.size()))];
+}
+
+void RunCommanderTurns(Run& run) {
+  Commanders commanders(run);
+  commanders.CommanderTurns();
+}
+
+}  // namespace engine
