@@ -51,6 +51,11 @@ int main(int argc, char** argv) {
        "[ ATTACK]\nAllowPhotons=on\nDroppedFighterMode=toll\n[MISCELLANEOUS] \nDaysToRun=r\n"
        "TurnsPerDay=70000\nInitialHomeSectorArmids=300\n[GLOBAL]\nPathToTW=/srv/bbs/tw\n");
 
+  // Uninstall files written by hand or cut short.
+  Save(dir / "uninstall_file", "hand_edited",
+       "  17Orion System\r\n1234\r\n   5*Unexplored Space\r\n  -3Bad\n99999Long\r\n\r\n   0Zero\r\n  1");
+  Save(dir / "uninstall_file", "empty", "");
+
   // The state file.
   Save(dir / "state", "installed", config::EmpireStateText(1234, 7));
   Save(dir / "state", "one_line", "1234\r\n");
@@ -87,6 +92,7 @@ int main(int argc, char** argv) {
       for (const char* f : {"FEDSPACE.DAT", "0&9PORTS.DAT", "MAXHOPS.DAT"})
         caches.push_back(m.io.HasFile(f) ? std::optional<std::string>(m.io.FileText(f)) : std::nullopt);
       Save(dir / "caches", name, fuzzsupport::JoinChunks(caches));
+      Save(dir / "uninstall_file", name, m.io.FileText("KALDORNS.UI"));
       if (sectors == 20) {
         Save(dir / "caches", "missing", fuzzsupport::JoinChunks({std::nullopt, std::nullopt, std::nullopt}));
         Save(dir / "caches", "stale_stamp",
