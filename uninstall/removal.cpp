@@ -1,5 +1,7 @@
 #include "uninstall/removal.h"
 
+#include <set>
+
 #include "console/runtime.h"
 #include "console/text.h"
 #include "empire/colour_codes.h"
@@ -207,6 +209,7 @@ void Removal::RemoveDeployments() {
 void Removal::RestoreSectors(const std::vector<std::string>& lines) {
   out_.StatusLine(LightRed() + "\xAF Restoring Sector Information...");
   const std::int32_t sectors = files_.limits().sectors;
+  std::set<std::int32_t> restored;
   Sector sector;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     Yield();
@@ -217,6 +220,15 @@ void Removal::RestoreSectors(const std::vector<std::string>& lines) {
       out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) +
                       Red() + " of " + LightRed() + kUninstallFileName + Red() + ": sector " + LightRed() +
                       Number(line.sector) + Red() + " is not in this universe...");
+      continue;
+    }
+    // A sector the empire annexed from its own neutral zone has a second
+    // line, holding the name the empire gave it; its first line holds the
+    // name it had before the installation.
+    if (!restored.insert(line.sector).second) {
+      out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) +
+                      Red() + " of " + LightRed() + kUninstallFileName + Red() + ": sector " + LightRed() +
+                      Number(line.sector) + Red() + " was restored from an earlier line...");
       continue;
     }
     const std::string shown = line.savedName.empty() ? std::string("*Unexplored Space*") : line.savedName;

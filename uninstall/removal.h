@@ -6,7 +6,8 @@
 //
 // KALDORNS.UI, one line per converted sector: columns 1-4 the sector number
 // (blanks allowed), the rest of the line the region name the sector had
-// before, possibly empty.
+// before, possibly empty. A sector listed twice (annexed by the daily engine
+// from the empire's own neutral zone) gets the name of its first line.
 #pragma once
 
 #include <cstdint>

@@ -127,7 +127,8 @@ const std::string kUninstallLines = "   5Orion System\r\n"
                                     "   6\r\n"
                                     "   7*Odd\r\n"
                                     "  99Far\r\n"
-                                    "   8" + kLongName + "\r\n";
+                                    "   8" + kLongName + "\r\n"
+                                    "   6Kaldorn Neutral Zone\r\n";
 
 class KalduninTest : public ::testing::Test {
  protected:
@@ -184,6 +185,7 @@ TEST_F(KalduninTest, RemovesTheEmpireAndReportsEachStep) {
       "  \xAF Restoring Sector 7 in Nebulae *Odd",
       "  \xAF Skipping line 4 of KALDORNS.UI: sector 99 is not in this universe...",
       "  \xAF Restoring Sector 8 in Nebulae " + kLongName.substr(0, 41),
+      "  \xAF Skipping line 6 of KALDORNS.UI: sector 6 was restored from an earlier line...",
       "\xAF THE KALDORN STAR EMPIRE has been removed from this universe...",
       "\xAF Elapsed Time: 0.00 milliseconds...",
   };
@@ -198,7 +200,7 @@ TEST_F(KalduninTest, RemovesTheEmpireAndReportsEachStep) {
                            LightRed() + "5");
   EXPECT_EQ(lines[26], Red() + "  \xAF Restoring Sector " + LightRed() + "6" + Red() + " in Nebulae " +
                            LightRed() + "*Unexplored Space*");
-  EXPECT_EQ(lines[30], Red() + "\xAF " + LightRed() + "THE KALDORN STAR EMPIRE" + Red() +
+  EXPECT_EQ(lines[31], Red() + "\xAF " + LightRed() + "THE KALDORN STAR EMPIRE" + Red() +
                            " has been removed from this universe...");
 }
 
