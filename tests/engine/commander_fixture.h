@@ -135,7 +135,7 @@ struct CommanderHarness : RunHarness {
   void LoadCommander(std::int16_t u = 1) {
     h.files.ReadUser(u, run->user);
     const std::int16_t ship = run->user.Get(gamedb::User::shipNumber);
-    if (ship > 0) h.files.ReadShip(ship, run->ship);
+    if (ship > 0 && ship <= h.files.config().Get(gamedb::GameConfig::shipCount)) h.files.ReadShip(ship, run->ship);
   }
   engine::Combat& combat() { return commanders->combat(); }
   void Enter(std::int16_t s) { combat().EnterSector(1, s); }
