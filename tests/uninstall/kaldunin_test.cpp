@@ -265,6 +265,8 @@ TEST_F(KalduninTest, RestoresTheSavedSectorNamesAndClearsTheirDefences) {
     EXPECT_EQ(s.Get(Sector::limpets), 0);
     EXPECT_EQ(s.Get(Sector::mineOwner), 0);
   }
+  EXPECT_NE(h.ScreenText().find("\xAF Restoring Sector 6 in Nebulae *Unexplored Space*"), std::string::npos)
+      << h.ScreenText();
   EXPECT_EQ(SectorAt(5).Get(Sector::navHazard), 12);
   EXPECT_EQ(SectorAt(9), u.sectors[9]) << "another corporation's fighters stay";
 }
