@@ -229,6 +229,10 @@ void Editor::PickFor(const FieldSpec& field, std::string& value, bool& changed) 
 void Editor::Save() {
   tui::Canvas& canvas = ui_.canvas;
   std::string backup;
+  // The new file takes the old one's permissions, which the rename carries
+  // off to the backup; without an old file it is for its owner only.
+  unsigned permissions = config::kSettingsFilePermissions;
+  if (unsigned existing = 0; io_.GetPermissions(path_, existing) == 0) permissions = existing;
   if (io_.Exists(path_)) {
     int n = 0;
     while (n < 999 && io_.Exists(BackupName(path_, n))) ++n;
@@ -243,7 +247,7 @@ void Editor::Save() {
   const tui::Canvas::Snapshot under = canvas.Save();
   tui::DrawTextBox(canvas, 22, 12, " Writing KALDORNS.INI, Please Wait. ", kInfo, kInfo);
   canvas.Flush();
-  const bool ok = config::WriteSettingsTexts(written, io_, path_);
+  const bool ok = config::WriteSettingsTexts(written, io_, path_, permissions);
   canvas.Restore(under);
   if (ok) return;
   // Without this the programs would run on their built-in values until the

@@ -155,7 +155,9 @@ void IniWriter::IniWriteKey(std::string_view key, std::string_view value) {
   text_ += KeyText(key, value);
 }
 
-int IniWriter::IniClose() { return console::WriteFileAtomic(io_, path_, text_); }
+int IniWriter::IniClose() {
+  return console::WriteFileAtomic(io_, path_, text_, kSettingsFilePermissions);
+}
 
 std::optional<std::string> IniValueText(const KeyInfo& key, std::string_view held) {
   const std::string text = console::Trim(held);
@@ -198,8 +200,8 @@ std::string SettingsFileText(std::span<const std::string> held) {
 }
 
 bool WriteSettingsTexts(std::span<const std::string> held, console::FileIo& io,
-                        const std::string& path) {
-  return console::WriteFileAtomic(io, path, SettingsFileText(held)) == 0;
+                        const std::string& path, unsigned newFilePermissions) {
+  return console::WriteFileAtomic(io, path, SettingsFileText(held), newFilePermissions) == 0;
 }
 
 std::string BackupSettingsFile(console::FileIo& io, const std::string& path) {

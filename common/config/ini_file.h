@@ -27,6 +27,9 @@
 namespace config {
 
 inline constexpr const char* kSettingsFileName = "KALDORNS.INI";
+// The file holds EmpirePassword in the clear: a new one is for its owner
+// only; one that is replaced keeps the permissions the sysop gave it.
+inline constexpr unsigned kSettingsFilePermissions = 0600;
 
 class IniReader {
  public:
@@ -106,9 +109,12 @@ std::optional<std::string> IniValueText(const KeyInfo& key, std::string_view hel
 std::string SettingsFileText(std::span<const std::string> held);
 
 // Writes the file from held texts (the editor) or from settings. False when
-// the file could not be written; an existing file is then unchanged.
+// the file could not be written; an existing file is then unchanged. An
+// existing file keeps its permissions; a new one gets newFilePermissions (the
+// editor passes those of the file it has just moved to its backup).
 bool WriteSettingsTexts(std::span<const std::string> held, console::FileIo& io,
-                        const std::string& path = kSettingsFileName);
+                        const std::string& path = kSettingsFileName,
+                        unsigned newFilePermissions = kSettingsFilePermissions);
 bool WriteSettings(const Settings& settings, console::FileIo& io,
                    const std::string& path = kSettingsFileName);
 

@@ -184,6 +184,42 @@ class PosixFileIo : public FileIo {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
+  int CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override {
+    handle = kNoFile;
+    if (path.empty()) return 2;
+    const mode_t bits = static_cast<mode_t>(permissions & 0777);
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_TRUNC, bits);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return OpenResult(errno, OpenMode::kCreate);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return 5;
+    }
+    // Exactly these bits: the umask may have taken some, and a file that
+    // already existed kept its own. Set before anything is written to it.
+    if (::fchmod(fd, bits) != 0) {
+      const int err = errno;
+      ::close(fd);
+      return ResultFromErrno(err, true);
+    }
+    handle = next_++;
+    open_[handle] = File{fd, true};
+    return 0;
+  }
+
+  int GetPermissions(const std::string& path, unsigned& permissions) override {
+    permissions = 0;
+    struct stat st {};
+    if (path.empty()) return 2;
+    if (::stat(path.c_str(), &st) != 0) return ResultFromErrno(errno, false);
+    if (!S_ISREG(st.st_mode)) return 5;
+    permissions = static_cast<unsigned>(st.st_mode & 0777);
+    return 0;
+  }
+
   int ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
     names.clear();
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
@@ -269,10 +305,14 @@ std::vector<std::string> SplitLines(const std::string& content) {
   return lines;
 }
 
-int WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content) {
+int WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content,
+                    std::optional<unsigned> newFilePermissions) {
   const std::string temp = path + ".new~";
   FileHandle h = kNoFile;
-  int rc = io.Open(temp, OpenMode::kCreate, h);
+  unsigned kept = 0;
+  std::optional<unsigned> permissions = newFilePermissions;
+  if (io.GetPermissions(path, kept) == 0) permissions = kept;
+  int rc = permissions ? io.CreateWithPermissions(temp, *permissions, h) : io.Open(temp, OpenMode::kCreate, h);
   if (rc) return rc;
   rc = io.Write(h, content.data(), content.size());
   if (!rc) rc = io.Sync(h);

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,18 @@ class FileIo {
   virtual bool Exists(const std::string& path) = 0;
   // Names of the entries of a directory ("" = the working directory).
   virtual int ListDirectory(const std::string& dir, std::vector<std::string>& names) = 0;
+
+  // As Open with kCreate, the new file getting exactly these permission bits
+  // (the umask is not applied; a file that existed is given them too). A file
+  // system without permissions may ignore them, as this default does.
+  virtual int CreateWithPermissions(const std::string& path, unsigned /*permissions*/, FileHandle& handle) {
+    return Open(path, OpenMode::kCreate, handle);
+  }
+  // The permission bits of an existing file; 1 where the file system has none.
+  virtual int GetPermissions(const std::string& /*path*/, unsigned& permissions) {
+    permissions = 0;
+    return 1;
+  }
 };
 
 // Maps an errno value to the result codes above.
@@ -79,8 +92,11 @@ int ReadWholeFile(FileIo& io, const std::string& path, std::string& content);
 std::vector<std::string> SplitLines(const std::string& content);
 
 // Writes content to a temporary file beside path and renames it into place,
-// so a crash leaves the old file or the new one, never half of one.
-int WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content);
+// so a crash leaves the old file or the new one, never half of one. A file
+// that is replaced keeps its permission bits; a new one gets newFilePermissions
+// when given (files holding secrets), else the usual ones.
+int WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content,
+                    std::optional<unsigned> newFilePermissions = std::nullopt);
 
 // Appends content to path, creating the file when it does not exist.
 int AppendToFile(FileIo& io, const std::string& path, const std::string& content);

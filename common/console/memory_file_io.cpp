@@ -158,6 +158,7 @@ int MemoryFileIo::Remove(const std::string& path) {
   MEMORY_TICK_OR_FAIL();
   if (readOnly_.count(path)) return 150;
   if (!files_.erase(path)) return 2;
+  permissions_.erase(path);
   return 0;
 }
 
@@ -169,6 +170,12 @@ int MemoryFileIo::Rename(const std::string& from, const std::string& to) {
   if (from == to) return 0;
   files_[to] = std::move(it->second);
   files_.erase(from);
+  // The name moves; the permissions go with the file.
+  permissions_.erase(to);
+  if (auto p = permissions_.find(from); p != permissions_.end()) {
+    permissions_[to] = p->second;
+    permissions_.erase(p);
+  }
   for (auto& [handle, f] : open_)
     if (f.path == from) f.path = to;
   return 0;
@@ -203,6 +210,24 @@ int MemoryFileIo::ListDirectory(const std::string& dir, std::vector<std::string>
   if (!any) return 2;
   names.assign(found.begin(), found.end());
   return 0;
+}
+
+int MemoryFileIo::CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) {
+  const int rc = Open(path, OpenMode::kCreate, handle);
+  if (rc == 0) permissions_[path] = permissions & 0777;
+  return rc;
+}
+
+int MemoryFileIo::GetPermissions(const std::string& path, unsigned& permissions) {
+  permissions = 0;
+  if (!files_.count(path)) return 2;
+  permissions = PermissionsOf(path);
+  return 0;
+}
+
+unsigned MemoryFileIo::PermissionsOf(const std::string& path) const {
+  auto it = permissions_.find(path);
+  return it == permissions_.end() ? 0644u : it->second;
 }
 
 #undef MEMORY_TICK_OR_FAIL

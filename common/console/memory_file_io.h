@@ -34,6 +34,8 @@ class MemoryFileIo : public FileIo {
   int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
   int ListDirectory(const std::string& dir, std::vector<std::string>& names) override;
+  int CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override;
+  int GetPermissions(const std::string& path, unsigned& permissions) override;
 
   // Files, by full path.
   std::map<std::string, std::vector<std::uint8_t>>& files() { return files_; }
@@ -49,6 +51,10 @@ class MemoryFileIo : public FileIo {
   void ClearFault() { fault_ = Fault::kNone; }
   std::uint64_t OperationCount() const { return operations_; }
   void ResetOperationCount() { operations_ = 0; }
+  // Permission bits of a file: as set, or 0644 (a plain create under the
+  // usual umask) when none were given. Asking them counts as no operation.
+  unsigned PermissionsOf(const std::string& path) const;
+  void SetPermissions(const std::string& path, unsigned permissions) { permissions_[path] = permissions; }
   // Paths that must not be written (EROFS-like result 150).
   void SetReadOnly(const std::string& path, bool readOnly);
 
@@ -66,6 +72,7 @@ class MemoryFileIo : public FileIo {
   std::map<std::string, std::vector<std::uint8_t>> files_;
   std::map<FileHandle, Open_> open_;
   std::map<std::string, bool> readOnly_;
+  std::map<std::string, unsigned> permissions_;
   FileHandle next_ = 3;
   std::uint64_t operations_ = 0;
   std::uint64_t faultAt_ = 0;

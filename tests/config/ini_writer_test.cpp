@@ -94,6 +94,31 @@ TEST(WriteSettings, FailureLeavesTheOldFile) {
   EXPECT_EQ(rig.io.FileText("KALDORNS.INI"), "old");
 }
 
+// The file holds the empire's password in the clear.
+TEST(WriteSettings, NewFileIsForItsOwnerAndAReplacedOneKeepsItsPermissions) {
+  {
+    Rig rig;
+    ASSERT_TRUE(config::WriteSettings(config::EditorDefaults(), rig.io, "KALDORNS.INI"));
+    EXPECT_EQ(rig.io.PermissionsOf("KALDORNS.INI"), 0600u);
+  }
+  {
+    Rig rig;
+    rig.io.SetFile("KALDORNS.INI", "old");
+    rig.io.SetPermissions("KALDORNS.INI", 0640);
+    ASSERT_TRUE(config::WriteSettings(config::EditorDefaults(), rig.io, "KALDORNS.INI"));
+    EXPECT_EQ(rig.io.PermissionsOf("KALDORNS.INI"), 0640u);
+  }
+  {
+    Rig rig;
+    config::IniWriter w(rig.io);
+    w.IniCreate("KALDORNS.INI");
+    w.IniWriteSection("GLOBAL");
+    w.IniWriteKey("EmpirePassword", "SECRET");
+    ASSERT_EQ(w.IniClose(), 0);
+    EXPECT_EQ(rig.io.PermissionsOf("KALDORNS.INI"), 0600u);
+  }
+}
+
 TEST(WriteSettings, EditorRoundTripOfTypedTexts) {
   Rig rig;
   rig.SetIni(

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,86 @@ TEST_F(PosixFiles, WorkingDirectoryAndAnyCaseNames) {
   EXPECT_TRUE(FileExists(*io, "TwSect.Dat"));
   std::filesystem::current_path(cwd);
   EXPECT_EQ(io->ListDirectory(dir + "/none", names), 2);
+}
+
+}  // namespace
+}  // namespace console
+
+namespace console {
+namespace {
+
+// The permissions an atomic write leaves: a replaced file keeps its own, a
+// new one gets the asked ones exactly (the umask does not widen or narrow
+// them), or the usual ones when none are asked.
+struct PermissionCase {
+  std::optional<unsigned> existing;  // the file before the write, with these bits
+  std::optional<unsigned> asked;     // newFilePermissions
+  unsigned expected;                 // 0: whatever a plain create gives
+};
+const PermissionCase kPermissionCases[] = {
+    {std::nullopt, 0600, 0600},  // a new secret file
+    {std::nullopt, 0640, 0640},
+    {0640, 0600, 0640},          // the sysop's choice survives a rewrite
+    {0604, std::nullopt, 0604},
+    {0600, std::nullopt, 0600},
+    {std::nullopt, std::nullopt, 0},
+};
+
+TEST(MemoryFiles, AtomicWritePermissions) {
+  for (const PermissionCase& c : kPermissionCases) {
+    MemoryFileIo io;
+    if (c.existing) {
+      io.SetFile("d/F.INI", "old");
+      io.SetPermissions("d/F.INI", *c.existing);
+    }
+    ASSERT_EQ(WriteFileAtomic(io, "d/F.INI", "new", c.asked), 0);
+    EXPECT_EQ(io.FileText("d/F.INI"), "new");
+    EXPECT_EQ(io.PermissionsOf("d/F.INI"), c.expected ? c.expected : 0644u)
+        << std::oct << c.existing.value_or(0) << " " << c.asked.value_or(0);
+    EXPECT_FALSE(io.HasFile("d/F.INI.new~"));
+  }
+  // Asking the permissions is no operation: fault numbers stay as they were.
+  MemoryFileIo io;
+  unsigned bits = 0;
+  EXPECT_EQ(io.GetPermissions("none", bits), 2);
+  EXPECT_EQ(io.OperationCount(), 0u);
+}
+
+TEST_F(PosixFiles, AtomicWritePermissions) {
+  const mode_t oldMask = ::umask(022);
+  for (const PermissionCase& c : kPermissionCases) {
+    for (mode_t mask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
+      ::umask(mask);
+      const std::string path = dir + "/F.INI";
+      std::filesystem::remove(path);
+      if (c.existing) {
+        ASSERT_EQ(WriteFileAtomic(*io, path, "old"), 0);
+        ASSERT_EQ(::chmod(path.c_str(), *c.existing), 0);
+      }
+      if (c.expected) {
+        // A temporary left by a crash, open to all, must not pass its bits on.
+        FileHandle h = kNoFile;
+        ASSERT_EQ(io->Open(path + ".new~", OpenMode::kCreate, h), 0);
+        io->Close(h);
+        ASSERT_EQ(::chmod((path + ".new~").c_str(), 0666), 0);
+      }
+      ASSERT_EQ(WriteFileAtomic(*io, path, "new", c.asked), 0);
+      EXPECT_EQ(ReadAll(*io, path), "new");
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0);
+      const unsigned expected = c.expected ? c.expected : (0666u & ~static_cast<unsigned>(mask));
+      EXPECT_EQ(st.st_mode & 0777, expected)
+          << std::oct << c.existing.value_or(0) << " " << c.asked.value_or(0) << " umask " << mask;
+      unsigned bits = 0;
+      EXPECT_EQ(io->GetPermissions(path, bits), 0);
+      EXPECT_EQ(bits, expected);
+      EXPECT_FALSE(io->Exists(path + ".new~"));
+    }
+  }
+  ::umask(oldMask);
+  unsigned bits = 0;
+  EXPECT_EQ(io->GetPermissions(dir + "/missing", bits), 2);
+  EXPECT_EQ(io->GetPermissions(dir, bits), 5);
 }
 
 }  // namespace

@@ -387,6 +387,28 @@ TEST(EditorSave, TheBackupTakesTheLowestFreeNumber) {
   EXPECT_EQ(run.File("KALDORNS.002"), "c");
 }
 
+// The file holds the empire's password in the clear: a first save makes it
+// the owner's only; a later one keeps what the sysop set, and the backup
+// keeps it too.
+TEST(EditorSave, PermissionsOfTheNewFile) {
+  {
+    EditorRun run;
+    run.Keys({' '}).Keys(kSave);
+    run.Run();
+    EXPECT_EQ(run.io.PermissionsOf(kIni), 0600u);
+  }
+  {
+    EditorRun run;
+    run.io.SetFile(kIni, SettingsFile());
+    run.io.SetPermissions(kIni, 0640);
+    run.Keys(kSave);
+    run.Run();
+    EXPECT_EQ(run.File("KALDORNS.000"), SettingsFile());
+    EXPECT_EQ(run.io.PermissionsOf("KALDORNS.000"), 0640u);
+    EXPECT_EQ(run.io.PermissionsOf(kIni), 0640u);
+  }
+}
+
 TEST(EditorSave, AFailedWritePutsThePreviousFileBack) {
   EditorRun run;
   run.io.SetFile(kIni, SettingsFile());
