@@ -1,36 +1,55 @@
 #!/bin/sh
 # The demonstration: a sample universe made on the spot under demo/, the
-# empire installed into it, a few game days, and a look at the result.
+# empire installed into it, a week of game days with a look at the empire
+# after each, a map of it, and the uninstall.
 set -e
 bin=${1:-build/bin}
 bin=$(cd "$bin" && pwd)
 here=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf demo
 mkdir -p demo
+
+echo "== a new universe"
 "$bin/twverse" make demo/tw --sectors 1000 --seed 2026
 # The example settings, pointed at the sample universe, without sound.
 sed -e 's/^PathToTW=.*/PathToTW=tw/' -e 's/^EnableSound=.*/EnableSound=N/' \
     -e 's/^ANSIInLog=.*/ANSIInLog=N/' "$here/docs/kaldorns.ini.example" > demo/KALDORNS.INI
-# The universe was made with courses of at most 45 hops.
+# The universe was made with courses of at most 45 hops: the answer to the
+# installer's one question, given in advance.
 printf ' 45\r\n' > demo/MAXHOPS.DAT
 
 echo "== kaldinst: planting the empire"
-"$bin/kaldinst" --dir demo < /dev/null | tail -n 4
-home=$(sed -n 1p demo/KALDORNS.DAT | tr -d '\r')
-corp=$(sed -n 2p demo/KALDORNS.DAT | tr -d '\r')
-echo "== home sector $home, corporation $corp"
+"$bin/kaldinst" --dir demo < /dev/null > demo/install.out
+tail -n 3 demo/install.out
+"$bin/twverse" empire --dir demo
 
-day=$("$bin/twverse" dump demo/tw TWCFIG.DAT 0 | sed -n 's/^currentDay = //p')
-for n in 1 2 3; do
-  echo "== day $n (game day $day): kaldrset, then kaldorns"
-  [ -x "$bin/kaldrset" ] && "$bin/kaldrset" --dir demo < /dev/null > /dev/null
-  "$bin/kaldorns" --dir demo < /dev/null > demo/day$n.out
-  grep -E 'warps to sector|attacks|destroy|Claim|Creating|Upgrading Planet' demo/day$n.out | head -n 12 || true
-  echo "   ... $(wc -l < demo/day$n.out) status lines, the whole run in demo/day$n.out"
+# The empire in a few lines: the sizes, and the last lines of the journal.
+summary() {
+  "$bin/twverse" empire --dir demo | grep -E '^(Territory|Neutral zone|Planets|Commanders) ' | tr -s ' ' | paste -sd ';' -
+  "$bin/twverse" empire --dir demo | sed -n '/^  area/,$p' | sed -n '2,5p'
+}
+
+day=$("$bin/twverse" dump demo/tw config 0 | sed -n 's/^currentDay = //p')
+for n in 1 2 3 4 5 6 7; do
+  # The game's own maintenance starts the new day; then the turn reset and
+  # the empire's day, as in the nightly batch.
   day=$((day + 1))
-  "$bin/twverse" set demo/tw TWCFIG.DAT 0 currentDay=$day
+  "$bin/twverse" set demo/tw config 0 currentDay=$day
+  "$bin/kaldrset" --dir demo < /dev/null > demo/reset$n.out
+  code=0
+  "$bin/kaldorns" --dir demo < /dev/null > demo/day$n.out || code=$?
+  echo "== day $n (game day $day): kaldrset, kaldorns (exit $code, $(wc -l < demo/day$n.out) status lines in demo/day$n.out)"
+  summary
 done
 
-echo "== the home sector after three days"
-"$bin/twverse" dump demo/tw TWSECT.DAT "$home" | grep -E 'regionName|warps|fighters|armids|limpets'
-echo "== the run log is demo/KALDORNS.LOG"
+echo "== the journal of the week, last entries"
+"$bin/twverse" journal --dir demo --last 8
+
+echo "== the map"
+"$bin/twverse" map --dir demo --svg demo/empire.svg
+
+echo "== kaldunin: taking the empire out again"
+"$bin/kaldunin" --dir demo < /dev/null > demo/uninstall.out
+tail -n 2 demo/uninstall.out
+"$bin/twverse" empire --dir demo | sed -n '1,3p'
+echo "== the run log is demo/KALDORNS.LOG, the map demo/empire.svg"

@@ -63,7 +63,7 @@ TEST(TwverseEmpire, ReportsTerritoryPlanetsCommandersAndDefences) {
   for (const char* want : {"Home sector    50", "owner code -11", "Territory      3 sectors\n  50 51 52\n",
                            "Neutral zone   1 sector\n  53\n", "VESSARA", "1,234", "Vemar", "999 (yesterday)",
                            "K'vastor-1 (#2, Havoc GunStar, 9,000 fighters", "Kasul",
-                           "1003 (back in 3 days (death delay))", "dropped in 77 (42 fighters)"})
+                           "1003 (back in 3 days (death delay))", "by sector:\n    77 (42 fighters)\n"})
     EXPECT_NE(r.find(want), std::string::npos) << want << "\n" << r;
   // The home sector row counts its fighters and both kinds of mines.
   EXPECT_NE(r.find("home sector          1        5,000      20        3"), std::string::npos) << r;

@@ -409,7 +409,18 @@ int Empire(const std::vector<std::string>& args, Environment& env) {
           << Pad(Number(t.fighters), 11, true) << "  " << Pad(Number(t.armids), 6, true) << "  "
           << Pad(Number(t.limpets), 7, true) << "\n";
     }
-    for (const std::string& item : elsewhere) out << "  dropped in " << item << "\n";
+    if (!elsewhere.empty()) {
+      out << "  dropped outside the territory and neutral zone, by sector:\n";
+      std::string line;
+      for (const std::string& item : elsewhere) {
+        if (!line.empty() && line.size() + 2 + item.size() > 76) {
+          out << "    " << line << ",\n";
+          line.clear();
+        }
+        line += (line.empty() ? "" : ", ") + item;
+      }
+      out << "    " << line << "\n";
+    }
   }
   return kDone;
 }
