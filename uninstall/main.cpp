@@ -1,10 +1,3 @@
-#include <cstdio>
-
-#include "console/clock.h"
-#include "console/file_io.h"
-#include "console/program_exit.h"
-#include "console/screen.h"
-#include "console/signals.h"
 #include "frame/batch.h"
 #include "uninstall/kaldunin.h"
 
@@ -17,20 +10,7 @@ int main(int argc, char** argv) {
       "\nNeeds KALDORNS.DAT (written by kaldinst); restores the sector names from\n"
       "KALDORNS.UI, then deletes both and the navigation cache files. KALDORNS.INI\n"
       "and KALDORNS.LOG are kept.\n"};
-  frame::CommandLine line = frame::ParseCommandLine(argc, argv);
-  if (auto code = frame::HandleCommandLine(info, line)) return *code;
-
-  console::InstallInterruptHandlers();
-  auto clock = console::MakeSystemClock();
-  auto io = console::MakePosixFileIo();
-  int code = 0;
-  try {
-    auto screen = console::MakeStdoutScreen();
-    frame::BatchContext ctx(*io, *screen, *clock, console::RunSeed(*clock));
-    code = uninstall::RunKaldunin(ctx, line.arguments);
-  } catch (const console::ProgramExit& e) {
-    code = e.code;
-  }
-  std::fflush(stdout);
-  return code;
+  return frame::BatchMain(argc, argv, info, [](frame::BatchContext& ctx, const frame::CommandLine& line) {
+    return uninstall::RunKaldunin(ctx, line.arguments);
+  });
 }

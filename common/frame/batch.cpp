@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "console/calendar.h"
+#include "console/program_exit.h"
+#include "console/signals.h"
 #include "console/text.h"
 
 namespace frame {
@@ -96,6 +98,37 @@ void BatchContext::RestoreScreen() {
   screen.SetWindow(1, 1, console::Screen::kColumns, console::Screen::kRows);
   screen.MoveTo(1, 24);
   screen.Flush();
+}
+
+int RunProgram(BatchContext& ctx, const std::function<int()>& work) {
+  int code = 0;
+  try {
+    code = work();
+  } catch (const console::ProgramExit& e) {
+    code = e.code;
+  }
+  ctx.RestoreScreen();
+  return code;
+}
+
+int BatchMain(int argc, char** argv, const ProgramInfo& info,
+              const std::function<int(BatchContext&, const CommandLine&)>& run) {
+  CommandLine line = ParseCommandLine(argc, argv);
+  if (auto code = HandleCommandLine(info, line)) return *code;
+
+  console::InstallInterruptHandlers();
+  auto clock = console::MakeSystemClock();
+  auto io = console::MakePosixFileIo();
+  int code = 0;
+  try {
+    auto screen = console::MakeStdoutScreen();
+    BatchContext ctx(*io, *screen, *clock, console::RunSeed(*clock));
+    code = run(ctx, line);
+  } catch (const console::ProgramExit& e) {
+    code = e.code;
+  }
+  std::fflush(stdout);
+  return code;
 }
 
 }  // namespace frame

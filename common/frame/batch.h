@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,5 +65,14 @@ class BatchContext {
   // the cursor at row 24.
   void RestoreScreen();
 };
+
+// Runs a program's work: a fatal end (ProgramExit) becomes its exit code,
+// and the screen is restored either way.
+int RunProgram(BatchContext& ctx, const std::function<int()>& work);
+
+// The whole of a batch program's main(): the command line, the interrupt
+// handlers, the real file system, screen and clock, and the run.
+int BatchMain(int argc, char** argv, const ProgramInfo& info,
+              const std::function<int(BatchContext&, const CommandLine&)>& run);
 
 }  // namespace frame
