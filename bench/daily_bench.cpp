@@ -1,0 +1,265 @@
+// A whole daily run of the engine (upkeep, then six commanders with 1000
+// turns each) on an installed empire at the format's limit: 5000 sectors,
+// 3000 planets, 4000 ships, 2000 users; and at half that size, to see how
+// the cost grows. Once on the real file system in a temporary directory,
+// once in memory (the share of the work that is not system calls).
+//
+// Arguments and variants below. "as made": the universe as twverse makes it, where commanders meet ships
+// and planets that may destroy them early in the day. "tame": every foreign
+// ship, sector defence and planet disarmed, so each commander makes all his warps (the most
+// encounters a day can hold). Counters: warps made, messages and journal
+// entries written. Each iteration starts from a fresh copy of the installed
+// universe; the copying is not timed.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "config/ini_file.h"
+#include "config/settings.h"
+#include "console/clock.h"
+#include "console/file_io.h"
+#include "console/memory_file_io.h"
+#include "console/screen.h"
+#include "engine/kaldorns.h"
+#include "frame/batch.h"
+#include "gamedb/records.h"
+#include "install/kaldinst.h"
+#include "tools/twverse/twverse.h"
+
+namespace {
+
+using gamedb::Planet;
+using gamedb::Sector;
+using gamedb::Ship;
+
+using Files = std::map<std::string, std::string>;  // path -> bytes
+
+frame::BatchContext* NewContext(console::FileIo& io, std::unique_ptr<console::Screen>& screen,
+                                console::FixedClock& clock) {
+  static std::FILE* const devNull = std::fopen("/dev/null", "w");
+  screen = console::MakePlainScreen(devNull);
+  return new frame::BatchContext(io, *screen, clock, 1);
+}
+
+// Every foreign ship without fighters, shields, Corbomite or photons; no
+// foreign sector fighters or armids, no hazards; every foreign planet without
+// fighters, shields and cannons.
+void Tame(console::MemoryFileIo& io, std::int16_t empireOwner) {
+  auto& ships = io.files()["tw/TWSHIP.DAT"];
+  for (std::size_t at = Ship::kSize; at + Ship::kSize <= ships.size(); at += Ship::kSize) {
+    Ship s;
+    std::copy_n(ships.begin() + static_cast<long>(at), Ship::kSize, s.bytes.begin());
+    if (s.Get(Ship::owner) == empireOwner) continue;
+    s.Set(Ship::fighters, 0);
+    s.Set(Ship::shields, 0);
+    s.Set(Ship::corbomite, std::uint16_t{0});
+    s.Set(Ship::photonMissiles, std::uint8_t{0});
+    std::copy(s.bytes.begin(), s.bytes.end(), ships.begin() + static_cast<long>(at));
+  }
+  auto& sectors = io.files()["tw/TWSECT.DAT"];
+  for (std::size_t at = Sector::kSize; at + Sector::kSize <= sectors.size(); at += Sector::kSize) {
+    Sector x;
+    std::copy_n(sectors.begin() + static_cast<long>(at), Sector::kSize, x.bytes.begin());
+    if (x.Get(Sector::fighterOwner) != empireOwner) x.Set(Sector::fighters, 0);
+    if (x.Get(Sector::mineOwner) != empireOwner) x.Set(Sector::armids, std::uint8_t{0});
+    x.Set(Sector::navHazard, std::uint8_t{0});
+    std::copy(x.bytes.begin(), x.bytes.end(), sectors.begin() + static_cast<long>(at));
+  }
+  auto& planets = io.files()["tw/TWPLAN.DAT"];
+  for (std::size_t at = Planet::kSize; at + Planet::kSize <= planets.size(); at += Planet::kSize) {
+    Planet p;
+    std::copy_n(planets.begin() + static_cast<long>(at), Planet::kSize, p.bytes.begin());
+    if (p.Get(Planet::owner) == empireOwner) continue;
+    p.Set(Planet::fighters, 0);
+    p.Set(Planet::shields, std::uint16_t{0});
+    p.Set(Planet::sectorCannon, std::uint8_t{0});
+    p.Set(Planet::atmosphereCannon, std::uint8_t{0});
+    std::copy(p.bytes.begin(), p.bytes.end(), planets.begin() + static_cast<long>(at));
+  }
+}
+
+// The installed universe of a size, made once per size and kind.
+const Files& Installed(int half, bool tame, int bestClass) {
+  static std::map<std::tuple<int, bool, int>, Files> made;
+  const auto key = std::make_tuple(half, tame, bestClass);
+  if (auto it = made.find(key); it != made.end()) return it->second;
+  twverse::MakeOptions options;
+  options.sectors = 5000 / half;
+  options.planets = 3000 / half;
+  options.ships = 4000 / half;
+  options.users = 2000 / half;
+  options.seed = 5;
+  const twverse::Universe u = twverse::MakeUniverse(options);
+  console::MemoryFileIo io;
+  twverse::WriteUniverse(io, "tw", u);
+  config::Settings s = config::EditorDefaults();
+  s.PathToTW = "tw";
+  s.EmpirePassword = "SECRET";
+  s.DaysToRun = "1234567";
+  s.DaysToRestock = "1234567";
+  s.EnableSound = false;
+  s.TurnsPerDay = 1000;
+  if (bestClass > 0) s.BestShipClass = static_cast<std::uint8_t>(bestClass);
+  config::WriteSettings(s, io, "KALDORNS.INI");
+  io.SetFile("MAXHOPS.DAT", " 45\r\n");
+  {
+    console::FixedClock clock;
+    std::unique_ptr<console::Screen> screen;
+    std::unique_ptr<frame::BatchContext> ctx(NewContext(io, screen, clock));
+    if (install::RunKaldinst(*ctx) != 0) std::abort();
+  }
+  if (tame) {
+    const std::string state = io.FileText("KALDORNS.DAT");
+    const int corp = std::atoi(state.substr(state.find('\n') + 1).c_str());
+    Tame(io, static_cast<std::int16_t>(-10 - corp));
+  }
+  io.Remove("KALDORNS.LOG");
+  Files f;
+  for (const auto& [path, bytes] : io.files()) f[path] = std::string(bytes.begin(), bytes.end());
+  return made[key] = f;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+void Count(benchmark::State& state, const std::string& log, std::size_t messages, std::size_t journal) {
+  state.counters["warps"] = static_cast<double>(Occurrences(log, " warps to sector "));
+  state.counters["messages"] = static_cast<double>(messages);
+  state.counters["journal"] = static_cast<double>(journal);
+}
+
+void RunDay(console::FileIo& io, benchmark::State& state) {
+  console::FixedClock clock;
+  std::unique_ptr<console::Screen> screen;
+  std::unique_ptr<frame::BatchContext> ctx(NewContext(io, screen, clock));
+  if (engine::RunKaldorns(*ctx) != 0) state.SkipWithError("the daily run did not succeed");
+}
+
+// Counts the record reads per file, to show where the work goes.
+class CountingFileIo : public console::FileIo {
+ public:
+  explicit CountingFileIo(console::FileIo& inner) : inner_(inner) {}
+  int Open(const std::string& path, console::OpenMode mode, console::FileHandle& handle) override {
+    const int rc = inner_.Open(path, mode, handle);
+    if (rc == 0) names_[handle] = path.substr(path.rfind('/') + 1);
+    return rc;
+  }
+  int Close(console::FileHandle handle) override { return inner_.Close(handle); }
+  int Seek(console::FileHandle handle, std::uint64_t offset) override { return inner_.Seek(handle, offset); }
+  int Read(console::FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override {
+    ++reads[names_[handle]];
+    return inner_.Read(handle, buffer, len, got);
+  }
+  int Write(console::FileHandle handle, const void* buffer, std::size_t len) override {
+    return inner_.Write(handle, buffer, len);
+  }
+  int Size(console::FileHandle handle, std::uint64_t& size) override { return inner_.Size(handle, size); }
+  int Truncate(console::FileHandle handle, std::uint64_t size) override { return inner_.Truncate(handle, size); }
+  int Sync(console::FileHandle handle) override { return inner_.Sync(handle); }
+  int Remove(const std::string& path) override { return inner_.Remove(path); }
+  int Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
+  bool Exists(const std::string& path) override { return inner_.Exists(path); }
+  int ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
+    return inner_.ListDirectory(dir, names);
+  }
+  std::map<std::string, std::size_t> reads;
+
+ private:
+  console::FileIo& inner_;
+  std::map<console::FileHandle, std::string> names_;
+};
+
+// One in-memory run with the reads counted (not timed).
+void BM_DailyRunReads(benchmark::State& state) {
+  const Files& files =
+      Installed(static_cast<int>(state.range(0)), state.range(1) != 0, static_cast<int>(state.range(2)));
+  std::map<std::string, std::size_t> reads;
+  for (auto _ : state) {
+    console::MemoryFileIo memory;
+    for (const auto& [path, bytes] : files) memory.SetFile(path, bytes);
+    CountingFileIo io(memory);
+    RunDay(io, state);
+    reads = io.reads;
+  }
+  for (const auto& [name, n] : reads)
+    if (name.rfind("TW", 0) == 0) state.counters[name.substr(2, name.find('.') - 2)] = static_cast<double>(n);
+}
+
+void BM_DailyRunInMemory(benchmark::State& state) {
+  const Files& files =
+      Installed(static_cast<int>(state.range(0)), state.range(1) != 0, static_cast<int>(state.range(2)));
+  std::string log;
+  std::size_t messages = 0, journal = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    console::MemoryFileIo io;
+    for (const auto& [path, bytes] : files) io.SetFile(path, bytes);
+    state.ResumeTiming();
+    RunDay(io, state);
+    state.PauseTiming();
+    log = io.FileText("KALDORNS.LOG");
+    messages = io.files()["tw/TWSMF.DAT"].size() / gamedb::Message::kSize;
+    journal = io.files()["tw/TWOPENG.DAT"].size() / gamedb::JournalEntry::kSize;
+    state.ResumeTiming();
+  }
+  Count(state, log, messages, journal);
+}
+
+void BM_DailyRunOnDisk(benchmark::State& state) {
+  const Files& files =
+      Installed(static_cast<int>(state.range(0)), state.range(1) != 0, static_cast<int>(state.range(2)));
+  char pattern[] = "/tmp/kaldorns-bench-XXXXXX";
+  const char* dir = ::mkdtemp(pattern);
+  if (!dir) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  const std::string base = dir;
+  auto io = console::MakePosixFileIo();
+  char cwd[4096];
+  if (!::getcwd(cwd, sizeof cwd)) cwd[0] = 0;
+  std::string log;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (std::system(("rm -rf '" + base + "'/* && mkdir -p '" + base + "/tw'").c_str()) != 0)
+      state.SkipWithError("cannot clear the directory");
+    for (const auto& [path, bytes] : files) console::WriteFileAtomic(*io, base + "/" + path, bytes);
+    if (::chdir(base.c_str()) != 0) state.SkipWithError("chdir");
+    state.ResumeTiming();
+    RunDay(*io, state);
+    state.PauseTiming();
+    console::ReadWholeFile(*io, "KALDORNS.LOG", log);
+    state.ResumeTiming();
+  }
+  std::string smf, journal;
+  console::ReadWholeFile(*io, "tw/TWSMF.DAT", smf);
+  console::ReadWholeFile(*io, "tw/TWOPENG.DAT", journal);
+  Count(state, log, smf.size() / gamedb::Message::kSize, journal.size() / gamedb::JournalEntry::kSize);
+  if (cwd[0] && ::chdir(cwd) != 0) state.SkipWithError("chdir back");
+  if (std::system(("rm -rf '" + base + "'").c_str()) != 0) state.SkipWithError("cannot remove");
+}
+
+}  // namespace
+
+// Arguments: size divisor (1 = the format's limit, 2 = half), tame (1) or
+// as made (0), the class commanders are upgraded to (0: BestShipClass's
+// default, the Interdictor at 15 turns a warp; 2: the Scout Marauder at 2,
+// about 500 warps per commander, the busiest day there is).
+#define DAILY_ARGS                                                                                  \
+  ->Args({1, 0, 0})->Args({2, 1, 0})->Args({1, 1, 0})->Args({2, 1, 2})->Args({1, 1, 2})             \
+      ->Unit(benchmark::kMillisecond)                                                               \
+      ->Iterations(3)
+BENCHMARK(BM_DailyRunOnDisk) DAILY_ARGS;
+BENCHMARK(BM_DailyRunInMemory) DAILY_ARGS;
+BENCHMARK(BM_DailyRunReads) DAILY_ARGS;
+BENCHMARK_MAIN();
