@@ -19,16 +19,26 @@ EmpireState ReadEmpireState(console::FileIo& io, console::Console& out,
                    true, false);
     throw console::ProgramExit{1};
   }
-  // Read errors are passed over: whatever arrived is used, the rest is 0.
+  // A read that fails stops the run as a file that cannot be opened does:
+  // going on with what arrived would run the empire under home sector 0 and
+  // the wrong corporation. Reading goes on to a read of no bytes, so a short
+  // read is not taken for the end of the file.
   std::string content;
   char buffer[512];
   for (;;) {
     std::size_t got = 0;
-    if (io.Read(handle, buffer, sizeof buffer, got) != 0) break;
+    if (const int code = io.Read(handle, buffer, sizeof buffer, got); code != 0) {
+      io.Close(handle);
+      report(code, "reading: " + path);
+      out.StatusLine(console::Red() + "Unable to read " + console::LightRed() + path + console::Red() +
+                         ".  Unable to continue...",
+                     true, false);
+      throw console::ProgramExit{1};
+    }
+    if (got == 0) break;
     content.append(buffer, got);
-    if (got < sizeof buffer) break;
   }
-  io.Close(handle);
+  io.Close(handle);  // a failure to close a file only read is of no consequence
 
   const std::vector<std::string> lines = console::SplitLines(content);
   auto number = [&](std::size_t i) -> std::int16_t {

@@ -32,11 +32,12 @@ std::int16_t EmpireOwnerCode(std::int16_t empireCorpNumber);
 // Prints the report of a failed file step (code, context).
 using IoErrorReport = std::function<void(int code, std::string_view context)>;
 
-// Reads both lines (a missing or unreadable line gives 0; numbers keep their
-// low 16 bits; the callers check the range where they use them). A file
-// that cannot be opened gets the report with "opening: KALDORNS.DAT", the
-// status line "Unable to open KALDORNS.DAT.  Unable to continue..." (not
-// logged) and ends the program with exit code 1.
+// Reads both lines (a missing line gives 0; numbers keep their low 16 bits;
+// the callers check the range where they use them). A file that cannot be
+// opened gets the report with "opening: KALDORNS.DAT", the status line
+// "Unable to open KALDORNS.DAT.  Unable to continue..." (not logged) and
+// ends the program with exit code 1; a file that cannot be read the same,
+// with "reading: KALDORNS.DAT" and "Unable to read".
 EmpireState ReadEmpireState(console::FileIo& io, console::Console& out,
                             const IoErrorReport& report,
                             const std::string& path = kEmpireStateFileName);

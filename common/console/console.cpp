@@ -135,9 +135,11 @@ void Log::Open(const std::string& path, bool truncate, const std::string& dateTe
     handle_ = kNoFile;
   }
   FileHandle h = kNoFile;
-  int rc = 1;
+  // Only a missing log is created: a log that exists but cannot be opened
+  // now is skipped, never replaced, so its history survives the failure.
+  int rc = 2;
   if (!truncate) rc = io_.Open(path, OpenMode::kAppend, h);
-  if (rc != 0) rc = io_.Open(path, OpenMode::kCreate, h);
+  if (rc == 2) rc = io_.Open(path, OpenMode::kCreate, h);
   if (rc != 0) return;
   handle_ = h;
   Write(LightBlue() + SeparatorLine(), true);

@@ -347,9 +347,22 @@ void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data,
   const std::size_t size = RecordSize(file);
   int rc = io_.Seek(f.handle, static_cast<std::uint64_t>(n) * size);
   if (rc != 0) stop(rc, seekContext);
-  // A short write is reported as it is; retrying could leave a record half old, half new.
   rc = io_.Write(f.handle, data, size);
-  if (rc != 0) stop(rc, writeContext);
+  if (rc != 0) {
+    // A write that failed part way must not leave part of a record behind:
+    // a record the write added is cut off again, and a record rewritten in
+    // place is written once more whole. Failures here change nothing more.
+    const std::uint64_t at = static_cast<std::uint64_t>(n) * size;
+    std::uint64_t bytes = 0;
+    if (io_.Size(f.handle, bytes) == 0) {
+      if (bytes < at + size) {
+        if (bytes > at) io_.Truncate(f.handle, at);
+      } else if (io_.Seek(f.handle, at) == 0) {
+        io_.Write(f.handle, data, size);
+      }
+    }
+    stop(rc, writeContext);
+  }
 }
 
 void GameFiles::ReadCorp(std::int32_t n, Corp& r) { ReadRecord(GameFile::kCorps, "ReadCorp", n, r.data()); }

@@ -49,14 +49,33 @@ TEST(ReadEmpireState, Lines) {
   }
 }
 
-TEST(ReadEmpireState, ReadErrorGivesZeros) {
+// Going on with what arrived would run the empire under home sector 0 and
+// the wrong corporation: a read error stops the run as a missing file does.
+TEST(ReadEmpireState, ReadErrorStopsWithCodeOne) {
   Rig rig;
   rig.io.SetFile("KALDORNS.DAT", "1234\r\n7\r\n");
   rig.io.InjectFault(2, console::MemoryFileIo::Fault::kOnce, 100);
   Reports reports;
+  int code = -1;
+  try {
+    config::ReadEmpireState(rig.io, rig.out, reports.Fn());
+  } catch (const console::ProgramExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 1);
+  ASSERT_EQ(reports.calls.size(), 1u);
+  EXPECT_EQ(reports.calls[0], std::make_pair(100, std::string("reading: KALDORNS.DAT")));
+}
+
+// A read that brings fewer bytes than asked is not the end of the file.
+TEST(ReadEmpireState, ShortReadIsNotTheEnd) {
+  Rig rig;
+  rig.io.SetFile("KALDORNS.DAT", std::string(600, ' ') + "1234\r\n7\r\n");
+  rig.io.InjectFault(2, console::MemoryFileIo::Fault::kShort);
+  Reports reports;
   const config::EmpireState s = config::ReadEmpireState(rig.io, rig.out, reports.Fn());
-  EXPECT_EQ(s.HomeSector, 0);
-  EXPECT_EQ(s.EmpireCorpNumber, 0);
+  EXPECT_EQ(s.HomeSector, 1234);
+  EXPECT_EQ(s.EmpireCorpNumber, 7);
 }
 
 TEST(ReadEmpireState, MissingFileStopsWithCodeOne) {

@@ -331,14 +331,18 @@ TEST(RecordOperations, FailingStepsNameTheStepRecordAndFile) {
   }
 }
 
-TEST(RecordOperations, AShortWriteIsReportedNotRetried) {
+// A short write is reported, and leaves no part of a record: the record
+// rewritten in place is written once more whole.
+TEST(RecordOperations, AShortWriteIsReportedAndLeavesTheRecordWhole) {
   fixture::GameHarness h;
-  ASSERT_TRUE(h.Start(fixture::MakeUniverse({.sectors = 4})));
+  fixture::Universe u = fixture::MakeUniverse({.sectors = 4});
+  u.sectors[2].Set(Sector::regionName, "Orion System");
+  ASSERT_TRUE(h.Start(u));
   const auto before = h.io.OperationCount();
   h.io.InjectFault(before + 2, MemoryFileIo::Fault::kShort);
   EXPECT_EQ(ExitCode([&] { h.files.WriteSector(2, Sector{}); }), 7);
-  EXPECT_EQ(h.io.OperationCount(), before + 2);
   EXPECT_EQ(h.screen.RowText(1), "**ERROR** [101] - Disk write error.");
+  EXPECT_EQ(fixture::LoadRecord<Sector>(h.io, fixture::GamePath("TWSECT.DAT"), 2).bytes, Sector{}.bytes);
 }
 
 TEST(RecordOperations, AnInterruptStopsBeforeTheNextRecord) {

@@ -1,0 +1,124 @@
+#include "fault/expectations.h"
+
+namespace faulttest {
+
+namespace {
+
+constexpr const char* kTempSuffix = ".new~";
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+Expectation Fatal(int code, std::string context) { return {Expectation::kFatal, code, std::move(context), {}}; }
+Expectation Ignored(std::vector<std::string> mayDiffer = {}) {
+  return {Expectation::kIgnored, 0, "", std::move(mayDiffer)};
+}
+
+bool IsCache(const std::string& name) {
+  return name == "FEDSPACE.DAT" || name == "0&9PORTS.DAT" || name == "MAXHOPS.DAT";
+}
+
+}  // namespace
+
+std::string TargetOf(const std::string& path) {
+  return EndsWith(path, kTempSuffix) ? path.substr(0, path.size() - std::string(kTempSuffix).size()) : path;
+}
+
+Expectation Expect(Program program, const Operation& op) {
+  const bool temp = EndsWith(op.path, kTempSuffix);
+  const std::string path = TargetOf(op.path);
+  const std::string name = BaseName(path);
+  const OpKind k = op.kind;
+
+  // The directory listing only finds names in another case; the names as
+  // written are used instead. Existence tests read as "missing".
+  if (k == OpKind::kList) return Ignored();
+  // The small text files are read on to a read of no bytes: a read that
+  // brings fewer bytes than asked is not the end of the file.
+  if (k == OpKind::kRead && op.result == 0 && FileCodeOf(path) == 0 && name != "TWCFIG.DAT") return Ignored();
+
+  // The game's record files: the report and the file's code. The journal
+  // is only appended to, and a failed append ends with 1.
+  if (const int code = FileCodeOf(path); code != 0 && !temp) {
+    if (name == "TWOPENG.DAT" && (k == OpKind::kSize || k == OpKind::kSeek || k == OpKind::kWrite))
+      return Fatal(1, path);
+    return Fatal(code, path);
+  }
+  if (name == "TWCFIG.DAT") {
+    if (k == OpKind::kOpen || k == OpKind::kSeek || k == OpKind::kRead) return Fatal(1, path);
+    return Ignored();  // closing a file that was only read
+  }
+  if (name == "KALDORNS.INI") return {Expectation::kAsWithoutFile, 0, "", {}};
+  if (name == "KALDORNS.LOG") return Ignored({"KALDORNS.LOG"});
+
+  if (name == "KALDORNS.DAT") {
+    if (program == Program::kKaldinst) {
+      // Created empty before the installation, replaced whole after the
+      // territory and the corporation are made.
+      if (k == OpKind::kExists) return Ignored();
+      return Fatal(99, "KALDORNS.DAT");
+    }
+    if (program == Program::kKaldunin && (k == OpKind::kExists || k == OpKind::kRemove))
+      return Ignored({"KALDORNS.DAT"});  // deleted last; a failure leaves it
+    if (k == OpKind::kOpen || k == OpKind::kRead) return Fatal(1, "KALDORNS.DAT");
+    return Ignored();
+  }
+
+  if (IsCache(name)) {
+    if (program == Program::kKaldunin) return Ignored({name});  // deleted; a failure leaves it
+    if (temp || k == OpKind::kRename) return Fatal(99, name);   // creating a cache file
+    if (name == "FEDSPACE.DAT") {
+      if (k == OpKind::kExists) return Ignored();  // rebuilt as it was
+      // The lane set cannot be loaded.
+      return Fatal(program == Program::kKaldinst ? 1 : 99, "FEDSPACE.DAT");
+    }
+    if (name == "0&9PORTS.DAT") return Ignored();  // reported, then rebuilt as it was
+    return Ignored();                              // MAXHOPS.DAT: 255 hops
+  }
+
+  if (name == "KALDORNS.UI") {
+    if (program == Program::kKaldinst && k == OpKind::kExists) return Ignored();
+    // The installer carries on without the uninstall lines, as when the file
+    // cannot be created; the uninstaller removes the empire without restoring
+    // the sector names and keeps the file.
+    if (program == Program::kKaldinst) return Ignored({"KALDORNS.UI"});
+    if (program == Program::kKaldunin) return Ignored({"KALDORNS.UI", GamePath("TWSECT.DAT")});
+    return Ignored({"KALDORNS.UI"});
+  }
+  return Ignored();
+}
+
+namespace {
+
+constexpr KnownFinding kKnownFindings[] = {
+    // LoadSpaceLanes asks twice whether FEDSPACE.DAT exists; when the
+    // second test fails on a file that is there, the run stops with
+    // "Unable to continue..." and no report of the failure. Mend: decide
+    // by the result of reading the file (2: missing; any other failure:
+    // the report).
+    {Program::kKaldorns, OpKind::kExists, "FEDSPACE.DAT", 2, false, "lane set given up without a report"},
+    {Program::kKaldinst, OpKind::kExists, "FEDSPACE.DAT", 2, false, "lane set given up without a report"},
+    // A line of the uninstall file cut short stays in the file; the
+    // uninstaller later reads its first characters as a sector number and
+    // restores that sector with a wrong name. Mend: on a failed write, cut
+    // the file back to the end of the last whole line.
+    {Program::kKaldinst, OpKind::kWrite, "KALDORNS.UI", 0, true, "part of an uninstall line left in the file"},
+};
+
+}  // namespace
+
+const KnownFinding* FindKnown(Program program, const std::vector<Operation>& ops, std::size_t n, bool cutShort) {
+  const Operation& op = ops[n - 1];
+  for (const auto& f : kKnownFindings) {
+    if (f.program != program || f.kind != op.kind || BaseName(TargetOf(op.path)) != f.file) continue;
+    if (f.shortOnly && !cutShort) continue;
+    int occurrence = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (ops[i].kind == op.kind && BaseName(TargetOf(ops[i].path)) == f.file) ++occurrence;
+    if (f.occurrence == 0 || f.occurrence == occurrence) return &f;
+  }
+  return nullptr;
+}
+
+}  // namespace faulttest

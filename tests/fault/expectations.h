@@ -1,0 +1,46 @@
+// What a program must do when one file operation fails: the rule for each
+// file and operation, as the programs document it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fault/fault_harness.h"
+
+namespace faulttest {
+
+struct Expectation {
+  enum Kind {
+    kFatal,          // the two-line report, then exit with code
+    kIgnored,        // exit 0, and every file as after a clean run (but the ones named)
+    kAsWithoutFile,  // as a run where the file is missing (the settings file)
+  };
+  Kind kind = kIgnored;
+  int code = 0;
+  // Fatal: text the report's second line must hold (the file's name).
+  std::string context;
+  // Ignored: files that may end up otherwise than after a clean run.
+  std::vector<std::string> mayDiffer;
+};
+
+// The rule for a failure of op in a run of program.
+Expectation Expect(Program program, const Operation& op);
+
+// Faults found by the sweep whose mend lies with another part of the
+// system: the failure, and what goes wrong. The sweep passes over these
+// cases (and says so) until the mend is in and the entry removed.
+struct KnownFinding {
+  Program program;
+  OpKind kind;
+  const char* file;  // base name
+  int occurrence;    // the n-th such operation of the run (0: every one)
+  bool shortOnly;    // only when the operation is cut short
+  const char* what;
+};
+// The finding for operation n (from 1) of a clean run failing so, or nullptr.
+const KnownFinding* FindKnown(Program program, const std::vector<Operation>& ops, std::size_t n, bool cutShort);
+
+// The file a temporary file of an atomic write stands for ("X.new~" -> "X").
+std::string TargetOf(const std::string& path);
+
+}  // namespace faulttest

@@ -1,0 +1,284 @@
+#include "fault/fault_harness.h"
+
+#include <cstdlib>
+
+#include "config/ini_file.h"
+#include "console/clock.h"
+#include "engine/kaldorns.h"
+#include "frame/batch.h"
+#include "install/kaldinst.h"
+#include "reset/kaldrset.h"
+#include "tools/twverse/twverse.h"
+#include "uninstall/kaldunin.h"
+
+namespace faulttest {
+
+using console::FileHandle;
+using console::MemoryFileIo;
+
+const char* ProgramName(Program p) {
+  switch (p) {
+    case Program::kKaldorns: return "kaldorns";
+    case Program::kKaldinst: return "kaldinst";
+    case Program::kKaldunin: return "kaldunin";
+    case Program::kKaldrset: return "kaldrset";
+  }
+  return "?";
+}
+
+const char* OpKindName(OpKind k) {
+  static const char* const names[] = {"Open", "Close", "Seek",   "Read",   "Write",  "Size",
+                                      "Truncate", "Sync", "Remove", "Rename", "Exists", "ListDirectory"};
+  return names[static_cast<int>(k)];
+}
+
+int ResultFor(OpKind kind) {
+  switch (kind) {
+    case OpKind::kOpen: return 5;     // access denied
+    case OpKind::kSeek: return 156;   // seek error
+    case OpKind::kRead: return 100;   // read error
+    case OpKind::kSize: return 100;
+    case OpKind::kRemove: return 5;
+    case OpKind::kRename: return 5;
+    case OpKind::kList: return 152;   // drive not ready
+    default: return 101;              // write error: writes, closes, truncation, sync
+  }
+}
+
+// --- the recording file system ----------------------------------------------------
+
+Operation& RecordingIo::Note(OpKind kind, const std::string& path) {
+  if (limit_ && ops_.size() >= limit_) throw Hang{};
+  Operation op;
+  op.kind = kind;
+  op.path = path;
+  op.screenAt = screen_.transcript().size();
+  const std::uint64_t index = ops_.size() + 1;
+  op.faulted = faultAt_ != 0 && (index == faultAt_ || (fromThenOn_ && index > faultAt_));
+  ops_.push_back(std::move(op));
+  return ops_.back();
+}
+
+std::string RecordingIo::PathOf(FileHandle h) const {
+  auto it = paths_.find(h);
+  return it == paths_.end() ? std::string("?") : it->second;
+}
+
+int RecordingIo::Open(const std::string& path, console::OpenMode mode, FileHandle& handle) {
+  Note(OpKind::kOpen, path).mode = mode;
+  const int rc = mem_.Open(path, mode, handle);
+  ops_.back().result = rc;
+  if (rc == 0) {
+    paths_[handle] = path;
+    positions_[handle] = mode == console::OpenMode::kAppend ? mem_.files().at(path).size() : 0;
+  }
+  return rc;
+}
+
+int RecordingIo::Close(FileHandle handle) {
+  Note(OpKind::kClose, PathOf(handle));
+  const int rc = mem_.Close(handle);
+  ops_.back().result = rc;
+  if (rc == 0) {
+    paths_.erase(handle);
+    positions_.erase(handle);
+  }
+  return rc;
+}
+
+int RecordingIo::Seek(FileHandle handle, std::uint64_t offset) {
+  Note(OpKind::kSeek, PathOf(handle)).position = offset;
+  const int rc = mem_.Seek(handle, offset);
+  ops_.back().result = rc;
+  if (rc == 0) positions_[handle] = offset;
+  return rc;
+}
+
+int RecordingIo::Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) {
+  Operation& op = Note(OpKind::kRead, PathOf(handle));
+  op.position = positions_[handle];
+  const std::string path = op.path;
+  std::size_t available = 0;
+  if (auto it = mem_.files().find(path); it != mem_.files().end() && op.position < it->second.size())
+    available = static_cast<std::size_t>(it->second.size() - op.position);
+  const int rc = mem_.Read(handle, buffer, len, got);
+  ops_.back().result = rc;
+  ops_.back().shortened = rc == 0 && got < std::min(len, available);
+  if (rc == 0) positions_[handle] += got;
+  return rc;
+}
+
+int RecordingIo::Write(FileHandle handle, const void* buffer, std::size_t len) {
+  Operation& op = Note(OpKind::kWrite, PathOf(handle));
+  op.position = positions_[handle];
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  op.bytes.assign(bytes, bytes + len);
+  const std::uint64_t before = mem_.files().count(op.path) ? mem_.files().at(op.path).size() : 0;
+  const int rc = mem_.Write(handle, buffer, len);
+  ops_.back().result = rc;
+  if (rc == 0) {
+    positions_[handle] += len;
+  } else {
+    const std::uint64_t after = mem_.files().count(ops_.back().path) ? mem_.files().at(ops_.back().path).size() : 0;
+    ops_.back().shortened = after != before || rc == 101;
+  }
+  return rc;
+}
+
+int RecordingIo::Size(FileHandle handle, std::uint64_t& size) {
+  Note(OpKind::kSize, PathOf(handle));
+  return ops_.back().result = mem_.Size(handle, size);
+}
+
+int RecordingIo::Truncate(FileHandle handle, std::uint64_t size) {
+  Note(OpKind::kTruncate, PathOf(handle)).position = size;
+  return ops_.back().result = mem_.Truncate(handle, size);
+}
+
+int RecordingIo::Sync(FileHandle handle) {
+  Note(OpKind::kSync, PathOf(handle));
+  return ops_.back().result = mem_.Sync(handle);
+}
+
+int RecordingIo::Remove(const std::string& path) {
+  Note(OpKind::kRemove, path);
+  return ops_.back().result = mem_.Remove(path);
+}
+
+int RecordingIo::Rename(const std::string& from, const std::string& to) {
+  Note(OpKind::kRename, from).target = to;
+  const int rc = mem_.Rename(from, to);
+  ops_.back().result = rc;
+  if (rc == 0)
+    for (auto& [h, p] : paths_)
+      if (p == from) p = to;
+  return rc;
+}
+
+bool RecordingIo::Exists(const std::string& path) {
+  Note(OpKind::kExists, path);
+  return mem_.Exists(path);
+}
+
+int RecordingIo::ListDirectory(const std::string& dir, std::vector<std::string>& names) {
+  Note(OpKind::kList, dir);
+  return ops_.back().result = mem_.ListDirectory(dir, names);
+}
+
+// --- running a program --------------------------------------------------------------
+
+namespace {
+
+int RunIn(Program program, frame::BatchContext& ctx) {
+  switch (program) {
+    case Program::kKaldorns: return engine::RunKaldorns(ctx);
+    case Program::kKaldinst: return install::RunKaldinst(ctx);
+    case Program::kKaldunin: return uninstall::RunKaldunin(ctx, {});
+    case Program::kKaldrset: return reset::RunKaldrset(ctx, {});
+  }
+  return -1;
+}
+
+std::string FullDaySettings() {
+  return "\r\n[GLOBAL]\r\nPathToTW=tw\r\nEmpirePassword=SWEEP\r\n"
+         "[PLANETS]\r\nInitialPlanetCitadel=3\r\n"
+         "[ATTACK]\r\nAllowClaimPlanets=Y\r\nAllowDestroyPlanets=Y\r\nAllowPhotons=Y\r\nAllowMineDisruptors=Y\r\n"
+         "AllowPortDestruction=Y\r\nDestroyPortOdds=50\r\nFindCloakedPlayerOdds=50\r\nUseDeathDelay=Y\r\n"
+         "[ADVANCEMENT]\r\nAllowNewPlanets=Y\r\nPlanetCreationOdds=100\r\nAllowTerritoryExpansion=Y\r\n"
+         "AllowCitadelUpgrades=Y\r\nAllowFighterMineDrop=Y\r\nFighterDropOdds=50\r\nMaxFightersToDrop=50\r\n"
+         "DroppedFighterMode=OFFENSIVE\r\nMineDropOdds=50\r\nMaxMinesToDrop=5\r\n"
+         "[SHIPS]\r\nInitialShipClass=10\r\nBestShipClass=16\r\n"
+         "[LOGGING]\r\nEnableLogging=Y\r\nANSIInLog=N\r\n"
+         "[MISCELLANEOUS]\r\nKillMessages=Y\r\nAllowAllToPlay=2\r\nAllowFedSpace=Y\r\nEnableSound=N\r\n"
+         "DaysToRun=1234567\r\nDaysToRestock=1234567\r\nTurnsPerDay=12\r\nEnableTimeSlices=N\r\n"
+         "EnablePathCalculations=Y\r\n";
+}
+
+}  // namespace
+
+RunResult RunProgram(Program program, const Files& files, const Fault& fault, std::uint64_t limit) {
+  MemoryFileIo mem;
+  mem.files() = files;
+  TranscriptScreen screen;
+  RecordingIo io(mem, screen, limit, fault.at, fault.kind == MemoryFileIo::Fault::kFromThenOn);
+  console::FixedClock clock(console::LocalTime{1995, 3, 8, 21, 5, 7, 0});
+  if (fault.at) {
+    mem.InjectFault(fault.at, fault.kind, fault.code ? fault.code : 101);
+  }
+  RunResult r;
+  try {
+    frame::BatchContext ctx(io, screen, clock, 7);
+    ctx.console.SetLineSource([](std::string&) { return false; });
+    r.exitCode = RunIn(program, ctx);
+  } catch (const RecordingIo::Hang&) {
+    r.hung = true;
+  }
+  r.transcript = screen.transcript();
+  r.files = mem.files();
+  r.operations = io.operations();
+  return r;
+}
+
+const Files& Fresh() {
+  static const Files files = [] {
+    MemoryFileIo io;
+    twverse::MakeOptions options;
+    options.sectors = 20;
+    options.seed = 3;
+    options.users = 6;
+    options.ships = 8;
+    options.planets = 6;
+    if (twverse::WriteUniverse(io, kGameDir, twverse::MakeUniverse(options)) != 0) std::abort();
+    io.SetFile(config::kSettingsFileName, FullDaySettings());
+    return io.files();
+  }();
+  return files;
+}
+
+const Files& Installed() {
+  static const Files files = [] {
+    RunResult r = RunProgram(Program::kKaldinst, Fresh());
+    if (r.exitCode != 0) std::abort();
+    return r.files;
+  }();
+  return files;
+}
+
+const Files& FixtureFor(Program program) { return program == Program::kKaldinst ? Fresh() : Installed(); }
+
+std::string GamePath(const std::string& name) { return std::string(kGameDir) + "/" + name; }
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+namespace {
+struct GameFileInfo {
+  const char* name;
+  std::size_t recordSize;
+  int code;
+};
+constexpr GameFileInfo kGameFiles[] = {
+    {"TWCORP.DAT", 110, 2}, {"TWSMF.DAT", 186, 4},  {"TWPLAN.DAT", 172, 5},  {"TWPORT.DAT", 120, 6},
+    {"TWSECT.DAT", 128, 7}, {"TWSHIP.DAT", 156, 8}, {"TWUSER.DAT", 1426, 9}, {"TWOPENG.DAT", 182, 11},
+};
+const GameFileInfo* InfoOf(const std::string& path) {
+  if (path.rfind(std::string(kGameDir) + "/", 0) != 0) return nullptr;
+  for (const auto& f : kGameFiles)
+    if (BaseName(path) == f.name) return &f;
+  return nullptr;
+}
+}  // namespace
+
+std::size_t RecordSizeOf(const std::string& path) {
+  const auto* f = InfoOf(path);
+  return f ? f->recordSize : 0;
+}
+
+int FileCodeOf(const std::string& path) {
+  const auto* f = InfoOf(path);
+  return f ? f->code : 0;
+}
+
+}  // namespace faulttest

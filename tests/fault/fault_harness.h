@@ -1,0 +1,136 @@
+// Runs the batch programs in memory on fixed universes, with one file
+// operation failing, and records what they did: every operation with its
+// file and result, the writes with their bytes, and everything shown on the
+// screen.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/file_io.h"
+#include "console/memory_file_io.h"
+#include "console/screen.h"
+
+namespace faulttest {
+
+using Files = std::map<std::string, std::vector<std::uint8_t>>;
+
+enum class Program { kKaldorns, kKaldinst, kKaldunin, kKaldrset };
+const char* ProgramName(Program p);
+
+enum class OpKind { kOpen, kClose, kSeek, kRead, kWrite, kSize, kTruncate, kSync, kRemove, kRename, kExists, kList };
+const char* OpKindName(OpKind k);
+
+struct Operation {
+  OpKind kind;
+  std::string path;        // the file (for Rename: the source)
+  std::string target;      // Rename: the new name
+  console::OpenMode mode = console::OpenMode::kReadOnly;
+  int result = 0;
+  bool shortened = false;  // a read or write the fault cut short
+  bool faulted = false;    // the injected fault hit this operation
+  std::uint64_t position = 0;  // reads and writes: where in the file
+  std::vector<std::uint8_t> bytes;  // writes: what was asked to be written
+  std::size_t screenAt = 0;  // length of the screen transcript before it
+};
+
+// The screen of a run, with a transcript of every character put on it.
+class TranscriptScreen : public console::VirtualScreen {
+ public:
+  void Put(std::uint8_t ch) override {
+    transcript_ += static_cast<char>(ch);
+    VirtualScreen::Put(ch);
+  }
+  const std::string& transcript() const { return transcript_; }
+  // Nobody watches these runs: the fatal reports stay off standard error.
+  bool IsTerminal() const override { return true; }
+
+ private:
+  std::string transcript_;
+};
+
+// Stands between the program and the in-memory file system and notes each
+// operation. A run that goes on far past the operations of a clean run is
+// taken for a hang and stopped.
+class RecordingIo : public console::FileIo {
+ public:
+  struct Hang {};
+
+  RecordingIo(console::MemoryFileIo& mem, const TranscriptScreen& screen, std::uint64_t limit,
+              std::uint64_t faultAt, bool fromThenOn)
+      : mem_(mem), screen_(screen), limit_(limit), faultAt_(faultAt), fromThenOn_(fromThenOn) {}
+
+  int Open(const std::string& path, console::OpenMode mode, console::FileHandle& handle) override;
+  int Close(console::FileHandle handle) override;
+  int Seek(console::FileHandle handle, std::uint64_t offset) override;
+  int Read(console::FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override;
+  int Write(console::FileHandle handle, const void* buffer, std::size_t len) override;
+  int Size(console::FileHandle handle, std::uint64_t& size) override;
+  int Truncate(console::FileHandle handle, std::uint64_t size) override;
+  int Sync(console::FileHandle handle) override;
+  int Remove(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  bool Exists(const std::string& path) override;
+  int ListDirectory(const std::string& dir, std::vector<std::string>& names) override;
+
+  const std::vector<Operation>& operations() const { return ops_; }
+
+ private:
+  Operation& Note(OpKind kind, const std::string& path);
+  std::string PathOf(console::FileHandle h) const;
+
+  console::MemoryFileIo& mem_;
+  const TranscriptScreen& screen_;
+  std::uint64_t limit_;
+  std::uint64_t faultAt_;
+  bool fromThenOn_;
+  std::vector<Operation> ops_;
+  std::map<console::FileHandle, std::string> paths_;
+  std::map<console::FileHandle, std::uint64_t> positions_;
+};
+
+struct Fault {
+  std::uint64_t at = 0;  // 0: none
+  console::MemoryFileIo::Fault kind = console::MemoryFileIo::Fault::kNone;
+  int code = 0;  // 0: the code that fits the operation (ResultFor)
+};
+
+// The result code a failing operation of this kind gives in the sweeps.
+int ResultFor(OpKind kind);
+
+struct RunResult {
+  int exitCode = -1;
+  bool hung = false;
+  std::string transcript;
+  Files files;
+  std::vector<Operation> operations;
+};
+
+// Runs a program on a copy of files. limit: operations before a hang is
+// called (0: no limit).
+RunResult RunProgram(Program program, const Files& files, const Fault& fault = {}, std::uint64_t limit = 0);
+
+// The universes: a twverse universe of 20 sectors with human players,
+// ships, planets and mail, and settings for a full day (every weekday a run
+// and a restock, commanders with turns). Fresh() has no installation;
+// Installed() is Fresh() after a clean kaldinst run (KALDORNS.DAT, .UI, the
+// cache files and the log).
+const Files& Fresh();
+const Files& Installed();
+// The universe each program is swept on: Fresh() for the installer, else
+// Installed().
+const Files& FixtureFor(Program program);
+
+// The game directory and its files.
+inline constexpr const char* kGameDir = "tw";
+std::string GamePath(const std::string& name);
+// The record size of a game record file ("tw/TWSECT.DAT"), 0 for others.
+std::size_t RecordSizeOf(const std::string& path);
+// The exit code that names a game file, 0 for other files.
+int FileCodeOf(const std::string& path);
+std::string BaseName(const std::string& path);
+
+}  // namespace faulttest

@@ -1,0 +1,213 @@
+// Every file operation of a clean run of each batch program made to fail, in
+// turn: once, from then on, and cut short. Whatever fails, the run must
+// end, with the exit code and the two-line report the file layer gives for
+// that file and operation; a failure the program passes over must change
+// nothing else; no record is ever left half written; the run log never
+// loses what it held; the uninstall file holds whole lines only.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "fault/expectations.h"
+#include "fault/fault_harness.h"
+#include "gamedb/game_files.h"
+
+namespace faulttest {
+namespace {
+
+using console::MemoryFileIo;
+
+struct SweepCase {
+  Program program;
+  MemoryFileIo::Fault fault;
+};
+
+std::string FaultName(MemoryFileIo::Fault f) {
+  switch (f) {
+    case MemoryFileIo::Fault::kOnce: return "Once";
+    case MemoryFileIo::Fault::kFromThenOn: return "FromThenOn";
+    case MemoryFileIo::Fault::kShort: return "Short";
+    default: return "None";
+  }
+}
+
+bool Failed(const Operation& op) { return op.faulted; }
+
+// The result code the report names for a failed operation.
+int ReportedCode(const Operation& op, int injected) {
+  if (op.kind == OpKind::kRead && op.result == 0) return 100;  // a short read is a read error
+  return op.result != 0 ? op.result : injected;
+}
+
+bool Persistent(const std::string& path) {
+  return path != "KALDORNS.LOG" && path.find(".new~") == std::string::npos;
+}
+
+// Records of the game files are whole: each is as it was before the run or
+// as one write asked it to be, and no file ends in a piece of a record.
+void ExpectWholeRecords(const Files& before, const RunResult& r, std::ostringstream& problems) {
+  for (const auto& [path, bytes] : r.files) {
+    const std::size_t size = RecordSizeOf(path);
+    if (size == 0) continue;
+    const auto old = before.find(path);
+    const std::size_t oldSize = old == before.end() ? 0 : old->second.size();
+    if (bytes.size() % size != 0 && bytes.size() != oldSize)
+      problems << path << " ends in part of a record (" << bytes.size() << " bytes); ";
+    std::map<std::size_t, std::set<std::vector<std::uint8_t>>> versions;
+    for (const Operation& op : r.operations)
+      if (op.kind == OpKind::kWrite && op.path == path && op.bytes.size() == size && op.position % size == 0)
+        versions[op.position / size].insert(op.bytes);
+    for (std::size_t n = 0; (n + 1) * size <= bytes.size(); ++n) {
+      const std::vector<std::uint8_t> record(bytes.begin() + n * size, bytes.begin() + (n + 1) * size);
+      if (old != before.end() && (n + 1) * size <= old->second.size() &&
+          std::equal(record.begin(), record.end(), old->second.begin() + n * size))
+        continue;
+      if (versions[n].count(record)) continue;
+      problems << path << " record " << n << " is neither its old nor a written form; ";
+    }
+  }
+}
+
+class IoFaultSweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(IoFaultSweep, EveryOperationFailing) {
+  const SweepCase c = GetParam();
+  const Files& fixture = FixtureFor(c.program);
+  const RunResult clean = RunProgram(c.program, fixture);
+  ASSERT_EQ(clean.exitCode, 0) << clean.transcript;
+  ASSERT_FALSE(clean.operations.empty());
+
+  // The settings file failing: as a run without it.
+  Files withoutSettings = fixture;
+  withoutSettings.erase("KALDORNS.INI");
+  const RunResult unset = RunProgram(c.program, withoutSettings);
+
+  const std::uint64_t count = clean.operations.size();
+  const std::uint64_t limit = 4 * count + 1000;
+  int checked = 0;
+  for (std::uint64_t n = 1; n <= count; ++n) {
+    const Operation& target = clean.operations[n - 1];
+    // A short transfer only changes reads and writes.
+    const bool transfer = target.kind == OpKind::kRead || target.kind == OpKind::kWrite;
+    if (c.fault == MemoryFileIo::Fault::kShort && !transfer) continue;
+    if (const KnownFinding* known = FindKnown(c.program, clean.operations, n, c.fault == MemoryFileIo::Fault::kShort)) {
+      std::printf("[ KNOWN    ] %s, operation %llu (%s %s): %s\n", ProgramName(c.program),
+                  static_cast<unsigned long long>(n), OpKindName(target.kind), target.path.c_str(), known->what);
+      continue;
+    }
+    const int injected = ResultFor(target.kind);
+    const RunResult r = RunProgram(c.program, fixture, {n, c.fault, injected}, limit);
+    ++checked;
+    std::ostringstream where;
+    where << ProgramName(c.program) << ", operation " << n << " (" << OpKindName(target.kind) << " "
+          << target.path << ") failing " << FaultName(c.fault);
+    SCOPED_TRACE(where.str());
+    // FAULT_SHOW=N prints the screens of the clean run and of run N.
+    if (const char* show = std::getenv("FAULT_SHOW"); show && std::strtoull(show, nullptr, 10) == n)
+      std::printf("--- clean run:\n%s\n--- %s:\n%s\n", clean.transcript.c_str(), where.str().c_str(),
+                  r.transcript.c_str());
+    ASSERT_FALSE(r.hung) << "the run did not end";
+
+    // The rule of the first failure that decides the run's end.
+    Expectation decided;
+    const Operation* decider = nullptr;
+    bool asWithoutSettings = false;
+    for (std::size_t i = n - 1; i < r.operations.size(); ++i) {
+      const Operation& op = r.operations[i];
+      if (!Failed(op)) continue;
+      const Expectation e = Expect(c.program, op);
+      if (e.kind == Expectation::kAsWithoutFile) asWithoutSettings = true;
+      if (e.kind == Expectation::kFatal) {
+        decided = e;
+        decider = &op;
+        break;
+      }
+      if (decider == nullptr && e.kind == Expectation::kIgnored)
+        decided.mayDiffer.insert(decided.mayDiffer.end(), e.mayDiffer.begin(), e.mayDiffer.end());
+      if (c.fault != MemoryFileIo::Fault::kFromThenOn) break;
+    }
+
+    if (decider != nullptr) {
+      if (c.fault == MemoryFileIo::Fault::kFromThenOn) {
+        // Every later step fails too: the run may end on a later one, a
+        // failure while it closes the game files, with that one's code.
+        std::set<int> codes;
+        for (std::size_t i = static_cast<std::size_t>(decider - r.operations.data()); i < r.operations.size(); ++i)
+          if (r.operations[i].faulted)
+            if (const Expectation e = Expect(c.program, r.operations[i]); e.kind == Expectation::kFatal)
+              codes.insert(e.code);
+        EXPECT_TRUE(codes.count(r.exitCode)) << "exit " << r.exitCode << "\n" << r.transcript.substr(decider->screenAt);
+      } else {
+        EXPECT_EQ(r.exitCode, decided.code) << r.transcript.substr(decider->screenAt);
+      }
+      const int code = ReportedCode(*decider, injected);
+      const std::string line1 = "**ERROR** [" + std::to_string(code) + "] - " +
+                                std::string(gamedb::IoErrorText(code)) + "\r\n";
+      const std::string shown = r.transcript.substr(decider->screenAt);
+      const auto at = shown.find(line1);
+      ASSERT_NE(at, std::string::npos) << "no report " << line1 << " in:\n" << shown;
+      const std::string rest = shown.substr(at + line1.size());
+      ASSERT_EQ(rest.rfind("This error occurred: ", 0), 0u) << rest;
+      const std::string line2 = rest.substr(0, rest.find("\r\n"));
+      EXPECT_NE(line2.find(decided.context), std::string::npos) << line2;
+    } else if (asWithoutSettings && c.fault != MemoryFileIo::Fault::kFromThenOn) {
+      EXPECT_EQ(r.exitCode, unset.exitCode);
+    } else if (!asWithoutSettings) {
+      EXPECT_EQ(r.exitCode, 0) << r.transcript;
+      if (c.fault != MemoryFileIo::Fault::kFromThenOn) {
+        // Passed over: everything as after the clean run.
+        const std::set<std::string> mayDiffer(decided.mayDiffer.begin(), decided.mayDiffer.end());
+        std::set<std::string> paths;
+        for (const auto& f : r.files) paths.insert(f.first);
+        for (const auto& f : clean.files) paths.insert(f.first);
+        for (const std::string& p : paths) {
+          if (!Persistent(p) || mayDiffer.count(p)) continue;
+          const auto a = r.files.find(p);
+          const auto b = clean.files.find(p);
+          EXPECT_TRUE(a != r.files.end() && b != clean.files.end() && a->second == b->second)
+              << p << " differs from the clean run's";
+        }
+      }
+    }
+
+    std::ostringstream problems;
+    ExpectWholeRecords(fixture, r, problems);
+    // The log keeps what it held (the installer starts a new one).
+    if (c.program != Program::kKaldinst && fixture.count("KALDORNS.LOG")) {
+      const auto& old = fixture.at("KALDORNS.LOG");
+      const auto now = r.files.find("KALDORNS.LOG");
+      if (now == r.files.end() || now->second.size() < old.size() ||
+          !std::equal(old.begin(), old.end(), now->second.begin()))
+        problems << "KALDORNS.LOG lost what it held; ";
+    }
+    if (auto ui = r.files.find("KALDORNS.UI"); ui != r.files.end() && !ui->second.empty()) {
+      const auto& b = ui->second;
+      if (b.size() < 2 || b[b.size() - 2] != '\r' || b.back() != '\n')
+        problems << "KALDORNS.UI ends in part of a line; ";
+    }
+    EXPECT_EQ(problems.str(), "");
+  }
+  EXPECT_GT(checked, 0);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<SweepCase>& info) {
+  return std::string(ProgramName(info.param.program)) + "_" + FaultName(info.param.fault);
+}
+
+std::vector<SweepCase> AllCases() {
+  std::vector<SweepCase> cases;
+  for (Program p : {Program::kKaldorns, Program::kKaldinst, Program::kKaldunin, Program::kKaldrset})
+    for (auto f : {MemoryFileIo::Fault::kOnce, MemoryFileIo::Fault::kFromThenOn, MemoryFileIo::Fault::kShort})
+      cases.push_back({p, f});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, IoFaultSweep, ::testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
+}  // namespace faulttest
