@@ -582,12 +582,11 @@ std::string Fixed(double v) {
   return buf;
 }
 
-// Rings around the home sector by warp distance within the drawn sectors;
-// each ring is ordered by the angles of its neighbours on the ring inside
-// it, so most warps run outwards instead of across the picture.
+// The start of the layout: rings around the home sector by warp distance
+// within the drawn sectors, each ring ordered by the angles of its
+// neighbours on the ring inside it, so most warps run outwards.
 struct Layout {
-  std::map<int, std::pair<double, double>> at;
-  double radius = 0;
+  std::map<int, std::pair<double, double>> at;  // the home sector at (0, 0)
 };
 
 Layout RingLayout(int centre, const std::set<int>& nodes, const std::map<int, std::set<int>>& adjacent) {
@@ -649,8 +648,77 @@ Layout RingLayout(int centre, const std::set<int>& nodes, const std::map<int, st
       layout.at[r[i]] = {radius * std::cos(a), radius * std::sin(a)};
     }
   }
-  layout.radius = radius;
   return layout;
+}
+
+// Evens out the rings with a force-directed pass (warps pull, sectors push
+// apart), the home sector held at the centre, then keeps every pair of
+// sectors at least minGap apart. Deterministic: no random start.
+void Relax(Layout& layout, int centre, const std::map<int, std::set<int>>& adjacent) {
+  std::vector<int> ids;
+  std::vector<std::pair<double, double>> p;
+  std::map<int, std::size_t> index;
+  for (const auto& [s, xy] : layout.at) {
+    index[s] = ids.size();
+    ids.push_back(s);
+    p.push_back(xy);
+  }
+  const std::size_t n = ids.size();
+  if (n < 2) return;
+  std::vector<std::pair<std::size_t, std::size_t>> edges;
+  for (const auto& [s, ts] : adjacent)
+    for (int t : ts)
+      if (s < t) edges.push_back({index[s], index[t]});
+  constexpr double kEdge = 60, kMinGap = 40;
+  constexpr int kRounds = 300;
+  const std::size_t home = index[centre];
+  std::vector<std::pair<double, double>> d(n);
+  for (int round = 0; round < kRounds; ++round) {
+    const double temperature = 40.0 * (1.0 - static_cast<double>(round) / kRounds) + 1.0;
+    std::fill(d.begin(), d.end(), std::pair<double, double>{0, 0});
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j) {
+        double dx = p[i].first - p[j].first, dy = p[i].second - p[j].second;
+        double dist2 = std::max(dx * dx + dy * dy, 1.0);
+        double f = kEdge * kEdge / dist2;  // repulsion k^2/d, along the unit vector
+        d[i].first += dx * f, d[i].second += dy * f;
+        d[j].first -= dx * f, d[j].second -= dy * f;
+      }
+    for (auto [i, j] : edges) {
+      double dx = p[i].first - p[j].first, dy = p[i].second - p[j].second;
+      double dist = std::max(std::hypot(dx, dy), 1.0);
+      double f = dist / kEdge;  // attraction d^2/k, along the unit vector
+      d[i].first -= dx * f, d[i].second -= dy * f;
+      d[j].first += dx * f, d[j].second += dy * f;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == home) continue;
+      // A little gravity keeps sectors with few warps near the picture.
+      d[i].first -= 0.02 * p[i].first, d[i].second -= 0.02 * p[i].second;
+      double len = std::hypot(d[i].first, d[i].second);
+      if (len < 1e-9) continue;
+      double step = std::min(len, temperature);
+      p[i].first += d[i].first / len * step;
+      p[i].second += d[i].second / len * step;
+    }
+  }
+  for (int pass = 0; pass < 50; ++pass) {
+    bool moved = false;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j) {
+        double dx = p[i].first - p[j].first, dy = p[i].second - p[j].second;
+        double dist = std::hypot(dx, dy);
+        if (dist >= kMinGap) continue;
+        if (dist < 1e-6) dx = 1, dy = 0, dist = 1;
+        double push = (kMinGap - dist) / 2 + 0.5;
+        double ux = dx / dist, uy = dy / dist;
+        if (i != home) p[i].first += ux * push, p[i].second += uy * push;
+        if (j != home) p[j].first -= ux * push, p[j].second -= uy * push;
+        moved = true;
+      }
+    if (!moved) break;
+  }
+  for (std::size_t i = 0; i < n; ++i) layout.at[ids[i]] = p[i];
 }
 
 int Map(const std::vector<std::string>& args, Environment& env) {
@@ -697,6 +765,7 @@ int Map(const std::vector<std::string>& args, Environment& env) {
       }
   int centre = v.home ? v.home : *empireSectors.begin();
   Layout layout = RingLayout(centre, nodes, adjacent);
+  Relax(layout, centre, adjacent);
 
   auto kindOf = [&](int s) {
     switch (v.AreaOf(s)) {
@@ -712,9 +781,14 @@ int Map(const std::vector<std::string>& args, Environment& env) {
   auto inEmpire = [&](Kind k) { return k == Kind::kHome || k == Kind::kTerritory; };
 
   const double margin = 60, legendWidth = 190;
-  const double side = 2 * (layout.radius + margin);
-  const double width = side + legendWidth, height = std::max(side + 40, 330.0);
-  const double cx = layout.radius + margin, cy = layout.radius + margin + 40;
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  for (const auto& [s, xy] : layout.at) {
+    minX = std::min(minX, xy.first), maxX = std::max(maxX, xy.first);
+    minY = std::min(minY, xy.second), maxY = std::max(maxY, xy.second);
+  }
+  const double side = maxX - minX + 2 * margin;
+  const double width = side + legendWidth, height = std::max(maxY - minY + 2 * margin + 40, 330.0);
+  const double cx = margin - minX, cy = margin + 40 - minY;
   std::ostringstream svg;
   svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Fixed(width) << "\" height=\"" << Fixed(height)
