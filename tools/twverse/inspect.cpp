@@ -329,7 +329,7 @@ int Empire(const std::vector<std::string>& args, Environment& env) {
       for (int k = 0; k < 3; ++k) colonists += pl.Get(Planet::colonists, k);
       std::string held = pl.Get(Planet::owner) == v.ownerCode || !v.haveOwner ? "" : "  (held by owner code " +
                                                                                      std::to_string(pl.Get(Planet::owner)) + ")";
-      out << "  " << Pad(std::to_string(p), 6, true) << "  " << Pad(Utf8(console::TrimRight(pl.Get(Planet::name))), 20)
+      out << "  " << Pad(std::to_string(p), 6, true) << "  " << Utf8(Pad(console::TrimRight(pl.Get(Planet::name)), 20))
           << "  " << Pad(std::to_string(pl.Get(Planet::sector)), 6, true) << "  "
           << Pad(std::string(gamedb::PlanetClassName(pl.Get(Planet::planetClass))), 16) << "  "
           << Pad(std::to_string(pl.Get(Planet::citadelLevel)), 7, true) << "  " << Pad(Number(colonists), 9, true)
@@ -350,7 +350,7 @@ int Empire(const std::vector<std::string>& args, Environment& env) {
     out << "  user  name       turns  last on                   sector  ship\n";
     for (std::size_t u : commanders) {
       const User& us = users[u];
-      out << "  " << Pad(std::to_string(u), 4, true) << "  " << Pad(Utf8(console::TrimRight(us.Get(User::name))), 9)
+      out << "  " << Pad(std::to_string(u), 4, true) << "  " << Utf8(Pad(console::TrimRight(us.Get(User::name)), 9))
           << "  " << Pad(std::to_string(us.Get(User::turns)), 5, true) << "  "
           << Pad(LastOnText(us.Get(User::lastOn), today), 24) << "  " << Pad(std::to_string(us.Get(User::sector)), 6, true)
           << "  ";
@@ -507,7 +507,7 @@ int Messages(const std::vector<std::string>& args, Environment& env) {
     if (to == 0 || (only && to != only)) continue;
     int from = msg.Get(Message::from);
     std::string sender = from > 0 ? UserName(users, lastUser, from) : from == 0 ? "the game" : "report " + std::to_string(from);
-    env.out << "#" << m << "  " << msg.Get(Message::dateText) << " " << msg.Get(Message::timeText) << "  to "
+    env.out << "#" << m << "  " << Utf8(msg.Get(Message::dateText)) << " " << Utf8(msg.Get(Message::timeText)) << "  to "
             << UserName(users, lastUser, to) << ", from " << sender << "\n  "
             << RenderPlayerText(console::TrimRight(msg.Get(Message::text)), colour) << "\n";
     ++shown;
@@ -533,7 +533,7 @@ int Journal(const std::vector<std::string>& args, Environment& env) {
   const bool colour = UseColour(env, o);
   for (std::size_t n : shown) {
     const JournalEntry& e = entries[n];
-    env.out << e.Get(JournalEntry::dateText) << " " << e.Get(JournalEntry::timeText) << "  "
+    env.out << Utf8(e.Get(JournalEntry::dateText)) << " " << Utf8(e.Get(JournalEntry::timeText)) << "  "
             << RenderPlayerText(console::TrimRight(e.Get(JournalEntry::text)), colour) << "\n";
   }
   if (shown.empty()) env.out << "The journal is empty.\n";
