@@ -103,6 +103,8 @@ int RecordingIo::Read(FileHandle handle, void* buffer, std::size_t len, std::siz
     available = static_cast<std::size_t>(it->second.size() - op.position);
   const int rc = mem_.Read(handle, buffer, len, got);
   ops_.back().result = rc;
+  ops_.back().asked = len;
+  ops_.back().got = got;
   ops_.back().shortened = rc == 0 && got < std::min(len, available);
   if (rc == 0) positions_[handle] += got;
   return rc;

@@ -33,6 +33,8 @@ struct Operation {
   bool shortened = false;  // a read or write the fault cut short
   bool faulted = false;    // the injected fault hit this operation
   std::uint64_t position = 0;  // reads and writes: where in the file
+  std::size_t asked = 0;       // reads: bytes asked for
+  std::size_t got = 0;         // reads: bytes that came
   std::vector<std::uint8_t> bytes;  // writes: what was asked to be written
   std::size_t screenAt = 0;  // length of the screen transcript before it
 };
