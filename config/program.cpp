@@ -1,5 +1,8 @@
 #include "program.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +29,7 @@ constexpr const char* kUsage =
     "\n"
     "  -K, -NOIDLE   keyboard switches of the KALDORNS programs (also /K, /NOIDLE);\n"
     "                accepted for compatibility, no effect here\n"
+    "  --dir DIR     work in DIR: KALDORNS.INI and its backups are there\n"
     "  --help        show this text and exit\n"
     "  --version     show the version and exit\n";
 
@@ -40,6 +44,24 @@ int Main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("kaldcfg (KALDORNS) %s\n", KALDORNS_VERSION);
       return 0;
+    }
+  }
+  for (int i = 1; i < argc; ++i) {
+    std::string dir;
+    if (std::strcmp(argv[i], "--dir") == 0) {
+      if (i + 1 >= argc) {
+        std::fputs("kaldcfg: --dir needs a directory\nTry 'kaldcfg --help'.\n", stderr);
+        return 64;
+      }
+      dir = argv[++i];
+    } else if (std::strncmp(argv[i], "--dir=", 6) == 0) {
+      dir = argv[i] + 6;
+    } else {
+      continue;
+    }
+    if (dir.empty() || ::chdir(dir.c_str()) != 0) {
+      std::fprintf(stderr, "kaldcfg: cannot work in %s: %s\n", dir.c_str(), std::strerror(errno));
+      return 64;
     }
   }
   console::ParseSwitches(argc, argv);  // K and NOIDLE: nothing to adjust on Linux

@@ -55,12 +55,12 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
   }
   if (!line.error.empty()) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name, line.error.c_str(), info.name);
-    return 2;
+    return kUsageError;
   }
   if (!line.dir.empty() && ::chdir(line.dir.c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot work in %s: %s\n", info.name, line.dir.c_str(),
                  std::strerror(errno));
-    return 2;
+    return kUsageError;
   }
   return std::nullopt;
 }

@@ -19,6 +19,10 @@
 
 namespace frame {
 
+// The exit code of a usage error (as in sysexits.h); 2 already means an
+// I/O error on TWCORP.DAT.
+inline constexpr int kUsageError = 64;
+
 struct ProgramInfo {
   const char* name;     // "kaldorns"
   const char* summary;  // one line: what the program does

@@ -99,3 +99,17 @@ TEST(ProgramOptions, HelpAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramOptions, DirThatCannotBeEnteredIsAUsageError) {
+  e2e::TempDir dir;
+  for (const char* program : {"kaldorns", "kaldinst", "kaldunin", "kaldrset", "kaldcfg"}) {
+    e2e::Result r = e2e::Run(dir.path(), program, {"--dir", dir / "no-such-directory"});
+    EXPECT_EQ(r.code, 64) << program;
+    EXPECT_NE(r.err.find("no-such-directory"), std::string::npos) << program << r.err;
+    EXPECT_EQ(e2e::Run(dir.path(), program, {"--dir"}).code, 64) << program;
+  }
+}
+
+}  // namespace
