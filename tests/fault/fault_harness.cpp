@@ -75,6 +75,21 @@ int RecordingIo::Open(const std::string& path, console::OpenMode mode, FileHandl
   return rc;
 }
 
+int RecordingIo::CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) {
+  Note(OpKind::kOpen, path).mode = console::OpenMode::kCreate;
+  const int rc = mem_.CreateWithPermissions(path, permissions, handle);
+  ops_.back().result = rc;
+  if (rc == 0) {
+    paths_[handle] = path;
+    positions_[handle] = 0;
+  }
+  return rc;
+}
+
+int RecordingIo::GetPermissions(const std::string& path, unsigned& permissions) {
+  return mem_.GetPermissions(path, permissions);
+}
+
 int RecordingIo::Close(FileHandle handle) {
   Note(OpKind::kClose, PathOf(handle));
   const int rc = mem_.Close(handle);

@@ -77,6 +77,10 @@ class RecordingIo : public console::FileIo {
   int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
   int ListDirectory(const std::string& dir, std::vector<std::string>& names) override;
+  // Creating counts as an Open with kCreate; asking the permissions is no
+  // operation of the in-memory file system and is passed straight on.
+  int CreateWithPermissions(const std::string& path, unsigned permissions, console::FileHandle& handle) override;
+  int GetPermissions(const std::string& path, unsigned& permissions) override;
 
   const std::vector<Operation>& operations() const { return ops_; }
 

@@ -195,6 +195,38 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
   EXPECT_GT(checked, 0);
 }
 
+// The settings, state and cache files are written beside themselves and
+// renamed into place; the uninstall file and the log are only appended to
+// (the installer starts both anew, and creates KALDORNS.DAT empty before
+// it writes it whole).
+TEST(TextFiles, ReplacedWholeOrAppended) {
+  for (Program p : {Program::kKaldinst, Program::kKaldorns, Program::kKaldunin, Program::kKaldrset}) {
+    Files fixture = FixtureFor(p);
+    // Without caches, so that they are written too.
+    if (p == Program::kKaldorns)
+      for (const char* f : {"FEDSPACE.DAT", "0&9PORTS.DAT", "MAXHOPS.DAT"}) fixture.erase(f);
+    const RunResult r = RunProgram(p, fixture);
+    ASSERT_EQ(r.exitCode, 0) << ProgramName(p) << "\n" << r.transcript;
+    for (const Operation& op : r.operations) {
+      SCOPED_TRACE(std::string(ProgramName(p)) + ": " + OpKindName(op.kind) + " " + op.path);
+      const std::string name = BaseName(op.path);
+      const bool temp = op.path.size() > 5 && op.path.compare(op.path.size() - 5, 5, ".new~") == 0;
+      if (op.kind == OpKind::kOpen && op.mode == console::OpenMode::kCreate) {
+        const bool installerStart = p == Program::kKaldinst &&
+                                    (name == "KALDORNS.UI" || name == "KALDORNS.LOG" || name == "KALDORNS.DAT");
+        EXPECT_TRUE(temp || installerStart) << "a file made anew in place";
+      }
+      if (op.kind == OpKind::kRename) {
+        EXPECT_EQ(op.path, op.target + ".new~");
+      }
+      if (op.kind == OpKind::kWrite && !temp && RecordSizeOf(op.path) == 0 && name != "TWCFIG.DAT") {
+        const bool appended = name == "KALDORNS.LOG" || name == "KALDORNS.UI";
+        EXPECT_TRUE(appended) << "written in place";
+      }
+    }
+  }
+}
+
 std::string CaseName(const ::testing::TestParamInfo<SweepCase>& info) {
   return std::string(ProgramName(info.param.program)) + "_" + FaultName(info.param.fault);
 }
