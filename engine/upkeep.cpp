@@ -35,6 +35,15 @@ std::int32_t SectorCount(const Run& run) { return run.files.limits().sectors; }
 
 std::string PlanetName(const Planet& planet) { return TrimRight(planet.Get(Planet::name)); }
 
+// A file whose last line lost its line end (edited by hand) would otherwise
+// run its last sector and the new one together into one line.
+void AppendUninstallLine(FileIo& io, const std::string& path, const std::string& line) {
+  std::string content;
+  const bool open = ReadWholeFile(io, path, content) == 0 && !content.empty() && content.back() != '\n' &&
+                    content.back() != '\r';
+  AppendToFile(io, path, open ? "\r\n" + line : line);
+}
+
 }  // namespace
 
 void RunUpkeep(Run& run) {
@@ -196,7 +205,7 @@ void ExpandTerritory(Run& run) {
       // Only an existing uninstall file is extended: without one the
       // installation kept no record, and a new file would pass for one.
       const std::string uninstall(empire::kUninstallFile);
-      if (run.io.Exists(uninstall)) console::AppendToFile(run.io, uninstall, IntText(t, 4) + oldRegion + "\r\n");
+      if (run.io.Exists(uninstall)) AppendUninstallLine(run.io, uninstall, IntText(t, 4) + oldRegion + "\r\n");
       run.sector.Set(Sector::regionName, empire::kEmpireRegion);
       run.sector.Set(Sector::beacon, empire::kTerritoryBeacon);
       run.files.WriteSector(t, run.sector);

@@ -28,7 +28,8 @@ void DestroyEnemyPlanets(Run& run);
 // At most one sector a day: the first warp target of an empire sector that is
 // no empire sector, no FedSpace and no lane sector. The line "SSSSname" CR LF
 // (sector right-aligned in 4, the old region name) goes to KALDORNS.UI when
-// that file exists.
+// that file exists (after a line end of its own when the file's last line
+// has none).
 void ExpandTerritory(Run& run);
 
 inline constexpr std::int32_t kMaxSectorFighters = 1000000;

@@ -376,6 +376,28 @@ TEST(ExpandTerritory, UnexploredRegionAndMissingUninstallFile) {
   EXPECT_EQ(blank.r.h.io.FileText("KALDORNS.UI"), "  11Orion System\r\n  19\r\n");
 }
 
+// A sysop's editor may drop the line end of the last line; the new line must
+// still be a line of its own, or the uninstaller reads both as one sector.
+TEST(ExpandTerritory, UninstallFileWithoutFinalLineEndGetsItsLineOfItsOwn) {
+  struct Case {
+    const char* file;
+    const char* after;
+  } const cases[] = {
+      {"  11Orion System", "  11Orion System\r\n  19Orion System\r\n"},
+      {"  11Orion System\n", "  11Orion System\n  19Orion System\r\n"},
+      {"  11Orion System\r", "  11Orion System\r  19Orion System\r\n"},
+      {"", "  19Orion System\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Expansion e;
+    e.Start();
+    e.r.h.io.SetFile("KALDORNS.UI", c.file);
+    engine::ExpandTerritory(*e.r.run);
+    EXPECT_EQ(e.r.h.io.FileText("KALDORNS.UI"), c.after);
+  }
+}
+
 TEST(ExpandTerritory, NoCandidateDoesNothing) {
   Expansion e;
   e.Start();
