@@ -60,13 +60,19 @@ int UninstallFile::Create() {
   FileHandle h = kNoFile;
   const int rc = io_.Open(path_, OpenMode::kCreate, h);
   if (rc == 0) handle_ = h;
+  written_ = 0;
   return rc;
 }
 
 void UninstallFile::RecordConvertedSector(std::int32_t sector, const Sector& record) {
   if (!IsOpen()) return;
   const std::string line = UninstallLine(sector, record);
-  if (io_.Write(handle_, line.data(), line.size()) == 0) return;
+  if (io_.Write(handle_, line.data(), line.size()) == 0) {
+    written_ += line.size();
+    return;
+  }
+  // Part of a line would name another sector to the uninstaller.
+  io_.Truncate(handle_, written_);
   // Without the rest of the lines the uninstaller cannot restore every
   // name; say so once, as when the file could not be created.
   out_.StatusLine(Red() + "\xAF Error writing Uninstall file " + LightRed() + path_ + Red() + ".");

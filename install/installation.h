@@ -52,8 +52,9 @@ class UninstallFile {
   int Create();
   bool IsOpen() const { return handle_ != console::kNoFile; }
   // Writes the sector's line before the record is changed. Without a file
-  // nothing is written; a failed write is reported once and ends the
-  // writing (the installation goes on, as without a file).
+  // nothing is written; a failed write is reported once, takes back what it
+  // wrote of its line and ends the writing (the installation goes on, as
+  // without a file).
   void RecordConvertedSector(std::int32_t sector, const gamedb::Sector& record);
   void Close();
 
@@ -62,6 +63,7 @@ class UninstallFile {
   console::Console& out_;
   std::string path_;
   console::FileHandle handle_ = console::kNoFile;
+  std::uint64_t written_ = 0;  // bytes of the whole lines written so far
 };
 
 // The sector file held in memory for the installation, which reads it again

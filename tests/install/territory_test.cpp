@@ -34,6 +34,28 @@ TEST(UninstallLine, NumberInFourColumnsThenTheNameAsStored) {
   }
 }
 
+// Half a line would name another sector to the uninstaller ("   2" of
+// "  20Orion System") and lose that sector's name and defences: a failed
+// write leaves the whole lines before it and nothing of its own.
+TEST(UninstallFile, FailedWriteLeavesOnlyWholeLines) {
+  using Fault = console::MemoryFileIo::Fault;
+  for (const Fault fault : {Fault::kShort, Fault::kOnce}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    InstallFixture f({.sectors = 30});
+    f.Start();
+    Sector s;
+    s.Set(Sector::regionName, "Orion System");
+    f.uninstall->RecordConvertedSector(17, s);
+    f.h.io.InjectFault(f.h.io.OperationCount() + 1, fault);
+    f.uninstall->RecordConvertedSector(20, s);
+    f.h.io.ClearFault();
+    f.uninstall->RecordConvertedSector(21, s);  // the writing has ended
+    f.uninstall->Close();
+    EXPECT_EQ(f.Ui(), "  17Orion System\r\n");
+    EXPECT_TRUE(f.Logged(kChevron + " Error writing Uninstall file KALDORNS.UI."));
+  }
+}
+
 // --- the choice of nebula ----------------------------------------------------------
 
 struct ChoiceCase {
