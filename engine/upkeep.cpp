@@ -35,13 +35,24 @@ std::int32_t SectorCount(const Run& run) { return run.files.limits().sectors; }
 
 std::string PlanetName(const Planet& planet) { return TrimRight(planet.Get(Planet::name)); }
 
-// A file whose last line lost its line end (edited by hand) would otherwise
-// run its last sector and the new one together into one line.
+// The line goes after the file's last line, which may have lost its line
+// end (edited by hand): the two would run together into one line. A write
+// that fails takes back what it wrote: half a line ("  1" of "  19...")
+// would name another sector to the uninstaller.
 void AppendUninstallLine(FileIo& io, const std::string& path, const std::string& line) {
-  std::string content;
-  const bool open = ReadWholeFile(io, path, content) == 0 && !content.empty() && content.back() != '\n' &&
-                    content.back() != '\r';
-  AppendToFile(io, path, open ? "\r\n" + line : line);
+  FileHandle h = kNoFile;
+  if (io.Open(path, OpenMode::kAppend, h) != 0) return;
+  std::uint64_t size = 0;
+  if (io.Size(h, size) == 0) {
+    std::string text = line;
+    char last = '\n';
+    std::size_t got = 0;
+    if (size > 0 && io.Seek(h, size - 1) == 0 && io.Read(h, &last, 1, got) == 0 && got == 1 && last != '\n' &&
+        last != '\r')
+      text = "\r\n" + line;
+    if (io.Seek(h, size) == 0 && io.Write(h, text.data(), text.size()) != 0) io.Truncate(h, size);
+  }
+  io.Close(h);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "console/memory_file_io.h"
+#include "console/program_exit.h"
 #include "console/text.h"
 #include "empire/planet_ops.h"
 #include "engine/upkeep.h"
@@ -395,6 +397,38 @@ TEST(ExpandTerritory, UninstallFileWithoutFinalLineEndGetsItsLineOfItsOwn) {
     e.r.h.io.SetFile("KALDORNS.UI", c.file);
     engine::ExpandTerritory(*e.r.run);
     EXPECT_EQ(e.r.h.io.FileText("KALDORNS.UI"), c.after);
+  }
+}
+
+// Half a line ("  1" of "  19Orion System") would make the uninstaller clear
+// another sector: whatever operation of the step fails or is cut short, the
+// uninstall file holds whole lines only.
+TEST(ExpandTerritory, FailingOperationLeavesTheUninstallFileInWholeLines) {
+  using Fault = console::MemoryFileIo::Fault;
+  std::uint64_t operations = 0;
+  {
+    Expansion e;
+    e.Start();
+    e.r.h.io.ResetOperationCount();
+    engine::ExpandTerritory(*e.r.run);
+    operations = e.r.h.io.OperationCount();
+  }
+  ASSERT_GT(operations, 0u);
+  for (const Fault fault : {Fault::kShort, Fault::kOnce}) {
+    for (std::uint64_t n = 1; n <= operations; ++n) {
+      SCOPED_TRACE(testing::Message() << "operation " << n << " fault " << static_cast<int>(fault));
+      Expansion e;
+      e.Start();
+      e.r.h.io.ResetOperationCount();
+      e.r.h.io.InjectFault(n, fault);
+      try {
+        engine::ExpandTerritory(*e.r.run);
+      } catch (const console::ProgramExit&) {
+      }
+      e.r.h.io.ClearFault();
+      const std::string ui = e.r.h.io.FileText("KALDORNS.UI");
+      EXPECT_TRUE(ui == "  11Orion System\r\n" || ui == "  11Orion System\r\n  19Orion System\r\n") << ui;
+    }
   }
 }
 
