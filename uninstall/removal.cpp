@@ -213,6 +213,15 @@ void Removal::RestoreSectors(const std::vector<std::string>& lines) {
   Sector sector;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     Yield();
+    // Every line is written with its four columns: a shorter one is what a
+    // cut-off write left, and its number is not the sector's ("  1" of
+    // "  12...").
+    if (lines[k].size() < 4) {
+      out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) +
+                      Red() + " of " + LightRed() + kUninstallFileName + Red() +
+                      ": it is cut short of its sector number...");
+      continue;
+    }
     const RestoreLine line = ParseRestoreLine(lines[k]);
     // A line naming no sector of this universe is reported and passed over,
     // so one bad line does not stop the removal halfway.

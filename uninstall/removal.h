@@ -7,7 +7,9 @@
 // KALDORNS.UI, one line per converted sector: columns 1-4 the sector number
 // (blanks allowed), the rest of the line the region name the sector had
 // before, possibly empty. A sector listed twice (annexed by the daily engine
-// from the empire's own neutral zone) gets the name of its first line.
+// from the empire's own neutral zone) gets the name of its first line; a
+// line shorter than its four columns (left by a write cut off) restores
+// nothing.
 #pragma once
 
 #include <cstdint>

@@ -271,6 +271,20 @@ TEST_F(KalduninTest, RestoresTheSavedSectorNamesAndClearsTheirDefences) {
   EXPECT_EQ(SectorAt(9), u.sectors[9]) << "another corporation's fighters stay";
 }
 
+// Every line the installer and the engine write has its four columns; a
+// shorter one is what is left of a line whose write was cut off, and its
+// number is not the sector's ("   1" of "  12...").
+TEST_F(KalduninTest, LineCutShortOfItsFourColumnsRestoresNothing) {
+  h.io.SetFile("KALDORNS.UI", "   5Orion System\r\n  1\r\n 9\r\n1");
+  ASSERT_EQ(Run(), 0) << h.ScreenText();
+  EXPECT_EQ(SectorAt(5).Get(Sector::regionName), "Orion System");
+  EXPECT_EQ(SectorAt(1), u.sectors[1]);
+  EXPECT_EQ(SectorAt(9), u.sectors[9]);
+  for (const char* line : {"Skipping line 2 of KALDORNS.UI", "Skipping line 3 of KALDORNS.UI",
+                           "Skipping line 4 of KALDORNS.UI"})
+    EXPECT_NE(h.ScreenText().find(line), std::string::npos) << line << "\n" << h.ScreenText();
+}
+
 TEST_F(KalduninTest, WritesTheJournalAndDeletesTheSystemsFiles) {
   ASSERT_EQ(Run(), 0) << h.ScreenText();
   ASSERT_EQ(fixture::RecordsIn(h.io, fixture::GamePath("TWOPENG.DAT"), JournalEntry::kSize), 1u);
