@@ -342,11 +342,13 @@ bool Combat::ForeignShips() {
     if (t == own) continue;
     run_.files.ReadShip(t, target);
     if (target.Get(Ship::sector) != s_ || target.Get(Ship::inUse) != 1 || target.Get(Ship::notAttackable) != 0 ||
-        !Foreign(target.Get(Ship::owner)) || !gamedb::FindShipClass(target.Get(Ship::shipClass)))
+        !Foreign(target.Get(Ship::owner)))
       continue;
+    // The number is drawn for every ship that gets this far, seen or not.
+    const bool found = run_.random.Odds(run_.settings.FindCloakedPlayerOdds);
     const int cloak = target.Get(Ship::cloaked);
-    if (cloak >= 2) continue;
-    if (cloak == 1 && !run_.random.Odds(run_.settings.FindCloakedPlayerOdds)) continue;
+    if (cloak >= 2 || (cloak == 1 && !found)) continue;
+    if (!gamedb::FindShipClass(target.Get(Ship::shipClass))) continue;
     if (!AttackShip(t, target)) return false;
   }
   return true;

@@ -452,6 +452,37 @@ TEST(EnterSector, CloakedShipsAreFoundOnlyByTheOdds) {
   }
 }
 
+TEST(EnterSector, EveryShipThatReachesTheCloakTestDrawsOnce) {
+  // The draw is made before the cloak is looked at, so an uncloaked ship and
+  // one that can never be seen use up a number as a cloaked one does; ships
+  // that fail an earlier test draw nothing.
+  struct Case {
+    const char* what;
+    Ship ship;
+    int draws;
+  } cases[] = {
+      {"uncloaked", MakeShip(1, 16, 2, 1, 1), 1},
+      {"cloak 2", MakeShip(1, 16, 2, 1, 1), 1},
+      {"unknown class", MakeShip(25, 16, 2, 1, 1), 1},
+      {"another sector", MakeShip(1, 17, 2, 1, 1), 0},
+      {"own corporation", MakeShip(1, 16, -13, 1, 1), 0},
+      {"not attackable", MakeShip(1, 16, 2, 1, 1), 0},
+  };
+  cases[1].ship.Set(Ship::cloaked, 2);
+  cases[5].ship.Set(Ship::notAttackable, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::Universe u = CommanderUniverse();
+    u.ships[2] = c.ship;
+    CommanderHarness t;
+    t.Begin(u);
+    console::Random twin = t.random;
+    t.Enter(16);
+    for (int i = 0; i < c.draws; ++i) twin.Below(100);
+    EXPECT_EQ(t.random.Below(1u << 30), twin.Below(1u << 30));
+  }
+}
+
 TEST(EnterSector, ShipsThatAreNotTargets) {
   struct Case {
     const char* what;
