@@ -328,7 +328,12 @@ int AppendToFile(FileIo& io, const std::string& path, const std::string& content
   int rc = io.Open(path, OpenMode::kAppend, h);
   if (rc == 2) rc = io.Open(path, OpenMode::kCreate, h);
   if (rc) return rc;
-  rc = io.Write(h, content.data(), content.size());
+  std::uint64_t before = 0;
+  rc = io.Size(h, before);
+  if (rc == 0) rc = io.Seek(h, before);
+  if (rc == 0) rc = io.Write(h, content.data(), content.size());
+  // A write cut short would leave part of a line; take it back.
+  if (rc) io.Truncate(h, before);
   int closeRc = io.Close(h);
   return rc ? rc : closeRc;
 }

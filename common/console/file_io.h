@@ -98,7 +98,8 @@ std::vector<std::string> SplitLines(const std::string& content);
 int WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content,
                     std::optional<unsigned> newFilePermissions = std::nullopt);
 
-// Appends content to path, creating the file when it does not exist.
+// Appends content to path, creating the file when it does not exist. A
+// failed write is taken back, so the file holds all of content or none.
 int AppendToFile(FileIo& io, const std::string& path, const std::string& content);
 
 // The name of an existing directory entry of dir that equals name without

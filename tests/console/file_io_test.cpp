@@ -200,8 +200,12 @@ TEST(MemoryFiles, AppendCreatesThenAppends) {
   EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "1\r\n"), 0);
   EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "2\r\n"), 0);
   EXPECT_EQ(io.FileText("KALDORNS.UI"), "1\r\n2\r\n");
-  io.InjectFault(io.OperationCount() + 2, Fault::kOnce, 101);
+  io.InjectFault(io.OperationCount() + 4, Fault::kOnce, 101);
   EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "3\r\n"), 101);
+  // A write cut short leaves no part of its line behind.
+  io.InjectFault(io.OperationCount() + 4, Fault::kShort, 101);
+  EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "4444\r\n"), 101);
+  EXPECT_EQ(io.FileText("KALDORNS.UI"), "1\r\n2\r\n");
 }
 
 TEST(MemoryFiles, FileExistsIgnoresBlanks) {
