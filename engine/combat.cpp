@@ -53,6 +53,12 @@ std::int16_t DayAfter(std::int16_t day, std::int32_t days) {
   return static_cast<std::int16_t>(std::clamp<std::int32_t>(day + days, -32768, 32767));
 }
 
+// a - b, 0 when that is below 0 (in 64 bits: a count from the file may be
+// anything).
+std::int32_t LessNotBelowZero(std::int32_t a, std::int64_t b) {
+  return Clamp32(std::max<std::int64_t>(0, static_cast<std::int64_t>(a) - b));
+}
+
 std::uint8_t Plus1Byte(std::uint8_t v) { return v == 255 ? v : static_cast<std::uint8_t>(v + 1); }
 
 }  // namespace
@@ -613,7 +619,8 @@ bool Combat::AttackPlanet(std::int16_t p) {
     index_.WritePlanet(p, planet);
   }
 
-  planet.Set(Planet::fighters, std::max(0, planet.Get(Planet::fighters) - std::max(0, ship.Get(Ship::fighters)) / 2));
+  planet.Set(Planet::fighters,
+             LessNotBelowZero(planet.Get(Planet::fighters), std::max(0, ship.Get(Ship::fighters)) / 2));
   index_.WritePlanet(p, planet);
 
   if (citadel >= 2 && planet.Get(Planet::fighters) > 0) {
@@ -633,7 +640,8 @@ bool Combat::AttackPlanet(std::int16_t p) {
     index_.WritePlanet(p, planet);
   }
 
-  planet.Set(Planet::fighters, std::max(0, planet.Get(Planet::fighters) - std::max(0, ship.Get(Ship::fighters)) / 3));
+  planet.Set(Planet::fighters,
+             LessNotBelowZero(planet.Get(Planet::fighters), std::max(0, ship.Get(Ship::fighters)) / 3));
   index_.WritePlanet(p, planet);
 
   const bool claim = run_.settings.AllowClaimPlanets;

@@ -621,6 +621,26 @@ TEST(EnterSector, PlanetOutcomes) {
   }
 }
 
+TEST(EnterSector, PlanetFightersLoseHalfThenAThirdOfHisNeverBelowZero) {
+  // No citadel: nothing fires back, the planet's fighters only lose
+  // 1000 div 2 and then 1000 div 3. A count below 0 in the file ends at 0.
+  struct Case {
+    std::int32_t fighters, want;
+  } cases[] = {{900, 67}, {834, 1}, {833, 0}, {0, 0}, {-5, 0}, {std::numeric_limits<std::int32_t>::min(), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fighters);
+    fixture::Universe u = CommanderUniverse();
+    u.planets[1] = MakePlanet("Terra", 16, 2, 0);
+    u.planets[1].Set(Planet::fighters, c.fighters);
+    CommanderHarness t;
+    t.settings.AllowClaimPlanets = false;
+    t.settings.AllowDestroyPlanets = false;
+    t.Begin(u);
+    t.Enter(16);
+    EXPECT_EQ(t.Planet(1).Get(Planet::fighters), c.want) << t.Log();
+  }
+}
+
 TEST(EnterSector, ShieldsTooStrongSendHimHome) {
   fixture::Universe u = CommanderUniverse();
   u.ships[1].Set(Ship::fighters, 30000);
