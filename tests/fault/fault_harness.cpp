@@ -1,6 +1,9 @@
 #include "fault/fault_harness.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "config/ini_file.h"
 #include "console/clock.h"
@@ -234,6 +237,19 @@ RunResult RunProgram(Program program, const Files& files, const Fault& fault, st
   r.files = mem.files();
   r.operations = io.operations();
   return r;
+}
+
+std::vector<std::string> InParallel(std::size_t count, const std::function<std::string(std::size_t)>& work) {
+  std::vector<std::string> found(count);
+  std::atomic<std::size_t> next{0};
+  const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t)
+    pool.emplace_back([&] {
+      for (std::size_t i = next++; i < count; i = next++) found[i] = work(i);
+    });
+  for (auto& t : pool) t.join();
+  return found;
 }
 
 const Files& Fresh() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -118,6 +119,11 @@ struct RunResult {
 // Runs a program on a copy of files. limit: operations before a hang is
 // called (0: no limit).
 RunResult RunProgram(Program program, const Files& files, const Fault& fault = {}, std::uint64_t limit = 0);
+
+// Calls work(0) .. work(count - 1) on a few threads at once; each call
+// returns what it found wrong ("" when nothing), and the findings come back
+// in the order of the calls.
+std::vector<std::string> InParallel(std::size_t count, const std::function<std::string(std::size_t)>& work);
 
 // The universes: a twverse universe of 20 sectors with human players,
 // ships, planets and mail, and settings for a full day (every weekday a run

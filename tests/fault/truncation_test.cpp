@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "fault/fault_harness.h"
@@ -36,43 +37,54 @@ std::set<std::size_t> CutPoints(std::size_t size, std::size_t record) {
 
 class Truncation : public ::testing::TestWithParam<Program> {};
 
+// What is wrong with the run of program on files with one file cut, or "".
+std::string CheckCut(Program program, const Files& files, const CutFile& f, std::size_t cut) {
+  const std::string path = GamePath(f.name);
+  const RunResult r = RunProgram(program, files, {}, 100000);
+  std::ostringstream out;
+  out << ProgramName(program) << ", " << f.name << " cut to " << cut << " bytes: ";
+  if (r.hung) return out.str() + "the run did not end";
+  // The first read of the file that came up short.
+  const Operation* shortRead = nullptr;
+  for (const Operation& op : r.operations)
+    if (op.kind == OpKind::kRead && op.path == path && op.result == 0 && op.got < op.asked) {
+      shortRead = &op;
+      break;
+    }
+  if (shortRead == nullptr) {
+    if (r.exitCode != 0) out << "exit " << r.exitCode << " without reading past the cut\n" << r.transcript;
+    return r.exitCode != 0 ? out.str() : "";
+  }
+  if (r.exitCode != f.code) out << "exit " << r.exitCode << ", not " << f.code << "; ";
+  const std::string context =
+      f.code == 1 ? "Reading " + path
+                  : "READING Record #" + std::to_string(shortRead->position / f.recordSize) + ", " + path;
+  const std::string report = "**ERROR** [100] - Disk read error.\r\nThis error occurred: " + context + "\r\n";
+  if (r.transcript.find(report, shortRead->screenAt) == std::string::npos)
+    out << "no report " << report << " in:\n" << r.transcript.substr(shortRead->screenAt);
+  return r.exitCode != f.code || r.transcript.find(report, shortRead->screenAt) == std::string::npos ? out.str() : "";
+}
+
 TEST_P(Truncation, EveryCutOfEveryGameFile) {
   const Program program = GetParam();
   const Files& fixture = FixtureFor(program);
-  int runs = 0;
+  struct Cut {
+    const CutFile* file;
+    std::size_t at;
+  };
+  std::vector<Cut> cuts;
   for (const CutFile& f : kCutFiles) {
     const std::string path = GamePath(f.name);
     ASSERT_TRUE(fixture.count(path)) << path;
-    const std::size_t size = fixture.at(path).size();
-    for (std::size_t cut : CutPoints(size, f.recordSize)) {
-      Files files = fixture;
-      files[path].resize(cut);
-      const RunResult r = RunProgram(program, files, {}, 100000);
-      ++runs;
-      SCOPED_TRACE(std::string(ProgramName(program)) + ", " + f.name + " cut to " + std::to_string(cut) + " bytes");
-      ASSERT_FALSE(r.hung);
-      // The first read of the file that came up short.
-      const Operation* shortRead = nullptr;
-      for (const Operation& op : r.operations)
-        if (op.kind == OpKind::kRead && op.path == path && op.result == 0 && op.got < op.asked) {
-          shortRead = &op;
-          break;
-        }
-      if (shortRead == nullptr) {
-        EXPECT_EQ(r.exitCode, 0) << r.transcript;
-        continue;
-      }
-      EXPECT_EQ(r.exitCode, f.code) << r.transcript;
-      const std::string context = f.code == 1 ? "Reading " + path
-                                              : "READING Record #" +
-                                                    std::to_string(shortRead->position / f.recordSize) + ", " + path;
-      const std::string report =
-          "**ERROR** [100] - Disk read error.\r\nThis error occurred: " + context + "\r\n";
-      EXPECT_NE(r.transcript.find(report, shortRead->screenAt), std::string::npos)
-          << "no report " << report << " in:\n" << r.transcript.substr(shortRead->screenAt);
-    }
+    for (std::size_t cut : CutPoints(fixture.at(path).size(), f.recordSize)) cuts.push_back({&f, cut});
   }
-  EXPECT_GT(runs, 0);
+  const std::vector<std::string> found = InParallel(cuts.size(), [&](std::size_t i) {
+    Files files = fixture;
+    files[GamePath(cuts[i].file->name)].resize(cuts[i].at);
+    return CheckCut(program, files, *cuts[i].file, cuts[i].at);
+  });
+  for (const std::string& f : found) EXPECT_EQ(f, "");
+  EXPECT_GT(cuts.size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Truncation,
