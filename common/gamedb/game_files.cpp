@@ -278,6 +278,7 @@ void GameFiles::CloseOne(GameFile file) {
 }
 
 void GameFiles::OpenGameFiles() {
+  firstFreeMessage_ = 1;
   for (GameFile file : kOpenOrder) OpenOne(file);
 }
 
@@ -374,6 +375,7 @@ void GameFiles::ReadMessage(std::int32_t n, Message& r) {
 }
 void GameFiles::WriteAlien(std::int32_t n, const Message& r) {
   WriteRecord(GameFile::kMessages, "WriteAlien", n, r.data());
+  if (r.Get(Message::to) == 0 && n >= 1 && n < firstFreeMessage_) firstFreeMessage_ = n;
 }
 void GameFiles::ReadPlanet(std::int32_t n, Planet& r) {
   ReadRecord(GameFile::kPlanets, "ReadPlanet", n, r.data());
@@ -410,10 +412,16 @@ std::int16_t GameFiles::FindEmptyMessage() {
   // Slot numbers are 16-bit; a message file beyond that is only appended to.
   const std::int32_t last = std::min<std::int32_t>(records - 1, INT16_MAX);
   Message m;
-  for (std::int32_t n = 1; n <= last; ++n) {
+  // The scan from record 1 would find the same slot: every record before
+  // firstFreeMessage_ was seen in use and has not been freed since.
+  for (std::int32_t n = std::max<std::int32_t>(firstFreeMessage_, 1); n <= last; ++n) {
     ReadMessage(n, m);
-    if (m.Get(Message::to) == 0) return static_cast<std::int16_t>(n);
+    if (m.Get(Message::to) == 0) {
+      firstFreeMessage_ = n;
+      return static_cast<std::int16_t>(n);
+    }
   }
+  firstFreeMessage_ = std::max<std::int32_t>(last + 1, 1);
   return 0;
 }
 
@@ -429,6 +437,9 @@ void GameFiles::StoreMessage(Message message) {
   const int rc = SizeOf(GameFile::kMessages, records);
   if (rc != 0) Fail(GameFile::kMessages, rc, seekContext);
   WriteAt(GameFile::kMessages, records, message.data(), seekContext, "WRITING " + fullName);
+  if (message.Get(Message::to) == 0 && records >= 1 && records < firstFreeMessage_) {
+    firstFreeMessage_ = records;
+  }
 }
 
 std::int32_t GameFiles::MessageFileSize() { return RecordCount(GameFile::kMessages); }

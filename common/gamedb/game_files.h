@@ -117,6 +117,9 @@ class GameFiles {
   GameLimits limits_;
   std::string gamePath_;
   std::array<OpenFile, 8> files_;
+  // Every message record below this one is known to be in use, so the
+  // search for a free slot starts here; only our own writes change that.
+  std::int32_t firstFreeMessage_ = 1;
 };
 
 }  // namespace gamedb

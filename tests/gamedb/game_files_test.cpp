@@ -517,3 +517,38 @@ TEST(Journal, AFailedAppendEndsWithCodeOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search for a free message slot remembers where the records in use
+// end; it must still give the slot a scan from record 1 would give.
+TEST(MessageSlots, SearchGivesTheLowestFreeSlotAfterEveryKindOfWrite) {
+  fixture::Universe u = fixture::MakeUniverse({});
+  fixture::GameHarness h;
+  h.Start(u);
+  gamedb::Message m;
+  m.Set(gamedb::Message::to, 5);
+  for (int k = 0; k < 6; ++k) h.files.StoreMessage(m);  // records 1..6
+  EXPECT_EQ(h.files.MessageFileSize(), 7);
+  EXPECT_EQ(h.files.FindEmptyMessage(), 0);
+
+  gamedb::Message freed;  // recipient 0
+  h.files.WriteAlien(4, freed);
+  h.files.WriteAlien(2, freed);
+  EXPECT_EQ(h.files.FindEmptyMessage(), 2);
+  h.files.StoreMessage(m);
+  EXPECT_EQ(h.files.FindEmptyMessage(), 4);
+  h.files.StoreMessage(m);
+  EXPECT_EQ(h.files.FindEmptyMessage(), 0);
+  h.files.StoreMessage(m);  // appended as record 7
+  EXPECT_EQ(h.files.MessageFileSize(), 8);
+
+  gamedb::Message other;
+  other.Set(gamedb::Message::to, 9);
+  h.files.WriteAlien(3, other);  // a slot changing hands stays in use
+  EXPECT_EQ(h.files.FindEmptyMessage(), 0);
+  h.files.PurgeMessages(9);
+  EXPECT_EQ(h.files.FindEmptyMessage(), 3);
+}
+
+}  // namespace
