@@ -11,6 +11,8 @@ mkdir -p demo
 
 echo "== a new universe"
 "$bin/twverse" make demo/tw --sectors 1000 --seed 2026
+mkdir demo/before
+cp demo/tw/TWSECT.DAT demo/before/TWSECT.DAT
 # The example settings, pointed at the sample universe, without sound.
 sed -e 's/^PathToTW=.*/PathToTW=tw/' -e 's/^EnableSound=.*/EnableSound=N/' \
     -e 's/^ANSIInLog=.*/ANSIInLog=N/' "$here/docs/kaldorns.ini.example" > demo/KALDORNS.INI
@@ -22,6 +24,7 @@ echo "== kaldinst: planting the empire"
 "$bin/kaldinst" --dir demo < /dev/null > demo/install.out
 tail -n 3 demo/install.out
 "$bin/twverse" empire --dir demo
+home=$(sed -n 1p demo/KALDORNS.DAT | tr -d '\r ')
 
 # The empire in a few lines: the sizes, and the last lines of the journal.
 summary() {
@@ -49,7 +52,15 @@ echo "== the map"
 "$bin/twverse" map --dir demo --svg demo/empire.svg
 
 echo "== kaldunin: taking the empire out again"
+cp demo/KALDORNS.UI demo/converted.ui
 "$bin/kaldunin" --dir demo < /dev/null > demo/uninstall.out
 tail -n 2 demo/uninstall.out
-"$bin/twverse" empire --dir demo | sed -n '1,3p'
+region() { "$bin/twverse" dump "$1" TWSECT.DAT "$2" | sed -n 's/^regionName = //p'; }
+restored=0 total=0
+for s in $(cut -c1-4 demo/converted.ui | tr -d ' \r' | sort -un); do
+  total=$((total + 1))
+  [ "$(region demo/before "$s")" = "$(region demo/tw "$s")" ] && restored=$((restored + 1))
+done
+echo "== sector names: $restored of the $total converted sectors are as before the installation"
+echo "   the home sector $home is $(region demo/tw "$home") again"
 echo "== the run log is demo/KALDORNS.LOG, the map demo/empire.svg"
