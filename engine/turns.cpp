@@ -297,6 +297,12 @@ void Commanders::ChaseLimpets(std::int16_t u) {
       run_.Status(Green() + "    \xAF Lucky for him he's hiding in Fedspace, " + Name() + "~c thinks to himself...");
       continue;
     }
+    // A direct hop (course plotting off) would take him out of the universe.
+    if (q < 1 || q > static_cast<int>(config.Get(GameConfig::sectorCount))) {
+      run_.Status(Green() + "    \xAF Sector " + Num(q) + " is outside the universe; " + Name() +
+                  " lets that ship go...");
+      continue;
+    }
     run_.Status(Green() + "    \xAF " + Name() + " plots a course to sector " + Num(q) + "...");
     run_.navigator->PlotCourse(user.Get(User::sector), q, commanderShip.Get(Ship::shipClass));
     reloadCommander();

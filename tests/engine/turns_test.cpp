@@ -279,9 +279,14 @@ TEST(CommanderTurn, ChaseRefusals) {
     bool allowFedSpace;
     std::uint16_t turns;
     const char* line;
+    bool pathCalculations = true;
   } cases[] = {
       {"FedSpace", 5, false, 40, "    \xAF Lucky for him he's hiding in Fedspace, Vemar~c thinks to himself..."},
       {"too far", 16, true, 19, "  \xAF Vemar does not have enough turns left to reach sector 16..."},
+      // A direct hop would take him out of the universe.
+      {"sector 0", 0, true, 8, "    \xAF Sector 0 is outside the universe; Vemar lets that ship go...", false},
+      {"beyond the last", 21, true, 8, "    \xAF Sector 21 is outside the universe; Vemar lets that ship go...", false},
+      {"below 0", -3, true, 8, "    \xAF Sector -3 is outside the universe; Vemar lets that ship go...", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -292,11 +297,16 @@ TEST(CommanderTurn, ChaseRefusals) {
     CommanderHarness t;
     t.settings.AllowFedSpace = c.allowFedSpace;
     t.settings.TurnsPerDay = c.turns;
+    t.settings.EnablePathCalculations = c.pathCalculations;
     t.Begin(u);
     Turn(t);
     EXPECT_TRUE(t.Printed(c.line)) << t.Log();
     EXPECT_FALSE(t.Printed("Vemar attacks Zed's"));
+    EXPECT_FALSE(t.Printed("Vemar warps to sector " + std::to_string(c.sector) + ","));
     EXPECT_EQ(t.Ship(3).Get(Ship::inUse), 1);
+    const std::int16_t at = t.User(1).Get(User::sector);
+    EXPECT_TRUE(at >= 1 && at <= 20) << at;
+    EXPECT_EQ(t.Ship(1).Get(Ship::sector), at);
   }
 }
 
