@@ -89,7 +89,8 @@ class Navigator {
   // --- the space lanes -------------------------------------------------------
 
   // Builds the lanes when FEDSPACE.DAT is missing, then loads the lane set
-  // from it. False when it still does not exist or cannot be read.
+  // from it. False, after the report of the failure, when it cannot be read
+  // (or is still missing).
   bool LoadSpaceLanes();
   // Rebuilds when 0&9PORTS.DAT is missing or names other special ports.
   // True when the stamp matched or the rebuild found all eight courses.

@@ -11,6 +11,8 @@
 namespace nav {
 namespace {
 
+constexpr int kFileNotFound = 2;
+
 std::int32_t LineValue(std::string_view line) { return console::TextToInt(console::StripSpaces(line)); }
 
 std::string Chevron(std::string_view text) {
@@ -37,14 +39,18 @@ std::vector<std::int16_t> Navigator::LaneSectors() const {
 }
 
 bool Navigator::LoadSpaceLanes() {
+  // The read itself tells a missing file (built now) from one that is there
+  // but cannot be read (reported): an existence test that fails on a file
+  // that is there would give the lanes up without a word.
   const std::string path = Path(kFedSpaceFile);
-  if (!io_.Exists(path)) {
+  std::string content;
+  int rc = console::ReadWholeFile(io_, path, content);
+  if (rc == kFileNotFound) {
     out_.StatusLine(Chevron("Finding the major space lanes..."), true, true);
     BuildSpaceLanes();
+    rc = console::ReadWholeFile(io_, path, content);
   }
-  if (!io_.Exists(path)) return false;
-  std::string content;
-  if (int rc = console::ReadWholeFile(io_, path, content); rc != 0) {
+  if (rc != 0) {
     files_.ReportIoError(rc, "opening " + std::string(kFedSpaceFile));
     return false;
   }

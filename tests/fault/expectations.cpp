@@ -68,11 +68,8 @@ Expectation Expect(Program program, const Operation& op) {
   if (IsCache(name)) {
     if (program == Program::kKaldunin) return Ignored({name});  // deleted; a failure leaves it
     if (temp || k == OpKind::kRename) return Fatal(99, name);   // creating a cache file
-    if (name == "FEDSPACE.DAT") {
-      if (k == OpKind::kExists) return Ignored();  // rebuilt as it was
-      // The lane set cannot be loaded.
-      return Fatal(program == Program::kKaldinst ? 1 : 99, "FEDSPACE.DAT");
-    }
+    // The lane set cannot be loaded.
+    if (name == "FEDSPACE.DAT") return Fatal(program == Program::kKaldinst ? 1 : 99, "FEDSPACE.DAT");
     if (name == "0&9PORTS.DAT") return Ignored();  // reported, then rebuilt as it was
     return Ignored();                              // MAXHOPS.DAT: 255 hops
   }
@@ -92,13 +89,6 @@ Expectation Expect(Program program, const Operation& op) {
 namespace {
 
 constexpr KnownFinding kKnownFindings[] = {
-    // LoadSpaceLanes asks twice whether FEDSPACE.DAT exists; when the
-    // second test fails on a file that is there, the run stops with
-    // "Unable to continue..." and no report of the failure. Mend: decide
-    // by the result of reading the file (2: missing; any other failure:
-    // the report).
-    {Program::kKaldorns, OpKind::kExists, "FEDSPACE.DAT", 2, false, "lane set given up without a report"},
-    {Program::kKaldinst, OpKind::kExists, "FEDSPACE.DAT", 2, false, "lane set given up without a report"},
     // A line of the uninstall file cut short stays in the file; the
     // uninstaller later reads its first characters as a sector number and
     // restores that sector with a wrong name. Mend: on a failed write, cut

@@ -312,14 +312,59 @@ TEST_P(CacheFileCreation, FailureIsReportedAndEndsWithCode99) {
 INSTANTIATE_TEST_SUITE_P(Files, CacheFileCreation,
                          ::testing::Values("FEDSPACE.DAT", "0&9PORTS.DAT", "MAXHOPS.DAT"));
 
-TEST(SpaceLanes, UnreadableLaneFileIsReportedNotTakenAsEmpty) {
+// Whatever operation of the load fails, the lane set is either loaded as the
+// file holds it or the run is given up with the report of the failure: a
+// failure is never taken for an empty lane set, nor passed over in silence.
+TEST(SpaceLanes, EveryFailingOperationOfTheLoadIsReported) {
+  struct Case {
+    const char* name;
+    bool present;  // FEDSPACE.DAT there before the load (else built first)
+  } const cases[] = {{"present", true}, {"built", false}};
+  for (const Case& c : cases) {
+    auto prepare = [&](LaneWorld& w) {
+      w.h.io.SetFile("MAXHOPS.DAT", std::string(" 45\r\n"));
+      if (c.present) w.h.io.SetFile("FEDSPACE.DAT", std::string("11\r\n13\r\n"));
+      w.h.io.ResetOperationCount();
+    };
+    std::uint64_t operations = 0;
+    {
+      LaneWorld w;
+      prepare(w);
+      ASSERT_TRUE(w.nav->LoadSpaceLanes());
+      operations = w.h.io.OperationCount();
+    }
+    for (std::uint64_t n = 1; n <= operations; ++n) {
+      SCOPED_TRACE(testing::Message() << c.name << ", operation " << n);
+      LaneWorld w;
+      prepare(w);
+      w.h.io.InjectFault(n, console::MemoryFileIo::Fault::kOnce, 5);
+      std::optional<bool> loaded;
+      const int code = fixture::ExitCode([&] { loaded = w.nav->LoadSpaceLanes(); });
+      w.h.io.ClearFault();
+      const bool reported = w.h.ScreenText().find("**ERROR** [5]") != std::string::npos;
+      if (loaded == true) {
+        EXPECT_TRUE(w.nav->InSpaceLane(11));
+        EXPECT_TRUE(w.nav->InSpaceLane(13));
+        EXPECT_FALSE(c.present && reported) << w.h.ScreenText();
+      } else {
+        EXPECT_TRUE(reported) << "given up without a report (exit " << code << "):\n" << w.h.ScreenText();
+      }
+    }
+  }
+}
+
+TEST(SpaceLanes, UnreadableLaneFileIsReportedNotRebuilt) {
   LaneWorld w;
   w.h.io.SetFile("FEDSPACE.DAT", std::string("11\r\n"));
-  // The operations: two existence tests, then the open.
-  w.h.io.InjectFault(w.h.io.OperationCount() + 3, console::MemoryFileIo::Fault::kOnce, 5);
+  w.h.io.ResetOperationCount();
+  w.h.io.InjectFault(1, console::MemoryFileIo::Fault::kFromThenOn, 5);
   EXPECT_FALSE(w.nav->LoadSpaceLanes());
   w.h.io.ClearFault();
-  EXPECT_NE(w.h.ScreenText().find("This error occurred: opening FEDSPACE.DAT"), std::string::npos);
+  const std::string screen = w.h.ScreenText();
+  EXPECT_NE(screen.find("This error occurred: opening FEDSPACE.DAT"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Finding the major space lanes"), std::string::npos) << screen;
+  EXPECT_EQ(w.File("FEDSPACE.DAT"), "11\r\n");
+  EXPECT_EQ(w.prompts, 0);
 }
 
 }  // namespace
