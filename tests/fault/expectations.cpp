@@ -88,12 +88,8 @@ Expectation Expect(Program program, const Operation& op) {
 
 namespace {
 
-constexpr KnownFinding kKnownFindings[] = {
-    // A line of the uninstall file cut short stays in the file; the
-    // uninstaller later reads its first characters as a sector number and
-    // restores that sector with a wrong name. Mend: on a failed write, cut
-    // the file back to the end of the last whole line.
-    {Program::kKaldinst, OpKind::kWrite, "KALDORNS.UI", 0, true, "part of an uninstall line left in the file"},
+// None at present.
+const std::vector<KnownFinding> kKnownFindings = {
 };
 
 }  // namespace
