@@ -23,7 +23,7 @@ namespace kaldcfg {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: kaldcfg [-K] [-NOIDLE]\n"
+    "Usage: kaldcfg [--dir DIR] [-K] [-NOIDLE]\n"
     "Edits the KALDORNS settings file KALDORNS.INI in the working directory on\n"
     "an 80 x 25 screen. Saving keeps the previous file as KALDORNS.000, .001, ...\n"
     "\n"

@@ -40,7 +40,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 
 std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine& line) {
   if (line.help) {
-    std::printf("Usage: %s [--dir DIR] %s\n%s\n\n", info.name, info.usage, info.summary);
+    std::printf("Usage: %s [--dir DIR]%s%s\n%s\n\n", info.name, *info.usage ? " " : "", info.usage,
+                info.summary);
     std::printf("  --dir DIR   work in DIR: KALDORNS.INI, the log, the state, uninstall\n"
                 "              and cache files are read and written there\n"
                 "  -K, -NOIDLE keyboard switches, accepted for compatibility\n"
