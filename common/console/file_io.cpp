@@ -210,6 +210,19 @@ class PosixFileIo : public FileIo {
     return 0;
   }
 
+  int CreateNew(const std::string& path, FileHandle& handle) override {
+    handle = kNoFile;
+    if (path.empty()) return 2;
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno == EEXIST ? 80 : OpenResult(errno, OpenMode::kCreate);
+    handle = next_++;
+    open_[handle] = File{fd, true};
+    return 0;
+  }
+
   int GetPermissions(const std::string& path, unsigned& permissions) override {
     permissions = 0;
     struct stat st {};
@@ -263,6 +276,18 @@ class PosixFileIo : public FileIo {
 }  // namespace
 
 std::unique_ptr<FileIo> MakePosixFileIo() { return std::make_unique<PosixFileIo>(); }
+
+int FileIo::CreateNew(const std::string& path, FileHandle& handle) {
+  handle = kNoFile;
+  FileHandle probe = kNoFile;
+  const int rc = Open(path, OpenMode::kReadOnly, probe);
+  if (rc == 0) {
+    Close(probe);
+    return 80;
+  }
+  if (rc != 2) return rc;
+  return Open(path, OpenMode::kCreate, handle);
+}
 
 int ReadWholeFile(FileIo& io, const std::string& path, std::string& content) {
   content.clear();

@@ -9,6 +9,7 @@
 //   5  access denied (EACCES, EPERM, EISDIR, EBUSY, ETXTBSY)
 //   6  invalid file handle (EBADF, a handle we never gave out)
 //   12 invalid file access code (EINVAL on open)
+//   80 file exists (CreateNew on an existing file, EEXIST)
 //   100 read error (EIO while reading, a read past the end of a record file)
 //   101 write error (ENOSPC, EDQUOT, EFBIG, EIO while writing, short write)
 //   103 file not open (operation on a closed handle)
@@ -69,6 +70,11 @@ class FileIo {
   virtual int CreateWithPermissions(const std::string& path, unsigned /*permissions*/, FileHandle& handle) {
     return Open(path, OpenMode::kCreate, handle);
   }
+  // Creates path for reading and writing only when no file of that name
+  // exists, so an existing one is never emptied: 80 when one does. This
+  // default asks first and then creates; the real file system's is atomic
+  // (O_EXCL).
+  virtual int CreateNew(const std::string& path, FileHandle& handle);
   // The permission bits of an existing file; 1 where the file system has none.
   virtual int GetPermissions(const std::string& /*path*/, unsigned& permissions) {
     permissions = 0;

@@ -218,6 +218,18 @@ int MemoryFileIo::CreateWithPermissions(const std::string& path, unsigned permis
   return rc;
 }
 
+int MemoryFileIo::CreateNew(const std::string& path, FileHandle& handle) {
+  handle = kNoFile;
+  MEMORY_TICK_OR_FAIL();
+  if (path.empty()) return 2;
+  if (files_.count(path)) return 80;
+  if (readOnly_.count(path)) return 150;
+  files_[path].clear();
+  handle = next_++;
+  open_[handle] = Open_{path, 0, true};
+  return 0;
+}
+
 int MemoryFileIo::GetPermissions(const std::string& path, unsigned& permissions) {
   permissions = 0;
   if (!files_.count(path)) return 2;

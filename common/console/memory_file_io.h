@@ -35,6 +35,8 @@ class MemoryFileIo : public FileIo {
   bool Exists(const std::string& path) override;
   int ListDirectory(const std::string& dir, std::vector<std::string>& names) override;
   int CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override;
+  // One operation, as the real file system's.
+  int CreateNew(const std::string& path, FileHandle& handle) override;
   int GetPermissions(const std::string& path, unsigned& permissions) override;
 
   // Files, by full path.

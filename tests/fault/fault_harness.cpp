@@ -89,6 +89,17 @@ int RecordingIo::CreateWithPermissions(const std::string& path, unsigned permiss
   return rc;
 }
 
+int RecordingIo::CreateNew(const std::string& path, FileHandle& handle) {
+  Note(OpKind::kOpen, path).mode = console::OpenMode::kCreate;
+  const int rc = mem_.CreateNew(path, handle);
+  ops_.back().result = rc;
+  if (rc == 0) {
+    paths_[handle] = path;
+    positions_[handle] = 0;
+  }
+  return rc;
+}
+
 int RecordingIo::GetPermissions(const std::string& path, unsigned& permissions) {
   return mem_.GetPermissions(path, permissions);
 }

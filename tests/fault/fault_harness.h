@@ -82,6 +82,8 @@ class RecordingIo : public console::FileIo {
   // operation of the in-memory file system and is passed straight on.
   int CreateWithPermissions(const std::string& path, unsigned permissions, console::FileHandle& handle) override;
   int GetPermissions(const std::string& path, unsigned& permissions) override;
+  // Creating a file that must not exist yet counts as an Open with kCreate.
+  int CreateNew(const std::string& path, console::FileHandle& handle) override;
 
   const std::vector<Operation>& operations() const { return ops_; }
 
