@@ -21,6 +21,9 @@ using gamedb::Sector;
 
 namespace {
 
+constexpr int kFileNotFound = 2;
+constexpr int kReadError = 100;
+
 const std::string kTitle(empire::kEmpireTitle);
 const std::string kRegion(empire::kEmpireRegion);
 
@@ -35,24 +38,40 @@ std::int32_t SectorCount(const Run& run) { return run.files.limits().sectors; }
 
 std::string PlanetName(const Planet& planet) { return TrimRight(planet.Get(Planet::name)); }
 
-// The line goes after the file's last line, which may have lost its line
-// end (edited by hand): the two would run together into one line. A write
-// that fails takes back what it wrote: half a line ("  1" of "  19...")
-// would name another sector to the uninstaller.
-void AppendUninstallLine(FileIo& io, const std::string& path, const std::string& line) {
+// Appends one line to the uninstall file; the result code (0: the whole line
+// is in the file and on the disk). The line goes after the file's last line,
+// which may have lost its line end (edited by hand): the two would run
+// together into one line. A failure takes back what was written: half a line
+// ("  1" of "  19...") would name another sector to the uninstaller. A file
+// that is missing (the installation could not make one) is created, so the
+// old name of this sector at least is kept.
+int AppendUninstallLine(FileIo& io, const std::string& path, const std::string& line) {
   FileHandle h = kNoFile;
-  if (io.Open(path, OpenMode::kAppend, h) != 0) return;
+  int rc = io.Open(path, OpenMode::kAppend, h);
+  if (rc == kFileNotFound) rc = io.CreateNew(path, h);
+  if (rc != 0) return rc;
   std::uint64_t size = 0;
-  if (io.Size(h, size) == 0) {
-    std::string text = line;
+  rc = io.Size(h, size);
+  std::string text = line;
+  if (rc == 0 && size > 0) {
     char last = '\n';
     std::size_t got = 0;
-    if (size > 0 && io.Seek(h, size - 1) == 0 && io.Read(h, &last, 1, got) == 0 && got == 1 && last != '\n' &&
-        last != '\r')
-      text = "\r\n" + line;
-    if (io.Seek(h, size) == 0 && io.Write(h, text.data(), text.size()) != 0) io.Truncate(h, size);
+    rc = io.Seek(h, size - 1);
+    if (rc == 0) rc = io.Read(h, &last, 1, got);
+    if (rc == 0 && got != 1) rc = kReadError;
+    if (rc == 0 && last != '\n' && last != '\r') text = "\r\n" + line;
   }
+  if (rc == 0) rc = io.Seek(h, size);
+  if (rc == 0) {
+    // The sector is annexed on the strength of this line: it must be on the
+    // disk, not only handed to the system.
+    rc = io.Write(h, text.data(), text.size());
+    if (rc == 0) rc = io.Sync(h);
+    if (rc != 0) io.Truncate(h, size);
+  }
+  // Once the line is synced a failing close loses nothing.
   io.Close(h);
+  return rc;
 }
 
 }  // namespace
@@ -213,10 +232,16 @@ void ExpandTerritory(Run& run) {
                              false, true);
       run.console.StatusLine(oldRegion.empty() ? DarkGray() + "*Unexplored*" : Yellow() + shown, false, true);
       run.console.StatusLine(Green() + " to " + Yellow() + kRegion + Green() + "...", true, true);
-      // Only an existing uninstall file is extended: without one the
-      // installation kept no record, and a new file would pass for one.
+      // Without its line the uninstaller could never give the sector its
+      // name back: no line, no annexation (the same sector is the candidate
+      // again on the next restock day).
       const std::string uninstall(empire::kUninstallFile);
-      if (run.io.Exists(uninstall)) AppendUninstallLine(run.io, uninstall, IntText(t, 4) + oldRegion + "\r\n");
+      if (const int rc = AppendUninstallLine(run.io, uninstall, IntText(t, 4) + oldRegion + "\r\n"); rc != 0) {
+        run.files.ReportIoError(rc, "appending to " + uninstall);
+        run.Status(Red() + "  " + kChevron + " Sector " + LightRed() + IntText(t) + Red() +
+                   " is not annexed today: its line could not be written to " + LightRed() + uninstall + Red() + ".");
+        return;
+      }
       run.sector.Set(Sector::regionName, empire::kEmpireRegion);
       run.sector.Set(Sector::beacon, empire::kTerritoryBeacon);
       run.files.WriteSector(t, run.sector);

@@ -27,9 +27,10 @@ void CreatePlanet(Run& run);
 void DestroyEnemyPlanets(Run& run);
 // At most one sector a day: the first warp target of an empire sector that is
 // no empire sector, no FedSpace and no lane sector. The line "SSSSname" CR LF
-// (sector right-aligned in 4, the old region name) goes to KALDORNS.UI when
-// that file exists (after a line end of its own when the file's last line
-// has none).
+// (sector right-aligned in 4, the old region name) is appended to KALDORNS.UI
+// (after a line end of its own when the file's last line has none; the file
+// is created when missing) and the sector is converted only once the line is
+// there whole; when it cannot be written the sector stays as it is that day.
 void ExpandTerritory(Run& run);
 
 inline constexpr std::int32_t kMaxSectorFighters = 1000000;

@@ -368,7 +368,9 @@ TEST(ExpandTerritory, UnexploredRegionAndMissingUninstallFile) {
   e.Start("", false);
   engine::ExpandTerritory(*e.r.run);
   EXPECT_EQ(e.r.Sector(19).Get(Sector::regionName), kRegion);
-  EXPECT_FALSE(e.r.h.io.HasFile("KALDORNS.UI"));  // not made up when the installation kept none
+  // The installation kept no uninstall lines, but this sector's old name is
+  // still known: it is kept, so the uninstaller can give it back.
+  EXPECT_EQ(e.r.h.io.FileText("KALDORNS.UI"), "  19\r\n");
   ASSERT_EQ(e.r.Lines().size(), 1u);
   EXPECT_NE(e.r.Lines()[0].find(DarkGray() + "*Unexplored*" + console::Green() + " to "), std::string::npos);
 
@@ -401,10 +403,14 @@ TEST(ExpandTerritory, UninstallFileWithoutFinalLineEndGetsItsLineOfItsOwn) {
 }
 
 // Half a line ("  1" of "  19Orion System") would make the uninstaller clear
-// another sector: whatever operation of the step fails or is cut short, the
-// uninstall file holds whole lines only.
-TEST(ExpandTerritory, FailingOperationLeavesTheUninstallFileInWholeLines) {
+// another sector, and a sector annexed without its line keeps the empire's
+// name for good: whatever operation of the step fails or is cut short, the
+// uninstall file holds whole lines only, and the sector is annexed exactly
+// when its line is in the file (unless the sector's own write ends the run).
+TEST(ExpandTerritory, SectorIsAnnexedOnlyWithItsWholeUninstallLine) {
   using Fault = console::MemoryFileIo::Fault;
+  const std::string before = "  11Orion System\r\n";
+  const std::string after = before + "  19Orion System\r\n";
   std::uint64_t operations = 0;
   {
     Expansion e;
@@ -414,6 +420,7 @@ TEST(ExpandTerritory, FailingOperationLeavesTheUninstallFileInWholeLines) {
     operations = e.r.h.io.OperationCount();
   }
   ASSERT_GT(operations, 0u);
+  int kept = 0;
   for (const Fault fault : {Fault::kShort, Fault::kOnce}) {
     for (std::uint64_t n = 1; n <= operations; ++n) {
       SCOPED_TRACE(testing::Message() << "operation " << n << " fault " << static_cast<int>(fault));
@@ -421,15 +428,44 @@ TEST(ExpandTerritory, FailingOperationLeavesTheUninstallFileInWholeLines) {
       e.Start();
       e.r.h.io.ResetOperationCount();
       e.r.h.io.InjectFault(n, fault);
+      bool ended = false;
       try {
         engine::ExpandTerritory(*e.r.run);
       } catch (const console::ProgramExit&) {
+        ended = true;
       }
       e.r.h.io.ClearFault();
       const std::string ui = e.r.h.io.FileText("KALDORNS.UI");
-      EXPECT_TRUE(ui == "  11Orion System\r\n" || ui == "  11Orion System\r\n  19Orion System\r\n") << ui;
+      EXPECT_TRUE(ui == before || ui == after) << ui;
+      if (ended) continue;
+      const bool annexed = e.r.Sector(19).Get(Sector::regionName) == kRegion;
+      EXPECT_EQ(annexed, ui == after) << ui;
+      if (!annexed) {
+        ++kept;
+        const std::vector<std::string> lines = e.r.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(StripAnsi(lines.back()),
+                  "  " + kChev + " Sector 19 is not annexed today: its line could not be written to KALDORNS.UI.");
+        EXPECT_EQ(e.r.Sector(19).Get(Sector::regionName), "Orion System");
+      }
     }
   }
+  EXPECT_GT(kept, 0);
+}
+
+// The day after a failed line the same sector is the candidate again.
+TEST(ExpandTerritory, SectorKeptForAFailedLineIsAnnexedTheNextDay) {
+  Expansion e;
+  e.Start();
+  e.r.h.io.SetReadOnly("KALDORNS.UI", true);
+  engine::ExpandTerritory(*e.r.run);
+  EXPECT_EQ(e.r.Sector(19).Get(Sector::regionName), "Orion System");
+  EXPECT_NE(e.r.h.ScreenText().find("This error occurred: appending to KALDORNS.UI"),
+            std::string::npos);
+  e.r.h.io.SetReadOnly("KALDORNS.UI", false);
+  engine::ExpandTerritory(*e.r.run);
+  EXPECT_EQ(e.r.Sector(19).Get(Sector::regionName), kRegion);
+  EXPECT_EQ(e.r.h.io.FileText("KALDORNS.UI"), "  11Orion System\r\n  19Orion System\r\n");
 }
 
 TEST(ExpandTerritory, NoCandidateDoesNothing) {

@@ -81,7 +81,8 @@ Expectation Expect(Program program, const Operation& op) {
     // the sector names and keeps the file.
     if (program == Program::kKaldinst) return Ignored({"KALDORNS.UI"});
     if (program == Program::kKaldunin) return Ignored({"KALDORNS.UI", GamePath("TWSECT.DAT")});
-    return Ignored({"KALDORNS.UI"});
+    // The engine annexes no sector whose line it could not write.
+    return Ignored({"KALDORNS.UI", GamePath("TWSECT.DAT")});
   }
   return Ignored();
 }
