@@ -58,7 +58,8 @@ UninstallFile::~UninstallFile() { Close(); }
 int UninstallFile::Create() {
   Close();
   FileHandle h = kNoFile;
-  const int rc = io_.Open(path_, OpenMode::kCreate, h);
+  // Never over an existing file: it may hold an installation's lines.
+  const int rc = io_.CreateNew(path_, h);
   if (rc == 0) handle_ = h;
   written_ = 0;
   return rc;

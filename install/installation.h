@@ -48,7 +48,8 @@ class UninstallFile {
   UninstallFile(const UninstallFile&) = delete;
   UninstallFile& operator=(const UninstallFile&) = delete;
 
-  // Creates the file anew; the result code (0 = created).
+  // Creates the file, which must not exist yet; the result code (0 =
+  // created, 80 = a file of that name is there and was left alone).
   int Create();
   bool IsOpen() const { return handle_ != console::kNoFile; }
   // Writes the sector's line before the record is changed. Without a file

@@ -17,6 +17,9 @@ namespace {
 // The scrolling window ends above the last two rows of the screen.
 constexpr int kWindowBottom = 23;
 
+constexpr int kFileNotFound = 2;
+constexpr int kFileExists = 80;
+
 void Refuse(frame::BatchContext& ctx) {
   auto& out = ctx.console;
   out.StatusLine(Red() + "Uninstall file: " + LightRed() + kUninstallFileName + Red() + " found.  Use " +
@@ -46,12 +49,23 @@ int Run(frame::BatchContext& ctx) {
   ctx.screen.SetWindow(1, top, Screen::kColumns, kWindowBottom);
 
   if (!ctx.files.OpenGameConfig(ctx.settings.PathToTW)) return 1;
-  // Each installation starts a new log; a refused run adds its refusal to
+  // The marker of an installation is decided by opening it: only a file that
+  // is not found lets the run go on. A test that merely fails (a directory
+  // that cannot be searched) would install over the empire that is there.
+  // Each installation starts a new log; a run that stops adds its lines to
   // the log it finds, which holds the installed empire's history.
-  const bool installed = FileExists(ctx.io, kUninstallFileName);
-  ctx.OpenRunLog(!installed);
-  if (installed) {
+  FileHandle marker = kNoFile;
+  const int markerRc = ctx.io.Open(kUninstallFileName, OpenMode::kReadOnly, marker);
+  if (markerRc == 0) ctx.io.Close(marker);
+  ctx.OpenRunLog(markerRc == kFileNotFound);
+  if (markerRc == 0) {
     Refuse(ctx);
+    return 1;
+  }
+  if (markerRc != kFileNotFound) {
+    ctx.files.ReportIoError(markerRc, std::string("opening ") + kUninstallFileName);
+    out.StatusLine(Red() + "\xAF The uninstall file " + LightRed() + kUninstallFileName + Red() +
+                   " cannot be read: nothing was installed.");
     return 1;
   }
   if (!CheckShipClass(ctx)) return 1;
@@ -66,7 +80,12 @@ int Run(frame::BatchContext& ctx) {
   }
 
   UninstallFile uninstall(ctx.io, out);
-  if (uninstall.Create() != 0) {
+  if (const int rc = uninstall.Create(); rc == kFileExists) {
+    // Made since the test above: another installation is under way.
+    ctx.files.CloseGameFiles();
+    Refuse(ctx);
+    return 1;
+  } else if (rc != 0) {
     out.StatusLine(Red() + "\xAF Error Creating Uninstall file " + LightRed() + kUninstallFileName + Red() + ".");
     out.StatusLine(Red() + "\xAF Sector information will not be saved.");
   }

@@ -75,10 +75,11 @@ Expectation Expect(Program program, const Operation& op) {
   }
 
   if (name == "KALDORNS.UI") {
-    if (program == Program::kKaldinst && k == OpKind::kExists) return Ignored();
-    // The installer carries on without the uninstall lines, as when the file
-    // cannot be created; the uninstaller removes the empire without restoring
-    // the sector names and keeps the file.
+    // The installer tells an installation by opening its uninstall file:
+    // only a file that is not found lets it go on. A failing write carries
+    // on without the uninstall lines, as when the file cannot be created.
+    if (program == Program::kKaldinst && k == OpKind::kOpen && op.mode == console::OpenMode::kReadOnly)
+      return Fatal(1, "KALDORNS.UI");
     if (program == Program::kKaldinst) return Ignored({"KALDORNS.UI"});
     if (program == Program::kKaldunin) return Ignored({"KALDORNS.UI", GamePath("TWSECT.DAT")});
     // The engine annexes no sector whose line it could not write.

@@ -12,7 +12,9 @@
 #include "console/memory_file_io.h"
 #include "frame/batch.h"
 #include "gamedb/records.h"
+#include "install/installation.h"
 #include "install/kaldinst.h"
+#include "support/e2e.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -37,14 +39,14 @@ class KaldinstRun : public ::testing::Test {
   }
 
   // Writes the files and runs the installer; the exit code.
-  int Run(const std::string& maxHopsAnswer = "") {
+  int Run(const std::string& maxHopsAnswer = "", console::FileIo* through = nullptr) {
     if (!written) {
       fixture::WriteUniverse(io, u);
       written = true;
     }
     EXPECT_TRUE(config::WriteSettings(settings, io, "KALDORNS.INI"));
     screen = std::make_unique<console::VirtualScreen>();
-    frame::BatchContext ctx(io, *screen, clock, 5);
+    frame::BatchContext ctx(through ? *through : io, *screen, clock, 5);
     ctx.console.SetLineSource([&, asked = false](std::string& line) mutable {
       if (asked || maxHopsAnswer.empty()) return false;
       asked = true;
@@ -132,6 +134,88 @@ TEST_F(KaldinstRun, SecondRunRefusesAndChangesNoGameFile) {
   EXPECT_EQ(screen->RowText(5), "Uninstall file: KALDORNS.UI found.  Use KALDUNIN.EXE to remove");
 }
 
+// The in-memory files, with one file that cannot be reached as it is: every
+// operation on it fails with blocked (5: a directory that cannot be searched)
+// or, with blocked 2, it is not found by the test but still there to be
+// created over (made by someone else meanwhile).
+class OneFileAwry : public console::FileIo {
+ public:
+  OneFileAwry(console::MemoryFileIo& mem, std::string path, int blocked)
+      : mem_(mem), path_(std::move(path)), blocked_(blocked) {}
+  int Open(const std::string& path, console::OpenMode mode, console::FileHandle& handle) override {
+    if (path == path_ && (blocked_ != 2 || mode == console::OpenMode::kReadOnly)) return blocked_;
+    return mem_.Open(path, mode, handle);
+  }
+  int Close(console::FileHandle h) override { return mem_.Close(h); }
+  int Seek(console::FileHandle h, std::uint64_t offset) override { return mem_.Seek(h, offset); }
+  int Read(console::FileHandle h, void* buffer, std::size_t len, std::size_t& got) override {
+    return mem_.Read(h, buffer, len, got);
+  }
+  int Write(console::FileHandle h, const void* buffer, std::size_t len) override { return mem_.Write(h, buffer, len); }
+  int Size(console::FileHandle h, std::uint64_t& size) override { return mem_.Size(h, size); }
+  int Truncate(console::FileHandle h, std::uint64_t size) override { return mem_.Truncate(h, size); }
+  int Sync(console::FileHandle h) override { return mem_.Sync(h); }
+  int Remove(const std::string& path) override { return path == path_ ? 5 : mem_.Remove(path); }
+  int Rename(const std::string& from, const std::string& to) override { return mem_.Rename(from, to); }
+  bool Exists(const std::string& path) override { return path != path_ && mem_.Exists(path); }
+  int ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
+    return mem_.ListDirectory(dir, names);
+  }
+  int CreateWithPermissions(const std::string& path, unsigned permissions, console::FileHandle& handle) override {
+    return path == path_ && blocked_ != 2 ? blocked_ : mem_.CreateWithPermissions(path, permissions, handle);
+  }
+  int CreateNew(const std::string& path, console::FileHandle& handle) override {
+    return path == path_ && blocked_ != 2 ? blocked_ : mem_.CreateNew(path, handle);
+  }
+
+ private:
+  console::MemoryFileIo& mem_;
+  std::string path_;
+  int blocked_;
+};
+
+// An installation is there, but its uninstall file cannot be told from a
+// missing one by asking whether it exists: the installer must not install a
+// second empire over the first nor empty the file, and must say why it stops.
+TEST_F(KaldinstRun, UninstallFileThatCannotBeCheckedStopsAndChangesNothing) {
+  struct Case {
+    const char* name;
+    int blocked;
+    const char* logged;  // the line of the log that says why
+    const char* report;  // the report on the screen, if any
+  } const cases[] = {
+      {"cannot be searched", 5, "\xAF The uninstall file KALDORNS.UI cannot be read: nothing was installed.",
+       "This error occurred: opening KALDORNS.UI"},
+      // The test found no file: the run went on with a new log.
+      {"appears meanwhile", 2, "Uninstall file: KALDORNS.UI found.  Use KALDUNIN.EXE to remove", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    io = console::MemoryFileIo();
+    io.SetFile("FEDSPACE.DAT", "23\r\n");
+    written = false;
+    ASSERT_EQ(Run(), 0);
+    const auto before = GameFiles();
+    const std::string ui = io.FileText("KALDORNS.UI");
+    const std::string dat = io.FileText("KALDORNS.DAT");
+    const std::string firstLog = Log();
+    ASSERT_FALSE(ui.empty());
+    OneFileAwry awry(io, "KALDORNS.UI", c.blocked);
+    EXPECT_EQ(Run("", &awry), 1);
+    EXPECT_EQ(GameFiles(), before);
+    EXPECT_EQ(io.FileText("KALDORNS.UI"), ui);
+    EXPECT_EQ(io.FileText("KALDORNS.DAT"), dat);
+    EXPECT_TRUE(Logged(c.logged)) << Log();
+    EXPECT_EQ(Log().find(kChevron + " BEGINNING INSTALATION...", c.report ? firstLog.size() : 0), std::string::npos);
+    if (c.report) {
+      EXPECT_EQ(Log().compare(0, firstLog.size(), firstLog), 0) << "the installed empire's log was emptied";
+      bool shown = false;
+      for (int row = 1; row <= 25; ++row) shown = shown || screen->RowText(row) == c.report;
+      EXPECT_TRUE(shown);
+    }
+  }
+}
+
 TEST_F(KaldinstRun, ShortageStopsBeforeAnyRecordAndWithoutKaldornsDat) {
   settings.AllowAllToPlay = 6;
   for (int n = 1; n <= 3; ++n) {
@@ -212,6 +296,28 @@ TEST_F(KaldinstRun, LanesAreBuiltWithTheAnsweredCourseLength) {
   EXPECT_EQ(io.FileText("MAXHOPS.DAT"), " 45\r\n");
   EXPECT_TRUE(io.HasFile("FEDSPACE.DAT"));
   EXPECT_TRUE(Logged(kChevron + " Finding the major space lanes..."));
+}
+
+// On the disk the uninstall file is made only where none is: one that is
+// there (made meanwhile) keeps its lines, whatever test came before.
+TEST(UninstallFileOnDisk, CreationNeverEmptiesAnExistingFile) {
+  e2e::TempDir dir;
+  const auto io = console::MakePosixFileIo();
+  console::VirtualScreen screen;
+  console::Console out(screen, *io);
+  e2e::WriteFile(dir / "KALDORNS.UI", "  31Andromeda\r\n");
+  install::UninstallFile kept(*io, out, dir / "KALDORNS.UI");
+  EXPECT_EQ(kept.Create(), 80);
+  EXPECT_FALSE(kept.IsOpen());
+  EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.UI"), "  31Andromeda\r\n");
+
+  install::UninstallFile made(*io, out, dir / "NEW.UI");
+  ASSERT_EQ(made.Create(), 0);
+  gamedb::Sector sector;
+  sector.Set(Sector::regionName, "Orion System");
+  made.RecordConvertedSector(17, sector);
+  made.Close();
+  EXPECT_EQ(e2e::ReadFile(dir / "NEW.UI"), "  17Orion System\r\n");
 }
 
 }  // namespace
