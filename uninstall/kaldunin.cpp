@@ -22,7 +22,7 @@ namespace {
 // The status lines scroll between the banner and the last two rows.
 constexpr int kWindowBottom = 23;
 
-enum class Restore { kMissing, kUnreadable, kRead };
+constexpr int kFileNotFound = 2;
 
 void Delete(FileIo& io, const std::string& name) {
   if (io.Exists(name)) io.Remove(name);
@@ -41,34 +41,36 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   ctx.files.OpenGameFiles();
   ctx.screen.SetWindow(1, ctx.screen.Row(), Screen::kColumns, kWindowBottom);
 
-  Restore restore = Restore::kRead;
-  std::vector<std::string> lines;
-  if (!FileExists(ctx.io, kUninstallFileName)) {
-    restore = Restore::kMissing;
+  // The read decides: only a file that is not found means there is nothing
+  // to restore. One that is there but cannot be read holds the only record
+  // of the sectors' former names; removing the empire (and KALDORNS.DAT)
+  // without it would lose them for good, so nothing is changed.
+  std::string content;
+  const int uninstallRc = ReadWholeFile(ctx.io, kUninstallFileName, content);
+  const bool restore = uninstallRc == 0;
+  if (uninstallRc == kFileNotFound) {
     out.StatusLine(LightRed() + kUninstallFileName + Red() + " not found, Sector Nebulaes will not be restored.");
-  } else if (std::string content; ReadWholeFile(ctx.io, kUninstallFileName, content) != 0) {
-    restore = Restore::kUnreadable;
-    out.StatusLine(Red() + "\xAF Error Opening Uninstall data file " + LightRed() + kUninstallFileName + Red() + ".");
-    out.StatusLine(Red() + "\xAF Sector Nebulaes will not be restored.");
-  } else {
-    lines = SplitLines(content);
+  } else if (uninstallRc != 0) {
+    ctx.files.ReportIoError(uninstallRc, std::string("reading ") + kUninstallFileName);
+    ctx.files.CloseGameFiles();
+    out.StatusLine(Red() + "\xAF The uninstall file " + LightRed() + kUninstallFileName + Red() +
+                   " cannot be read: nothing was removed.");
+    out.StatusLine(Red() + "\xAF It holds the sector names to restore; make it readable and run " + LightRed() +
+                   "KALDUNIN" + Red() + " again.");
+    out.log().Close();
+    return 1;
   }
+  std::vector<std::string> lines = SplitLines(content);
 
   Removal removal(ctx.files, out, state, ctx.settings.EnableTimeSlices);
-  removal.RemoveEmpire(restore == Restore::kRead ? &lines : nullptr);
+  removal.RemoveEmpire(restore ? &lines : nullptr);
   ctx.files.CloseGameFiles();
 
   Delete(ctx.io, std::string(nav::kFedSpaceFile));
   Delete(ctx.io, std::string(nav::kMaxHopsFile));
   Delete(ctx.io, std::string(nav::kPortStampFile));
-  // An uninstall file that could not be read still holds the only record of
-  // the sectors' former names; it stays for the sysop.
-  if (restore == Restore::kRead) Delete(ctx.io, kUninstallFileName);
+  Delete(ctx.io, kUninstallFileName);
   config::DeleteEmpireState(ctx.io);
-  if (restore == Restore::kUnreadable) {
-    out.StatusLine(Red() + "\xAF " + LightRed() + kUninstallFileName + Red() +
-                   " was kept: it holds the sector names to restore.");
-  }
 
   out.StatusLine(Red() + "\xAF " + LightRed() + kEmpireName + Red() + " has been removed from this universe...");
   ctx.PrintElapsedTime();

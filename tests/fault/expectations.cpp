@@ -81,7 +81,12 @@ Expectation Expect(Program program, const Operation& op) {
     if (program == Program::kKaldinst && k == OpKind::kOpen && op.mode == console::OpenMode::kReadOnly)
       return Fatal(1, "KALDORNS.UI");
     if (program == Program::kKaldinst) return Ignored({"KALDORNS.UI"});
-    if (program == Program::kKaldunin) return Ignored({"KALDORNS.UI", GamePath("TWSECT.DAT")});
+    // The uninstaller stops before any change when the file cannot be read;
+    // it is deleted last, and a failure leaves it.
+    if (program == Program::kKaldunin) {
+      if (k == OpKind::kOpen || k == OpKind::kRead || k == OpKind::kClose) return Fatal(1, "KALDORNS.UI");
+      return Ignored({"KALDORNS.UI"});
+    }
     // The engine annexes no sector whose line it could not write.
     return Ignored({"KALDORNS.UI", GamePath("TWSECT.DAT")});
   }

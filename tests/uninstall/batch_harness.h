@@ -37,8 +37,10 @@ class CountingFileIo : public console::MemoryFileIo {
     ++writes[paths_[handle]];
     return MemoryFileIo::Write(handle, buffer, len);
   }
+  bool Exists(const std::string& path) override { return !hidden.count(path) && MemoryFileIo::Exists(path); }
 
   std::set<std::string> refused;            // Open fails with 5 ("access denied")
+  std::set<std::string> hidden;             // the existence test fails (a directory that cannot be searched)
   std::map<std::string, int> writes;        // by path
 
  private:

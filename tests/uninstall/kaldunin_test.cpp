@@ -321,18 +321,38 @@ TEST_F(KalduninTest, WithoutUninstallFileTheSectorsKeepTheEmpiresNames) {
   EXPECT_FALSE(h.io.HasFile("KALDORNS.DAT"));
 }
 
-TEST_F(KalduninTest, UnreadableUninstallFileIsKeptForTheSysop) {
-  h.io.refused.insert("KALDORNS.UI");
-  ASSERT_EQ(Run(), 0) << h.ScreenText();
-  const std::vector<std::string> lines = h.PlainLines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[0], "\xAF Error Opening Uninstall data file KALDORNS.UI.");
-  EXPECT_EQ(lines[1], "\xAF Sector Nebulaes will not be restored.");
-  for (const std::string& l : lines) EXPECT_EQ(l.find("Restoring"), std::string::npos) << l;
-  EXPECT_EQ(SectorAt(5).Get(Sector::regionName), "Kaldorn Star Empire");
-  EXPECT_TRUE(h.io.HasFile("KALDORNS.UI"));
-  EXPECT_FALSE(h.io.HasFile("KALDORNS.DAT"));
-  EXPECT_EQ(UserAt(2).Get(User::name), "");
+// An uninstall file that is there but cannot be read holds the only record
+// of the sectors' former names: removing the empire (and KALDORNS.DAT) without
+// it would lose them for good. The run stops before any change.
+TEST_F(KalduninTest, UnreadableUninstallFileStopsBeforeAnyChange) {
+  struct Case {
+    const char* name;
+    bool hidden;  // the existence test fails too
+  } const cases[] = {{"cannot be opened", false}, {"cannot be opened or tested", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    batchtest::BatchHarness fresh;
+    fresh.Write(u);
+    fresh.WriteSettings();
+    fresh.io.SetFile("KALDORNS.DAT", "5\r\n3\r\n");
+    fresh.io.SetFile("KALDORNS.UI", kUninstallLines);
+    fresh.io.refused.insert("KALDORNS.UI");
+    if (c.hidden) fresh.io.hidden.insert("KALDORNS.UI");
+    const auto before = fresh.io.files();
+    EXPECT_EQ(fresh.Run(Kaldunin), 1);
+    for (const auto& [path, bytes] : before) {
+      if (path == batchtest::kLogPath) continue;
+      EXPECT_EQ(fresh.Bytes(path), bytes) << path;
+    }
+    for (const auto& [path, bytes] : fresh.io.files())
+      EXPECT_TRUE(path == batchtest::kLogPath || before.count(path)) << path << " was made";
+    EXPECT_NE(fresh.ScreenText().find("This error occurred: reading KALDORNS.UI"), std::string::npos)
+        << fresh.ScreenText();
+    const std::vector<std::string> lines = fresh.PlainLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "\xAF The uninstall file KALDORNS.UI cannot be read: nothing was removed.");
+    EXPECT_EQ(lines.back(), "\xAF It holds the sector names to restore; make it readable and run KALDUNIN again.");
+  }
 }
 
 TEST_F(KalduninTest, StopsBeforeChangingAnythingWhenStartingFails) {
