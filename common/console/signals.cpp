@@ -1,6 +1,7 @@
 #include "signals.h"
 
 #include <signal.h>
+#include <time.h>
 
 #include <csignal>
 
@@ -12,20 +13,38 @@ namespace console {
 
 namespace {
 
-// The one piece of process-wide state: a signal handler can reach nothing else.
+// The process-wide state a signal handler can reach.
 volatile std::sig_atomic_t caughtSignal = 0;
 // Set once the ProgramExit is on its way, so clean-up code that passes a
-// check again does not throw a second time while unwinding.
-bool exitThrown = false;
+// check again does not throw a second time while unwinding, and a further
+// signal lets that clean-up finish.
+volatile std::sig_atomic_t exitThrown = 0;
+// When the first signal came (written and read by the handler only; the
+// handlers do not interrupt each other).
+timespec firstSignalAt{};
+
+// A second request this soon after the first is the same one delivered
+// twice: a supervisor such as timeout signals the process and then its group.
+constexpr long kRepeatWindowMilliseconds = 500;
+
+long MillisecondsBetween(const timespec& from, const timespec& to) {
+  return (to.tv_sec - from.tv_sec) * 1000L + (to.tv_nsec - from.tv_nsec) / 1000000L;
+}
 
 extern "C" void OnInterrupt(int sig) {
-  if (caughtSignal != 0) {
-    // Asked twice: the run did not reach a safe point, so stop now.
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  if (caughtSignal == 0) {
+    firstSignalAt = now;
+    caughtSignal = sig;
     return;
   }
-  caughtSignal = sig;
+  // The run is already on its way out: its trailer and the terminal follow.
+  if (exitThrown) return;
+  if (MillisecondsBetween(firstSignalAt, now) < kRepeatWindowMilliseconds) return;
+  // Asked again later: the run did not reach a safe point, so stop now.
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
 }
 
 }  // namespace
@@ -34,6 +53,7 @@ void InstallInterruptHandlers() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
   action.sa_flags = 0;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
 }
@@ -45,13 +65,13 @@ int InterruptSignal() { return caughtSignal; }
 void ThrowIfInterrupted() {
   int sig = caughtSignal;
   if (sig == 0 || exitThrown) return;
-  exitThrown = true;
+  exitThrown = 1;
   throw ProgramExit{128 + sig};
 }
 
 void ResetInterruptForTests() {
   caughtSignal = 0;
-  exitThrown = false;
+  exitThrown = 0;
 }
 
 }  // namespace console

@@ -3,7 +3,9 @@
 // file layer calls ThrowIfInterrupted before each record it touches. The
 // ProgramExit that follows unwinds through the destructors, which write the
 // log's trailer and restore the terminal. A second signal while the first is
-// still pending ends the program at once.
+// still pending ends the program at once, unless it comes within half a
+// second of the first (the same request sent to the process and its group)
+// or the clean-up is already under way.
 #pragma once
 
 namespace console {

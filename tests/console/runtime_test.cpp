@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/clock.h"
@@ -127,6 +128,45 @@ TEST(Interrupts, ASignalBecomesOneProgramExit) {
   std::signal(SIGTERM, SIG_DFL);
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGHUP, SIG_DFL);
+}
+
+
+// A supervisor that stops a run often signals the process and then its whole
+// group (timeout does), so one request arrives twice within microseconds;
+// and once the run has reached a safe point its clean-up (the log's trailer,
+// the terminal) must be allowed to finish. Only a second request that comes
+// later, to a run that has not reached a safe point, ends it at once.
+TEST(Interrupts, ARepeatedRequestEndsTheRunOnlyWhenItComesLater) {
+  auto twiceAtOnce = [] {
+    InstallInterruptHandlers();
+    std::raise(SIGINT);
+    std::raise(SIGINT);
+    std::_Exit(InterruptSignal() == SIGINT ? 0 : 3);
+  };
+  EXPECT_EXIT(twiceAtOnce(), ::testing::ExitedWithCode(0), "");
+
+  auto againDuringCleanUp = [] {
+    InstallInterruptHandlers();
+    std::raise(SIGTERM);
+    try {
+      ThrowIfInterrupted();
+    } catch (const ProgramExit&) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::raise(SIGTERM);
+    std::raise(SIGINT);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(againDuringCleanUp(), ::testing::ExitedWithCode(0), "");
+
+  auto againLater = [] {
+    InstallInterruptHandlers();
+    std::raise(SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::raise(SIGINT);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(againLater(), ::testing::KilledBySignal(SIGINT), "");
 }
 
 }  // namespace
