@@ -34,6 +34,13 @@ Expectation Expect(Program program, const Operation& op) {
   // The directory listing only finds names in another case; the names as
   // written are used instead. Existence tests read as "missing".
   if (k == OpKind::kList) return Ignored();
+  // The engine reads the last byte of the uninstall file before it appends
+  // a line; a read that brings none stops the annexation as a failure does.
+  if (program == Program::kKaldorns && name == "KALDORNS.UI" && k == OpKind::kRead && op.result == 0) {
+    Operation failed = op;
+    failed.result = 100;
+    return Expect(program, failed);
+  }
   // The small text files are read on to a read of no bytes: a read that
   // brings fewer bytes than asked is not the end of the file.
   if (k == OpKind::kRead && op.result == 0 && FileCodeOf(path) == 0 && name != "TWCFIG.DAT") return Ignored();
@@ -87,8 +94,14 @@ Expectation Expect(Program program, const Operation& op) {
       if (k == OpKind::kOpen || k == OpKind::kRead || k == OpKind::kClose) return Fatal(1, "KALDORNS.UI");
       return Ignored({"KALDORNS.UI"});
     }
-    // The engine annexes no sector whose line it could not write.
-    return Ignored({"KALDORNS.UI", GamePath("TWSECT.DAT")});
+    // The engine annexes no sector whose line it could not write; the
+    // commanders then meet another territory.
+    Expectation e = Ignored({"KALDORNS.UI"});
+    for (const char* file : {"TWCORP.DAT", "TWSMF.DAT", "TWPLAN.DAT", "TWPORT.DAT", "TWSECT.DAT", "TWSHIP.DAT",
+                             "TWUSER.DAT", "TWOPENG.DAT"})
+      e.mayDiffer.push_back(GamePath(file));
+    e.annexation = true;
+    return e;
   }
   return Ignored();
 }

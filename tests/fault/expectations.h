@@ -21,6 +21,10 @@ struct Expectation {
   std::string context;
   // Ignored: files that may end up otherwise than after a clean run.
   std::vector<std::string> mayDiffer;
+  // Ignored: the sector the clean run annexes may stay as it was, and the
+  // rest of the day go otherwise; it is annexed exactly when its line is in
+  // KALDORNS.UI.
+  bool annexation = false;
 };
 
 // The rule for a failure of op in a run of program.

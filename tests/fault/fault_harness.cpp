@@ -9,6 +9,8 @@
 #include "console/clock.h"
 #include "engine/kaldorns.h"
 #include "frame/batch.h"
+#include "gamedb/record_ops.h"
+#include "gamedb/records.h"
 #include "install/kaldinst.h"
 #include "reset/kaldrset.h"
 #include "tools/twverse/twverse.h"
@@ -288,7 +290,138 @@ const Files& Installed() {
   return files;
 }
 
-const Files& FixtureFor(Program program) { return program == Program::kKaldinst ? Fresh() : Installed(); }
+namespace {
+
+template <class R>
+R RecordIn(const Files& files, const char* file, int n) {
+  R r;
+  const auto& bytes = files.at(GamePath(file));
+  const std::size_t at = static_cast<std::size_t>(n) * R::kSize;
+  if (at + R::kSize > bytes.size()) std::abort();
+  std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + R::kSize),
+            r.bytes.begin());
+  return r;
+}
+
+template <class R>
+void PutRecord(Files& files, const char* file, int n, const R& r) {
+  auto& bytes = files.at(GamePath(file));
+  std::copy(r.bytes.begin(), r.bytes.end(), bytes.begin() + static_cast<std::ptrdiff_t>(n) * R::kSize);
+}
+
+bool IsEmpireSector(const gamedb::Sector& s) { return s.Get(gamedb::Sector::regionName) == "Kaldorn Star Empire"; }
+
+}  // namespace
+
+const Files& Eventful() {
+  using gamedb::Planet;
+  using gamedb::Sector;
+  using gamedb::Ship;
+  using gamedb::User;
+  static const Files files = [] {
+    Files f = Installed();
+    // Turns enough to hunt, in a ship of few turns a warp (a scout).
+    std::string ini(f.at(config::kSettingsFileName).begin(), f.at(config::kSettingsFileName).end());
+    auto setting = [&ini](const std::string& from, const std::string& to) {
+      const auto at = ini.find(from);
+      if (at == std::string::npos) std::abort();
+      ini.replace(at, from.size(), to);
+    };
+    setting("TurnsPerDay=12", "TurnsPerDay=40");
+    setting("BestShipClass=16", "BestShipClass=2");
+    f[config::kSettingsFileName] = std::vector<std::uint8_t>(ini.begin(), ini.end());
+
+    const std::string state(f.at("KALDORNS.DAT").begin(), f.at("KALDORNS.DAT").end());
+    const int home = std::atoi(state.c_str());
+    const int corp = std::atoi(state.c_str() + state.find('\n') + 1);
+    const auto empireCode = static_cast<std::int16_t>(-10 - corp);
+    const auto config = RecordIn<gamedb::GameConfig>(f, "TWCFIG.DAT", 0);
+    const int sectors = config.Get(gamedb::GameConfig::sectorCount);
+    const std::string lanes(f.at("FEDSPACE.DAT").begin(), f.at("FEDSPACE.DAT").end());
+    auto inLane = [&](int s) { return ("\n" + lanes).find("\n" + std::to_string(s) + "\r\n") != std::string::npos; };
+
+    // A sector the empire may annex, one warp from home.
+    int annex = 0;
+    for (int s = 1; s <= sectors && !annex; ++s) {
+      const auto sector = RecordIn<Sector>(f, "TWSECT.DAT", s);
+      if (!IsEmpireSector(sector) && !gamedb::IsFedSpace(config, static_cast<std::int16_t>(s)) && !inLane(s)) annex = s;
+    }
+    auto homeSector = RecordIn<Sector>(f, "TWSECT.DAT", home);
+    std::vector<int> around;
+    int freeSlot = -1;
+    for (int k = 0; k < 6; ++k) {
+      const int t = homeSector.Get(Sector::warps, k);
+      if (t != 0) around.push_back(t);
+      else if (freeSlot < 0) freeSlot = k;
+    }
+    if (annex == 0 || freeSlot < 0 || around.size() < 2) std::abort();
+    homeSector.Set(Sector::warps, freeSlot, static_cast<std::int16_t>(annex));
+    PutRecord(f, "TWSECT.DAT", home, homeSector);
+
+    // Two traders: one next to home with mines about him, one far off
+    // carrying the empire's limpet, so a commander sets out after him.
+    auto trader = [&](int u, const char* name, int sector, int shipClass, int fighters, std::int16_t limpet) {
+      User user = RecordIn<User>(f, "TWUSER.DAT", u);
+      user.Set(User::name, name);
+      user.Set(User::sector, static_cast<std::int16_t>(sector));
+      user.Set(User::shipNumber, static_cast<std::int16_t>(u));
+      user.Set(User::turns, 100);
+      user.Set(User::lastOn, config.Get(gamedb::GameConfig::currentDay));
+      PutRecord(f, "TWUSER.DAT", u, user);
+      Ship ship = RecordIn<Ship>(f, "TWSHIP.DAT", u);
+      ship.Set(Ship::name, std::string(name) + "'s Freighter");
+      ship.Set(Ship::inUse, 1);
+      ship.Set(Ship::shipClass, static_cast<std::uint8_t>(shipClass));
+      ship.Set(Ship::sector, static_cast<std::int16_t>(sector));
+      ship.Set(Ship::owner, static_cast<std::int16_t>(u));
+      ship.Set(Ship::fighters, fighters);
+      ship.Set(Ship::shields, 20);
+      ship.Set(Ship::limpetOwner, limpet);
+      PutRecord(f, "TWSHIP.DAT", u, ship);
+    };
+    trader(3, "Rigel", around[0], 3, 40, 0);
+    trader(4, "Vela", sectors, 2, 30, empireCode);
+
+    auto near = RecordIn<Sector>(f, "TWSECT.DAT", around[0]);
+    near.Set(Sector::armids, 6);
+    near.Set(Sector::limpets, 2);
+    near.Set(Sector::mineOwner, 3);
+    PutRecord(f, "TWSECT.DAT", around[0], near);
+    auto guarded = RecordIn<Sector>(f, "TWSECT.DAT", around[1]);
+    guarded.Set(Sector::fighters, 25);
+    guarded.Set(Sector::fighterOwner, 3);
+    PutRecord(f, "TWSECT.DAT", around[1], guarded);
+
+    // A trader's planet in the sector to be annexed: founded before the
+    // annexation, so only the commanders meet it.
+    int free = 0;
+    for (int p = 1; p <= config.Get(gamedb::GameConfig::planetCount) && !free; ++p)
+      if (RecordIn<Planet>(f, "TWPLAN.DAT", p).Get(Planet::inUse) == 0) free = p;
+    if (free == 0) std::abort();
+    Planet planet = RecordIn<Planet>(f, "TWPLAN.DAT", free);
+    planet.Set(Planet::name, "Rigel's Rest");
+    planet.Set(Planet::creatorName, "Rigel");
+    planet.Set(Planet::owner, 3);
+    planet.Set(Planet::inUse, 1);
+    planet.Set(Planet::sector, static_cast<std::int16_t>(annex));
+    planet.Set(Planet::citadelLevel, 2);
+    planet.Set(Planet::fighters, 10);
+    planet.Set(Planet::militaryReaction, 1);
+    planet.Set(Planet::shields, 3);
+    planet.Set(Planet::fuelOre, 500);
+    PutRecord(f, "TWPLAN.DAT", free, planet);
+    return f;
+  }();
+  return files;
+}
+
+const Files& FixtureFor(Program program) {
+  switch (program) {
+    case Program::kKaldinst: return Fresh();
+    case Program::kKaldorns: return Eventful();
+    default: return Installed();
+  }
+}
 
 std::string GamePath(const std::string& name) { return std::string(kGameDir) + "/" + name; }
 

@@ -134,8 +134,13 @@ std::vector<std::string> InParallel(std::size_t count, const std::function<std::
 // cache files and the log).
 const Files& Fresh();
 const Files& Installed();
-// The universe each program is swept on: Fresh() for the installer, else
-// Installed().
+// Installed() with a day full of events for the engine: turns to hunt, a
+// sector to annex one warp from home, a trader there with mines about him,
+// another's fighters, a trader's planet in the sector to be annexed and a
+// far trader carrying the empire's limpet.
+const Files& Eventful();
+// The universe each program is swept on: Fresh() for the installer,
+// Eventful() for the engine, else Installed().
 const Files& FixtureFor(Program program);
 
 // The game directory and its files.

@@ -16,6 +16,7 @@
 #include "fault/expectations.h"
 #include "fault/fault_harness.h"
 #include "gamedb/game_files.h"
+#include "gamedb/records.h"
 
 namespace faulttest {
 namespace {
@@ -73,6 +74,32 @@ void ExpectWholeRecords(const Files& before, const RunResult& r, std::ostringstr
   }
 }
 
+std::string UninstallFileOf(const Files& files) {
+  const auto it = files.find("KALDORNS.UI");
+  return it == files.end() ? std::string() : std::string(it->second.begin(), it->second.end());
+}
+
+// The sector the clean run annexed is annexed in run r exactly when its
+// uninstall line reached KALDORNS.UI; the file holds its old lines, with or
+// without that one.
+void ExpectAnnexedWithItsLine(const Files& fixture, const RunResult& clean, const RunResult& r) {
+  const std::string before = UninstallFileOf(fixture);
+  const std::string after = UninstallFileOf(clean.files);
+  ASSERT_GT(after.size(), before.size() + 4) << "the clean run annexes no sector";
+  const int sector = std::atoi(after.substr(before.size(), 4).c_str());
+  const std::string now = UninstallFileOf(r.files);
+  EXPECT_TRUE(now == before || now == after) << "KALDORNS.UI:\n" << now;
+  const auto& sectors = r.files.at(GamePath("TWSECT.DAT"));
+  const auto at = static_cast<std::size_t>(sector) * gamedb::Sector::kSize;
+  ASSERT_LE(at + gamedb::Sector::kSize, sectors.size());
+  gamedb::Sector record;
+  std::copy(sectors.begin() + static_cast<std::ptrdiff_t>(at),
+            sectors.begin() + static_cast<std::ptrdiff_t>(at + gamedb::Sector::kSize), record.bytes.begin());
+  const bool annexed = record.Get(gamedb::Sector::regionName) == "Kaldorn Star Empire";
+  EXPECT_EQ(annexed, now == after) << "sector " << sector << (annexed ? " annexed without" : " kept with")
+                                   << " its uninstall line";
+}
+
 class IoFaultSweep : public ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(IoFaultSweep, EveryOperationFailing) {
@@ -127,8 +154,10 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
         decider = &op;
         break;
       }
-      if (decider == nullptr && e.kind == Expectation::kIgnored)
+      if (decider == nullptr && e.kind == Expectation::kIgnored) {
         decided.mayDiffer.insert(decided.mayDiffer.end(), e.mayDiffer.begin(), e.mayDiffer.end());
+        decided.annexation = decided.annexation || e.annexation;
+      }
       if (c.fault != MemoryFileIo::Fault::kFromThenOn) break;
     }
 
@@ -172,6 +201,7 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
           EXPECT_TRUE(a != r.files.end() && b != clean.files.end() && a->second == b->second)
               << p << " differs from the clean run's";
         }
+        if (decided.annexation) ExpectAnnexedWithItsLine(fixture, clean, r);
       }
     }
 
