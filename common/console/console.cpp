@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -203,9 +204,21 @@ void Console::ReportWrite(std::string_view text, std::uint8_t colour) {
   if (!screen_.IsTerminal()) report_ += Cut(text);
 }
 
+namespace {
+
+// Standard output and standard error open on the same file (2>&1, cron, a
+// systemd unit): the screen's copy of a report already reached it.
+bool ErrorsShareTheScreen() {
+  struct stat out {}, err {};
+  if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0) return false;
+  return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+}  // namespace
+
 void Console::ReportLine() {
   DirectLine();
-  if (!screen_.IsTerminal()) {
+  if (!screen_.IsTerminal() && !ErrorsShareTheScreen()) {
     std::string line = Cp437ToUtf8(report_) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
