@@ -2,6 +2,11 @@
 // output and standard error into one place), and stopped by a supervisor.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <string>
 
 #include "support/e2e.h"
@@ -26,6 +31,52 @@ TEST(SysopE2E, OneStreamForBothGetsTheReportOnce) {
     EXPECT_EQ(Count(r.out, "**ERROR** [2] - File not found."), 1u) << program << "\n" << r.out;
     EXPECT_EQ(Count(r.out, "This error occurred: Opening no-such-game/TWCFIG.DAT"), 1u)
         << program << "\n" << r.out;
+  }
+}
+
+// timeout (and other supervisors) signal the program and then its process
+// group: the request arrives twice at once (here as SIGINT and SIGTERM). The run still ends at a safe
+// point: exit code 130 (or 0 when it had finished), the log with its trailer,
+// every game file a whole number of records.
+TEST(SysopE2E, AStopSentTwiceAtOnceStillEndsAtASafePoint) {
+  e2e::TempDir dir;
+  e2e::MakeUniverse(dir.path(), 5000, 9);
+  e2e::WriteSettings(dir.path(), {{"TurnsPerDay", "32000"}, {"UseDeathDelay", "N"}});
+  e2e::WriteFile(dir / "MAXHOPS.DAT", " 45\r\n");
+  ASSERT_EQ(e2e::Run(dir.path(), "kaldinst", {}).code, 0);
+  ASSERT_EQ(e2e::Run(dir.path(), "kaldrset", {}).code, 0);
+  const std::string trailer = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
+  for (const int delayMicroseconds : {3000, 8000, 12000}) {
+    const std::string bin = e2e::BinPath("kaldorns");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::usleep(static_cast<useconds_t>(delayMicroseconds));
+    // Two different signals, so the second is not merged into the pending
+    // first as a repeated one may be.
+    ::kill(pid, SIGINT);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status) << " after " << delayMicroseconds;
+    EXPECT_TRUE(WEXITSTATUS(status) == 130 || WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+    const std::string log = e2e::ReadFile(dir / "KALDORNS.LOG");
+    ASSERT_GE(log.size(), trailer.size() + 2);
+    EXPECT_NE(log.find(trailer, log.size() - trailer.size() - 16), std::string::npos)
+        << log.substr(log.size() - 200);
+    for (const auto& [name, size] : {std::pair<std::string, std::size_t>{"TWSECT.DAT", 128},
+                                     {"TWPLAN.DAT", 172}, {"TWUSER.DAT", 1426}, {"TWSHIP.DAT", 156}}) {
+      EXPECT_EQ(e2e::ReadFile(dir / ("tw/" + name)).size() % size, 0u) << name;
+    }
   }
 }
 
