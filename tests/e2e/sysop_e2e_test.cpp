@@ -46,7 +46,8 @@ TEST(SysopE2E, AStopSentTwiceAtOnceStillEndsAtASafePoint) {
   ASSERT_EQ(e2e::Run(dir.path(), "kaldinst", {}).code, 0);
   ASSERT_EQ(e2e::Run(dir.path(), "kaldrset", {}).code, 0);
   const std::string trailer = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
-  for (const int delayMicroseconds : {3000, 8000, 12000}) {
+  for (const int delayMicroseconds : {0, 2000, 6000}) {
+    const std::size_t logBefore = e2e::ReadFile(dir / "KALDORNS.LOG").size();
     const std::string bin = e2e::BinPath("kaldorns");
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -59,6 +60,8 @@ TEST(SysopE2E, AStopSentTwiceAtOnceStillEndsAtASafePoint) {
       ::execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    // The run has its handlers once it writes to its log.
+    for (int i = 0; i < 20000 && e2e::ReadFile(dir / "KALDORNS.LOG").size() == logBefore; ++i) ::usleep(100);
     ::usleep(static_cast<useconds_t>(delayMicroseconds));
     // Two different signals, so the second is not merged into the pending
     // first as a repeated one may be.
