@@ -1,6 +1,7 @@
 #include "curses_terminal.h"
 
 #include <curses.h>
+#include <term.h>
 #include <langinfo.h>
 #include <unistd.h>
 
@@ -48,14 +49,25 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(std::string& error) {
     error = "kaldcfg: standard input and output must be a terminal.";
     return nullptr;
   }
+  const char* term = std::getenv("TERM");
+  if (!term || !*term) {
+    error = "kaldcfg: TERM is not set; set it to the type of your terminal (for example TERM=xterm).";
+    return nullptr;
+  }
   std::unique_ptr<CursesTerminal> t(new CursesTerminal());
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (!screen) {
-    const char* term = std::getenv("TERM");
-    error = std::string("kaldcfg: cannot use the terminal type \"") + (term ? term : "") + "\".";
+    error = std::string("kaldcfg: cannot use the terminal type \"") + term + "\".";
     return nullptr;
   }
   t->screen_ = screen;
+  // The screens are drawn by placing the cursor; a terminal that cannot
+  // would show nothing while the editor waits for keys.
+  if (const char* cup = tigetstr(const_cast<char*>("cup")); !cup || cup == reinterpret_cast<char*>(-1)) {
+    error = std::string("kaldcfg: the terminal type \"") + term +
+            "\" cannot place the cursor.";
+    return nullptr;  // the destructor restores the terminal
+  }
   if (COLS < Canvas::kColumns || LINES < Canvas::kRows) {
     error = "kaldcfg: the terminal has " + std::to_string(COLS) + " columns and " +
             std::to_string(LINES) + " rows; it needs at least 80 columns and 25 rows.";

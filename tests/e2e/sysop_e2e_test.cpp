@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <map>
 #include <string>
 
 #include "support/e2e.h"
@@ -81,6 +86,67 @@ TEST(SysopE2E, AStopSentTwiceAtOnceStillEndsAtASafePoint) {
       EXPECT_EQ(e2e::ReadFile(dir / ("tw/" + name)).size() % size, 0u) << name;
     }
   }
+}
+
+// The editor on a terminal of the given type (empty: TERM unset), with no
+// key pressed: its exit code (-1 when it was still waiting after two
+// seconds) and what it wrote.
+e2e::Result EditorOnTerminal(const std::string& dir, const char* term) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const std::string bin = e2e::BinPath("kaldcfg");
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) return {};
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    if (*term) {
+      ::setenv("TERM", term, 1);
+    } else {
+      ::unsetenv("TERM");
+    }
+    ::execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  e2e::Result r;
+  for (int waited = 0; waited < 2000;) {
+    pollfd p{master, POLLIN, 0};
+    if (::poll(&p, 1, 50) > 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      r.out.append(buffer, static_cast<std::size_t>(n));
+    } else {
+      waited += 50;
+    }
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, WNOHANG) == pid) {
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  } else {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(master);
+  return r;
+}
+
+// A terminal that cannot place the cursor (TERM=dumb, or no TERM at all, as
+// under env -i) cannot show the editor's screens: it says so and ends with
+// 1 instead of waiting behind an empty screen.
+TEST(SysopE2E, EditorRefusesATerminalWithoutCursorAddressing) {
+  e2e::TempDir dir;
+  const std::map<std::string, std::string> cases = {
+      {"dumb", "kaldcfg: the terminal type \"dumb\" cannot place the cursor"},
+      {"", "kaldcfg: TERM is not set"},
+  };
+  for (const auto& [term, message] : cases) {
+    e2e::Result r = EditorOnTerminal(dir.path(), term.c_str());
+    EXPECT_EQ(r.code, 1) << "TERM=" << term << "\n" << r.out;
+    EXPECT_NE(r.out.find(message), std::string::npos) << "TERM=" << term << "\n" << r.out;
+  }
+  EXPECT_FALSE(e2e::FileExists(dir / "KALDORNS.INI"));
 }
 
 }  // namespace
