@@ -1,5 +1,8 @@
 #include "reset/kaldrset.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "config/ini_file.h"
 #include "console/banner.h"
 #include "console/program_exit.h"
@@ -22,14 +25,16 @@ void ResetCommanders(gamedb::GameFiles& files, Console& out, std::uint16_t turns
   const std::int16_t day = files.config().Get(gamedb::GameConfig::currentDay);
   const auto yesterday = static_cast<std::int16_t>(day - 1);
   const std::int16_t users = files.limits().users;
+  // The turns field holds 16 signed bits; the setting goes to 65535.
+  const auto turns = static_cast<std::int16_t>(std::min<int>(turnsPerDay, INT16_MAX));
   gamedb::User user;
   for (std::int32_t i = 1; i <= users; ++i) {
     ReleaseTimeSlice(enableTimeSlices);
     files.ReadUser(i, user);
     if (!IsResetCommander(user)) continue;
-    user.Set(gamedb::User::turns, static_cast<std::int16_t>(turnsPerDay));
+    user.Set(gamedb::User::turns, static_cast<std::int16_t>(turns));
     out.StatusLine(Green() + "  \xAF " + LightCyan() + TrimRight(user.Get(gamedb::User::name)) + Green() +
-                   "'s turns left have been reset to " + Yellow() + IntText(turnsPerDay) + Green() +
+                   "'s turns left have been reset to " + Yellow() + IntText(turns) + Green() +
                    " for today;");
     if (user.Get(gamedb::User::lastOn) <= day) {
       user.Set(gamedb::User::lastOn, yesterday);

@@ -332,7 +332,9 @@ std::unique_ptr<Screen> MakeStdoutScreen() {
   const bool dumb = term && std::strcmp(term, "dumb") == 0;
   // A dumb terminal cannot place the cursor either, so it gets plain lines.
   if (!::isatty(STDOUT_FILENO) || dumb) return MakePlainScreen(stdout);
-  const bool colour = std::getenv("NO_COLOR") == nullptr;
+  // NO_COLOR counts when it is set to something, as its convention says.
+  const char* noColour = std::getenv("NO_COLOR");
+  const bool colour = noColour == nullptr || *noColour == '\0';
   return MakeTerminalScreen(stdout, colour);
 }
 

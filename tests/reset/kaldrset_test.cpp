@@ -151,3 +151,25 @@ TEST_F(KaldrsetTest, StartUpFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The turns field is 16-bit signed while the setting goes to 65535: a
+// commander never gets negative turns, and the line says what he got.
+TEST_F(KaldrsetTest, TurnsAboveTheFieldAreHeldAtItsLimit) {
+  struct Case {
+    const char* setting;
+    std::int16_t turns;
+  };
+  for (const Case& c : {Case{"32767", 32767}, Case{"32768", 32767}, Case{"65000", 32767}, Case{"0", 0}}) {
+    SCOPED_TRACE(c.setting);
+    Start({MakeUser("Vemar", "KALDORN1", kToday - 5)});
+    h.WriteSettings(std::string("TurnsPerDay=") + c.setting + "\r\n");
+    ASSERT_EQ(h.Run(Kaldrset), 0) << h.ScreenText();
+    EXPECT_EQ(UserAt(1).Get(User::turns), c.turns);
+    EXPECT_EQ(h.PlainLines().at(1),
+              "  \xAF Vemar's turns left have been reset to " + std::to_string(c.turns) + " for today;");
+  }
+}
+
+}  // namespace

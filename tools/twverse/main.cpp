@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
                            }};
   const char* term = std::getenv("TERM");
   const char* noColour = std::getenv("NO_COLOR");
-  env.colourTerminal = ::isatty(1) && !noColour && !(term && std::strcmp(term, "dumb") == 0);
+  env.colourTerminal = ::isatty(1) && !(noColour && *noColour) && !(term && std::strcmp(term, "dumb") == 0);
   int code = twverse::Run(args, env);
   std::cout.flush();
   return code;
