@@ -10,6 +10,7 @@
 #include "engine/run.h"
 #include "engine/turns.h"
 #include "engine/upkeep.h"
+#include "gamedb/record_ops.h"
 #include "nav/navigator.h"
 #include "nav/warp_array.h"
 
@@ -49,11 +50,22 @@ int RunKaldorns(frame::BatchContext& ctx) {
     nav::Navigator navigator(*warps, ctx.files, ctx.settings.EnablePathCalculations);
     if (!navigator.LoadSpaceLanes() || !navigator.CheckPortStamp()) {
       ctx.files.CloseGameFiles();
-      ctx.console.StatusLine(LightRed() + "Unable to continue...");
+      ctx.console.FatalLine(LightRed() + "Unable to continue...");
       ctx.RestoreScreen();
       return 99;
     }
     config::EmpireState state = config::ReadEmpireState(ctx.files, ctx.console, ctx.io);
+    // An installation that stopped early leaves an empty KALDORNS.DAT; a
+    // day run under home sector 0 would send every commander nowhere.
+    if (state.HomeSector < 1 || state.HomeSector > ctx.files.limits().sectors ||
+        state.EmpireCorpNumber < 1 || state.EmpireCorpNumber > gamedb::kCorpCount) {
+      ctx.files.CloseGameFiles();
+      ctx.console.FatalLine(Red() + "\xAF " + LightRed() + "KALDORNS.DAT" + Red() + " names no installed empire (home sector " +
+                            Yellow() + IntText(state.HomeSector) + Red() + ", corporation " + Yellow() +
+                            IntText(state.EmpireCorpNumber) + Red() + ").  Unable to continue...");
+      ctx.RestoreScreen();
+      return 1;
+    }
     Run run(ctx, state);
     run.navigator = &navigator;
     DailyRun(ctx, run, navigator);

@@ -140,9 +140,9 @@ void Installation::CannotInstall(const std::vector<std::string>& reason, int cod
   ctx_.files.CloseGameFiles();
   auto& out = ctx_.out;
   out.StatusLine("");
-  out.StatusLine("SORRY- CANNOT INSTALL!");
+  out.FatalLine("SORRY- CANNOT INSTALL!");
   out.StatusLine("");
-  for (const std::string& line : reason) out.StatusLine(line);
+  for (const std::string& line : reason) out.FatalLine(line);
   throw ProgramExit{code};
 }
 
@@ -287,7 +287,7 @@ std::int16_t Installation::BuildTerritory() {
     }
     if (std::next(it) == nebulae_.rend()) {
       ctx_.files.CloseGameFiles();
-      out.StatusLine(LightRed() + "CANNOT INSTALL!");
+      out.FatalLine(LightRed() + "CANNOT INSTALL!");
       out.StatusLine("");
       out.StatusLine(Red() + "There are no nebulaes available to convert to the " + empireName + ", because");
       out.StatusLine(Red() + "they all either contain existing planets, or the ones that do not are in");

@@ -22,11 +22,11 @@ constexpr int kFileExists = 80;
 
 void Refuse(frame::BatchContext& ctx) {
   auto& out = ctx.console;
-  out.StatusLine(Red() + "Uninstall file: " + LightRed() + kUninstallFileName + Red() + " found.  Use " +
+  out.FatalLine(Red() + "Uninstall file: " + LightRed() + kUninstallFileName + Red() + " found.  Use " +
                  LightRed() + "KALDUNIN.EXE" + Red() + " to remove");
-  out.StatusLine(Red() + "the current installation of " + LightRed() + "THE KALDORNS" + Red() +
+  out.FatalLine(Red() + "the current installation of " + LightRed() + "THE KALDORNS" + Red() +
                  " first.  If it is not");
-  out.StatusLine(Red() + "currently installed, then simply delete the uninstall file.");
+  out.FatalLine(Red() + "currently installed, then simply delete the uninstall file.");
 }
 
 // The ship class commanders start with indexes the class table; a value the
@@ -64,8 +64,8 @@ int Run(frame::BatchContext& ctx) {
   }
   if (markerRc != kFileNotFound) {
     ctx.files.ReportIoError(markerRc, std::string("opening ") + kUninstallFileName);
-    out.StatusLine(Red() + "\xAF The uninstall file " + LightRed() + kUninstallFileName + Red() +
-                   " cannot be read: nothing was installed.");
+    out.FatalLine(Red() + "\xAF The uninstall file " + LightRed() + kUninstallFileName + Red() +
+                  " cannot be read: nothing was installed.");
     return 1;
   }
   if (!CheckShipClass(ctx)) return 1;
@@ -75,7 +75,7 @@ int Run(frame::BatchContext& ctx) {
   navigator.SetWindowTop(top);
   if (!navigator.LoadSpaceLanes()) {
     ctx.files.CloseGameFiles();
-    out.StatusLine(LightRed() + "Unable to continue...");
+    out.FatalLine(LightRed() + "Unable to continue...");
     return 1;
   }
 

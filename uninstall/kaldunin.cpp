@@ -53,9 +53,9 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   } else if (uninstallRc != 0) {
     ctx.files.ReportIoError(uninstallRc, std::string("reading ") + kUninstallFileName);
     ctx.files.CloseGameFiles();
-    out.StatusLine(Red() + "\xAF The uninstall file " + LightRed() + kUninstallFileName + Red() +
-                   " cannot be read: nothing was removed.");
-    out.StatusLine(Red() + "\xAF It holds the sector names to restore; make it readable and run " + LightRed() +
+    out.FatalLine(Red() + "\xAF The uninstall file " + LightRed() + kUninstallFileName + Red() +
+                  " cannot be read: nothing was removed.");
+    out.FatalLine(Red() + "\xAF It holds the sector names to restore; make it readable and run " + LightRed() +
                    "KALDUNIN" + Red() + " again.");
     out.log().Close();
     return 1;

@@ -14,9 +14,9 @@ EmpireState ReadEmpireState(console::FileIo& io, console::Console& out,
   console::FileHandle handle = console::kNoFile;
   if (const int code = io.Open(path, console::OpenMode::kReadOnly, handle); code != 0) {
     report(code, "opening: " + path);
-    out.StatusLine(console::Red() + "Unable to open " + console::LightRed() + path +
-                       console::Red() + ".  Unable to continue...",
-                   true, false);
+    out.FatalLine(console::Red() + "Unable to open " + console::LightRed() + path + console::Red() +
+                      ".  Unable to continue...",
+                  false);
     throw console::ProgramExit{1};
   }
   // A read that fails stops the run as a file that cannot be opened does:
@@ -30,9 +30,9 @@ EmpireState ReadEmpireState(console::FileIo& io, console::Console& out,
     if (const int code = io.Read(handle, buffer, sizeof buffer, got); code != 0) {
       io.Close(handle);
       report(code, "reading: " + path);
-      out.StatusLine(console::Red() + "Unable to read " + console::LightRed() + path + console::Red() +
-                         ".  Unable to continue...",
-                     true, false);
+      out.FatalLine(console::Red() + "Unable to read " + console::LightRed() + path + console::Red() +
+                        ".  Unable to continue...",
+                    false);
       throw console::ProgramExit{1};
     }
     if (got == 0) break;

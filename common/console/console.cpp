@@ -226,6 +226,15 @@ void Console::ReportLine() {
   report_.clear();
 }
 
+void Console::FatalLine(std::string_view text, bool log) {
+  StatusLine(text, true, log);
+  if (!screen_.IsTerminal() && !ErrorsShareTheScreen()) {
+    std::string line = Cp437ToUtf8(StripAnsi(Cut(text))) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
+}
+
 bool Console::ReadLine(std::string& line) {
   line.clear();
   screen_.Flush();

@@ -81,6 +81,10 @@ class Console {
   // that still learn why a run failed.
   void ReportWrite(std::string_view text, std::uint8_t colour);
   void ReportLine();
+  // A status line that tells why a run stops ("Unable to continue..."):
+  // like StatusLine, and also to standard error when the screen is not a
+  // terminal.
+  void FatalLine(std::string_view text, bool log = true);
 
   // Reads one line of input (prompts), standard input unless a test set a
   // source; false at the end of input.

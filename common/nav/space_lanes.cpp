@@ -127,7 +127,7 @@ void Navigator::WriteCacheFile(std::string_view name, const std::string& content
   // never leaves half a file; any failure counts as one to create it.
   if (int rc = console::WriteFileAtomic(io_, Path(name), content); rc != 0) {
     files_.ReportIoError(rc, "creating " + std::string(name));
-    out_.StatusLine(console::Red() + "Unable to continue...", true, false);
+    out_.FatalLine(console::Red() + "Unable to continue...", false);
     throw console::ProgramExit{99};
   }
 }

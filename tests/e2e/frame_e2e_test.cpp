@@ -74,7 +74,24 @@ TEST_F(FrameE2E, MissingStateFileEndsWithOne) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("Unable to open KALDORNS.DAT.  Unable to continue..."), std::string::npos)
       << r.out;
+  EXPECT_NE(r.err.find("Unable to open KALDORNS.DAT.  Unable to continue..."), std::string::npos)
+      << "the reason reaches standard error too: " << r.err;
   EXPECT_EQ(e2e::Snapshot(dir / "tw"), before);
+}
+
+// An installation that stopped early leaves KALDORNS.DAT empty or without a
+// usable number; the engine must not play a day under home sector 0.
+TEST_F(FrameE2E, StateFileNamingNoEmpireEndsWithOne) {
+  e2e::WriteSettings(dir.path(), {});
+  for (const char* content : {"", "150\r\n", "0\r\n1\r\n", "99999\r\n1\r\n", "150\r\n51\r\n"}) {
+    SCOPED_TRACE(content);
+    e2e::WriteFile(dir / "KALDORNS.DAT", content);
+    auto before = e2e::Snapshot(dir / "tw");
+    e2e::Result r = e2e::Run(dir.path(), "kaldorns", {});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.err.find("KALDORNS.DAT names no installed empire"), std::string::npos) << r.err;
+    EXPECT_EQ(e2e::Snapshot(dir / "tw"), before);
+  }
 }
 
 TEST_F(FrameE2E, DirOptionWorksFromElsewhere) {
