@@ -262,7 +262,12 @@ bool Console::ReadLine(std::string& line) {
     std::free(buffer);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   }
-  if (!ok) return false;
+  if (!ok) {
+    // The end of input answers like ENTER alone: the next line starts below.
+    screen_.EchoInput("");
+    screen_.Flush();
+    return false;
+  }
   if (line.size() > kMaxText) line.resize(kMaxText);
   screen_.EchoInput(line);
   screen_.Flush();

@@ -170,7 +170,12 @@ TEST_F(ConsoleTest, ReadLineEchoesAndEndsAtEndOfInput) {
   EXPECT_EQ(line, "100");
   EXPECT_EQ(screen.RowText(1), "Length: 100");
   EXPECT_EQ(screen.Row(), 2);
+  // The end of input answers like ENTER alone: what follows starts below.
+  console.DirectWrite("Again: ", 2);
   EXPECT_FALSE(console.ReadLine(line));
+  EXPECT_EQ(screen.RowText(2), "Again:");
+  EXPECT_EQ(screen.Row(), 3);
+  EXPECT_EQ(screen.Column(), 1);
 }
 
 TEST_F(ConsoleTest, BannerIsOnTheScreenOnly) {
