@@ -190,8 +190,14 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
 
   const std::string fullName = ResolveName(kConfigName);
   console::FileHandle h = console::kNoFile;
-  if (CheckIOResult(io_.Open(fullName, console::OpenMode::kReadWrite, h), "Opening " + fullName))
+  if (CheckIOResult(io_.Open(fullName, console::OpenMode::kReadWrite, h), "Opening " + fullName)) {
+    if (pathToTw.empty()) {
+      // The example settings ship with no game path; say what to do.
+      out_.ReportWrite("PathToTW in KALDORNS.INI is empty: set it to the directory of the game's files.", 2);
+      out_.ReportLine();
+    }
     return false;
+  }
   int rc = io_.Seek(h, 0);
   std::size_t got = 0;
   if (rc == 0) rc = io_.Read(h, config_.data(), GameConfig::kSize, got);

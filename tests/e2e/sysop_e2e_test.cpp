@@ -121,8 +121,14 @@ e2e::Result EditorOnTerminal(const std::string& dir, const char* term) {
       waited += 50;
     }
   }
+  // The terminal's end comes a little before the program's own.
   int status = 0;
-  if (::waitpid(pid, &status, WNOHANG) == pid) {
+  bool ended = false;
+  for (int waited = 0; waited < 3000 && !ended; waited += 10) {
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended) ::usleep(10000);
+  }
+  if (ended) {
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   } else {
     ::kill(pid, SIGKILL);

@@ -64,6 +64,13 @@ TEST(OpenGameConfig, EmptyPathIsTheRoot) {
   EXPECT_EQ(h.files.gamePath(), "/");
 }
 
+TEST(OpenGameConfig, EmptyPathThatFindsNothingSaysWhatToSet) {
+  fixture::GameHarness h;
+  EXPECT_FALSE(h.files.OpenGameConfig(""));
+  EXPECT_EQ(h.ScreenText(), Join({"**ERROR** [2] - File not found.", "This error occurred: Opening /TWCFIG.DAT",
+                                  "PathToTW in KALDORNS.INI is empty: set it to the directory of the game's files."}));
+}
+
 TEST(OpenGameConfig, FailuresAreReportedAndReturnFalse) {
   struct Case {
     const char* what;
