@@ -39,44 +39,44 @@ void DailyRun(frame::BatchContext& ctx, Run& run, nav::Navigator& navigator) {
 
 }  // namespace
 
-int RunKaldorns(frame::BatchContext& ctx) {
-  try {
-    std::unique_ptr<nav::WarpArray> warps = nav::AllocateWarpArray(ctx.console);
-    config::LoadSettings(ctx.settings, ctx.run, ctx.console, ctx.io, ctx.clock, ctx.random);
-    PrintBanner(ctx.console, false);
-    if (!ctx.files.OpenGameConfig(ctx.settings.PathToTW)) return 1;
-    ctx.OpenRunLog(false);
-    ctx.files.OpenGameFiles();
-    nav::Navigator navigator(*warps, ctx.files, ctx.settings.EnablePathCalculations);
-    if (!navigator.LoadSpaceLanes() || !navigator.CheckPortStamp()) {
-      ctx.files.CloseGameFiles();
-      ctx.console.FatalLine(LightRed() + "Unable to continue...");
-      ctx.RestoreScreen();
-      return 99;
-    }
-    config::EmpireState state = config::ReadEmpireState(ctx.files, ctx.console, ctx.io);
-    // An installation that stopped early leaves an empty KALDORNS.DAT; a
-    // day run under home sector 0 would send every commander nowhere.
-    if (state.HomeSector < 1 || state.HomeSector > ctx.files.limits().sectors ||
-        state.EmpireCorpNumber < 1 || state.EmpireCorpNumber > gamedb::kCorpCount) {
-      ctx.files.CloseGameFiles();
-      ctx.console.FatalLine(Red() + "\xAF " + LightRed() + "KALDORNS.DAT" + Red() + " names no installed empire (home sector " +
-                            Yellow() + IntText(state.HomeSector) + Red() + ", corporation " + Yellow() +
-                            IntText(state.EmpireCorpNumber) + Red() + ").  Unable to continue...");
-      ctx.RestoreScreen();
-      return 1;
-    }
-    Run run(ctx, state);
-    run.navigator = &navigator;
-    DailyRun(ctx, run, navigator);
+namespace {
+
+int Engine(frame::BatchContext& ctx) {
+  std::unique_ptr<nav::WarpArray> warps = nav::AllocateWarpArray(ctx.console);
+  config::LoadSettings(ctx.settings, ctx.run, ctx.console, ctx.io, ctx.clock, ctx.random);
+  PrintBanner(ctx.console, false);
+  if (!ctx.files.OpenGameConfig(ctx.settings.PathToTW)) return 1;
+  ctx.OpenRunLog(false);
+  ctx.files.OpenGameFiles();
+  nav::Navigator navigator(*warps, ctx.files, ctx.settings.EnablePathCalculations);
+  if (!navigator.LoadSpaceLanes() || !navigator.CheckPortStamp()) {
     ctx.files.CloseGameFiles();
-    ctx.console.log().Close();
-    ctx.RestoreScreen();
-    return 0;
-  } catch (const ProgramExit& e) {
-    ctx.RestoreScreen();
-    return e.code;
+    ctx.console.FatalLine(LightRed() + "Unable to continue...");
+    return 99;
   }
+  config::EmpireState state = config::ReadEmpireState(ctx.files, ctx.console, ctx.io);
+  // An installation that stopped early leaves an empty KALDORNS.DAT; a
+  // day run under home sector 0 would send every commander nowhere.
+  if (state.HomeSector < 1 || state.HomeSector > ctx.files.limits().sectors ||
+      state.EmpireCorpNumber < 1 || state.EmpireCorpNumber > gamedb::kCorpCount) {
+    ctx.files.CloseGameFiles();
+    ctx.console.FatalLine(Red() + "\xAF " + LightRed() + "KALDORNS.DAT" + Red() + " names no installed empire (home sector " +
+                          Yellow() + IntText(state.HomeSector) + Red() + ", corporation " + Yellow() +
+                          IntText(state.EmpireCorpNumber) + Red() + ").  Unable to continue...");
+    return 1;
+  }
+  Run run(ctx, state);
+  run.navigator = &navigator;
+  DailyRun(ctx, run, navigator);
+  ctx.files.CloseGameFiles();
+  ctx.console.log().Close();
+  return 0;
+}
+
+}  // namespace
+
+int RunKaldorns(frame::BatchContext& ctx) {
+  return frame::RunProgram(ctx, [&ctx] { return Engine(ctx); });
 }
 
 }  // namespace engine

@@ -107,14 +107,7 @@ int Run(frame::BatchContext& ctx) {
 }  // namespace
 
 int RunKaldinst(frame::BatchContext& ctx) {
-  int code = 0;
-  try {
-    code = Run(ctx);
-  } catch (const ProgramExit& e) {
-    code = e.code;
-  }
-  ctx.RestoreScreen();
-  return code;
+  return frame::RunProgram(ctx, [&ctx] { return Run(ctx); });
 }
 
 }  // namespace install

@@ -81,14 +81,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
 }  // namespace
 
 int RunKaldunin(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
-  int code = 0;
-  try {
-    code = Run(ctx, arguments);
-  } catch (const ProgramExit& e) {
-    code = e.code;
-  }
-  ctx.RestoreScreen();
-  return code;
+  return frame::RunProgram(ctx, [&ctx, &arguments] { return Run(ctx, arguments); });
 }
 
 }  // namespace uninstall
