@@ -22,14 +22,7 @@ using gamedb::Sector;
 using gamedb::Ship;
 using gamedb::User;
 
-template <class R>
-std::vector<R> Records(const std::string& path) {
-  const std::string bytes = e2e::ReadFile(path);
-  std::vector<R> out(bytes.size() / R::kSize);
-  for (std::size_t n = 0; n < out.size(); ++n)
-    std::copy_n(bytes.data() + n * R::kSize, R::kSize, reinterpret_cast<char*>(out[n].bytes.data()));
-  return out;
-}
+using e2e::Records;
 
 struct UiLine {
   int sector;

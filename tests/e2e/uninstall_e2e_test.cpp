@@ -20,15 +20,7 @@ using gamedb::Sector;
 using gamedb::Ship;
 using gamedb::User;
 
-template <class R>
-std::vector<R> Records(const std::string& path) {
-  const std::string bytes = e2e::ReadFile(path);
-  std::vector<R> records(bytes.size() / R::kSize);
-  for (std::size_t n = 0; n < records.size(); ++n)
-    for (std::size_t k = 0; k < R::kSize; ++k)
-      records[n].bytes[k] = static_cast<std::uint8_t>(bytes[n * R::kSize + k]);
-  return records;
-}
+using e2e::Records;
 
 // The empire's records in a game directory, by kind.
 struct Traces {

@@ -32,14 +32,7 @@ constexpr std::int16_t kCode = -13;
 const std::string kTitle = "THE KALDORN STAR EMPIRE";
 const std::string kRegion = "Kaldorn Star Empire";
 
-template <class R>
-std::vector<R> Records(const std::string& path) {
-  const std::string bytes = e2e::ReadFile(path);
-  std::vector<R> out(bytes.size() / R::kSize);
-  for (std::size_t n = 0; n < out.size(); ++n)
-    std::copy_n(bytes.data() + n * R::kSize, R::kSize, reinterpret_cast<char*>(out[n].bytes.data()));
-  return out;
-}
+using e2e::Records;
 
 template <class R>
 void WriteRecords(const std::string& path, const std::vector<R>& records) {

@@ -2,6 +2,7 @@
 // programs from build/bin, and comparing game files byte for byte.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,6 +38,16 @@ Result Run(const std::string& dir, const std::string& program, const std::vector
            const std::string& input = "", const std::map<std::string, std::string>& env = {});
 
 std::string ReadFile(const std::string& path);
+
+// Every record of a game file, record 0 included.
+template <class R>
+std::vector<R> Records(const std::string& path) {
+  const std::string bytes = ReadFile(path);
+  std::vector<R> out(bytes.size() / R::kSize);
+  for (std::size_t n = 0; n < out.size(); ++n)
+    std::copy_n(bytes.data() + n * R::kSize, R::kSize, reinterpret_cast<char*>(out[n].bytes.data()));
+  return out;
+}
 void WriteFile(const std::string& path, const std::string& content);
 bool FileExists(const std::string& path);
 void RemoveFile(const std::string& path);
