@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "config/editor.h"
-#include "config/screens.h"
+#include "editor/editor.h"
+#include "editor/screens.h"
 #include "console/memory_file_io.h"
 #include "editor/editor_fixture.h"
 #include "tui/menu.h"

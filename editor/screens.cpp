@@ -1,4 +1,4 @@
-#include "screens.h"
+#include "editor/screens.h"
 
 #include "console/text.h"
 

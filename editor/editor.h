@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/file_io.h"
-#include "screens.h"
+#include "editor/screens.h"
 #include "tui/window.h"
 
 namespace kaldcfg {

@@ -1,4 +1,4 @@
-#include "program.h"
+#include "editor/program.h"
 
 #include <unistd.h>
 
@@ -12,7 +12,7 @@
 
 #include "console/file_io.h"
 #include "console/runtime.h"
-#include "editor.h"
+#include "editor/editor.h"
 #include "tui/canvas.h"
 #include "tui/curses_terminal.h"
 #include "tui/keys.h"

@@ -1,3 +1,3 @@
-#include "config/program.h"
+#include "editor/program.h"
 
 int main(int argc, char** argv) { return kaldcfg::Main(argc, argv); }
