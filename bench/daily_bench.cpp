@@ -24,8 +24,8 @@
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "console/clock.h"
-#include "console/file_io.h"
-#include "console/memory_file_io.h"
+#include "io/file_io.h"
+#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "engine/kaldorns.h"
 #include "frame/batch.h"
@@ -41,7 +41,7 @@ using gamedb::Ship;
 
 using Files = std::map<std::string, std::string>;  // path -> bytes
 
-frame::BatchContext* NewContext(console::FileIo& io, std::unique_ptr<console::Screen>& screen,
+frame::BatchContext* NewContext(io::FileIo& io, std::unique_ptr<console::Screen>& screen,
                                 console::FixedClock& clock) {
   static std::FILE* const devNull = std::fopen("/dev/null", "w");
   screen = console::MakePlainScreen(devNull);
@@ -51,7 +51,7 @@ frame::BatchContext* NewContext(console::FileIo& io, std::unique_ptr<console::Sc
 // Every foreign ship without fighters, shields, Corbomite or photons; no
 // foreign sector fighters or armids, no hazards; every foreign planet without
 // fighters, shields and cannons.
-void Tame(console::MemoryFileIo& io, std::int16_t empireOwner) {
+void Tame(io::MemoryFileIo& io, std::int16_t empireOwner) {
   auto& ships = io.files()["tw/TWSHIP.DAT"];
   for (std::size_t at = Ship::kSize; at + Ship::kSize <= ships.size(); at += Ship::kSize) {
     Ship s;
@@ -97,7 +97,7 @@ const Files& Installed(int half, bool tame, int bestClass) {
   options.users = 2000 / half;
   options.seed = 5;
   const twverse::Universe u = twverse::MakeUniverse(options);
-  console::MemoryFileIo io;
+  io::MemoryFileIo io;
   twverse::WriteUniverse(io, "tw", u);
   config::Settings s = config::EditorDefaults();
   s.PathToTW = "tw";
@@ -138,7 +138,7 @@ void Count(benchmark::State& state, const std::string& log, std::size_t messages
   state.counters["journal"] = static_cast<double>(journal);
 }
 
-void RunDay(console::FileIo& io, benchmark::State& state) {
+void RunDay(io::FileIo& io, benchmark::State& state) {
   console::FixedClock clock;
   std::unique_ptr<console::Screen> screen;
   std::unique_ptr<frame::BatchContext> ctx(NewContext(io, screen, clock));
@@ -146,26 +146,26 @@ void RunDay(console::FileIo& io, benchmark::State& state) {
 }
 
 // Counts the record reads per file, to show where the work goes.
-class CountingFileIo : public console::FileIo {
+class CountingFileIo : public io::FileIo {
  public:
-  explicit CountingFileIo(console::FileIo& inner) : inner_(inner) {}
-  int Open(const std::string& path, console::OpenMode mode, console::FileHandle& handle) override {
+  explicit CountingFileIo(io::FileIo& inner) : inner_(inner) {}
+  int Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override {
     const int rc = inner_.Open(path, mode, handle);
     if (rc == 0) names_[handle] = path.substr(path.rfind('/') + 1);
     return rc;
   }
-  int Close(console::FileHandle handle) override { return inner_.Close(handle); }
-  int Seek(console::FileHandle handle, std::uint64_t offset) override { return inner_.Seek(handle, offset); }
-  int Read(console::FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override {
+  int Close(io::FileHandle handle) override { return inner_.Close(handle); }
+  int Seek(io::FileHandle handle, std::uint64_t offset) override { return inner_.Seek(handle, offset); }
+  int Read(io::FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override {
     ++reads[names_[handle]];
     return inner_.Read(handle, buffer, len, got);
   }
-  int Write(console::FileHandle handle, const void* buffer, std::size_t len) override {
+  int Write(io::FileHandle handle, const void* buffer, std::size_t len) override {
     return inner_.Write(handle, buffer, len);
   }
-  int Size(console::FileHandle handle, std::uint64_t& size) override { return inner_.Size(handle, size); }
-  int Truncate(console::FileHandle handle, std::uint64_t size) override { return inner_.Truncate(handle, size); }
-  int Sync(console::FileHandle handle) override { return inner_.Sync(handle); }
+  int Size(io::FileHandle handle, std::uint64_t& size) override { return inner_.Size(handle, size); }
+  int Truncate(io::FileHandle handle, std::uint64_t size) override { return inner_.Truncate(handle, size); }
+  int Sync(io::FileHandle handle) override { return inner_.Sync(handle); }
   int Remove(const std::string& path) override { return inner_.Remove(path); }
   int Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
   bool Exists(const std::string& path) override { return inner_.Exists(path); }
@@ -175,8 +175,8 @@ class CountingFileIo : public console::FileIo {
   std::map<std::string, std::size_t> reads;
 
  private:
-  console::FileIo& inner_;
-  std::map<console::FileHandle, std::string> names_;
+  io::FileIo& inner_;
+  std::map<io::FileHandle, std::string> names_;
 };
 
 // One in-memory run with the reads counted (not timed).
@@ -185,7 +185,7 @@ void BM_DailyRunReads(benchmark::State& state) {
       Installed(static_cast<int>(state.range(0)), state.range(1) != 0, static_cast<int>(state.range(2)));
   std::map<std::string, std::size_t> reads;
   for (auto _ : state) {
-    console::MemoryFileIo memory;
+    io::MemoryFileIo memory;
     for (const auto& [path, bytes] : files) memory.SetFile(path, bytes);
     CountingFileIo io(memory);
     RunDay(io, state);
@@ -202,7 +202,7 @@ void BM_DailyRunInMemory(benchmark::State& state) {
   std::size_t messages = 0, journal = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    console::MemoryFileIo io;
+    io::MemoryFileIo io;
     for (const auto& [path, bytes] : files) io.SetFile(path, bytes);
     state.ResumeTiming();
     RunDay(io, state);
@@ -225,7 +225,7 @@ void BM_DailyRunOnDisk(benchmark::State& state) {
     return;
   }
   const std::string base = dir;
-  auto io = console::MakePosixFileIo();
+  auto io = io::MakePosixFileIo();
   char cwd[4096];
   if (!::getcwd(cwd, sizeof cwd)) cwd[0] = 0;
   std::string log;
@@ -233,17 +233,17 @@ void BM_DailyRunOnDisk(benchmark::State& state) {
     state.PauseTiming();
     if (std::system(("rm -rf '" + base + "'/* && mkdir -p '" + base + "/tw'").c_str()) != 0)
       state.SkipWithError("cannot clear the directory");
-    for (const auto& [path, bytes] : files) console::WriteFileAtomic(*io, base + "/" + path, bytes);
+    for (const auto& [path, bytes] : files) io::WriteFileAtomic(*io, base + "/" + path, bytes);
     if (::chdir(base.c_str()) != 0) state.SkipWithError("chdir");
     state.ResumeTiming();
     RunDay(*io, state);
     state.PauseTiming();
-    console::ReadWholeFile(*io, "KALDORNS.LOG", log);
+    io::ReadWholeFile(*io, "KALDORNS.LOG", log);
     state.ResumeTiming();
   }
   std::string smf, journal;
-  console::ReadWholeFile(*io, "tw/TWSMF.DAT", smf);
-  console::ReadWholeFile(*io, "tw/TWOPENG.DAT", journal);
+  io::ReadWholeFile(*io, "tw/TWSMF.DAT", smf);
+  io::ReadWholeFile(*io, "tw/TWOPENG.DAT", journal);
   Count(state, log, smf.size() / gamedb::Message::kSize, journal.size() / gamedb::JournalEntry::kSize);
   if (cwd[0] && ::chdir(cwd) != 0) state.SkipWithError("chdir back");
   if (std::system(("rm -rf '" + base + "'").c_str()) != 0) state.SkipWithError("cannot remove");

@@ -15,8 +15,8 @@
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "console/clock.h"
-#include "console/file_io.h"
-#include "console/memory_file_io.h"
+#include "io/file_io.h"
+#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "frame/batch.h"
 #include "gamedb/records.h"
@@ -66,7 +66,7 @@ const Files& Universe(bool crowded) {
     options.seed = 5;
     twverse::Universe u = twverse::MakeUniverse(options);
     if (crowded) CrowdNebulae(u);
-    console::MemoryFileIo io;
+    io::MemoryFileIo io;
     twverse::WriteUniverse(io, "tw", u);
     config::Settings s = config::EditorDefaults();
     s.PathToTW = "tw";
@@ -78,7 +78,7 @@ const Files& Universe(bool crowded) {
   }();
 }
 
-void Install(console::FileIo& io, benchmark::State& state) {
+void Install(io::FileIo& io, benchmark::State& state) {
   static std::FILE* const devNull = std::fopen("/dev/null", "w");
   auto screen = console::MakePlainScreen(devNull);
   console::FixedClock clock;
@@ -96,7 +96,7 @@ void BM_InstallOnDisk(benchmark::State& state) {
     return;
   }
   const std::string base = dir;
-  auto io = console::MakePosixFileIo();
+  auto io = io::MakePosixFileIo();
   char cwd[4096];
   if (!::getcwd(cwd, sizeof cwd)) cwd[0] = 0;
   for (auto _ : state) {
@@ -104,7 +104,7 @@ void BM_InstallOnDisk(benchmark::State& state) {
     if (std::system(("rm -rf '" + base + "'/* && mkdir -p '" + base + "/tw'").c_str()) != 0)
       state.SkipWithError("cannot clear the directory");
     for (const auto& [path, bytes] : Universe(crowded).content)
-      console::WriteFileAtomic(*io, base + "/" + path, bytes);
+      io::WriteFileAtomic(*io, base + "/" + path, bytes);
     if (::chdir(base.c_str()) != 0) state.SkipWithError("chdir");
     state.ResumeTiming();
     Install(*io, state);
@@ -117,7 +117,7 @@ void BM_InstallInMemory(benchmark::State& state) {
   const bool crowded = state.range(0) != 0;
   for (auto _ : state) {
     state.PauseTiming();
-    console::MemoryFileIo io;
+    io::MemoryFileIo io;
     for (const auto& [path, bytes] : Universe(crowded).content) io.SetFile(path, bytes);
     state.ResumeTiming();
     Install(io, state);

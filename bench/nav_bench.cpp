@@ -12,7 +12,7 @@
 
 #include "console/clock.h"
 #include "console/console.h"
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "gamedb/game_files.h"
 #include "nav/exhaustive_search.h"
@@ -25,7 +25,7 @@ namespace {
 constexpr std::uint64_t kStepBudget = 20'000'000;
 
 struct World {
-  console::MemoryFileIo io;
+  io::MemoryFileIo io;
   console::VirtualScreen screen;
   console::Console out{screen, io};
   console::FixedClock clock;

@@ -58,7 +58,7 @@ std::string BackupName(const std::string& path, int n) {
   return path.substr(0, dot == std::string::npos ? path.size() : dot) + "." + digits;
 }
 
-Editor::Editor(tui::Context& ui, console::FileIo& io, std::string path)
+Editor::Editor(tui::Context& ui, io::FileIo& io, std::string path)
     : ui_(ui), io_(io), path_(std::move(path)) {}
 
 std::string& Editor::Held(std::string_view key) { return held_[config::KeyIndex(key)]; }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/file_io.h"
+#include "io/file_io.h"
 #include "editor/screens.h"
 #include "tui/window.h"
 
@@ -17,7 +17,7 @@ inline constexpr const char* kTitle = "THE KALDORNS CONFIGURATION UTILITY";
 
 class Editor {
  public:
-  Editor(tui::Context& ui, console::FileIo& io, std::string path = "KALDORNS.INI");
+  Editor(tui::Context& ui, io::FileIo& io, std::string path = "KALDORNS.INI");
 
   // The whole session; the exit code (always 0).
   int Run();
@@ -35,7 +35,7 @@ class Editor {
   std::string& Held(std::string_view key);
 
   tui::Context& ui_;
-  console::FileIo& io_;
+  io::FileIo& io_;
   std::string path_;
   std::vector<std::string> held_;
 };

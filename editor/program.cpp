@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "console/file_io.h"
+#include "io/file_io.h"
 #include "console/runtime.h"
 #include "editor/editor.h"
 #include "tui/canvas.h"
@@ -75,7 +75,7 @@ int Main(int argc, char** argv) {
   }
   std::string failure;
   try {
-    auto io = console::MakePosixFileIo();
+    auto io = io::MakePosixFileIo();
     tui::RealSleeper sleeper;
     tui::Canvas canvas(*terminal, terminal.get());
     tui::Context ui{canvas, *terminal, sleeper, true};

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-Run::Run(console::FileIo& io_, console::Console& console_, const console::Clock& clock_,
+Run::Run(io::FileIo& io_, console::Console& console_, const console::Clock& clock_,
          console::Random& random_, config::Settings& settings_, const config::RunFlags& flags_,
          gamedb::GameFiles& files_, const config::EmpireState& state)
     : io(io_),

@@ -21,7 +21,7 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
-#include "console/file_io.h"
+#include "io/file_io.h"
 #include "engine/sound.h"
 #include "frame/batch.h"
 #include "gamedb/game_files.h"
@@ -32,7 +32,7 @@ namespace engine {
 
 struct Run {
   // A run over the parts; its speaker is silent.
-  Run(console::FileIo& io, console::Console& console, const console::Clock& clock,
+  Run(io::FileIo& io, console::Console& console, const console::Clock& clock,
       console::Random& random, config::Settings& settings, const config::RunFlags& flags,
       gamedb::GameFiles& files, const config::EmpireState& state);
   // The program's run: the context's parts, the console speaker.
@@ -40,7 +40,7 @@ struct Run {
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
-  console::FileIo& io;
+  io::FileIo& io;
   console::Console& console;
   const console::Clock& clock;
   console::Random& random;

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "console/file_io.h"
+#include "io/file_io.h"
 #include "console/text.h"
 #include "empire/colour_codes.h"
 #include "empire/empire_texts.h"
@@ -45,9 +45,9 @@ std::string PlanetName(const Planet& planet) { return TrimRight(planet.Get(Plane
 // ("  1" of "  19...") would name another sector to the uninstaller. A file
 // that is missing (the installation could not make one) is created, so the
 // old name of this sector at least is kept.
-int AppendUninstallLine(FileIo& io, const std::string& path, const std::string& line) {
-  FileHandle h = kNoFile;
-  int rc = io.Open(path, OpenMode::kAppend, h);
+int AppendUninstallLine(io::FileIo& io, const std::string& path, const std::string& line) {
+  io::FileHandle h = io::kNoFile;
+  int rc = io.Open(path, io::OpenMode::kAppend, h);
   if (rc == kFileNotFound) rc = io.CreateNew(path, h);
   if (rc != 0) return rc;
   std::uint64_t size = 0;

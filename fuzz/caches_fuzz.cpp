@@ -21,7 +21,7 @@ constexpr const char* kCacheFiles[] = {"FEDSPACE.DAT", "0&9PORTS.DAT", "MAXHOPS.
 
 const std::map<std::string, std::vector<std::uint8_t>>& UniverseFiles() {
   static const auto files = [] {
-    console::MemoryFileIo io;
+    io::MemoryFileIo io;
     twverse::MakeOptions options;
     options.sectors = 60;
     options.users = 6;

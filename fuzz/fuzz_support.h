@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/clock.h"
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "frame/batch.h"
 
@@ -110,7 +110,7 @@ inline std::string FullDaySettings() {
 // One program run in memory: a Wednesday, a fixed seed, no operator at the
 // prompt (the end of input counts as ENTER).
 struct Machine {
-  console::MemoryFileIo io;
+  io::MemoryFileIo io;
   QuietScreen screen;
   console::FixedClock clock{console::LocalTime{1995, 3, 8, 21, 5, 7, 0}};
 

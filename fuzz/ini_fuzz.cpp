@@ -13,7 +13,7 @@
 
 #include "config/ini_file.h"
 #include "config/settings.h"
-#include "console/file_io.h"
+#include "io/file_io.h"
 #include "console/text.h"
 #include "fuzz/fuzz_support.h"
 
@@ -28,7 +28,7 @@ config::Settings BatchSettings(fuzzsupport::Machine& m, const std::string& text)
   return ctx.settings;
 }
 
-std::vector<std::string> EditorTexts(console::MemoryFileIo& io, const std::string& text) {
+std::vector<std::string> EditorTexts(io::MemoryFileIo& io, const std::string& text) {
   io.SetFile(config::kSettingsFileName, text);
   config::IniReader reader(io);
   reader.IniOpen(config::kSettingsFileName);
@@ -37,7 +37,7 @@ std::vector<std::string> EditorTexts(console::MemoryFileIo& io, const std::strin
 
 // A saved value the reader would mistake for something else.
 bool Ambiguous(const std::string& saved) {
-  for (const std::string& line : console::SplitLines(saved)) {
+  for (const std::string& line : io::SplitLines(saved)) {
     const auto eq = line.find('=');
     if (eq == std::string::npos) continue;
     const std::string value = console::UpperText(line.substr(eq + 1));

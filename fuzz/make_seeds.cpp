@@ -27,7 +27,7 @@ void Save(const fs::path& dir, const std::string& name, const std::string& bytes
   std::ofstream(dir / name, std::ios::binary) << bytes;
 }
 
-std::string Blob(const console::MemoryFileIo& io) {
+std::string Blob(const io::MemoryFileIo& io) {
   std::vector<std::optional<std::string>> files(kUniverseChunks);
   for (std::size_t k = 0; k < kUniverseChunks; ++k)
     if (io.HasFile(UniversePath(k))) files[k] = io.FileText(UniversePath(k));
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
       const std::string installed = Blob(m.io);
       Save(dir / "universe_run", name, installed);
       // The first and last sector records cut short.
-      console::MemoryFileIo cut = m.io;
+      io::MemoryFileIo cut = m.io;
       auto& sect = cut.files()[UniversePath(1)];
       sect.resize(sect.size() - 64);
       Save(dir / "universe_run", name + "_sectors_cut", Blob(cut));

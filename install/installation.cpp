@@ -50,14 +50,14 @@ std::string UninstallLine(std::int32_t sector, const Sector& record) {
   return IntText(sector, 4) + RegionOf(record) + "\r\n";
 }
 
-UninstallFile::UninstallFile(FileIo& io, Console& out, std::string path)
+UninstallFile::UninstallFile(io::FileIo& io, Console& out, std::string path)
     : io_(io), out_(out), path_(std::move(path)) {}
 
 UninstallFile::~UninstallFile() { Close(); }
 
 int UninstallFile::Create() {
   Close();
-  FileHandle h = kNoFile;
+  io::FileHandle h = io::kNoFile;
   // Never over an existing file: it may hold an installation's lines.
   const int rc = io_.CreateNew(path_, h);
   if (rc == 0) handle_ = h;
@@ -79,13 +79,13 @@ void UninstallFile::RecordConvertedSector(std::int32_t sector, const Sector& rec
   out_.StatusLine(Red() + "\xAF Error writing Uninstall file " + LightRed() + path_ + Red() + ".");
   out_.StatusLine(Red() + "\xAF Sector information will not be saved.");
   io_.Close(handle_);
-  handle_ = kNoFile;
+  handle_ = io::kNoFile;
 }
 
 void UninstallFile::Close() {
   if (!IsOpen()) return;
   io_.Close(handle_);
-  handle_ = kNoFile;
+  handle_ = io::kNoFile;
 }
 
 // --- the sector file in memory ---------------------------------------------------

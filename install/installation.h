@@ -22,7 +22,7 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
-#include "console/file_io.h"
+#include "io/file_io.h"
 #include "gamedb/game_files.h"
 #include "gamedb/records.h"
 
@@ -42,7 +42,7 @@ std::string UninstallLine(std::int32_t sector, const gamedb::Sector& record);
 // The uninstall file, written line by line as sectors are converted.
 class UninstallFile {
  public:
-  explicit UninstallFile(console::FileIo& io, console::Console& out,
+  explicit UninstallFile(io::FileIo& io, console::Console& out,
                          std::string path = kUninstallFileName);
   ~UninstallFile();
   UninstallFile(const UninstallFile&) = delete;
@@ -51,7 +51,7 @@ class UninstallFile {
   // Creates the file, which must not exist yet; the result code (0 =
   // created, 80 = a file of that name is there and was left alone).
   int Create();
-  bool IsOpen() const { return handle_ != console::kNoFile; }
+  bool IsOpen() const { return handle_ != io::kNoFile; }
   // Writes the sector's line before the record is changed. Without a file
   // nothing is written; a failed write is reported once, takes back what it
   // wrote of its line and ends the writing (the installation goes on, as
@@ -60,10 +60,10 @@ class UninstallFile {
   void Close();
 
  private:
-  console::FileIo& io_;
+  io::FileIo& io_;
   console::Console& out_;
   std::string path_;
-  console::FileHandle handle_ = console::kNoFile;
+  io::FileHandle handle_ = io::kNoFile;
   std::uint64_t written_ = 0;  // bytes of the whole lines written so far
 };
 

@@ -54,8 +54,8 @@ int Run(frame::BatchContext& ctx) {
   // that cannot be searched) would install over the empire that is there.
   // Each installation starts a new log; a run that stops adds its lines to
   // the log it finds, which holds the installed empire's history.
-  FileHandle marker = kNoFile;
-  const int markerRc = ctx.io.Open(kUninstallFileName, OpenMode::kReadOnly, marker);
+  io::FileHandle marker = io::kNoFile;
+  const int markerRc = ctx.io.Open(kUninstallFileName, io::OpenMode::kReadOnly, marker);
   if (markerRc == 0) ctx.io.Close(marker);
   ctx.OpenRunLog(markerRc == kFileNotFound);
   if (markerRc == 0) {

@@ -24,7 +24,7 @@ constexpr int kWindowBottom = 23;
 
 constexpr int kFileNotFound = 2;
 
-void Delete(FileIo& io, const std::string& name) {
+void Delete(io::FileIo& io, const std::string& name) {
   if (io.Exists(name)) io.Remove(name);
 }
 
@@ -46,7 +46,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   // of the sectors' former names; removing the empire (and KALDORNS.DAT)
   // without it would lose them for good, so nothing is changed.
   std::string content;
-  const int uninstallRc = ReadWholeFile(ctx.io, kUninstallFileName, content);
+  const int uninstallRc = io::ReadWholeFile(ctx.io, kUninstallFileName, content);
   const bool restore = uninstallRc == 0;
   if (uninstallRc == kFileNotFound) {
     out.StatusLine(LightRed() + kUninstallFileName + Red() + " not found, Sector Nebulaes will not be restored.");
@@ -60,7 +60,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
     out.log().Close();
     return 1;
   }
-  std::vector<std::string> lines = SplitLines(content);
+  std::vector<std::string> lines = io::SplitLines(content);
 
   Removal removal(ctx.files, out, state, ctx.settings.EnableTimeSlices);
   removal.RemoveEmpire(restore ? &lines : nullptr);

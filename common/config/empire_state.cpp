@@ -9,10 +9,10 @@ std::int16_t EmpireOwnerCode(std::int16_t empireCorpNumber) {
   return static_cast<std::int16_t>(-10 - static_cast<std::int32_t>(empireCorpNumber));
 }
 
-EmpireState ReadEmpireState(console::FileIo& io, console::Console& out,
+EmpireState ReadEmpireState(io::FileIo& io, console::Console& out,
                             const IoErrorReport& report, const std::string& path) {
-  console::FileHandle handle = console::kNoFile;
-  if (const int code = io.Open(path, console::OpenMode::kReadOnly, handle); code != 0) {
+  io::FileHandle handle = io::kNoFile;
+  if (const int code = io.Open(path, io::OpenMode::kReadOnly, handle); code != 0) {
     report(code, "opening: " + path);
     out.FatalLine(console::Red() + "Unable to open " + console::LightRed() + path + console::Red() +
                       ".  Unable to continue...",
@@ -40,7 +40,7 @@ EmpireState ReadEmpireState(console::FileIo& io, console::Console& out,
   }
   io.Close(handle);  // a failure to close a file only read is of no consequence
 
-  const std::vector<std::string> lines = console::SplitLines(content);
+  const std::vector<std::string> lines = io::SplitLines(content);
   auto number = [&](std::size_t i) -> std::int16_t {
     if (i >= lines.size()) return 0;
     return static_cast<std::int16_t>(
@@ -49,7 +49,7 @@ EmpireState ReadEmpireState(console::FileIo& io, console::Console& out,
   return EmpireState{number(0), number(1)};
 }
 
-EmpireState ReadEmpireState(gamedb::GameFiles& files, console::Console& out, console::FileIo& io,
+EmpireState ReadEmpireState(gamedb::GameFiles& files, console::Console& out, io::FileIo& io,
                             const std::string& path) {
   return ReadEmpireState(
       io, out, [&files](int code, std::string_view context) { files.ReportIoError(code, context); },
@@ -58,8 +58,8 @@ EmpireState ReadEmpireState(gamedb::GameFiles& files, console::Console& out, con
 
 int EmpireStateWriter::Create() {
   text_.clear();
-  console::FileHandle handle = console::kNoFile;
-  if (const int code = io_.Open(path_, console::OpenMode::kCreate, handle); code != 0) return code;
+  io::FileHandle handle = io::kNoFile;
+  if (const int code = io_.Open(path_, io::OpenMode::kCreate, handle); code != 0) return code;
   return io_.Close(handle);
 }
 
@@ -67,13 +67,13 @@ void EmpireStateWriter::WriteLine(std::int32_t number) {
   text_ += std::to_string(number) + "\r\n";
 }
 
-int EmpireStateWriter::Close() { return console::WriteFileAtomic(io_, path_, text_); }
+int EmpireStateWriter::Close() { return io::WriteFileAtomic(io_, path_, text_); }
 
 std::string EmpireStateText(std::int32_t homeSector, std::int32_t empireCorpNumber) {
   return std::to_string(homeSector) + "\r\n" + std::to_string(empireCorpNumber) + "\r\n";
 }
 
-void DeleteEmpireState(console::FileIo& io, const std::string& path) {
+void DeleteEmpireState(io::FileIo& io, const std::string& path) {
   if (io.Exists(path)) io.Remove(path);
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../console/console.h"
-#include "../console/file_io.h"
+#include "io/file_io.h"
 #include "../gamedb/game_files.h"
 
 namespace config {
@@ -38,11 +38,11 @@ using IoErrorReport = std::function<void(int code, std::string_view context)>;
 // "Unable to open KALDORNS.DAT.  Unable to continue..." (not logged) and
 // ends the program with exit code 1; a file that cannot be read the same,
 // with "reading: KALDORNS.DAT" and "Unable to read".
-EmpireState ReadEmpireState(console::FileIo& io, console::Console& out,
+EmpireState ReadEmpireState(io::FileIo& io, console::Console& out,
                             const IoErrorReport& report,
                             const std::string& path = kEmpireStateFileName);
 // The same, reporting through the game files' report.
-EmpireState ReadEmpireState(gamedb::GameFiles& files, console::Console& out, console::FileIo& io,
+EmpireState ReadEmpireState(gamedb::GameFiles& files, console::Console& out, io::FileIo& io,
                             const std::string& path = kEmpireStateFileName);
 
 // The installer's writing, in its steps: Create makes the file anew and
@@ -52,7 +52,7 @@ EmpireState ReadEmpireState(gamedb::GameFiles& files, console::Console& out, con
 // code; the caller reports with the context "creating: KALDORNS.DAT".
 class EmpireStateWriter {
  public:
-  explicit EmpireStateWriter(console::FileIo& io, std::string path = kEmpireStateFileName)
+  explicit EmpireStateWriter(io::FileIo& io, std::string path = kEmpireStateFileName)
       : io_(io), path_(std::move(path)) {}
 
   int Create();
@@ -60,7 +60,7 @@ class EmpireStateWriter {
   int Close();
 
  private:
-  console::FileIo& io_;
+  io::FileIo& io_;
   std::string path_;
   std::string text_;
 };
@@ -69,6 +69,6 @@ class EmpireStateWriter {
 std::string EmpireStateText(std::int32_t homeSector, std::int32_t empireCorpNumber);
 
 // Deletes the file; a missing file or a failure is passed over.
-void DeleteEmpireState(console::FileIo& io, const std::string& path = kEmpireStateFileName);
+void DeleteEmpireState(io::FileIo& io, const std::string& path = kEmpireStateFileName);
 
 }  // namespace config

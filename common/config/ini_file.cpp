@@ -33,8 +33,8 @@ bool IniReader::IniOpen(const std::string& path) {
   std::string content;
   // A file that cannot be read whole counts as unreadable, so a read error
   // half-way gives the built-in values rather than zeros for the rest.
-  open_ = console::ReadWholeFile(io_, path, content) == 0;
-  if (open_) lines_ = console::SplitLines(content);
+  open_ = io::ReadWholeFile(io_, path, content) == 0;
+  if (open_) lines_ = io::SplitLines(content);
   return open_;
 }
 
@@ -92,7 +92,7 @@ std::string IniReader::ReadValue(const KeyInfo& key) const {
   return key.keepsCase ? IniReadAsWritten(key.section, key.key) : IniRead(key.section, key.key);
 }
 
-bool LoadSettings(Settings& settings, RunFlags& run, console::Console& out, console::FileIo& io,
+bool LoadSettings(Settings& settings, RunFlags& run, console::Console& out, io::FileIo& io,
                   const console::Clock& clock, console::Random& random,
                   const std::string& path) {
   IniReader ini(io);
@@ -156,7 +156,7 @@ void IniWriter::IniWriteKey(std::string_view key, std::string_view value) {
 }
 
 int IniWriter::IniClose() {
-  return console::WriteFileAtomic(io_, path_, text_, kSettingsFilePermissions);
+  return io::WriteFileAtomic(io_, path_, text_, kSettingsFilePermissions);
 }
 
 std::optional<std::string> IniValueText(const KeyInfo& key, std::string_view held) {
@@ -199,12 +199,12 @@ std::string SettingsFileText(std::span<const std::string> held) {
   return text;
 }
 
-bool WriteSettingsTexts(std::span<const std::string> held, console::FileIo& io,
+bool WriteSettingsTexts(std::span<const std::string> held, io::FileIo& io,
                         const std::string& path, unsigned newFilePermissions) {
-  return console::WriteFileAtomic(io, path, SettingsFileText(held), newFilePermissions) == 0;
+  return io::WriteFileAtomic(io, path, SettingsFileText(held), newFilePermissions) == 0;
 }
 
-std::string BackupSettingsFile(console::FileIo& io, const std::string& path) {
+std::string BackupSettingsFile(io::FileIo& io, const std::string& path) {
   if (!io.Exists(path)) return {};
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
@@ -221,7 +221,7 @@ std::string BackupSettingsFile(console::FileIo& io, const std::string& path) {
   return name;
 }
 
-bool WriteSettings(const Settings& settings, console::FileIo& io, const std::string& path) {
+bool WriteSettings(const Settings& settings, io::FileIo& io, const std::string& path) {
   return WriteSettingsTexts(HeldTexts(settings), io, path);
 }
 

@@ -21,7 +21,7 @@
 
 #include "../console/clock.h"
 #include "../console/console.h"
-#include "../console/file_io.h"
+#include "io/file_io.h"
 #include "settings.h"
 
 namespace config {
@@ -33,7 +33,7 @@ inline constexpr unsigned kSettingsFilePermissions = 0600;
 
 class IniReader {
  public:
-  explicit IniReader(console::FileIo& io) : io_(io) {}
+  explicit IniReader(io::FileIo& io) : io_(io) {}
 
   // Reads the file. False when it cannot be opened or read whole; lookups on
   // a reader that is not open give empty values.
@@ -53,7 +53,7 @@ class IniReader {
   std::optional<std::size_t> FindKeyLine(std::string_view section, std::string_view key) const;
   std::string Value(std::size_t line, bool upper) const;
 
-  console::FileIo& io_;
+  io::FileIo& io_;
   std::vector<std::string> lines_;
   bool open_ = false;
 };
@@ -65,7 +65,7 @@ class IniReader {
 // DaysToRun and DaysToRestock set the run flags: "R" draws once, and wins
 // (flag true) on Random::Below(100) + 1 <= 50, else keeps the flag; any
 // other value sets the flag to whether it holds today's weekday digit.
-bool LoadSettings(Settings& settings, RunFlags& run, console::Console& out, console::FileIo& io,
+bool LoadSettings(Settings& settings, RunFlags& run, console::Console& out, io::FileIo& io,
                   const console::Clock& clock, console::Random& random,
                   const std::string& path = kSettingsFileName);
 
@@ -77,7 +77,7 @@ std::vector<std::string> ReadEditorTexts(const IniReader& reader);
 
 class IniWriter {
  public:
-  explicit IniWriter(console::FileIo& io) : io_(io) {}
+  explicit IniWriter(io::FileIo& io) : io_(io) {}
 
   // Starts a new file. Nothing reaches the disk before IniClose.
   void IniCreate(const std::string& path);
@@ -92,7 +92,7 @@ class IniWriter {
   const std::string& text() const { return text_; }
 
  private:
-  console::FileIo& io_;
+  io::FileIo& io_;
   std::string path_;
   std::string text_;
 };
@@ -112,16 +112,16 @@ std::string SettingsFileText(std::span<const std::string> held);
 // the file could not be written; an existing file is then unchanged. An
 // existing file keeps its permissions; a new one gets newFilePermissions (the
 // editor passes those of the file it has just moved to its backup).
-bool WriteSettingsTexts(std::span<const std::string> held, console::FileIo& io,
+bool WriteSettingsTexts(std::span<const std::string> held, io::FileIo& io,
                         const std::string& path = kSettingsFileName,
                         unsigned newFilePermissions = kSettingsFilePermissions);
-bool WriteSettings(const Settings& settings, console::FileIo& io,
+bool WriteSettings(const Settings& settings, io::FileIo& io,
                    const std::string& path = kSettingsFileName);
 
 // Before the editor saves: renames an existing settings file to the same
 // name with the lowest free extension from 000 to 998 (999 when all are
 // taken) and returns that name; "" when there was no file. A failing rename
 // is passed over.
-std::string BackupSettingsFile(console::FileIo& io, const std::string& path = kSettingsFileName);
+std::string BackupSettingsFile(io::FileIo& io, const std::string& path = kSettingsFileName);
 
 }  // namespace config

@@ -133,14 +133,14 @@ void Log::Open(const std::string& path, bool truncate, const std::string& dateTe
                const std::string& timeText) {
   if (IsOpen()) {
     io_.Close(handle_);
-    handle_ = kNoFile;
+    handle_ = io::kNoFile;
   }
-  FileHandle h = kNoFile;
+  io::FileHandle h = io::kNoFile;
   // Only a missing log is created: a log that exists but cannot be opened
   // now is skipped, never replaced, so its history survives the failure.
   int rc = 2;
-  if (!truncate) rc = io_.Open(path, OpenMode::kAppend, h);
-  if (rc == 2) rc = io_.Open(path, OpenMode::kCreate, h);
+  if (!truncate) rc = io_.Open(path, io::OpenMode::kAppend, h);
+  if (rc == 2) rc = io_.Open(path, io::OpenMode::kCreate, h);
   if (rc != 0) return;
   handle_ = h;
   Write(LightBlue() + SeparatorLine(), true);
@@ -152,7 +152,7 @@ void Log::Close() {
   if (!IsOpen()) return;
   Write(LightBlue() + SeparatorLine() + LightGray(), true);
   io_.Close(handle_);
-  handle_ = kNoFile;
+  handle_ = io::kNoFile;
 }
 
 int Log::Write(std::string_view text, bool newline) {
@@ -165,7 +165,7 @@ int Log::Write(std::string_view text, bool newline) {
 
 // --- the console ----------------------------------------------------------------
 
-Console::Console(Screen& screen, FileIo& io) : screen_(screen), writer_(screen), log_(io) {}
+Console::Console(Screen& screen, io::FileIo& io) : screen_(screen), writer_(screen), log_(io) {}
 
 void Console::StatusLine(std::string_view text, bool newline, bool log) {
   text = Cut(text);

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "clock.h"
-#include "file_io.h"
+#include "io/file_io.h"
 #include "screen.h"
 
 namespace console {
@@ -39,7 +39,7 @@ class AnsiWriter {
 
 class Log {
  public:
-  explicit Log(FileIo& io) : io_(io) {}
+  explicit Log(io::FileIo& io) : io_(io) {}
   ~Log();
   Log(const Log&) = delete;
   Log& operator=(const Log&) = delete;
@@ -50,20 +50,20 @@ class Log {
             const std::string& timeText);
   // Writes the trailer and closes; nothing when already closed.
   void Close();
-  bool IsOpen() const { return handle_ != kNoFile; }
+  bool IsOpen() const { return handle_ != io::kNoFile; }
   // The result code of the write; callers ignore it.
   int Write(std::string_view text, bool newline);
   void SetAnsiInLog(bool keep) { ansiInLog_ = keep; }
 
  private:
-  FileIo& io_;
-  FileHandle handle_ = kNoFile;
+  io::FileIo& io_;
+  io::FileHandle handle_ = io::kNoFile;
   bool ansiInLog_ = true;
 };
 
 class Console {
  public:
-  Console(Screen& screen, FileIo& io);
+  Console(Screen& screen, io::FileIo& io);
 
   // Screen (with or without line end), then the log when logging is on and
   // log is true.

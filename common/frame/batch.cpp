@@ -66,7 +66,7 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
   return std::nullopt;
 }
 
-BatchContext::BatchContext(console::FileIo& io_, console::Screen& screen_,
+BatchContext::BatchContext(io::FileIo& io_, console::Screen& screen_,
                            const console::Clock& clock_, std::uint64_t seed)
     : io(io_),
       screen(screen_),
@@ -119,7 +119,7 @@ int BatchMain(int argc, char** argv, const ProgramInfo& info,
 
   console::InstallInterruptHandlers();
   auto clock = console::MakeSystemClock();
-  auto io = console::MakePosixFileIo();
+  auto io = io::MakePosixFileIo();
   int code = 0;
   try {
     auto screen = console::MakeStdoutScreen();

@@ -12,7 +12,7 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
-#include "console/file_io.h"
+#include "io/file_io.h"
 #include "console/runtime.h"
 #include "console/screen.h"
 #include "gamedb/game_files.h"
@@ -47,10 +47,10 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
 
 class BatchContext {
  public:
-  BatchContext(console::FileIo& io, console::Screen& screen, const console::Clock& clock,
+  BatchContext(io::FileIo& io, console::Screen& screen, const console::Clock& clock,
                std::uint64_t seed);
 
-  console::FileIo& io;
+  io::FileIo& io;
   console::Screen& screen;
   const console::Clock& clock;
   console::Console console;

@@ -6,10 +6,10 @@ namespace {
 
 // Only regular files are read: a directory, a pipe or a device named after
 // the "@" would block or never end.
-bool ReadToEnd(console::FileIo& io, const std::string& name) {
+bool ReadToEnd(io::FileIo& io, const std::string& name) {
   if (name.empty() || !io.Exists(name)) return false;
-  console::FileHandle handle = console::kNoFile;
-  if (io.Open(name, console::OpenMode::kReadOnly, handle) != 0) return false;
+  io::FileHandle handle = io::kNoFile;
+  if (io.Open(name, io::OpenMode::kReadOnly, handle) != 0) return false;
   char buffer[4096];
   bool ok = true;
   for (;;) {
@@ -36,7 +36,7 @@ std::optional<std::string> ParameterFileName(const std::vector<std::string>& arg
 }
 
 std::optional<int> HandleParameterFile(const std::vector<std::string>& arguments,
-                                       console::FileIo& io, console::Console& out) {
+                                       io::FileIo& io, console::Console& out) {
   const std::optional<std::string> name = ParameterFileName(arguments);
   if (!name || ReadToEnd(io, *name)) return std::nullopt;
   out.DirectWrite("Error opening parameter file: " + *name + ".", 7);

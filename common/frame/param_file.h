@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/file_io.h"
+#include "io/file_io.h"
 
 namespace frame {
 
@@ -25,6 +25,6 @@ std::optional<std::string> ParameterFileName(const std::vector<std::string>& arg
 // Reads the parameter file when one is named. Returns the exit code when the
 // program should end here (0 after the error line), nothing to go on.
 std::optional<int> HandleParameterFile(const std::vector<std::string>& arguments,
-                                       console::FileIo& io, console::Console& out);
+                                       io::FileIo& io, console::Console& out);
 
 }  // namespace frame

@@ -126,18 +126,18 @@ int FileExitCode(GameFile file) { return Spec(file).exitCode; }
 std::string_view FileName(GameFile file) { return Spec(file).name; }
 std::size_t RecordSize(GameFile file) { return Spec(file).recordSize; }
 
-GameFiles::GameFiles(console::FileIo& io, console::Console& out, const console::Clock& clock)
+GameFiles::GameFiles(io::FileIo& io, console::Console& out, const console::Clock& clock)
     : io_(io), out_(out), clock_(clock) {}
 
 GameFiles::~GameFiles() {
   for (auto& f : files_) {
-    if (f.handle != console::kNoFile) io_.Close(f.handle);
-    f.handle = console::kNoFile;
+    if (f.handle != io::kNoFile) io_.Close(f.handle);
+    f.handle = io::kNoFile;
   }
 }
 
 std::string GameFiles::ResolveName(std::string_view name) const {
-  std::string found = console::FindNameAnyCase(io_, gamePath_, std::string(name));
+  std::string found = io::FindNameAnyCase(io_, gamePath_, std::string(name));
   return gamePath_ + (found.empty() ? std::string(name) : found);
 }
 
@@ -189,8 +189,8 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
   for (auto& f : files_) f.fullName.clear();
 
   const std::string fullName = ResolveName(kConfigName);
-  console::FileHandle h = console::kNoFile;
-  if (CheckIOResult(io_.Open(fullName, console::OpenMode::kReadWrite, h), "Opening " + fullName)) {
+  io::FileHandle h = io::kNoFile;
+  if (CheckIOResult(io_.Open(fullName, io::OpenMode::kReadWrite, h), "Opening " + fullName)) {
     if (pathToTw.empty()) {
       // The example settings ship with no game path; say what to do.
       out_.ReportWrite("PathToTW in KALDORNS.INI is empty: set it to the directory of the game's files.", 2);
@@ -235,9 +235,9 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
 // owner and permissions.
 void GameFiles::RewriteGameConfig() {
   const std::string fullName = ResolveName(kConfigName);
-  console::FileHandle h = console::kNoFile;
-  int rc = io_.Open(fullName, console::OpenMode::kReadWrite, h);
-  if (rc == kFileNotFound) rc = io_.Open(fullName, console::OpenMode::kCreate, h);
+  io::FileHandle h = io::kNoFile;
+  int rc = io_.Open(fullName, io::OpenMode::kReadWrite, h);
+  if (rc == kFileNotFound) rc = io_.Open(fullName, io::OpenMode::kCreate, h);
   if (CheckIOResult(rc, "Creating " + fullName)) return;
   rc = io_.Write(h, config_.data(), GameConfig::kSize);
   if (rc == 0) rc = io_.Truncate(h, GameConfig::kSize);
@@ -250,18 +250,18 @@ void GameFiles::RewriteGameConfig() {
 
 void GameFiles::OpenOne(GameFile file) {
   auto& f = files_[static_cast<std::size_t>(file)];
-  if (f.handle != console::kNoFile) return;
-  const std::string found = console::FindNameAnyCase(io_, gamePath_, std::string(FileName(file)));
+  if (f.handle != io::kNoFile) return;
+  const std::string found = io::FindNameAnyCase(io_, gamePath_, std::string(FileName(file)));
   f.fullName = gamePath_ + (found.empty() ? std::string(FileName(file)) : found);
-  int rc = io_.Open(f.fullName, console::OpenMode::kReadWrite, f.handle);
+  int rc = io_.Open(f.fullName, io::OpenMode::kReadWrite, f.handle);
   if (rc == 0) return;
-  f.handle = console::kNoFile;
+  f.handle = io::kNoFile;
   const bool createWhenMissing = file == GameFile::kMessages || file == GameFile::kJournal;
   if (rc != kFileNotFound || !createWhenMissing) Fail(file, rc, "OPENING " + f.fullName);
 
-  rc = io_.Open(f.fullName, console::OpenMode::kCreate, f.handle);
+  rc = io_.Open(f.fullName, io::OpenMode::kCreate, f.handle);
   if (rc != 0) {
-    f.handle = console::kNoFile;
+    f.handle = io::kNoFile;
     Fail(file, rc, "OPENING " + f.fullName);
   }
   if (file == GameFile::kMessages) {
@@ -277,9 +277,9 @@ void GameFiles::OpenOne(GameFile file) {
 
 void GameFiles::CloseOne(GameFile file) {
   auto& f = files_[static_cast<std::size_t>(file)];
-  if (f.handle == console::kNoFile) return;  // never opened (an early end); nothing to report
+  if (f.handle == io::kNoFile) return;  // never opened (an early end); nothing to report
   const int rc = io_.Close(f.handle);
-  f.handle = console::kNoFile;
+  f.handle = io::kNoFile;
   if (rc != 0) Fail(file, rc, "CLOSING " + f.fullName);
 }
 
@@ -297,7 +297,7 @@ void GameFiles::CloseGameFiles() {
 int GameFiles::SizeOf(GameFile file, std::int32_t& records) {
   records = 0;
   const auto& f = files_[static_cast<std::size_t>(file)];
-  if (f.handle == console::kNoFile) return kFileNotOpen;
+  if (f.handle == io::kNoFile) return kFileNotOpen;
   std::uint64_t bytes = 0;
   const int rc = io_.Size(f.handle, bytes);
   if (rc != 0) return rc;
@@ -318,7 +318,7 @@ void GameFiles::ReadRecord(GameFile file, std::string_view op, std::int32_t n, s
   console::ThrowIfInterrupted();
   const auto& f = files_[static_cast<std::size_t>(file)];
   const std::string suffix = Number(n) + ", " + f.fullName;
-  if (f.handle == console::kNoFile) Fail(file, kFileNotOpen, "SEEKING During READ, Record #" + suffix);
+  if (f.handle == io::kNoFile) Fail(file, kFileNotOpen, "SEEKING During READ, Record #" + suffix);
   const std::size_t size = RecordSize(file);
   int rc = io_.Seek(f.handle, static_cast<std::uint64_t>(n) * size);
   if (rc != 0) Fail(file, rc, "SEEKING During READ, Record #" + suffix);
@@ -350,7 +350,7 @@ void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data,
     ReportIoError(rc, context);
     throw console::ProgramExit{code};
   };
-  if (f.handle == console::kNoFile) stop(kFileNotOpen, seekContext);
+  if (f.handle == io::kNoFile) stop(kFileNotOpen, seekContext);
   const std::size_t size = RecordSize(file);
   int rc = io_.Seek(f.handle, static_cast<std::uint64_t>(n) * size);
   if (rc != 0) stop(rc, seekContext);

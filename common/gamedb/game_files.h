@@ -17,7 +17,7 @@
 
 #include "../console/clock.h"
 #include "../console/console.h"
-#include "../console/file_io.h"
+#include "io/file_io.h"
 #include "records.h"
 
 namespace gamedb {
@@ -42,7 +42,7 @@ std::size_t RecordSize(GameFile file);
 
 class GameFiles {
  public:
-  GameFiles(console::FileIo& io, console::Console& out, const console::Clock& clock);
+  GameFiles(io::FileIo& io, console::Console& out, const console::Clock& clock);
   ~GameFiles();  // closes what is still open, without reports
   GameFiles(const GameFiles&) = delete;
   GameFiles& operator=(const GameFiles&) = delete;
@@ -59,7 +59,7 @@ class GameFiles {
   const GameLimits& limits() const { return limits_; }
   const std::string& gamePath() const { return gamePath_; }
   std::string FullName(GameFile file) const;
-  console::FileIo& io() { return io_; }
+  io::FileIo& io() { return io_; }
   console::Console& out() { return out_; }
 
   void ReadCorp(std::int32_t n, Corp& r);
@@ -93,7 +93,7 @@ class GameFiles {
 
  private:
   struct OpenFile {
-    console::FileHandle handle = console::kNoFile;
+    io::FileHandle handle = io::kNoFile;
     std::string fullName;
   };
   void OpenOne(GameFile file);
@@ -110,7 +110,7 @@ class GameFiles {
   [[noreturn]] void NegativeRecord(std::string_view op, std::int32_t n);
   std::string ResolveName(std::string_view name) const;
 
-  console::FileIo& io_;
+  io::FileIo& io_;
   console::Console& out_;
   const console::Clock& clock_;
   GameConfig config_;

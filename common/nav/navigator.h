@@ -122,7 +122,7 @@ class Navigator {
   WarpArray& warps_;
   gamedb::GameFiles& files_;
   console::Console& out_;
-  console::FileIo& io_;
+  io::FileIo& io_;
   bool& enablePathCalculations_;
   std::string baseDir_;
   int windowTop_ = 1;

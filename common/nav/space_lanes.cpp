@@ -44,11 +44,11 @@ bool Navigator::LoadSpaceLanes() {
   // that is there would give the lanes up without a word.
   const std::string path = Path(kFedSpaceFile);
   std::string content;
-  int rc = console::ReadWholeFile(io_, path, content);
+  int rc = io::ReadWholeFile(io_, path, content);
   if (rc == kFileNotFound) {
     out_.StatusLine(Chevron("Finding the major space lanes..."), true, true);
     BuildSpaceLanes();
-    rc = console::ReadWholeFile(io_, path, content);
+    rc = io::ReadWholeFile(io_, path, content);
   }
   if (rc != 0) {
     files_.ReportIoError(rc, "opening " + std::string(kFedSpaceFile));
@@ -57,7 +57,7 @@ bool Navigator::LoadSpaceLanes() {
   // Every line is kept, however many; lines that are no sector are skipped.
   lanes_.reset();
   laneCount_ = 0;
-  for (const std::string& line : console::SplitLines(content)) {
+  for (const std::string& line : io::SplitLines(content)) {
     const std::int32_t value = LineValue(line);
     if (value < 1 || value > kMaxSectors || lanes_.test(static_cast<std::size_t>(value))) continue;
     lanes_.set(static_cast<std::size_t>(value));
@@ -68,11 +68,11 @@ bool Navigator::LoadSpaceLanes() {
 
 bool Navigator::CheckPortStamp() {
   std::string content;
-  if (int rc = console::ReadWholeFile(io_, Path(kPortStampFile), content); rc != 0) {
+  if (int rc = io::ReadWholeFile(io_, Path(kPortStampFile), content); rc != 0) {
     files_.ReportIoError(rc, "opening " + std::string(kPortStampFile));
     return BuildSpaceLanes();
   }
-  const std::vector<std::string> lines = console::SplitLines(content);
+  const std::vector<std::string> lines = io::SplitLines(content);
   bool matches = true;
   for (int k = 0; k < 3; ++k) {
     const std::int32_t value = k < static_cast<int>(lines.size()) ? LineValue(lines[static_cast<std::size_t>(k)]) : 0;
@@ -84,8 +84,8 @@ bool Navigator::CheckPortStamp() {
 int Navigator::ReadMaxHopsFile() {
   std::string content;
   std::int32_t value = 0;
-  if (console::ReadWholeFile(io_, Path(kMaxHopsFile), content) == 0) {
-    const std::vector<std::string> lines = console::SplitLines(content);
+  if (io::ReadWholeFile(io_, Path(kMaxHopsFile), content) == 0) {
+    const std::vector<std::string> lines = io::SplitLines(content);
     if (!lines.empty()) value = LineValue(lines.front());
   }
   // The course arrays hold at most 255 hops; a larger value means "as far
@@ -125,7 +125,7 @@ int Navigator::AskMaxHops() {
 void Navigator::WriteCacheFile(std::string_view name, const std::string& content) {
   // Written whole beside the old one and renamed into place, so a failure
   // never leaves half a file; any failure counts as one to create it.
-  if (int rc = console::WriteFileAtomic(io_, Path(name), content); rc != 0) {
+  if (int rc = io::WriteFileAtomic(io_, Path(name), content); rc != 0) {
     files_.ReportIoError(rc, "creating " + std::string(name));
     out_.FatalLine(console::Red() + "Unable to continue...", false);
     throw console::ProgramExit{99};

@@ -54,7 +54,7 @@ TEST(ReadEmpireState, Lines) {
 TEST(ReadEmpireState, ReadErrorStopsWithCodeOne) {
   Rig rig;
   rig.io.SetFile("KALDORNS.DAT", "1234\r\n7\r\n");
-  rig.io.InjectFault(2, console::MemoryFileIo::Fault::kOnce, 100);
+  rig.io.InjectFault(2, io::MemoryFileIo::Fault::kOnce, 100);
   Reports reports;
   int code = -1;
   try {
@@ -71,7 +71,7 @@ TEST(ReadEmpireState, ReadErrorStopsWithCodeOne) {
 TEST(ReadEmpireState, ShortReadIsNotTheEnd) {
   Rig rig;
   rig.io.SetFile("KALDORNS.DAT", std::string(600, ' ') + "1234\r\n7\r\n");
-  rig.io.InjectFault(2, console::MemoryFileIo::Fault::kShort);
+  rig.io.InjectFault(2, io::MemoryFileIo::Fault::kShort);
   Reports reports;
   const config::EmpireState s = config::ReadEmpireState(rig.io, rig.out, reports.Fn());
   EXPECT_EQ(s.HomeSector, 1234);
@@ -136,7 +136,7 @@ TEST(EmpireStateWriter, InstallerSteps) {
 
 TEST(EmpireStateWriter, CreateFailureIsReturned) {
   Rig rig;
-  rig.io.InjectFault(1, console::MemoryFileIo::Fault::kOnce, 5);
+  rig.io.InjectFault(1, io::MemoryFileIo::Fault::kOnce, 5);
   config::EmpireStateWriter w(rig.io);
   EXPECT_EQ(w.Create(), 5);
 }
@@ -149,7 +149,7 @@ TEST(DeleteEmpireState, FailuresPassedOver) {
   config::DeleteEmpireState(rig.io);  // already gone
 
   rig.io.SetFile("KALDORNS.DAT", "1\r\n2\r\n");
-  rig.io.InjectFault(1, console::MemoryFileIo::Fault::kFromThenOn, 5);
+  rig.io.InjectFault(1, io::MemoryFileIo::Fault::kFromThenOn, 5);
   config::DeleteEmpireState(rig.io);
   rig.io.ClearFault();
   EXPECT_TRUE(rig.io.HasFile("KALDORNS.DAT"));

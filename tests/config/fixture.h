@@ -8,7 +8,7 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "console/screen.h"
 
 namespace config_test {
@@ -26,7 +26,7 @@ inline console::LocalTime DayOfWeek(int weekDay) {
 inline constexpr int kSunday = 1, kMonday = 2, kTuesday = 3, kFriday = 6;
 
 struct Rig {
-  console::MemoryFileIo io;
+  io::MemoryFileIo io;
   console::VirtualScreen screen;
   console::Console out{screen, io};
   console::FixedClock clock{DayOfWeek(kFriday)};

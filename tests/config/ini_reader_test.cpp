@@ -127,7 +127,7 @@ TEST(LoadSettings, StatusLinesStayOutOfTheLog) {
 TEST(LoadSettings, ReadErrorCountsAsUnreadableFile) {
   Rig rig;
   rig.SetIni("[PLANETS]\nInitialPlanetCitadel=3\n");
-  rig.io.InjectFault(2, console::MemoryFileIo::Fault::kFromThenOn, 100);
+  rig.io.InjectFault(2, io::MemoryFileIo::Fault::kFromThenOn, 100);
   const config_test::Loaded l = Load(rig);
   EXPECT_FALSE(l.read);
   EXPECT_EQ(l.settings, config::BuiltInSettings());

@@ -88,7 +88,7 @@ TEST(IniWriter, KeyWithoutBlanksValueTrimmed) {
 TEST(WriteSettings, FailureLeavesTheOldFile) {
   Rig rig;
   rig.io.SetFile("KALDORNS.INI", "old");
-  rig.io.InjectFault(1, console::MemoryFileIo::Fault::kFromThenOn, 101);
+  rig.io.InjectFault(1, io::MemoryFileIo::Fault::kFromThenOn, 101);
   EXPECT_FALSE(config::WriteSettings(config::EditorDefaults(), rig.io, "KALDORNS.INI"));
   rig.io.ClearFault();
   EXPECT_EQ(rig.io.FileText("KALDORNS.INI"), "old");

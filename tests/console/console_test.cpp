@@ -6,7 +6,7 @@
 
 #include "console/banner.h"
 #include "console/console.h"
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "console/text.h"
 
@@ -23,7 +23,7 @@ std::string Header() {
 std::string Trailer() { return LightBlue() + SeparatorLine() + LightGray() + "\r\n"; }
 
 TEST(RunLog, HeaderAndTrailerBytes) {
-  MemoryFileIo io;
+  io::MemoryFileIo io;
   {
     Log log(io);
     log.Open("KALDORNS.LOG", true, kDate, kTime);
@@ -37,7 +37,7 @@ TEST(RunLog, HeaderAndTrailerBytes) {
 }
 
 TEST(RunLog, WithoutAnsiTheLogIsPlainText) {
-  MemoryFileIo io;
+  io::MemoryFileIo io;
   Log log(io);
   log.SetAnsiInLog(false);
   log.Open("KALDORNS.LOG", true, kDate, kTime);
@@ -50,7 +50,7 @@ TEST(RunLog, WithoutAnsiTheLogIsPlainText) {
 }
 
 TEST(RunLog, AppendKeepsEarlierRunsAndTruncateStartsAnew) {
-  MemoryFileIo io;
+  io::MemoryFileIo io;
   io.SetFile("KALDORNS.LOG", "earlier\r\n");
   {
     Log log(io);
@@ -70,7 +70,7 @@ TEST(RunLog, AppendKeepsEarlierRunsAndTruncateStartsAnew) {
 }
 
 TEST(RunLog, FailuresAreSilent) {
-  MemoryFileIo io;
+  io::MemoryFileIo io;
   io.SetReadOnly("KALDORNS.LOG", true);
   Log log(io);
   log.Open("KALDORNS.LOG", false, kDate, kTime);
@@ -79,10 +79,10 @@ TEST(RunLog, FailuresAreSilent) {
   EXPECT_FALSE(io.HasFile("KALDORNS.LOG"));
   log.Close();
 
-  MemoryFileIo io2;
+  io::MemoryFileIo io2;
   Log log2(io2);
   log2.Open("KALDORNS.LOG", true, kDate, kTime);
-  io2.InjectFault(io2.OperationCount() + 1, MemoryFileIo::Fault::kOnce, 101);
+  io2.InjectFault(io2.OperationCount() + 1, io::MemoryFileIo::Fault::kOnce, 101);
   EXPECT_EQ(log2.Write("lost", true), 101);
   EXPECT_EQ(log2.Write("kept", true), 0);
   log2.Close();
@@ -90,7 +90,7 @@ TEST(RunLog, FailuresAreSilent) {
 }
 
 struct ConsoleTest : ::testing::Test {
-  MemoryFileIo io;
+  io::MemoryFileIo io;
   VirtualScreen screen;
   Console console{screen, io};
   void OpenLog(bool ansi) {

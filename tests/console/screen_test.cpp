@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "console/text.h"
 
@@ -36,7 +36,7 @@ std::string Printed(Make make, F f) {
 std::string PlainPrinted(const std::function<void(Screen&, Console&)>& f) {
   return Printed([](std::FILE* out) { return MakePlainScreen(out); },
                  [&](Screen& screen) {
-                   MemoryFileIo io;
+                   io::MemoryFileIo io;
                    Console console(screen, io);
                    f(screen, console);
                  });
@@ -110,7 +110,7 @@ TEST(TerminalScreen, DrawsWithSgrAndRestoresTheTerminal) {
   const std::string out = Printed([](std::FILE* f) { return MakeTerminalScreen(f, true); },
                                   [](Screen& s) {
                                     EXPECT_TRUE(s.IsTerminal());
-                                    MemoryFileIo io;
+                                    io::MemoryFileIo io;
                                     Console c(s, io);
                                     c.StatusLine(Yellow() + "\xAF 12");
                                     s.SetWindow(1, 5, 80, 23);
@@ -126,7 +126,7 @@ TEST(TerminalScreen, DrawsWithSgrAndRestoresTheTerminal) {
 TEST(TerminalScreen, WithoutColourNoRenditionIsSent) {
   const std::string out = Printed([](std::FILE* f) { return MakeTerminalScreen(f, false); },
                                   [](Screen& s) {
-                                    MemoryFileIo io;
+                                    io::MemoryFileIo io;
                                     Console c(s, io);
                                     c.StatusLine(Yellow() + "plain " + Red() + "text");
                                   });
@@ -137,7 +137,7 @@ TEST(TerminalScreen, WithoutColourNoRenditionIsSent) {
 TEST(TerminalScreen, ControlBytesInCellsAreShownAsGlyphs) {
   const std::string out = Printed([](std::FILE* f) { return MakeTerminalScreen(f, true); },
                                   [](Screen& s) {
-                                    MemoryFileIo io;
+                                    io::MemoryFileIo io;
                                     Console c(s, io);
                                     c.DirectWrite("a\x1b" "b\x01", 7);
                                   });

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/file_io.h"
+#include "io/file_io.h"
 #include "console/text.h"
 #include "gamedb/records.h"
 #include "support/e2e.h"
@@ -71,7 +71,7 @@ TEST_P(InstallE2E, RecordsAgreeWithTheStateFiles) {
   EXPECT_EQ(e2e::ReadFile(dir / "MAXHOPS.DAT"), " 45\r\n");
 
   // KALDORNS.DAT: the home sector and the corporation, two lines.
-  const auto state = console::SplitLines(e2e::ReadFile(dir / "KALDORNS.DAT"));
+  const auto state = io::SplitLines(e2e::ReadFile(dir / "KALDORNS.DAT"));
   ASSERT_EQ(state.size(), 2u);
   const int home = console::TextToInt(state[0]);
   const int corp = console::TextToInt(state[1]);

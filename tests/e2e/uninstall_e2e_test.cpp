@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/file_io.h"
+#include "io/file_io.h"
 #include "console/text.h"
 #include "gamedb/records.h"
 #include "support/e2e.h"
@@ -67,7 +67,7 @@ TEST_P(UninstallE2E, RoundTripLeavesNoTraceOfTheEmpire) {
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   for (const char* file : {"KALDORNS.DAT", "KALDORNS.UI", "FEDSPACE.DAT", "0&9PORTS.DAT"})
     ASSERT_TRUE(e2e::FileExists(dir / file)) << file;
-  const std::vector<std::string> state = console::SplitLines(e2e::ReadFile(dir / "KALDORNS.DAT"));
+  const std::vector<std::string> state = io::SplitLines(e2e::ReadFile(dir / "KALDORNS.DAT"));
   ASSERT_EQ(state.size(), 2u);
   const auto ownerCode = static_cast<std::int16_t>(-10 - console::TextToInt(state[1]));
 

@@ -12,7 +12,7 @@
 #include "config/settings.h"
 #include "console/calendar.h"
 #include "console/clock.h"
-#include "console/file_io.h"
+#include "io/file_io.h"
 #include "console/text.h"
 #include "empire/nav_hazard.h"
 #include "empire/planet_ops.h"
@@ -204,7 +204,7 @@ TEST_F(UpkeepE2E, RestockDayChangesExactlyTheNamedRecords) {
   // annexed sector: the first warp of the territory that leads out of it
   // past FedSpace and the lanes.
   std::set<int> lanes;
-  for (const std::string& line : console::SplitLines(e2e::ReadFile(dir / "FEDSPACE.DAT")))
+  for (const std::string& line : io::SplitLines(e2e::ReadFile(dir / "FEDSPACE.DAT")))
     lanes.insert(console::TextToInt(line));
   std::vector<Sector> want = sectors;
   {

@@ -2,7 +2,7 @@
 
 #include "editor/editor.h"
 #include "editor/screens.h"
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "editor/editor_fixture.h"
 #include "tui/menu.h"
 #include "tui/tui_test_kit.h"
@@ -20,7 +20,7 @@ constexpr const char* kIni = "KALDORNS.INI";
 
 struct EditorRun {
   tuitest::Rig rig;
-  console::MemoryFileIo io;
+  io::MemoryFileIo io;
 
   EditorRun& Keys(std::initializer_list<Key> keys) {
     rig.keys.Push(keys);
@@ -349,7 +349,7 @@ TEST(EditorSave, EscAndAbortTouchNoFile) {
 }
 
 TEST(EditorSave, ThreeSavesLeaveBackups000To002) {
-  console::MemoryFileIo io;
+  io::MemoryFileIo io;
   const std::string original = "[GLOBAL]\r\nPathToTW=/srv/tw\r\n";
   io.SetFile(kIni, original);
   for (int i = 0; i < 3; ++i) {

@@ -10,7 +10,7 @@
 #include "config/empire_state.h"
 #include "config/settings.h"
 #include "console/clock.h"
-#include "console/file_io.h"
+#include "io/file_io.h"
 #include "engine/run.h"
 #include "support/game_fixture.h"
 
@@ -40,7 +40,7 @@ struct RunHarness {
 
   // The status lines written since the log was opened (header left out).
   std::vector<std::string> Lines() const {
-    std::vector<std::string> lines = console::SplitLines(h.io.FileText(kLogPath));
+    std::vector<std::string> lines = io::SplitLines(h.io.FileText(kLogPath));
     if (lines.size() >= 3) lines.erase(lines.begin(), lines.begin() + 3);
     return lines;
   }

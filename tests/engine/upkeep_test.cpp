@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "console/program_exit.h"
 #include "console/text.h"
 #include "empire/planet_ops.h"
@@ -408,7 +408,7 @@ TEST(ExpandTerritory, UninstallFileWithoutFinalLineEndGetsItsLineOfItsOwn) {
 // uninstall file holds whole lines only, and the sector is annexed exactly
 // when its line is in the file (unless the sector's own write ends the run).
 TEST(ExpandTerritory, SectorIsAnnexedOnlyWithItsWholeUninstallLine) {
-  using Fault = console::MemoryFileIo::Fault;
+  using Fault = io::MemoryFileIo::Fault;
   const std::string before = "  11Orion System\r\n";
   const std::string after = before + "  19Orion System\r\n";
   std::uint64_t operations = 0;

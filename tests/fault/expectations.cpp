@@ -85,7 +85,7 @@ Expectation Expect(Program program, const Operation& op) {
     // The installer tells an installation by opening its uninstall file:
     // only a file that is not found lets it go on. A failing write carries
     // on without the uninstall lines, as when the file cannot be created.
-    if (program == Program::kKaldinst && k == OpKind::kOpen && op.mode == console::OpenMode::kReadOnly)
+    if (program == Program::kKaldinst && k == OpKind::kOpen && op.mode == io::OpenMode::kReadOnly)
       return Fatal(1, "KALDORNS.UI");
     if (program == Program::kKaldinst) return Ignored({"KALDORNS.UI"});
     // The uninstaller stops before any change when the file cannot be read;

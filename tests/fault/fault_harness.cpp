@@ -18,8 +18,8 @@
 
 namespace faulttest {
 
-using console::FileHandle;
-using console::MemoryFileIo;
+using io::FileHandle;
+using io::MemoryFileIo;
 
 const char* ProgramName(Program p) {
   switch (p) {
@@ -69,19 +69,19 @@ std::string RecordingIo::PathOf(FileHandle h) const {
   return it == paths_.end() ? std::string("?") : it->second;
 }
 
-int RecordingIo::Open(const std::string& path, console::OpenMode mode, FileHandle& handle) {
+int RecordingIo::Open(const std::string& path, io::OpenMode mode, FileHandle& handle) {
   Note(OpKind::kOpen, path).mode = mode;
   const int rc = mem_.Open(path, mode, handle);
   ops_.back().result = rc;
   if (rc == 0) {
     paths_[handle] = path;
-    positions_[handle] = mode == console::OpenMode::kAppend ? mem_.files().at(path).size() : 0;
+    positions_[handle] = mode == io::OpenMode::kAppend ? mem_.files().at(path).size() : 0;
   }
   return rc;
 }
 
 int RecordingIo::CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) {
-  Note(OpKind::kOpen, path).mode = console::OpenMode::kCreate;
+  Note(OpKind::kOpen, path).mode = io::OpenMode::kCreate;
   const int rc = mem_.CreateWithPermissions(path, permissions, handle);
   ops_.back().result = rc;
   if (rc == 0) {
@@ -92,7 +92,7 @@ int RecordingIo::CreateWithPermissions(const std::string& path, unsigned permiss
 }
 
 int RecordingIo::CreateNew(const std::string& path, FileHandle& handle) {
-  Note(OpKind::kOpen, path).mode = console::OpenMode::kCreate;
+  Note(OpKind::kOpen, path).mode = io::OpenMode::kCreate;
   const int rc = mem_.CreateNew(path, handle);
   ops_.back().result = rc;
   if (rc == 0) {

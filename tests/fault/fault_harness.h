@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "console/file_io.h"
-#include "console/memory_file_io.h"
+#include "io/file_io.h"
+#include "io/memory_file_io.h"
 #include "console/screen.h"
 
 namespace faulttest {
@@ -29,7 +29,7 @@ struct Operation {
   OpKind kind;
   std::string path;        // the file (for Rename: the source)
   std::string target;      // Rename: the new name
-  console::OpenMode mode = console::OpenMode::kReadOnly;
+  io::OpenMode mode = io::OpenMode::kReadOnly;
   int result = 0;
   bool shortened = false;  // a read or write the fault cut short
   bool faulted = false;    // the injected fault hit this operation
@@ -58,52 +58,52 @@ class TranscriptScreen : public console::VirtualScreen {
 // Stands between the program and the in-memory file system and notes each
 // operation. A run that goes on far past the operations of a clean run is
 // taken for a hang and stopped.
-class RecordingIo : public console::FileIo {
+class RecordingIo : public io::FileIo {
  public:
   struct Hang {};
 
-  RecordingIo(console::MemoryFileIo& mem, const TranscriptScreen& screen, std::uint64_t limit,
+  RecordingIo(io::MemoryFileIo& mem, const TranscriptScreen& screen, std::uint64_t limit,
               std::uint64_t faultAt, bool fromThenOn)
       : mem_(mem), screen_(screen), limit_(limit), faultAt_(faultAt), fromThenOn_(fromThenOn) {}
 
-  int Open(const std::string& path, console::OpenMode mode, console::FileHandle& handle) override;
-  int Close(console::FileHandle handle) override;
-  int Seek(console::FileHandle handle, std::uint64_t offset) override;
-  int Read(console::FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override;
-  int Write(console::FileHandle handle, const void* buffer, std::size_t len) override;
-  int Size(console::FileHandle handle, std::uint64_t& size) override;
-  int Truncate(console::FileHandle handle, std::uint64_t size) override;
-  int Sync(console::FileHandle handle) override;
+  int Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override;
+  int Close(io::FileHandle handle) override;
+  int Seek(io::FileHandle handle, std::uint64_t offset) override;
+  int Read(io::FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override;
+  int Write(io::FileHandle handle, const void* buffer, std::size_t len) override;
+  int Size(io::FileHandle handle, std::uint64_t& size) override;
+  int Truncate(io::FileHandle handle, std::uint64_t size) override;
+  int Sync(io::FileHandle handle) override;
   int Remove(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
   int ListDirectory(const std::string& dir, std::vector<std::string>& names) override;
   // Creating counts as an Open with kCreate; asking the permissions is no
   // operation of the in-memory file system and is passed straight on.
-  int CreateWithPermissions(const std::string& path, unsigned permissions, console::FileHandle& handle) override;
+  int CreateWithPermissions(const std::string& path, unsigned permissions, io::FileHandle& handle) override;
   int GetPermissions(const std::string& path, unsigned& permissions) override;
   // Creating a file that must not exist yet counts as an Open with kCreate.
-  int CreateNew(const std::string& path, console::FileHandle& handle) override;
+  int CreateNew(const std::string& path, io::FileHandle& handle) override;
 
   const std::vector<Operation>& operations() const { return ops_; }
 
  private:
   Operation& Note(OpKind kind, const std::string& path);
-  std::string PathOf(console::FileHandle h) const;
+  std::string PathOf(io::FileHandle h) const;
 
-  console::MemoryFileIo& mem_;
+  io::MemoryFileIo& mem_;
   const TranscriptScreen& screen_;
   std::uint64_t limit_;
   std::uint64_t faultAt_;
   bool fromThenOn_;
   std::vector<Operation> ops_;
-  std::map<console::FileHandle, std::string> paths_;
-  std::map<console::FileHandle, std::uint64_t> positions_;
+  std::map<io::FileHandle, std::string> paths_;
+  std::map<io::FileHandle, std::uint64_t> positions_;
 };
 
 struct Fault {
   std::uint64_t at = 0;  // 0: none
-  console::MemoryFileIo::Fault kind = console::MemoryFileIo::Fault::kNone;
+  io::MemoryFileIo::Fault kind = io::MemoryFileIo::Fault::kNone;
   int code = 0;  // 0: the code that fits the operation (ResultFor)
 };
 

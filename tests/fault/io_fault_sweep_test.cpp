@@ -21,7 +21,7 @@
 namespace faulttest {
 namespace {
 
-using console::MemoryFileIo;
+using io::MemoryFileIo;
 
 struct SweepCase {
   Program program;
@@ -241,7 +241,7 @@ TEST(TextFiles, ReplacedWholeOrAppended) {
       SCOPED_TRACE(std::string(ProgramName(p)) + ": " + OpKindName(op.kind) + " " + op.path);
       const std::string name = BaseName(op.path);
       const bool temp = op.path.size() > 5 && op.path.compare(op.path.size() - 5, 5, ".new~") == 0;
-      if (op.kind == OpKind::kOpen && op.mode == console::OpenMode::kCreate) {
+      if (op.kind == OpKind::kOpen && op.mode == io::OpenMode::kCreate) {
         const bool installerStart = p == Program::kKaldinst &&
                                     (name == "KALDORNS.UI" || name == "KALDORNS.LOG" || name == "KALDORNS.DAT");
         EXPECT_TRUE(temp || installerStart) << "a file made anew in place";

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "config/empire_state.h"
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "console/program_exit.h"
 #include "fault/fault_harness.h"
 #include "gamedb/records.h"
@@ -11,7 +11,7 @@
 namespace faulttest {
 namespace {
 
-using console::MemoryFileIo;
+using io::MemoryFileIo;
 
 // An existing run log whose opening fails is skipped for the run, never
 // created anew in its place: the installed empire's history stays.

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "console/calendar.h"
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "console/signals.h"
 #include "console/text.h"
 #include "gamedb/game_files.h"
@@ -16,14 +16,14 @@
 namespace {
 
 using namespace gamedb;
-using console::MemoryFileIo;
+using io::MemoryFileIo;
 using fixture::ExitCode;
 using fixture::GamePath;
 
 // Counts the writes that reach the file system.
 class CountingIo : public MemoryFileIo {
  public:
-  int Write(console::FileHandle h, const void* b, std::size_t n) override {
+  int Write(io::FileHandle h, const void* b, std::size_t n) override {
     ++writes;
     return MemoryFileIo::Write(h, b, n);
   }
@@ -190,17 +190,17 @@ TEST(GameFileNames, FoundWhateverTheirCase) {
 // Records the order of opens and closes.
 class OrderIo : public MemoryFileIo {
  public:
-  int Open(const std::string& path, console::OpenMode mode, console::FileHandle& h) override {
+  int Open(const std::string& path, io::OpenMode mode, io::FileHandle& h) override {
     int rc = MemoryFileIo::Open(path, mode, h);
     if (rc == 0) names[h] = path.substr(path.rfind('/') + 1);
     if (rc == 0) log.push_back("open " + names[h]);
     return rc;
   }
-  int Close(console::FileHandle h) override {
+  int Close(io::FileHandle h) override {
     log.push_back("close " + names[h]);
     return MemoryFileIo::Close(h);
   }
-  std::map<console::FileHandle, std::string> names;
+  std::map<io::FileHandle, std::string> names;
   std::vector<std::string> log;
 };
 

@@ -14,7 +14,7 @@
 
 #include "config/settings.h"
 #include "console/clock.h"
-#include "console/file_io.h"
+#include "io/file_io.h"
 #include "gamedb/records.h"
 #include "install/installation.h"
 #include "support/game_fixture.h"
@@ -82,7 +82,7 @@ class InstallFixture {
 
   // The status lines so far, as logged (without the three header lines).
   std::vector<std::string> Lines() const {
-    auto all = console::SplitLines(h.io.FileText("KALDORNS.LOG"));
+    auto all = io::SplitLines(h.io.FileText("KALDORNS.LOG"));
     if (all.size() <= 3) return {};
     return {all.begin() + 3, all.end()};
   }

@@ -9,7 +9,7 @@
 
 #include "config/ini_file.h"
 #include "config/settings.h"
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "frame/batch.h"
 #include "gamedb/records.h"
 #include "install/installation.h"
@@ -39,7 +39,7 @@ class KaldinstRun : public ::testing::Test {
   }
 
   // Writes the files and runs the installer; the exit code.
-  int Run(const std::string& maxHopsAnswer = "", console::FileIo* through = nullptr) {
+  int Run(const std::string& maxHopsAnswer = "", io::FileIo* through = nullptr) {
     if (!written) {
       fixture::WriteUniverse(io, u);
       written = true;
@@ -72,7 +72,7 @@ class KaldinstRun : public ::testing::Test {
 
   fixture::Universe u;
   config::Settings settings;
-  console::MemoryFileIo io;
+  io::MemoryFileIo io;
   console::FixedClock clock{console::LocalTime{1995, 3, 7, 21, 5, 7, 0}};
   std::unique_ptr<console::VirtualScreen> screen;
   console::VirtualScreen::Window window{};
@@ -138,38 +138,38 @@ TEST_F(KaldinstRun, SecondRunRefusesAndChangesNoGameFile) {
 // operation on it fails with blocked (5: a directory that cannot be searched)
 // or, with blocked 2, it is not found by the test but still there to be
 // created over (made by someone else meanwhile).
-class OneFileAwry : public console::FileIo {
+class OneFileAwry : public io::FileIo {
  public:
-  OneFileAwry(console::MemoryFileIo& mem, std::string path, int blocked)
+  OneFileAwry(io::MemoryFileIo& mem, std::string path, int blocked)
       : mem_(mem), path_(std::move(path)), blocked_(blocked) {}
-  int Open(const std::string& path, console::OpenMode mode, console::FileHandle& handle) override {
-    if (path == path_ && (blocked_ != 2 || mode == console::OpenMode::kReadOnly)) return blocked_;
+  int Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override {
+    if (path == path_ && (blocked_ != 2 || mode == io::OpenMode::kReadOnly)) return blocked_;
     return mem_.Open(path, mode, handle);
   }
-  int Close(console::FileHandle h) override { return mem_.Close(h); }
-  int Seek(console::FileHandle h, std::uint64_t offset) override { return mem_.Seek(h, offset); }
-  int Read(console::FileHandle h, void* buffer, std::size_t len, std::size_t& got) override {
+  int Close(io::FileHandle h) override { return mem_.Close(h); }
+  int Seek(io::FileHandle h, std::uint64_t offset) override { return mem_.Seek(h, offset); }
+  int Read(io::FileHandle h, void* buffer, std::size_t len, std::size_t& got) override {
     return mem_.Read(h, buffer, len, got);
   }
-  int Write(console::FileHandle h, const void* buffer, std::size_t len) override { return mem_.Write(h, buffer, len); }
-  int Size(console::FileHandle h, std::uint64_t& size) override { return mem_.Size(h, size); }
-  int Truncate(console::FileHandle h, std::uint64_t size) override { return mem_.Truncate(h, size); }
-  int Sync(console::FileHandle h) override { return mem_.Sync(h); }
+  int Write(io::FileHandle h, const void* buffer, std::size_t len) override { return mem_.Write(h, buffer, len); }
+  int Size(io::FileHandle h, std::uint64_t& size) override { return mem_.Size(h, size); }
+  int Truncate(io::FileHandle h, std::uint64_t size) override { return mem_.Truncate(h, size); }
+  int Sync(io::FileHandle h) override { return mem_.Sync(h); }
   int Remove(const std::string& path) override { return path == path_ ? 5 : mem_.Remove(path); }
   int Rename(const std::string& from, const std::string& to) override { return mem_.Rename(from, to); }
   bool Exists(const std::string& path) override { return path != path_ && mem_.Exists(path); }
   int ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
     return mem_.ListDirectory(dir, names);
   }
-  int CreateWithPermissions(const std::string& path, unsigned permissions, console::FileHandle& handle) override {
+  int CreateWithPermissions(const std::string& path, unsigned permissions, io::FileHandle& handle) override {
     return path == path_ && blocked_ != 2 ? blocked_ : mem_.CreateWithPermissions(path, permissions, handle);
   }
-  int CreateNew(const std::string& path, console::FileHandle& handle) override {
+  int CreateNew(const std::string& path, io::FileHandle& handle) override {
     return path == path_ && blocked_ != 2 ? blocked_ : mem_.CreateNew(path, handle);
   }
 
  private:
-  console::MemoryFileIo& mem_;
+  io::MemoryFileIo& mem_;
   std::string path_;
   int blocked_;
 };
@@ -191,7 +191,7 @@ TEST_F(KaldinstRun, UninstallFileThatCannotBeCheckedStopsAndChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    io = console::MemoryFileIo();
+    io = io::MemoryFileIo();
     io.SetFile("FEDSPACE.DAT", "23\r\n");
     written = false;
     ASSERT_EQ(Run(), 0);
@@ -302,7 +302,7 @@ TEST_F(KaldinstRun, LanesAreBuiltWithTheAnsweredCourseLength) {
 // there (made meanwhile) keeps its lines, whatever test came before.
 TEST(UninstallFileOnDisk, CreationNeverEmptiesAnExistingFile) {
   e2e::TempDir dir;
-  const auto io = console::MakePosixFileIo();
+  const auto io = io::MakePosixFileIo();
   console::VirtualScreen screen;
   console::Console out(screen, *io);
   e2e::WriteFile(dir / "KALDORNS.UI", "  31Andromeda\r\n");

@@ -38,7 +38,7 @@ TEST(UninstallLine, NumberInFourColumnsThenTheNameAsStored) {
 // "  20Orion System") and lose that sector's name and defences: a failed
 // write leaves the whole lines before it and nothing of its own.
 TEST(UninstallFile, FailedWriteLeavesOnlyWholeLines) {
-  using Fault = console::MemoryFileIo::Fault;
+  using Fault = io::MemoryFileIo::Fault;
   for (const Fault fault : {Fault::kShort, Fault::kOnce}) {
     SCOPED_TRACE(static_cast<int>(fault));
     InstallFixture f({.sectors = 30});

@@ -200,7 +200,7 @@ TEST(PlotCourse, OnlyTheCourseLineGoesToTheLog) {
 }
 
 TEST(WarpArray, RefusedMemoryPrintsTwoPlainLinesAndEndsWithCode1) {
-  console::MemoryFileIo io;
+  io::MemoryFileIo io;
   console::VirtualScreen screen;
   console::Console out{screen, io};
   try {

@@ -9,7 +9,7 @@
 
 #include "console/clock.h"
 #include "console/console.h"
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "gamedb/game_files.h"
 #include "gamedb/records.h"
@@ -22,7 +22,7 @@ using Slots = nav::WarpArray::Slots;
 using Warps = std::initializer_list<std::pair<int, Slots>>;
 
 struct NavFixture {
-  console::MemoryFileIo io;
+  io::MemoryFileIo io;
   console::VirtualScreen screen;
   console::Console out{screen, io};
   console::FixedClock clock;

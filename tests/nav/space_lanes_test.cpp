@@ -32,7 +32,7 @@ struct RecordingScreen : console::VirtualScreen {
 
 // The pieces of fixture::GameHarness, on a recording screen.
 struct Harness {
-  console::MemoryFileIo io;
+  io::MemoryFileIo io;
   RecordingScreen screen;
   console::FixedClock clock;
   console::Console console{screen, io};
@@ -337,7 +337,7 @@ TEST(SpaceLanes, EveryFailingOperationOfTheLoadIsReported) {
       SCOPED_TRACE(testing::Message() << c.name << ", operation " << n);
       LaneWorld w;
       prepare(w);
-      w.h.io.InjectFault(n, console::MemoryFileIo::Fault::kOnce, 5);
+      w.h.io.InjectFault(n, io::MemoryFileIo::Fault::kOnce, 5);
       std::optional<bool> loaded;
       const int code = fixture::ExitCode([&] { loaded = w.nav->LoadSpaceLanes(); });
       w.h.io.ClearFault();
@@ -357,7 +357,7 @@ TEST(SpaceLanes, UnreadableLaneFileIsReportedNotRebuilt) {
   LaneWorld w;
   w.h.io.SetFile("FEDSPACE.DAT", std::string("11\r\n"));
   w.h.io.ResetOperationCount();
-  w.h.io.InjectFault(1, console::MemoryFileIo::Fault::kFromThenOn, 5);
+  w.h.io.InjectFault(1, io::MemoryFileIo::Fault::kFromThenOn, 5);
   EXPECT_FALSE(w.nav->LoadSpaceLanes());
   w.h.io.ClearFault();
   const std::string screen = w.h.ScreenText();

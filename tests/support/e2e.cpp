@@ -136,7 +136,7 @@ void MakeUniverse(const std::string& dir, int sectors, int seed,
 
 #include "config/ini_file.h"
 #include "config/settings.h"
-#include "console/file_io.h"
+#include "io/file_io.h"
 
 namespace e2e {
 
@@ -151,7 +151,7 @@ void WriteSettings(const std::string& dir, const std::map<std::string, std::stri
     if (!key) throw std::runtime_error("unknown setting " + k);
     config::ApplyValue(s, *key, v);
   }
-  auto io = console::MakePosixFileIo();
+  auto io = io::MakePosixFileIo();
   if (!config::WriteSettings(s, *io, dir + "/KALDORNS.INI")) {
     throw std::runtime_error("cannot write KALDORNS.INI in " + dir);
   }

@@ -37,7 +37,7 @@ std::string GamePath(const std::string& name, const std::string& dir) {
   return dir + "/" + name;
 }
 
-void WriteUniverse(console::MemoryFileIo& io, const Universe& u, const std::string& dir) {
+void WriteUniverse(io::MemoryFileIo& io, const Universe& u, const std::string& dir) {
   io.SetFile(GamePath("TWCFIG.DAT", dir), FileBytes(std::vector{u.config}));
   io.SetFile(GamePath("TWSECT.DAT", dir), FileBytes(u.sectors));
   io.SetFile(GamePath("TWPORT.DAT", dir), FileBytes(u.ports));
@@ -49,7 +49,7 @@ void WriteUniverse(console::MemoryFileIo& io, const Universe& u, const std::stri
   if (u.journal) io.SetFile(GamePath("TWOPENG.DAT", dir), FileBytes(*u.journal));
 }
 
-std::size_t RecordsIn(const console::MemoryFileIo& io, const std::string& path, std::size_t recordSize) {
+std::size_t RecordsIn(const io::MemoryFileIo& io, const std::string& path, std::size_t recordSize) {
   auto it = io.files().find(path);
   return it == io.files().end() ? 0 : it->second.size() / recordSize;
 }

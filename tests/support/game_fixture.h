@@ -19,7 +19,7 @@
 
 #include "console/clock.h"
 #include "console/console.h"
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "gamedb/game_files.h"
 #include "gamedb/records.h"
@@ -66,14 +66,14 @@ std::vector<std::uint8_t> FileBytes(const std::vector<R>& records) {
 }
 
 // Writes TWCFIG.DAT and the files into dir ("tw/TWSECT.DAT", ...).
-void WriteUniverse(console::MemoryFileIo& io, const Universe& u, const std::string& dir = kGameDir);
+void WriteUniverse(io::MemoryFileIo& io, const Universe& u, const std::string& dir = kGameDir);
 
 // The full path of a game file in dir.
 std::string GamePath(const std::string& name, const std::string& dir = kGameDir);
 
 // Record n of a file in io (all zero bytes where the file is shorter).
 template <class R>
-R LoadRecord(const console::MemoryFileIo& io, const std::string& path, std::int32_t n) {
+R LoadRecord(const io::MemoryFileIo& io, const std::string& path, std::int32_t n) {
   R r;
   auto it = io.files().find(path);
   if (it == io.files().end()) return r;
@@ -86,14 +86,14 @@ R LoadRecord(const console::MemoryFileIo& io, const std::string& path, std::int3
 }
 
 // Whole records in a file of io (0 when missing).
-std::size_t RecordsIn(const console::MemoryFileIo& io, const std::string& path, std::size_t recordSize);
+std::size_t RecordsIn(const io::MemoryFileIo& io, const std::string& path, std::size_t recordSize);
 
 // The exit code a call ends with through ProgramExit, or -1 when it returns.
 int ExitCode(const std::function<void()>& call);
 
 struct GameHarness {
   GameHarness();
-  console::MemoryFileIo io;
+  io::MemoryFileIo io;
   console::VirtualScreen screen;
   console::FixedClock clock;
   console::Console console;

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <sstream>
 
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "tools/twverse/twverse.h"
 
 namespace twverse {
 namespace {
 
 struct Tool {
-  console::MemoryFileIo io;
+  io::MemoryFileIo io;
   std::ostringstream out, err;
   bool colourTerminal = false;
   int Run(std::vector<std::string> args) {

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "gamedb/tables.h"
 
 namespace twverse {
@@ -23,7 +23,7 @@ using gamedb::User;
 
 // twverse run in-process on an in-memory file system.
 struct Tool {
-  console::MemoryFileIo io;
+  io::MemoryFileIo io;
   std::ostringstream out, err;
   int Run(std::vector<std::string> args) {
     out.str("");
@@ -449,7 +449,7 @@ TEST(TwverseMake, ForceOverwritesAGameDirectoryInItsOwnCase) {
 
 TEST(TwverseMake, AFailedWriteIsReported) {
   Tool t;
-  t.io.InjectFault(1, console::MemoryFileIo::Fault::kFromThenOn, 101);
+  t.io.InjectFault(1, io::MemoryFileIo::Fault::kFromThenOn, 101);
   EXPECT_EQ(t.Run({"make", "u", "--sectors", "50"}), 1);
   EXPECT_FALSE(t.err.str().empty());
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/clock.h"
-#include "console/memory_file_io.h"
+#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "frame/batch.h"
@@ -22,18 +22,18 @@ namespace batchtest {
 
 inline constexpr const char* kLogPath = "KALDORNS.LOG";
 
-class CountingFileIo : public console::MemoryFileIo {
+class CountingFileIo : public io::MemoryFileIo {
  public:
-  int Open(const std::string& path, console::OpenMode mode, console::FileHandle& handle) override {
+  int Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override {
     if (refused.count(path)) {
-      handle = console::kNoFile;
+      handle = io::kNoFile;
       return 5;
     }
     const int rc = MemoryFileIo::Open(path, mode, handle);
     if (rc == 0) paths_[handle] = path;
     return rc;
   }
-  int Write(console::FileHandle handle, const void* buffer, std::size_t len) override {
+  int Write(io::FileHandle handle, const void* buffer, std::size_t len) override {
     ++writes[paths_[handle]];
     return MemoryFileIo::Write(handle, buffer, len);
   }
@@ -44,7 +44,7 @@ class CountingFileIo : public console::MemoryFileIo {
   std::map<std::string, int> writes;        // by path
 
  private:
-  std::map<console::FileHandle, std::string> paths_;
+  std::map<io::FileHandle, std::string> paths_;
 };
 
 struct BatchHarness {
@@ -79,7 +79,7 @@ struct BatchHarness {
 
   // The status lines of the last run as logged (header and trailer left out).
   std::vector<std::string> Lines() const {
-    std::vector<std::string> lines = console::SplitLines(io.FileText(kLogPath));
+    std::vector<std::string> lines = io::SplitLines(io.FileText(kLogPath));
     if (lines.size() >= 3) lines.erase(lines.begin(), lines.begin() + 3);
     if (!lines.empty()) lines.pop_back();
     return lines;

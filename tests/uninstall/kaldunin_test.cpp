@@ -463,7 +463,7 @@ TEST_F(KalduninTest, RunStoppedByAnIoErrorCanBeRunAgain) {
     run.WriteSettings();
     run.io.SetFile("KALDORNS.DAT", "5\r\n3\r\n");
     run.io.SetFile("KALDORNS.UI", kUninstallLines);
-    run.io.InjectFault(n, console::MemoryFileIo::Fault::kOnce, 101);
+    run.io.InjectFault(n, io::MemoryFileIo::Fault::kOnce, 101);
     const int first = run.Run(Kaldunin);
     run.io.ClearFault();
     if (first == 0) continue;  // a failure the run passes over (log, deleting)

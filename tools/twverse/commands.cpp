@@ -83,7 +83,7 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 
 // The path of a game file in dir, in whatever case it is there.
 std::string GamePath(Environment& env, const std::string& dir, std::string_view fileName) {
-  std::string found = console::FindNameAnyCase(env.io, dir, std::string(fileName));
+  std::string found = io::FindNameAnyCase(env.io, dir, std::string(fileName));
   return JoinPath(dir, found.empty() ? std::string(fileName) : found);
 }
 
@@ -144,7 +144,7 @@ int Make(const std::vector<std::string>& args, Environment& env) {
   if (!force) {
     std::string present;
     for (const FileKind& kind : FileKinds()) {
-      std::string found = console::FindNameAnyCase(env.io, dir, std::string(kind.fileName));
+      std::string found = io::FindNameAnyCase(env.io, dir, std::string(kind.fileName));
       if (!found.empty()) present += (present.empty() ? "" : ", ") + found;
     }
     if (!present.empty())
@@ -180,7 +180,7 @@ int Make(const std::vector<std::string>& args, Environment& env) {
 
 // Opens FILE of DIR and reads record N; the handle stays open for set.
 struct OpenRecord {
-  console::FileHandle handle = console::kNoFile;
+  io::FileHandle handle = io::kNoFile;
   std::string path;
   std::vector<std::uint8_t> bytes;
 };
@@ -193,7 +193,7 @@ int ReadRecordArg(const std::vector<std::string>& args, Environment& env, bool w
   if (!ParseWhole(std::string_view(args[3]), number) || number < 0)
     return UsageError(env, "the record number must be a whole number from 0 up, not '" + args[3] + "'");
   rec.path = GamePath(env, dir, kind->fileName);
-  int rc = env.io.Open(rec.path, writable ? console::OpenMode::kReadWrite : console::OpenMode::kReadOnly, rec.handle);
+  int rc = env.io.Open(rec.path, writable ? io::OpenMode::kReadWrite : io::OpenMode::kReadOnly, rec.handle);
   if (rc != 0) return Refuse(env, "cannot open " + rec.path + ": " + IoText(rc), kFileFailure);
   std::uint64_t size = 0;
   if ((rc = env.io.Size(rec.handle, size)) != 0) return Refuse(env, "cannot read " + rec.path + ": " + IoText(rc), kFileFailure);
@@ -215,18 +215,18 @@ int ReadRecordArg(const std::vector<std::string>& args, Environment& env, bool w
 
 class Closer {
  public:
-  Closer(console::FileIo& io, OpenRecord& rec) : io_(io), rec_(rec) {}
+  Closer(io::FileIo& io, OpenRecord& rec) : io_(io), rec_(rec) {}
   ~Closer() {
-    if (rec_.handle != console::kNoFile) io_.Close(rec_.handle);
+    if (rec_.handle != io::kNoFile) io_.Close(rec_.handle);
   }
   int Close() {
     int rc = io_.Close(rec_.handle);
-    rec_.handle = console::kNoFile;
+    rec_.handle = io::kNoFile;
     return rc;
   }
 
  private:
-  console::FileIo& io_;
+  io::FileIo& io_;
   OpenRecord& rec_;
 };
 

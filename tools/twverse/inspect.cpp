@@ -126,10 +126,10 @@ std::string GameDirectory(Environment& env, const InspectOptions& o) {
 template <class R>
 std::vector<R> ReadRecords(Environment& env, const std::string& gameDir, std::string_view fileName,
                            bool required = true) {
-  std::string found = console::FindNameAnyCase(env.io, gameDir, std::string(fileName));
+  std::string found = io::FindNameAnyCase(env.io, gameDir, std::string(fileName));
   std::string path = JoinPath(gameDir, found.empty() ? std::string(fileName) : found);
   std::string bytes;
-  if (int rc = console::ReadWholeFile(env.io, path, bytes); rc != 0) {
+  if (int rc = io::ReadWholeFile(env.io, path, bytes); rc != 0) {
     if (!required) return {};
     throw InspectError{kFailure, "cannot read " + path + ": " + IoText(rc)};
   }
@@ -160,8 +160,8 @@ struct StateFile {
 StateFile ReadState(Environment& env, const InspectOptions& o) {
   StateFile s;
   std::string text;
-  if (console::ReadWholeFile(env.io, JoinPath(o.dir, config::kEmpireStateFileName), text) != 0) return s;
-  auto lines = console::SplitLines(text);
+  if (io::ReadWholeFile(env.io, JoinPath(o.dir, config::kEmpireStateFileName), text) != 0) return s;
+  auto lines = io::SplitLines(text);
   s.present = true;
   s.state.HomeSector = static_cast<std::int16_t>(lines.size() > 0 ? console::TextToInt(lines[0]) : 0);
   s.state.EmpireCorpNumber = static_cast<std::int16_t>(lines.size() > 1 ? console::TextToInt(lines[1]) : 0);
@@ -171,8 +171,8 @@ StateFile ReadState(Environment& env, const InspectOptions& o) {
 std::set<int> ReadLanes(Environment& env, const InspectOptions& o) {
   std::set<int> lanes;
   std::string text;
-  if (console::ReadWholeFile(env.io, JoinPath(o.dir, "FEDSPACE.DAT"), text) != 0) return lanes;
-  for (const std::string& line : console::SplitLines(text))
+  if (io::ReadWholeFile(env.io, JoinPath(o.dir, "FEDSPACE.DAT"), text) != 0) return lanes;
+  for (const std::string& line : io::SplitLines(text))
     if (int v = console::TextToInt(line); v > 0) lanes.insert(v);
   return lanes;
 }
@@ -872,7 +872,7 @@ int Map(const std::vector<std::string>& args, Environment& env) {
   svg << "</g>\n</svg>\n";
 
   std::string text = svg.str();
-  if (int rc = console::WriteFileAtomic(env.io, o.svg, text); rc != 0)
+  if (int rc = io::WriteFileAtomic(env.io, o.svg, text); rc != 0)
     throw InspectError{kFailure, "cannot write " + o.svg + ": " + IoText(rc)};
   env.out << "twverse: map of " << empireSectors.size() << " empire and neutral zone sectors and "
           << nodes.size() - empireSectors.size() << " around them written to " << o.svg << "\n";

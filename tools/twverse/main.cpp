@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  auto io = console::MakePosixFileIo();
+  auto io = io::MakePosixFileIo();
   twverse::Environment env{*io, std::cout, std::cerr,
                            [](const std::string& dir, std::string& reason) {
                              std::error_code ec;

@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/file_io.h"
+#include "io/file_io.h"
 #include "gamedb/record.h"
 #include "gamedb/records.h"
 
@@ -93,7 +93,7 @@ std::string FileBytes(const std::vector<R>& records) {
 
 // Writes the nine files into dir (a directory that exists). Result 0, or the
 // code of the failing operation with the file's path in failedPath.
-int WriteUniverse(console::FileIo& io, const std::string& dir, const Universe& universe,
+int WriteUniverse(io::FileIo& io, const std::string& dir, const Universe& universe,
                   std::string* failedPath = nullptr);
 
 // One line per field, "name = value": numbers in decimal (arrays as comma
@@ -110,7 +110,7 @@ std::string SetField(const FileKind& kind, std::span<std::uint8_t> record,
                      std::string_view assignment);
 
 struct Environment {
-  console::FileIo& io;
+  io::FileIo& io;
   std::ostream& out;
   std::ostream& err;
   // Creates a directory and its parents; false with a reason when it cannot.

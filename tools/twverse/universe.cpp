@@ -661,7 +661,7 @@ Universe MakeUniverse(const MakeOptions& o) {
   return u;
 }
 
-int WriteUniverse(console::FileIo& io, const std::string& dir, const Universe& u,
+int WriteUniverse(io::FileIo& io, const std::string& dir, const Universe& u,
                   std::string* failedPath) {
   std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   const std::pair<std::string_view, std::string> files[] = {
@@ -677,9 +677,9 @@ int WriteUniverse(console::FileIo& io, const std::string& dir, const Universe& u
   };
   for (const auto& [name, bytes] : files) {
     // Keep the case of a file that is already there, so one set stays one set.
-    std::string found = dir.empty() ? std::string() : console::FindNameAnyCase(io, dir, std::string(name));
+    std::string found = dir.empty() ? std::string() : io::FindNameAnyCase(io, dir, std::string(name));
     std::string path = prefix + (found.empty() ? std::string(name) : found);
-    int rc = console::WriteFileAtomic(io, path, bytes);
+    int rc = io::WriteFileAtomic(io, path, bytes);
     if (rc != 0) {
       if (failedPath) *failedPath = path;
       return rc;

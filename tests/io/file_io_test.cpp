@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "console/file_io.h"
-#include "console/memory_file_io.h"
+#include "io/file_io.h"
+#include "io/memory_file_io.h"
 
-namespace console {
+namespace io {
 namespace {
 
 using Fault = MemoryFileIo::Fault;
@@ -322,9 +322,9 @@ TEST_F(PosixFiles, WorkingDirectoryAndAnyCaseNames) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace io
 
-namespace console {
+namespace io {
 namespace {
 
 // The permissions an atomic write leaves: a replaced file keeps its own, a
@@ -402,4 +402,4 @@ TEST_F(PosixFiles, AtomicWritePermissions) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace io

@@ -1,10 +1,10 @@
-#include "memory_file_io.h"
+#include "io/memory_file_io.h"
 
 #include <algorithm>
 #include <cstring>
 #include <set>
 
-namespace console {
+namespace io {
 
 int MemoryFileIo::Tick(bool& shortOp) {
   shortOp = false;
@@ -244,4 +244,4 @@ unsigned MemoryFileIo::PermissionsOf(const std::string& path) const {
 
 #undef MEMORY_TICK_OR_FAIL
 
-}  // namespace console
+}  // namespace io

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "file_io.h"
+#include "io/file_io.h"
 
-namespace console {
+namespace io {
 
 class MemoryFileIo : public FileIo {
  public:
@@ -82,4 +82,4 @@ class MemoryFileIo : public FileIo {
   int faultCode_ = 101;
 };
 
-}  // namespace console
+}  // namespace io

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace console {
+namespace io {
 
 enum class OpenMode {
   kReadWrite,  // existing file, reading and writing
@@ -117,4 +117,4 @@ std::string FindNameAnyCase(FileIo& io, const std::string& dir, const std::strin
 // that name (or at that path) exists.
 bool FileExists(FileIo& io, const std::string& name);
 
-}  // namespace console
+}  // namespace io

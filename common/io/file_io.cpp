@@ -1,4 +1,4 @@
-#include "file_io.h"
+#include "io/file_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <limits>
 #include <map>
 
-namespace console {
+namespace io {
 
 int ResultFromErrno(int err, bool writing) {
   switch (err) {
@@ -384,4 +384,4 @@ bool FileExists(FileIo& io, const std::string& name) {
   return !n.empty() && io.Exists(n);
 }
 
-}  // namespace console
+}  // namespace io
