@@ -49,8 +49,7 @@ void SendMessageToPlayer(Run& run, std::int16_t sender, std::int16_t recipient, 
   run.files.StoreMessage(run.message);
 }
 
-void SendMessageToCorporation(Run& run, std::int16_t actingUser, std::int16_t sender, std::int16_t owner,
-                              std::string_view text) {
+void SendMessageToMembers(Run& run, std::int16_t sender, std::int16_t owner, std::string_view text) {
   const std::int16_t users = run.files.config().Get(gamedb::GameConfig::userCount);
   User member;
   for (std::int32_t i = 1; i <= users; ++i) {
@@ -58,6 +57,11 @@ void SendMessageToCorporation(Run& run, std::int16_t actingUser, std::int16_t se
     if (-10 - static_cast<int>(member.Get(User::corpNumber)) == owner)
       SendMessageToPlayer(run, sender, static_cast<std::int16_t>(i), text);
   }
+}
+
+void SendMessageToCorporation(Run& run, std::int16_t actingUser, std::int16_t sender, std::int16_t owner,
+                              std::string_view text) {
+  SendMessageToMembers(run, sender, owner, text);
   run.files.ReadUser(actingUser, run.user);
 }
 

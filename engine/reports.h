@@ -28,8 +28,10 @@ inline constexpr std::size_t kPlayerTextLength = 160;
 // Fills run.message (text cut to 160 characters, recipient, sender, stamps)
 // and stores it in the first free slot of TWSMF.DAT.
 void SendMessageToPlayer(Run& run, std::int16_t sender, std::int16_t recipient, std::string_view text);
-// One message for every user 1..userCount of the corporation `owner` codes,
-// then run.user := user record actingUser.
+// One message for every user 1..userCount of the corporation `owner` codes;
+// run.user is left alone.
+void SendMessageToMembers(Run& run, std::int16_t sender, std::int16_t owner, std::string_view text);
+// SendMessageToMembers, then run.user := user record actingUser.
 void SendMessageToCorporation(Run& run, std::int16_t actingUser, std::int16_t sender, std::int16_t owner,
                               std::string_view text);
 // The player for an owner above 0, the corporation otherwise.

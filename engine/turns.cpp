@@ -33,6 +33,8 @@ std::int16_t DayAfter(std::int16_t day, std::int32_t days) {
   return static_cast<std::int16_t>(std::clamp<std::int32_t>(day + days, -32768, 32767));
 }
 
+bool InUniverse(int sector, std::uint16_t sectors) { return sector >= 1 && sector <= static_cast<int>(sectors); }
+
 constexpr std::string_view kLimpetLine1 =
     "Nice try human, but did you really think that with all of our technological";
 constexpr std::string_view kLimpetLine2 =
@@ -251,16 +253,14 @@ void Commanders::CommanderTurn(std::int16_t u) {
 void Commanders::RemoveHullLimpet(std::int16_t u, std::int16_t limpetOwner) {
   run_.Status(Green() + "  \xAF Removing Limpet Mine from " + Name() + "'s Ship...");
   run_.Status(Green() + "  \xAF Sending Message to Limpet Owner... ");
-  gamedb::Message& message = run_.message;
-  message.Set(gamedb::Message::to, limpetOwner);
-  message.Set(gamedb::Message::from, u);
-  message.Set(gamedb::Message::dateText, run_.DateText());
-  message.Set(gamedb::Message::timeText, run_.TimeText());
-  std::string text = empire::TildeColour(9, 0) + console::PadText(kLimpetLine1, 80, true) +
-                     empire::TildeColour(9, 0) + console::PadText(kLimpetLine2, 80, true);
-  if (text.size() > kPlayerTextLength) text.resize(kPlayerTextLength);
-  message.Set(gamedb::Message::text, text);
-  run_.files.StoreMessage(message);
+  const std::string text = empire::TildeColour(9, 0) + console::PadText(kLimpetLine1, 80, true) +
+                           empire::TildeColour(9, 0) + console::PadText(kLimpetLine2, 80, true);
+  // A corporation's limpet: its members are told. His record is not read
+  // back (the day's turns are not written yet).
+  if (limpetOwner > 0)
+    SendMessageToPlayer(run_, u, limpetOwner, text);
+  else
+    SendMessageToMembers(run_, u, limpetOwner, text);
   run_.ship.Set(Ship::limpetOwner, std::int16_t{0});
   if (ShipNumberValid()) index_.WriteShip(run_.user.Get(User::shipNumber), run_.ship);
 }
@@ -377,7 +377,7 @@ bool Commanders::SelectWarp(std::int16_t u) {
   run_.console.StatusLine(Green() + "  \xAF " + Name() + " selects a warp: ", false, true);
   for (int k = 0; k < 6; ++k) {
     const std::int16_t x = run_.sector.Get(Sector::warps, k);
-    if (x == 0) continue;
+    if (!InUniverse(x, sectors)) continue;
     if (gamedb::IsExplored(user, x, sectors)) {
       run_.console.StatusLine(Yellow() + " " + console::IntText(x), false, true);
     } else {
@@ -390,7 +390,7 @@ bool Commanders::SelectWarp(std::int16_t u) {
   for (int choice = 0; choice < kWarpChoices; ++choice) {
     t = ChooseWarp(u);
     if (t == 0) return nowhere();
-    if (t <= static_cast<int>(sectors) && t != here) break;
+    if (InUniverse(t, sectors) && t != here) break;
     t = 0;
   }
   if (t == 0) return nowhere();
@@ -416,19 +416,24 @@ std::int16_t Commanders::ChooseWarp(std::int16_t /*u*/) {
     return !allowFedSpace && (gamedb::IsFedSpace(config, static_cast<std::int16_t>(x)) || run_.InSpaceLane(x));
   };
 
+  // A slot whose warp names no sector of the universe counts as empty.
+  const auto warp = [&](int k) {
+    const std::int16_t x = sector.Get(Sector::warps, k);
+    return InUniverse(x, sectors) ? x : std::int16_t{0};
+  };
   int attempts = 0;
   std::int16_t candidate = 0;
   do {
     run_.ReleaseTimeSlice();
     int m = 0;
     for (int k = 0; k < 6; ++k)
-      if (sector.Get(Sector::warps, k) != 0) ++m;
+      if (warp(k) != 0) ++m;
     if (m == 1) {
-      candidate = sector.Get(Sector::warps, 0);
+      candidate = warp(0);
       ++attempts;
     } else {
       const int k = static_cast<int>(run_.random.Below(static_cast<std::uint32_t>(m))) + 1;
-      candidate = sector.Get(Sector::warps, k - 1);
+      candidate = warp(k - 1);
       ++attempts;
       if (gamedb::IsExplored(user, candidate, sectors) || barred(candidate)) candidate = 0;
     }

@@ -19,6 +19,7 @@
 //     left as it is, a new ship is issued);
 //   - a sector outside 0..sectorCount sends him home first;
 //   - a limpeted ship in a sector outside 1..sectorCount is not chased;
+//   - a warp outside 1..sectorCount is an empty slot to the hunt;
 //   - a hunting warp that finds no sector to go to (everything explored,
 //     FedSpace or lane with AllowFedSpace off, a sector whose warps only
 //     lead back to it) ends the hunt for the day with a status line;

@@ -161,7 +161,7 @@ void CreatePlanet(Run& run) {
     for (std::int32_t p = 1; p <= PlanetCount(run); ++p) {
       run.ReleaseTimeSlice();
       run.files.ReadPlanet(p, run.planet);
-      if (run.planet.Get(Planet::sector) == s) ++planets;
+      if (run.planet.Get(Planet::sector) == s && gamedb::PlanetInUse(run.planet)) ++planets;
     }
     if (planets >= maxPlanets) continue;
     const std::int16_t free = gamedb::FindEmptyPlanet(run.files);
@@ -194,7 +194,10 @@ void DestroyEnemyPlanets(Run& run) {
     for (std::int32_t p = 1; p <= PlanetCount(run); ++p) {
       run.ReleaseTimeSlice();
       run.files.ReadPlanet(p, run.planet);
-      if (run.planet.Get(Planet::creatorName) == empire::kEmpireTitle || run.planet.Get(Planet::sector) != s)
+      // A record out of use (a planet a commander destroyed keeps its
+      // sector and name) is rubble, not a planet to destroy again.
+      if (run.planet.Get(Planet::creatorName) == empire::kEmpireTitle || run.planet.Get(Planet::sector) != s ||
+          !gamedb::PlanetInUse(run.planet))
         continue;
       const std::string name = PlanetName(run.planet);
       run.Status(Green() + "    " + kChevron + " Destroying planet " + Magenta() + name + Green() + "...");

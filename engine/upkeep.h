@@ -7,7 +7,8 @@
 // An empire sector has the region name "Kaldorn Star Empire" (the neutral
 // zone is not territory); an empire planet is in use and carries the
 // empire's owner code. Foreign planets are told apart by their owner-name
-// text, not their owner code.
+// text, not their owner code. A planet record out of use (in-use marker not
+// 1) is no planet to either step: not destroyed, not counted.
 #pragma once
 
 #include "engine/run.h"

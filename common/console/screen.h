@@ -3,7 +3,8 @@
 // implementation shows them its own way:
 //   VirtualScreen  cells with characters and attributes, for tests;
 //   terminal       ANSI/VT100 in UTF-8, the window as a scroll region;
-//   plain          lines of UTF-8 text, no escape sequences (cron mail, logs).
+//   plain          lines of UTF-8 text, no escape sequences, no wrap at
+//                  column 80 (cron mail, redirected output).
 // Characters are CP437 bytes; attributes are PC attribute bytes (bits 0-2
 // foreground, bit 3 intensity, bits 4-6 background, bit 7 blink).
 #pragma once

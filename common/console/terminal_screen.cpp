@@ -212,6 +212,8 @@ class TerminalScreen : public Screen {
 // Lines of UTF-8 text for a pipe or a file: no escape sequences. The cells of
 // the line being written are kept until its line feed; cursor moves within
 // the line overwrite them, a move to another row or a clear ends the line.
+// A line has no right edge: text past column 80 goes on on the same line, so
+// captured output holds each status line whole, as the log does.
 class PlainScreen : public Screen {
  public:
   explicit PlainScreen(std::FILE* out) : out_(out) {}
@@ -246,15 +248,7 @@ class PlainScreen : public Screen {
     }
     if (line_.size() <= at) line_.resize(at + 1, ' ');
     line_[at] = static_cast<char>(ch);
-    if (column_ == kColumns) {
-      if (row_ != kRows) {
-        EndLine(true);
-        column_ = 1;
-        ++row_;
-      }
-    } else {
-      ++column_;
-    }
+    ++column_;
   }
 
   void SetAttribute(std::uint8_t attribute) override { attribute_ = attribute; }

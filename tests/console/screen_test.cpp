@@ -96,6 +96,26 @@ TEST(PlainScreen, PromptsAppearBeforeInputAndClearsEndLines) {
             "Maximum Course Length (ENTER = 255): 100\npending\nrow five\n");
 }
 
+// Captured output holds every line whole, as the log does: no wrap at
+// column 80, and no last-cell rule once the cursor has reached row 25.
+TEST(PlainScreen, LongLinesArePrintedWhole) {
+  for (int before : {0, 3, 30}) {
+    SCOPED_TRACE(before);
+    std::string expected;
+    const std::string out = PlainPrinted([&](Screen&, Console& c) {
+      for (int n = 0; n < before; ++n) c.StatusLine(Green() + "line " + std::to_string(n));
+      for (std::size_t width : {79u, 80u, 81u, 86u, 170u}) {
+        std::string text(width, 'x');
+        text.back() = 'E';
+        c.StatusLine(Green() + text);
+      }
+    });
+    for (int n = 0; n < before; ++n) expected += "line " + std::to_string(n) + "\n";
+    for (std::size_t width : {79u, 80u, 81u, 86u, 170u}) expected += std::string(width - 1, 'x') + "E\n";
+    EXPECT_EQ(out, expected);
+  }
+}
+
 TEST(PlainScreen, NoEscapeSequencesOrControlBytes) {
   const std::string out = PlainPrinted([](Screen&, Console& c) {
     c.StatusLine(Red() + "bell\a and \x01 and \x1b" "Q", true);

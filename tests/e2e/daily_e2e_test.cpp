@@ -3,7 +3,9 @@
 // the game day moves on, kaldrset refills the commanders' turns and kaldorns
 // runs. After every day: exit 0, every commander's ship where he is, no
 // negative turns, a last-on day of today or inside the death delay, no
-// record beyond its file, and messages and journal entries well formed.
+// record beyond its file, every user and ship in sector 0 or inside the
+// universe, and messages and journal entries well formed. One universe has a
+// home sector whose only warp is -1, which names no sector.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +62,10 @@ void CheckDay(const std::string& dir, int day, const std::string& out) {
 
   const auto users = Records<User>(dir + "/tw/TWUSER.DAT");
   const auto ships = Records<Ship>(dir + "/tw/TWSHIP.DAT");
+  const int sectors = config.Get(GameConfig::sectorCount);
+  const auto placed = [&](int sector) { return sector >= 0 && sector <= sectors; };
+  for (std::size_t u = 1; u < users.size(); ++u) EXPECT_TRUE(placed(users[u].Get(User::sector))) << "user " << u;
+  for (std::size_t s = 1; s < ships.size(); ++s) EXPECT_TRUE(placed(ships[s].Get(Ship::sector))) << "ship " << s;
   int commanders = 0;
   for (std::size_t u = 1; u < users.size(); ++u) {
     const User& user = users[u];
@@ -99,6 +105,7 @@ void CheckDay(const std::string& dir, int day, const std::string& out) {
 struct Universe {
   int sectors, seed;
   const char* turns;
+  bool homeWarpNamesNoSector = false;
 };
 
 class DailyE2E : public ::testing::TestWithParam<Universe> {};
@@ -111,6 +118,13 @@ TEST_P(DailyE2E, SeveralDaysKeepTheRecordsSound) {
   e2e::WriteFile(dir / "MAXHOPS.DAT", " 45\r\n");
   const e2e::Result install = e2e::Run(dir.path(), "kaldinst", {}, "", {{"KALDORNS_SEED", "3"}});
   ASSERT_EQ(install.code, 0) << install.out << install.err;
+  if (p.homeWarpNamesNoSector) {
+    const std::string state = e2e::ReadFile(dir / "KALDORNS.DAT");
+    const std::string home = console::TrimLeft(state.substr(0, state.find('\r')));
+    const e2e::Result set =
+        e2e::Run(dir.path(), "twverse", {"set", dir / "tw", "sector", home, "warps=-1,0,0,0,0,0"});
+    ASSERT_EQ(set.code, 0) << set.out << set.err;
+  }
 
   const int first = Records<GameConfig>(dir / "tw/TWCFIG.DAT").at(0).Get(GameConfig::currentDay);
   int warps = 0, fights = 0;
@@ -140,6 +154,6 @@ TEST_P(DailyE2E, SeveralDaysKeepTheRecordsSound) {
 
 INSTANTIATE_TEST_SUITE_P(Universes, DailyE2E,
                          ::testing::Values(Universe{400, 7, "300"}, Universe{1000, 11, "1000"},
-                                           Universe{200, 5, "400"}));
+                                           Universe{200, 5, "400"}, Universe{200, 5, "400", true}));
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "commander_fixture.h"
 #include "console/text.h"
@@ -225,29 +226,46 @@ TEST(CommanderTurn, PurgeUpgradeAndRefit) {
   EXPECT_EQ(ship.Get(Ship::corbomite), 1000);
 }
 
+// The owner is a player, or a corporation (-10 - n) whose members are told;
+// no message is left for a recipient that no one can read.
 TEST(CommanderTurn, LimpetOnHisHullIsRemovedAndItsOwnerTold) {
-  fixture::Universe u = CommanderUniverse();
-  u.users[1].Set(User::sector, kHome);
-  u.ships[1].Set(Ship::limpetOwner, std::int16_t{-15});
-  CommanderHarness t;
-  t.settings.TurnsPerDay = 20;
-  t.Begin(u);
-  Turn(t);
-  EXPECT_TRUE(t.Printed("  \xAF Removing Limpet Mine from Vemar's Ship...")) << t.Log();
-  EXPECT_TRUE(t.Printed("  \xAF Sending Message to Limpet Owner... "));
-  EXPECT_EQ(t.Ship(1).Get(Ship::limpetOwner), 0);
-  // The recipient is the owner code itself, unchanged.
-  const auto to = t.MessagesTo(-15);
-  ASSERT_EQ(to.size(), 1u);
-  EXPECT_EQ(to[0].Get(Message::from), 1);
-  const std::string text = to[0].Get(Message::text);
-  ASSERT_EQ(text.size(), 160u);
-  const std::string line1 = "Nice try human, but did you really think that with all of our technological";
-  const std::string line2 = "superiorities, we could not detect one of your lousy Limpet tracking mines?";
-  const std::string expected =
-      empire::TildeColour(9, 0) + console::PadText(line1, 80, true) + empire::TildeColour(9, 0) + line2;
-  EXPECT_EQ(text, expected.substr(0, 160));
-  EXPECT_EQ(text.substr(text.size() - 4), " min");  // the second sentence loses its last three characters
+  struct Case {
+    std::int16_t owner;
+    std::vector<std::int16_t> told;
+  } cases[] = {{2, {2}}, {-15, {3, 4}}, {-14, {}}, {-5, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.owner);
+    fixture::Universe u = CommanderUniverse();
+    u.users[1].Set(User::sector, kHome);
+    u.users[4].Set(User::name, "Bea");
+    u.users[4].Set(User::corpNumber, 5);  // Ann's corporation too
+    u.ships[1].Set(Ship::limpetOwner, c.owner);
+    CommanderHarness t;
+    t.settings.TurnsPerDay = 20;
+    t.Begin(u);
+    Turn(t);
+    EXPECT_TRUE(t.Printed("  \xAF Removing Limpet Mine from Vemar's Ship...")) << t.Log();
+    EXPECT_TRUE(t.Printed("  \xAF Sending Message to Limpet Owner... "));
+    EXPECT_EQ(t.Ship(1).Get(Ship::limpetOwner), 0);
+    // The day's turns, refreshed before the message, are not lost to it.
+    EXPECT_EQ(t.User(1).Get(User::turns), 20);
+    std::vector<std::int16_t> told;
+    for (std::size_t n = 1; n < t.Messages(); ++n) {
+      const Message m = t.Message(static_cast<std::int32_t>(n));
+      if (m.Get(Message::to) == 0) continue;
+      told.push_back(m.Get(Message::to));
+      EXPECT_EQ(m.Get(Message::from), 1);
+      const std::string text = m.Get(Message::text);
+      ASSERT_EQ(text.size(), 160u);
+      const std::string line1 = "Nice try human, but did you really think that with all of our technological";
+      const std::string line2 = "superiorities, we could not detect one of your lousy Limpet tracking mines?";
+      const std::string expected =
+          empire::TildeColour(9, 0) + console::PadText(line1, 80, true) + empire::TildeColour(9, 0) + line2;
+      EXPECT_EQ(text, expected.substr(0, 160));
+      EXPECT_EQ(text.substr(text.size() - 4), " min");  // the second sentence loses its last three characters
+    }
+    EXPECT_EQ(told, c.told);
+  }
 }
 
 // --- limpet chases -------------------------------------------------------------------
@@ -388,6 +406,39 @@ TEST(ChooseWarp, WithoutFedSpaceNeverHuntsThere) {
   for (int k = 0; k < 200; ++k) {
     const std::int16_t to = t.commanders->ChooseWarp(1);
     EXPECT_GT(to, 10);
+  }
+}
+
+// A warp outside 1..sectorCount names no sector: it is an empty slot to the
+// hunt, as to the course plotter.
+TEST(ChooseWarp, WarpsOutsideTheUniverseAreEmptySlots) {
+  struct Case {
+    const char* what;
+    std::int16_t warps[6];
+    const char* listed;  // SelectWarp's list of the sector
+  } cases[] = {
+      {"the only warp negative", {-1, 0, 0, 0, 0, 0}, "  \xAF Vemar selects a warp: "},
+      {"one good warp among bad ones", {-1, 16, 30, 0, -32768, 0}, "  \xAF Vemar selects a warp:  (16)"},
+      {"a bad first slot", {21, 0, 0, 14, 0, 0}, "  \xAF Vemar selects a warp:  (14)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::Universe u = CommanderUniverse();
+    for (int k = 0; k < 6; ++k) u.sectors[15].Set(Sector::warps, k, c.warps[k]);
+    CommanderHarness t;
+    t.Begin(u);
+    t.h.files.ReadSector(15, t.run->sector);
+    for (int k = 0; k < 100; ++k) {
+      const std::int16_t to = t.commanders->ChooseWarp(1);
+      EXPECT_GE(to, 1);
+      EXPECT_LE(to, 20);
+    }
+    ASSERT_TRUE(t.commanders->SelectWarp(1));
+    EXPECT_EQ(t.Plain().at(0), c.listed);
+    const std::int16_t to = t.User(1).Get(User::sector);
+    EXPECT_GE(to, 1);
+    EXPECT_LE(to, 20);
+    EXPECT_EQ(t.Ship(1).Get(Ship::sector), to);
   }
 }
 

@@ -316,6 +316,31 @@ TEST(DestroyEnemyPlanets, ByOwnerNameTextInsideTheTerritory) {
                        }));
 }
 
+// A planet a commander destroyed keeps its sector, name and owner with the
+// in-use marker 0: it is rubble, not a planet, to both steps.
+TEST(DeadPlanetRecords, AreNeitherDestroyedAgainNorCounted) {
+  fixture::Universe u = Territory(3);
+  u.config.Set(gamedb::GameConfig::maxPlanetsPerSector, 2);
+  u.planets[1] = EmpirePlanet("A", 11, 0, 7);
+  u.planets[2] = ForeignPlanet("Ruin", "Joe", 5, 11);
+  u.planets[2].Set(Planet::inUse, 0);
+  u.sectors[11].Set(Sector::navHazard, 20);
+  RunHarness r;
+  r.settings.PlanetCreationOdds = 100;
+  r.Start(u);
+  const auto sectorsBefore = r.FileBytes("TWSECT.DAT");
+  engine::DestroyEnemyPlanets(*r.run);
+  EXPECT_EQ(r.FileBytes("TWSECT.DAT"), sectorsBefore);
+  EXPECT_EQ(r.JournalEntries(), 0u);
+  EXPECT_EQ(r.Planet(2), u.planets[2]);
+
+  engine::CreatePlanet(*r.run);  // sector 11 has room for one more
+  const Planet made = r.Planet(2);
+  EXPECT_EQ(made.Get(Planet::inUse), 1);
+  EXPECT_EQ(made.Get(Planet::sector), 11);
+  EXPECT_EQ(made.Get(Planet::owner), kEmpireCode);
+}
+
 // --- territory ---------------------------------------------------------------------------
 
 struct Expansion {
