@@ -2,8 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #if defined(__linux__)
@@ -11,6 +15,39 @@
 #endif
 
 namespace engine {
+
+bool IsVirtualConsole(std::uint64_t device) {
+  // tty1..tty63: major 4, minors 1..63 (64 and up are serial lines, 0 the
+  // "current console" alias). /dev/console (5, 1) is not one.
+  const auto dev = static_cast<dev_t>(device);
+  return device != 0 && major(dev) == 4 && minor(dev) >= 1 && minor(dev) <= 63;
+}
+
+std::uint64_t ControllingTerminalOf(std::string_view stat) {
+  // "pid (comm) state ppid pgrp session tty_nr ...": the name may hold
+  // blanks and parentheses, so the fields are counted after the last ')'.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string_view::npos) return 0;
+  std::string_view rest = stat.substr(close + 1);
+  for (int field = 0; field < 5; ++field) {
+    const std::size_t start = rest.find_first_not_of(' ');
+    if (start == std::string_view::npos) return 0;
+    const std::size_t end = rest.find(' ', start);
+    const std::string_view word = rest.substr(start, end == std::string_view::npos ? rest.size() - start : end - start);
+    if (field == 4) {
+      long long n = 0;
+      for (char ch : word) {
+        if (ch < '0' || ch > '9' || n > (1LL << 40)) return 0;
+        n = n * 10 + (ch - '0');
+      }
+      return word.empty() ? 0 : static_cast<std::uint64_t>(n);
+    }
+    if (end == std::string_view::npos) return 0;
+    rest = rest.substr(end);
+  }
+  return 0;
+}
+
 namespace {
 
 #if defined(KIOCSOUND)
@@ -27,15 +64,11 @@ class ConsoleSpeaker : public SpeakerDevice {
   int fd_;
 };
 
-// A terminal that takes KIOCSOUND: a virtual console we may drive.
-int OpenSpeakerTerminal(const char* path) {
-  const int fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (::ioctl(fd, KIOCSOUND, 0) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
+// The controlling terminal's device number from /proc (0: none).
+std::uint64_t ControllingTerminal() {
+  std::ifstream in("/proc/self/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ControllingTerminalOf(stat);
 }
 #endif
 
@@ -43,12 +76,19 @@ int OpenSpeakerTerminal(const char* path) {
 
 std::unique_ptr<SpeakerDevice> OpenConsoleSpeaker() {
 #if defined(KIOCSOUND)
-  for (const char* path : {"/dev/tty", "/dev/console"}) {
-    const int fd = OpenSpeakerTerminal(path);
-    if (fd >= 0) return std::make_unique<ConsoleSpeaker>(fd);
+  // Only the terminal the sysop sits at, when it is a virtual console: never
+  // /dev/console, which a cron job run as root could reach as well.
+  if (!IsVirtualConsole(ControllingTerminal())) return nullptr;
+  const int fd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (::ioctl(fd, KIOCSOUND, 0) != 0) {
+    ::close(fd);
+    return nullptr;
   }
-#endif
+  return std::make_unique<ConsoleSpeaker>(fd);
+#else
   return nullptr;
+#endif
 }
 
 Speaker::Speaker(Opener open, Wait wait) : open_(std::move(open)), wait_(std::move(wait)) {}

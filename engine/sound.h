@@ -2,16 +2,18 @@
 // when a commander is hit or strikes in an encounter.
 //
 // What the PC speaker was is a SpeakerDevice here: on Linux the console's
-// KIOCSOUND (a timer count, 0 for silence) on the controlling virtual
-// terminal or /dev/console. Where neither can be used (a pseudo-terminal,
-// cron, ssh, a BBS door, no permission) there is no device, and a sweep
-// returns at once without doing anything.
+// KIOCSOUND (a timer count, 0 for silence) on the controlling terminal, and
+// only when that is a virtual console (tty1..tty63). Anywhere else (a
+// pseudo-terminal, cron, ssh, a BBS door, a serial line, /dev/console, no
+// permission) there is no device, and a sweep returns at once without doing
+// anything.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace engine {
 
@@ -27,6 +29,11 @@ class SpeakerDevice {
 
 // The console speaker, or nullptr when this process cannot use one.
 std::unique_ptr<SpeakerDevice> OpenConsoleSpeaker();
+// Whether a device number (as the kernel encodes it) is a virtual console.
+bool IsVirtualConsole(std::uint64_t device);
+// The controlling terminal's device number from a /proc/<pid>/stat line;
+// 0 for none or a line that cannot be read.
+std::uint64_t ControllingTerminalOf(std::string_view stat);
 
 // The tone arithmetic over a device, opened on first use. A device that
 // cannot be opened makes the speaker silent for the rest of the run.

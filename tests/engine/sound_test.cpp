@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/sysmacros.h>
 
 #include <chrono>
 #include <memory>
@@ -116,6 +117,36 @@ TEST(EncounterSound, FollowsEnableSound) {
     EXPECT_EQ(rec.counts.empty(), !enabled);
     EXPECT_EQ(rec.opens, enabled ? 1 : 0);  // off: the device is never even opened
   }
+}
+
+// The speaker belongs to the sysop's own virtual console only: not to
+// /dev/console (a root cron job reaches it too), a serial line or a
+// pseudo-terminal.
+TEST(ConsoleSpeaker, OnlyOnAVirtualConsole) {
+  struct Case {
+    unsigned major, minor;
+    bool speaker;
+  } cases[] = {{4, 1, true}, {4, 63, true}, {4, 0, false}, {4, 64, false},
+               {5, 1, false}, {5, 0, false}, {136, 3, false}, {0, 0, false}};
+  for (const Case& c : cases) {
+    const std::uint64_t device = makedev(c.major, c.minor);
+    EXPECT_EQ(engine::IsVirtualConsole(device), c.speaker) << c.major << "," << c.minor;
+  }
+}
+
+TEST(ConsoleSpeaker, ControllingTerminalFromTheProcessStatus) {
+  struct Case {
+    const char* stat;
+    std::uint64_t tty;
+  } cases[] = {
+      {"4242 (kaldorns) S 1 4242 4242 1025 4242 4194560 120", 1025},  // tty1
+      {"7 (a) b) (c) R 1 7 7 34816 7 0", 34816},                     // pts/0, odd name
+      {"99 (cron job) S 1 99 99 0 -1 4194624", 0},                    // none
+      {"99 (x) S 1 99 99 12x 0", 0},
+      {"no fields", 0},
+      {"5 (x) S 1", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(engine::ControllingTerminalOf(c.stat), c.tty) << c.stat;
 }
 
 }  // namespace
