@@ -129,8 +129,8 @@ bool Installation::CheckFreeRecords() {
     const int found = c.count(ctx_.files);
     const bool shortage = c.shortWhenBelow ? found < c.needed : found == 0;
     if (!shortage) continue;
-    out.StatusLine(Red() + c.text + LightRed() + IntText(found, 2) + Red() + " available, " +
-                   LightRed() + IntText(c.needed, 2) + Red() + " required.");
+    out.FatalLine(Red() + c.text + LightRed() + IntText(found, 2) + Red() + " available, " + LightRed() +
+                  IntText(c.needed, 2) + Red() + " required.");
     return false;
   }
   return true;
@@ -289,10 +289,10 @@ std::int16_t Installation::BuildTerritory() {
       ctx_.files.CloseGameFiles();
       out.FatalLine(LightRed() + "CANNOT INSTALL!");
       out.StatusLine("");
-      out.StatusLine(Red() + "There are no nebulaes available to convert to the " + empireName + ", because");
-      out.StatusLine(Red() + "they all either contain existing planets, or the ones that do not are in");
-      out.StatusLine(Red() + "FedSpace or a Major Space Lane.  Either move a players existing home sector");
-      out.StatusLine(Red() + "elsewhere or do a BIGBANG...");
+      out.FatalLine(Red() + "There are no nebulaes available to convert to the " + empireName + ", because");
+      out.FatalLine(Red() + "they all either contain existing planets, or the ones that do not are in");
+      out.FatalLine(Red() + "FedSpace or a Major Space Lane.  Either move a players existing home sector");
+      out.FatalLine(Red() + "elsewhere or do a BIGBANG...");
       out.StatusLine("");
       throw ProgramExit{1};
     }
@@ -375,8 +375,8 @@ std::int16_t Installation::CreateCorporation() {
   const std::int16_t c = gamedb::FindEmptyCorp(files);
   if (c < 1) {
     // The record check has found one; the file changed under us.
-    out.StatusLine(Red() + "Insufficient Empty Corporate Records: " + LightRed() + IntText(0, 2) + Red() +
-                   " available, " + LightRed() + IntText(kCorpsNeeded, 2) + Red() + " required.");
+    out.FatalLine(Red() + "Insufficient Empty Corporate Records: " + LightRed() + IntText(0, 2) + Red() +
+                  " available, " + LightRed() + IntText(kCorpsNeeded, 2) + Red() + " required.");
     files.CloseGameFiles();
     throw ProgramExit{99};
   }
@@ -412,7 +412,7 @@ void Installation::CreateCommanders(std::int16_t corporation, std::int16_t home)
     const std::int16_t s = gamedb::FindEmptyShip(files);
     if (u < 1 || s < 1) {
       // The record check has found enough; the files changed under us.
-      out.StatusLine(Red() + "\xAF No free " + (u < 1 ? "user" : "ship") + " record is left.");
+      out.FatalLine(Red() + "\xAF No free " + (u < 1 ? "user" : "ship") + " record is left.");
       files.CloseGameFiles();
       throw ProgramExit{99};
     }
@@ -472,7 +472,7 @@ std::int16_t Installation::CreateHomePlanet(std::string_view name, std::int16_t 
                  " in sector " + LightGreen() + Number(home) + Green() + "...");
   const std::int16_t p = gamedb::FindEmptyPlanet(files);
   if (p < 1) {
-    out.StatusLine(Red() + "\xAF No free planet record is left.");
+    out.FatalLine(Red() + "\xAF No free planet record is left.");
     files.CloseGameFiles();
     throw ProgramExit{99};
   }

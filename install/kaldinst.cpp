@@ -34,9 +34,11 @@ void Refuse(frame::BatchContext& ctx) {
 bool CheckShipClass(frame::BatchContext& ctx) {
   const int c = ctx.settings.InitialShipClass;
   if (c >= 1 && c <= 19) return true;
-  ctx.console.StatusLine(Red() + "\xAF The setting " + LightRed() + "InitialShipClass" + Red() + " is " +
-                         LightRed() + IntText(c) + Red() + "; it must be a ship class from " + LightRed() +
-                         "1" + Red() + " to " + LightRed() + "19" + Red() + ".  Re-run Config Program...");
+  // Two lines, so that neither wraps on an 80-column screen.
+  ctx.console.FatalLine(Red() + "\xAF The setting " + LightRed() + "InitialShipClass" + Red() + " is " + LightRed() +
+                        IntText(c) + Red() + "; it must be a ship class");
+  ctx.console.FatalLine(Red() + "  from " + LightRed() + "1" + Red() + " to " + LightRed() + "19" + Red() +
+                        ".  Re-run Config Program...");
   return false;
 }
 

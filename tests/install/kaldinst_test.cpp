@@ -2,6 +2,7 @@
 // refusals and their exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "config/ini_file.h"
 #include "config/settings.h"
+#include "console/text.h"
 #include "io/memory_file_io.h"
 #include "frame/batch.h"
 #include "gamedb/records.h"
@@ -279,6 +281,60 @@ TEST_F(KaldinstRun, BadInitialShipClassStopsBeforeAnythingIsWritten) {
     EXPECT_EQ(GameFiles(), before);
     EXPECT_FALSE(io.HasFile("KALDORNS.UI"));
     EXPECT_NE(Log().find("InitialShipClass"), std::string::npos);
+  }
+}
+
+// Each line that says why the installation stops reaches standard error
+// too (cron keeps only that), and none is wider than the screen.
+TEST_F(KaldinstRun, EveryReasonForStoppingReachesStandardError) {
+  struct Case {
+    const char* what;
+    int code;
+    std::vector<std::string> reasons;
+  } cases[] = {
+      {"shortage", 99,
+       {"SORRY- CANNOT INSTALL!", "Insufficient Empty User Records:  5 available,  6 required.",
+        "THE KALDORNS could not be installed, due to an insufficient number of empty",
+        "Ships, Planets or Corporations."}},
+      {"no nebula", 1,
+       {"CANNOT INSTALL!",
+        "There are no nebulaes available to convert to the Kaldorn Star Empire, because",
+        "elsewhere or do a BIGBANG..."}},
+      {"ship class", 1,
+       {"\xC2\xBB The setting InitialShipClass is 20; it must be a ship class",
+        "  from 1 to 19.  Re-run Config Program..."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    u = fixture::MakeUniverse({.sectors = 60, .users = 8, .ships = 10, .planets = 5});
+    for (int s = 30; s <= 33; ++s) u.sectors[static_cast<std::size_t>(s)].Set(Sector::regionName, "Andromeda");
+    settings.AllowAllToPlay = 3;
+    settings.InitialShipClass = 10;
+    if (std::string(c.what) == "shortage") {
+      settings.AllowAllToPlay = 6;
+      for (int n = 1; n <= 3; ++n) {
+        u.users[static_cast<std::size_t>(n)].Set(gamedb::User::name, "P");
+        u.users[static_cast<std::size_t>(n)].Set(gamedb::User::secondName, "P");
+        u.users[static_cast<std::size_t>(n)].Set(gamedb::User::inUse, std::uint8_t{1});
+      }
+    } else if (std::string(c.what) == "no nebula") {
+      u.planets[1].Set(gamedb::Planet::inUse, std::uint8_t{1});
+      u.planets[1].Set(gamedb::Planet::sector, std::int16_t{32});
+    } else {
+      settings.InitialShipClass = 20;
+    }
+    io.files().clear();
+    io.SetFile("FEDSPACE.DAT", "23\r\n");
+    written = false;
+    ::testing::internal::CaptureStderr();
+    const int code = Run();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.code);
+    for (const std::string& line : c.reasons) EXPECT_NE(err.find(line + "\n"), std::string::npos) << line << "\n" << err;
+    for (const std::string& line : io::SplitLines(err)) {
+      const auto glyphs = std::count_if(line.begin(), line.end(), [](char ch) { return (ch & 0xC0) != 0x80; });
+      EXPECT_LT(glyphs, 80) << line;
+    }
   }
 }
 
