@@ -47,6 +47,38 @@ std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); 
 
 std::unique_ptr<Clock> MakeSystemClock() { return std::make_unique<SystemClock>(); }
 
+bool ParseClockText(const std::string& text, LocalTime& out) {
+  // "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DD HH:MM:SS.hh"
+  if (text.size() != 19 && text.size() != 22) return false;
+  auto digits = [&](std::size_t at, std::size_t n, int& value) {
+    value = 0;
+    for (std::size_t k = at; k < at + n; ++k) {
+      if (text[k] < '0' || text[k] > '9') return false;
+      value = value * 10 + (text[k] - '0');
+    }
+    return true;
+  };
+  LocalTime t;
+  if (!digits(0, 4, t.year) || text[4] != '-' || !digits(5, 2, t.month) || text[7] != '-' ||
+      !digits(8, 2, t.day) || text[10] != ' ' || !digits(11, 2, t.hour) || text[13] != ':' ||
+      !digits(14, 2, t.minute) || text[16] != ':' || !digits(17, 2, t.second))
+    return false;
+  if (text.size() == 22 && (text[19] != '.' || !digits(20, 2, t.hundredths))) return false;
+  if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 ||
+      t.second > 59)
+    return false;
+  out = t;
+  return true;
+}
+
+std::unique_ptr<Clock> MakeRunClock() {
+  if (const char* env = std::getenv("KALDORNS_CLOCK"); env && *env) {
+    LocalTime t;
+    if (ParseClockText(env, t)) return std::make_unique<FixedClock>(t);
+  }
+  return MakeSystemClock();
+}
+
 // xoshiro256**, its state filled from the seed by splitmix64 (never all zero).
 Random::Random(std::uint64_t seed) {
   for (auto& s : state_) s = SplitMix64(seed);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace console {
 
@@ -28,6 +29,15 @@ class Clock {
 
 // The system clock (localtime and std::chrono::steady_clock).
 std::unique_ptr<Clock> MakeSystemClock();
+
+// The clock of a program run: the system clock, or, when KALDORNS_CLOCK is
+// set to "YYYY-MM-DD HH:MM:SS" (optionally ".hh" hundredths), a clock that
+// stands still at that moment. Together with KALDORNS_SEED it replays a run
+// byte for byte; the tests use it. Any other value is ignored.
+std::unique_ptr<Clock> MakeRunClock();
+
+// Parses the KALDORNS_CLOCK form; false when text is not a valid moment.
+bool ParseClockText(const std::string& text, LocalTime& out);
 
 // A clock that stands still until told otherwise.
 class FixedClock : public Clock {

@@ -118,7 +118,7 @@ int BatchMain(int argc, char** argv, const ProgramInfo& info,
   if (auto code = HandleCommandLine(info, line)) return *code;
 
   console::InstallInterruptHandlers();
-  auto clock = console::MakeSystemClock();
+  auto clock = console::MakeRunClock();
   auto io = io::MakePosixFileIo();
   int code = 0;
   try {

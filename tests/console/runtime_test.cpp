@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -95,6 +97,39 @@ TEST(RunSeedTest, EnvironmentOrTimeOfDay) {
   EXPECT_EQ(RunSeed(clock), timeSeed);
   ::unsetenv("KALDORNS_SEED");
   EXPECT_EQ(RunSeed(clock), timeSeed);
+}
+
+TEST(RunClock, FixedMomentFromTheEnvironment) {
+  struct Case {
+    const char* text;
+    bool valid;
+    LocalTime t;
+  } cases[] = {
+      {"1989-03-07 23:45:10", true, {1989, 3, 7, 23, 45, 10, 0}},
+      {"1989-03-07 23:45:10.42", true, {1989, 3, 7, 23, 45, 10, 42}},
+      {"1989-13-07 23:45:10", false, {}},
+      {"1989-03-07 24:00:00", false, {}},
+      {"1989-03-07T23:45:10", false, {}},
+      {"1989-03-07 23:45", false, {}},
+      {"1989-03-07 23:45:10.4", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    LocalTime t;
+    ASSERT_EQ(ParseClockText(c.text, t), c.valid);
+    if (c.valid) {
+      EXPECT_EQ(std::tie(t.year, t.month, t.day, t.hour, t.minute, t.second, t.hundredths),
+                std::tie(c.t.year, c.t.month, c.t.day, c.t.hour, c.t.minute, c.t.second, c.t.hundredths));
+    }
+  }
+  ::setenv("KALDORNS_CLOCK", "2001-02-03 04:05:06.07", 1);
+  auto fixed = MakeRunClock();
+  EXPECT_EQ(fixed->Now().minute, 5);
+  EXPECT_EQ(fixed->Now().hundredths, 7);
+  EXPECT_EQ(fixed->SteadyMicroseconds(), fixed->SteadyMicroseconds());
+  ::setenv("KALDORNS_CLOCK", "soon", 1);
+  EXPECT_GE(MakeRunClock()->Now().year, 2000) << "an invalid value leaves the system clock";
+  ::unsetenv("KALDORNS_CLOCK");
 }
 
 TEST(SystemClock, GivesAPlausibleTime) {

@@ -1,0 +1,34 @@
+// SHA-256 against the published test vectors, whole and fed in pieces.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "io/digest.h"
+
+namespace io {
+namespace {
+
+TEST(Sha256, PublishedVectors) {
+  struct Case {
+    std::string input;
+    const char* digest;
+  } cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Sha256Hex(c.input), c.digest) << c.input.size() << " bytes";
+    // The same digest when the bytes come in uneven pieces across block edges.
+    Sha256 s;
+    for (std::size_t at = 0, step = 1; at < c.input.size(); at += step, step = step % 97 + 1)
+      s.Update(c.input.substr(at, step));
+    const auto d = s.Finish();
+    EXPECT_EQ(HexText(d.data(), d.size()), c.digest);
+  }
+}
+
+}  // namespace
+}  // namespace io
