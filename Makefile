@@ -1,43 +1,60 @@
-# Thin wrapper over CMake.
+# Thin wrapper over CMake for developers and sysops. Plain `make` and
+# `make install` only check that the build's packages are there; `make deps`
+# installs them and what the tests need, and `make check`, `make demo`,
+# `make bench` and `make fuzz` run it first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# Warnings are errors in the developers' builds (WERROR=OFF to build anyway).
+WERROR     ?= ON
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all deps configure check check-normal check-asan demo install uninstall bench fuzz clean
+.PHONY: all need deps configure check check-normal check-asan demo install uninstall bench fuzz clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+need:
+	@sh scripts/deps.sh --check
+
 deps:
 	@sh scripts/deps.sh
 
-configure: deps
-	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+# Configures BUILD once, and again when WERROR changed.
+configure: need
+	@if [ ! -f $(BUILD)/build.ninja ] || ! grep -q '^KALDORNS_WERROR:BOOL=$(WERROR)$$' $(BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DKALDORNS_WERROR=$(WERROR); \
+	fi
 
-check: check-normal check-asan
+check: deps check-normal check-asan
 
-check-normal: all
+check-normal: deps all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 check-asan: deps
-	@[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DKALDORNS_SANITIZE=ON -DKALDORNS_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+	@if [ ! -f $(ASAN_BUILD)/build.ninja ] || ! grep -q '^KALDORNS_WERROR:BOOL=$(WERROR)$$' $(ASAN_BUILD)/CMakeCache.txt; then \
+	  cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DKALDORNS_SANITIZE=ON -DKALDORNS_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DKALDORNS_WERROR=$(WERROR); \
+	fi
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-demo: all
-	@sh scripts/demo.sh $(BUILD)/bin
+# Only the programs the demonstration runs; KALDORNS_SEED fixes its draws.
+demo: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target kaldorns kaldinst kaldunin kaldrset twverse
+	@KALDORNS_SEED=2026 sh scripts/demo.sh $(BUILD)/bin
 
 install: all
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	@sh scripts/uninstall.sh --record $(BUILD) "$(DESTDIR)"
 
+# Removes what make install put under the same DESTDIR, and says what.
 uninstall:
-	@[ -f $(BUILD)/install_manifest.txt ] && xargs rm -f < $(BUILD)/install_manifest.txt || true
+	@sh scripts/uninstall.sh $(BUILD) "$(DESTDIR)"
 
-bench: all
+bench: deps all
 	@for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 # libFuzzer targets (clang), each run for FUZZ_SECONDS, all at once.

@@ -9,10 +9,12 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/file_io.h"
 #include "console/runtime.h"
 #include "editor/editor.h"
+#include "frame/command_line.h"
 #include "tui/canvas.h"
 #include "tui/curses_terminal.h"
 #include "tui/keys.h"
@@ -23,48 +25,52 @@ namespace kaldcfg {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: kaldcfg [--dir DIR] [-K] [-NOIDLE]\n"
+    "Usage: kaldcfg [OPTION]...\n"
     "Edits the KALDORNS settings file KALDORNS.INI in the working directory on\n"
     "an 80 x 25 screen. Saving keeps the previous file as KALDORNS.000, .001, ...\n"
     "\n"
-    "  -K, -NOIDLE   keyboard switches of the KALDORNS programs (also /K, /NOIDLE);\n"
-    "                accepted for compatibility, no effect here\n"
-    "  --dir DIR     work in DIR: KALDORNS.INI and its backups are there\n"
-    "  --help        show this text and exit\n"
-    "  --version     show the version and exit\n";
+    "Options:\n"
+    "      --dir DIR    work in DIR: KALDORNS.INI and its backups are there\n"
+    "  -K, -NOIDLE      keyboard switches (also /K, /NOIDLE, any case);\n"
+    "                   accepted for compatibility, no effect here\n"
+    "  -h, --help       show this help and exit\n"
+    "      --version    show the version and exit\n";
+
+constexpr frame::Option kOptions[] = {
+    {"dir", 0, "DIR"},
+    {"help", 'h', nullptr},
+    {"version", 0, nullptr},
+};
+
+int UsageError(const std::string& error) {
+  std::fprintf(stderr, "%s\n", frame::UsageErrorLine("kaldcfg", error).c_str());
+  return frame::kUsageError;
+}
 
 }  // namespace
 
 int Main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("kaldcfg (KALDORNS) %s\n", KALDORNS_VERSION);
-      return 0;
+  // K and NOIDLE: nothing to adjust on Linux.
+  const frame::ParsedLine line =
+      frame::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), kOptions, true);
+  if (!line.error.empty()) return UsageError(line.error);
+  if (line.Has("help")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (line.Has("version")) {
+    std::fputs(frame::VersionText("kaldcfg").c_str(), stdout);
+    return 0;
+  }
+  if (!line.operands.empty())
+    return UsageError("unexpected argument '" + line.operands.front() + "': kaldcfg takes options only");
+  if (std::optional<std::string> dir = line.Value("dir")) {
+    if (dir->empty()) return UsageError("option '--dir' needs a directory");
+    if (::chdir(dir->c_str()) != 0) {
+      std::fprintf(stderr, "kaldcfg: cannot work in %s: %s\n", dir->c_str(), std::strerror(errno));
+      return frame::kUsageError;
     }
   }
-  for (int i = 1; i < argc; ++i) {
-    std::string dir;
-    if (std::strcmp(argv[i], "--dir") == 0) {
-      if (i + 1 >= argc) {
-        std::fputs("kaldcfg: --dir needs a directory\nTry 'kaldcfg --help'.\n", stderr);
-        return 64;
-      }
-      dir = argv[++i];
-    } else if (std::strncmp(argv[i], "--dir=", 6) == 0) {
-      dir = argv[i] + 6;
-    } else {
-      continue;
-    }
-    if (dir.empty() || ::chdir(dir.c_str()) != 0) {
-      std::fprintf(stderr, "kaldcfg: cannot work in %s: %s\n", dir.c_str(), std::strerror(errno));
-      return 64;
-    }
-  }
-  console::ParseSwitches(argc, argv);  // K and NOIDLE: nothing to adjust on Linux
 
   std::setlocale(LC_ALL, "");
   std::string error;

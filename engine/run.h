@@ -73,7 +73,7 @@ struct Run {
   // The time text of the clock now, the date text of the game's day.
   std::string TimeText() const;
   std::string DateText() const;
-  bool InSpaceLane(int sector) const { return navigator != nullptr && navigator->InSpaceLane(sector); }
+  bool InSpaceLane(int sectorNumber) const { return navigator != nullptr && navigator->InSpaceLane(sectorNumber); }
   // The encounter sound, when EnableSound is on.
   void EncounterSound(int pitch, int repetitions);
 };

@@ -38,9 +38,9 @@ void RunOnUniverse(const std::uint8_t* data, std::size_t size, bool withUninstal
     if (path.rfind(std::string(kGameDir) + "/", 0) == 0 && path != UniversePath(0)) before[path] = bytes.size();
   const int code = m.Run(run);
   if (std::find(exitCodes.begin(), exitCodes.end(), code) == exitCodes.end()) std::abort();
-  for (const auto& [path, size] : before) {
+  for (const auto& [path, sizeBefore] : before) {
     auto it = m.io.files().find(path);
-    if (it == m.io.files().end() || it->second.size() < size) std::abort();
+    if (it == m.io.files().end() || it->second.size() < sizeBefore) std::abort();
   }
 }
 

@@ -94,7 +94,7 @@ void VirtualScreen::Put(std::uint8_t ch) {
     default:
       break;
   }
-  cells_[(row_ - 1) * kColumns + (column_ - 1)] = Cell{ch, attribute_};
+  cells_[Index(column_, row_)] = Cell{ch, attribute_};
   if (column_ == kColumns && row_ == kRows) return;  // the last cell never scrolls
   if (column_ >= right_ || column_ >= kColumns) {
     column_ = left_;
@@ -108,9 +108,9 @@ void VirtualScreen::LineFeed() {
   if (row_ == bottom_) {
     for (int r = top_; r < bottom_; ++r)
       for (int c = left_; c <= right_; ++c)
-        cells_[(r - 1) * kColumns + (c - 1)] = cells_[r * kColumns + (c - 1)];
+        cells_[Index(c, r)] = cells_[Index(c, r + 1)];
     for (int c = left_; c <= right_; ++c)
-      cells_[(bottom_ - 1) * kColumns + (c - 1)] = Cell{' ', attribute_};
+      cells_[Index(c, bottom_)] = Cell{' ', attribute_};
   } else if (row_ < kRows) {
     ++row_;
   }
@@ -123,14 +123,14 @@ void VirtualScreen::MoveTo(int column, int row) {
 
 void VirtualScreen::Clear() {
   for (int r = top_; r <= bottom_; ++r)
-    for (int c = left_; c <= right_; ++c) cells_[(r - 1) * kColumns + (c - 1)] = Cell{' ', attribute_};
+    for (int c = left_; c <= right_; ++c) cells_[Index(c, r)] = Cell{' ', attribute_};
   column_ = left_;
   row_ = top_;
 }
 
 void VirtualScreen::ClearToEndOfLine() {
   for (int c = column_; c <= right_; ++c)
-    cells_[(row_ - 1) * kColumns + (c - 1)] = Cell{' ', attribute_};
+    cells_[Index(c, row_)] = Cell{' ', attribute_};
 }
 
 void VirtualScreen::SetWindow(int left, int top, int right, int bottom) {

@@ -67,7 +67,7 @@ class VirtualScreen : public Screen {
   void ClearToEndOfLine() override;
   void SetWindow(int left, int top, int right, int bottom) override;
 
-  const Cell& At(int column, int row) const { return cells_[(row - 1) * kColumns + (column - 1)]; }
+  const Cell& At(int column, int row) const { return cells_[Index(column, row)]; }
   // Row text without trailing blanks, as CP437 bytes.
   std::string RowText(int row) const;
   int bells() const { return bells_; }
@@ -77,6 +77,10 @@ class VirtualScreen : public Screen {
   Window window() const { return {left_, top_, right_, bottom_}; }
 
  private:
+  // The cell of a column and row, both counted from 1 and inside the screen.
+  static std::size_t Index(int column, int row) {
+    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+  }
   void LineFeed();
   std::array<Cell, kColumns * kRows> cells_;
   std::uint8_t attribute_ = 7;

@@ -13,49 +13,56 @@
 
 namespace frame {
 
+namespace {
+
+constexpr Option kBatchOptions[] = {
+    {"dir", 0, "DIR"},
+    {"help", 'h', nullptr},
+    {"version", 0, nullptr},
+};
+
+}  // namespace
+
 CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine line;
-  line.switches = console::ParseSwitches(argc, argv);
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      line.help = true;
-    } else if (a == "--version") {
-      line.version = true;
-    } else if (a == "--dir") {
-      if (i + 1 >= argc) {
-        line.error = "--dir needs a directory";
-      } else {
-        line.dir = argv[++i];
-      }
-    } else if (a.rfind("--dir=", 0) == 0) {
-      line.dir = a.substr(6);
-      if (line.dir.empty()) line.error = "--dir needs a directory";
-    } else {
-      line.arguments.push_back(a);
-    }
+  const ParsedLine parsed =
+      ParseArguments(std::vector<std::string>(argv + 1, argv + argc), kBatchOptions, true);
+  line.switches = parsed.switches;
+  line.error = parsed.error;
+  line.help = parsed.Has("help");
+  line.version = parsed.Has("version");
+  line.arguments = parsed.operands;
+  if (std::optional<std::string> dir = parsed.Value("dir")) {
+    line.dir = *dir;
+    if (line.dir.empty() && line.error.empty()) line.error = "option '--dir' needs a directory";
   }
   return line;
 }
 
 std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine& line) {
   if (line.help) {
-    std::printf("Usage: %s [--dir DIR]%s%s\n%s\n\n", info.name, *info.usage ? " " : "", info.usage,
+    std::printf("Usage: %s [OPTION]...%s%s\n%s\n\n", info.name, *info.usage ? " " : "", info.usage,
                 info.summary);
-    std::printf("  --dir DIR   work in DIR: KALDORNS.INI, the log, the state, uninstall\n"
-                "              and cache files are read and written there\n"
-                "  -K, -NOIDLE keyboard switches, accepted for compatibility\n"
-                "  --help      show this help and exit\n"
-                "  --version   show the version and exit\n");
+    std::printf("Options:\n"
+                "      --dir DIR    work in DIR: KALDORNS.INI, the log, the state, uninstall\n"
+                "                   and cache files are read and written there\n"
+                "  -K, -NOIDLE      keyboard switches (also /K, /NOIDLE, any case);\n"
+                "                   accepted for compatibility\n"
+                "  -h, --help       show this help and exit\n"
+                "      --version    show the version and exit\n");
     if (info.details && *info.details) std::printf("\n%s", info.details);
     return 0;
   }
   if (line.version) {
-    std::printf("%s %s\n", info.name, KALDORNS_VERSION);
+    std::fputs(VersionText(info.name).c_str(), stdout);
     return 0;
   }
-  if (!line.error.empty()) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name, line.error.c_str(), info.name);
+  std::string error = line.error;
+  if (error.empty() && !*info.usage && !line.arguments.empty())
+    error = std::string("unexpected argument '") + line.arguments.front() + "': " + info.name +
+            " takes options only";
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s\n", UsageErrorLine(info.name, error).c_str());
     return kUsageError;
   }
   if (!line.dir.empty() && ::chdir(line.dir.c_str()) != 0) {

@@ -15,18 +15,16 @@
 #include "io/file_io.h"
 #include "console/runtime.h"
 #include "console/screen.h"
+#include "frame/command_line.h"
 #include "gamedb/game_files.h"
 
 namespace frame {
 
-// The exit code of a usage error (as in sysexits.h); 2 already means an
-// I/O error on TWCORP.DAT.
-inline constexpr int kUsageError = 64;
-
 struct ProgramInfo {
   const char* name;     // "kaldorns"
   const char* summary;  // one line: what the program does
-  const char* usage;    // the arguments after the name, e.g. "[@PARAMFILE]"
+  const char* usage;    // the operands after the options, e.g. "[@PARAMFILE]";
+                        // empty: the program takes none
   const char* details;  // further lines of --help (may be empty)
 };
 
@@ -35,7 +33,7 @@ struct CommandLine {
   bool version = false;
   std::string dir;          // --dir DIR (empty: the working directory)
   std::string error;        // a usage error, e.g. --dir without a directory
-  std::vector<std::string> arguments;  // everything else, in order
+  std::vector<std::string> arguments;  // the operands, in order
   console::Switches switches;
 };
 

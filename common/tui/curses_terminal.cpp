@@ -136,7 +136,7 @@ void CursesTerminal::Put(std::uint8_t ch) {
   }
   const attr_t rendition = static_cast<attr_t>(Rendition(attribute_));
   if (utf8_) {
-    attrset(rendition);
+    attrset(static_cast<int>(rendition));
     mvaddstr(row_ - 1, column_ - 1, console::Cp437ToUtf8(ch).c_str());
     attrset(A_NORMAL);
   } else {

@@ -168,9 +168,9 @@ TEST(TerminalScreenModel, RandomOperationsShowWhatTheCellsHold) {
       const bool narrow = seed % 4 == 0;
       for (int step = 0; step < 600; ++step) {
         const std::uint32_t op = random.Below(100);
-        auto both = [&](auto&& f) {
-          f(*screen);
-          f(expected);
+        auto both = [&](auto&& apply) {
+          apply(*screen);
+          apply(expected);
         };
         if (op < 60) {
           const auto ch = static_cast<std::uint8_t>(random.Below(4) == 0 ? 0x80 + random.Below(128)

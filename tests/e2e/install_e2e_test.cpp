@@ -169,7 +169,7 @@ TEST_P(InstallE2E, RecordsAgreeWithTheStateFiles) {
 INSTANTIATE_TEST_SUITE_P(Universes, InstallE2E,
                          ::testing::Values(Size{100, 2, true}, Size{1000, 3, false}, Size{2500, 8, true},
                                            Size{5000, 5, false}),
-                         [](const auto& info) { return "Sectors" + std::to_string(info.param.sectors); });
+                         [](const auto& p) { return "Sectors" + std::to_string(p.param.sectors); });
 
 TEST(InstallE2ENoNebula, EndsWith1AndLeavesTheGameFiles) {
   // In this small universe every nebula holds a planet or touches a lane.

@@ -123,7 +123,7 @@ TEST_P(UninstallE2E, RoundTripLeavesNoTraceOfTheEmpire) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, UninstallE2E,
                          ::testing::Values(Universe{300, 7}, Universe{1000, 2}, Universe{2500, 5}),
-                         [](const auto& info) { return std::to_string(info.param.sectors) + "Sectors"; });
+                         [](const auto& p) { return std::to_string(p.param.sectors) + "Sectors"; });
 
 // The parameter file and the exit codes seen from outside.
 TEST(UninstallE2EParameterFile, MissingFileEndsWithZeroAndChangesNothing) {

@@ -133,7 +133,7 @@ TEST(KaldcfgTerminal, HelpAndVersionGoToStandardOutput) {
   int code = -1;
   EXPECT_NE(Shell("'" + kBinary + "' --help", &code).find("Usage: kaldcfg"), std::string::npos);
   EXPECT_EQ(code, 0);
-  EXPECT_NE(Shell("'" + kBinary + "' --version", &code).find("kaldcfg (KALDORNS) "),
+  EXPECT_NE(Shell("'" + kBinary + "' --version", &code).find("kaldcfg 2.0.0\nCopyright"),
             std::string::npos);
   EXPECT_EQ(code, 0);
 }

@@ -22,7 +22,7 @@ struct Recorder {
   Speaker::Opener Opener() {
     return [this] {
       struct Device : engine::SpeakerDevice {
-        explicit Device(Recorder& r) : r(r) {}
+        explicit Device(Recorder& recorder) : r(recorder) {}
         void Sound(std::uint32_t count) override { r.counts.push_back(count); }
         Recorder& r;
       };

@@ -90,7 +90,7 @@ TEST_P(Truncation, EveryCutOfEveryGameFile) {
 INSTANTIATE_TEST_SUITE_P(Programs, Truncation,
                          ::testing::Values(Program::kKaldorns, Program::kKaldinst, Program::kKaldunin,
                                            Program::kKaldrset),
-                         [](const ::testing::TestParamInfo<Program>& info) { return ProgramName(info.param); });
+                         [](const ::testing::TestParamInfo<Program>& p) { return ProgramName(p.param); });
 
 }  // namespace
 }  // namespace faulttest

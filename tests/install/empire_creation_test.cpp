@@ -312,6 +312,6 @@ const FreeCase kFreeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FreeRecords, ::testing::ValuesIn(kFreeCases),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& p) { return "Case" + std::to_string(p.index); });
 
 }  // namespace

@@ -157,7 +157,7 @@ const ChoiceCase kChoiceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, NebulaChoice, ::testing::ValuesIn(kChoiceCases),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& p) { return "Case" + std::to_string(p.index); });
 
 TEST(Territory, SizesAreReportedInTableOrderThenTheLargestIsTriedFirst) {
   InstallFixture f({.sectors = 320});

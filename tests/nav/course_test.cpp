@@ -92,9 +92,9 @@ TEST_P(CourseCaseTest, MatchesExpectedAndOracle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Courses, CourseCaseTest, ::testing::ValuesIn(CourseCases()),
-                         [](const auto& info) {
+                         [](const auto& p) {
                            std::string name;
-                           for (char ch : std::string(info.param.name))
+                           for (char ch : std::string(p.param.name))
                              name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });

@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StampCase{"order_matters", std::string(" 523\r\n   7\r\n1499\r\n"), true},
                       StampCase{"text_line", std::string("   7\r\nabc\r\n1499\r\n"), true},
                       StampCase{"short", std::string("   7\r\n 523\r\n"), true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PortStamp, FailedCourseInARebuildIsReportedFalse) {
   LaneWorld w(false);

@@ -69,6 +69,9 @@ Result Run(const std::string& dir, const std::string& program, const std::vector
     ::dup2(err, 2);
     ::unsetenv("NO_COLOR");
     ::unsetenv("KALDORNS_SEED");
+    // The programs show their CP437 texts in the locale's character set;
+    // the tests read UTF-8 unless they name another locale.
+    ::setenv("LC_ALL", "C.UTF-8", 1);
     for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(exe.c_str()));

@@ -93,11 +93,11 @@ TEST(TwverseInspect, FindsTheGameFilesOrSaysHow) {
       {{"empire", "--dir", "w"}, "\r\n[GLOBAL]\r\nPathToTW=\r\n", 1, "PathToTW is empty"},
       {{"empire", "--dir", "w", "--game", "w/tw"}, "", 0, "Home sector    50"},
       {{"empire", "--dir", "w"}, "\r\n[GLOBAL]\r\nPathToTW=nowhere\r\n", 1, "cannot read w/nowhere/TWCFIG.DAT"},
-      {{"empire", "--bogus"}, kIni, 2, "unknown option '--bogus'"},
-      {{"empire", "extra"}, kIni, 2, "no arguments"},
-      {{"journal", "--last", "x"}, kIni, 2, "--last wants a whole number"},
-      {{"messages", "--colour", "sometimes"}, kIni, 2, "auto, always or never"},
-      {{"map", "--dir", "w"}, kIni, 2, "map needs --svg FILE"},
+      {{"empire", "--bogus"}, kIni, 64, "unrecognized option '--bogus'; see 'twverse --help'"},
+      {{"empire", "extra"}, kIni, 64, "no arguments"},
+      {{"journal", "--last", "x"}, kIni, 64, "--last wants a whole number"},
+      {{"messages", "--colour", "sometimes"}, kIni, 64, "auto, always or never"},
+      {{"map", "--dir", "w"}, kIni, 64, "map needs --svg FILE"},
   };
   Tool t;
   PlantEmpire(t);

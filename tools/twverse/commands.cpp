@@ -1,15 +1,13 @@
 // The command line of twverse: make, dump, set, and the inspections.
 #include <charconv>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
 #include "gamedb/game_files.h"
+#include "frame/command_line.h"
 #include "gamedb/tables.h"
 #include "twverse.h"
-
-#ifndef KALDORNS_VERSION
-#define KALDORNS_VERSION "2.0.0"
-#endif
 
 namespace twverse {
 
@@ -17,10 +15,10 @@ namespace {
 
 constexpr int kDone = 0;
 constexpr int kFileFailure = 1;
-constexpr int kUsage = 2;
+constexpr int kUsage = frame::kUsageError;
 
 constexpr std::string_view kUsageText =
-    "usage: twverse make DIR [--sectors N] [--seed S] [--users N] [--ships N]\n"
+    "Usage: twverse make DIR [--sectors N] [--seed S] [--users N] [--ships N]\n"
     "                        [--planets N] [--ports N] [--force]\n"
     "       twverse dump DIR FILE N\n"
     "       twverse set DIR FILE N field=value...\n"
@@ -28,6 +26,7 @@ constexpr std::string_view kUsageText =
     "       twverse messages [USER] [--dir DIR] [--game GAMEDIR] [--colour WHEN]\n"
     "       twverse journal [--last N] [--dir DIR] [--game GAMEDIR] [--colour WHEN]\n"
     "       twverse map --svg FILE [--dir DIR] [--game GAMEDIR]\n"
+    "       twverse log [--dir DIR] [--last N] [--night N] [--colour WHEN]\n"
     "       twverse --help | --version\n";
 
 constexpr std::string_view kHelpText =
@@ -56,6 +55,9 @@ constexpr std::string_view kHelpText =
     "journal   the game's daily log TWOPENG.DAT, all or the last N entries.\n"
     "map       an SVG drawing of the territory, the neutral zone and the sectors\n"
     "          one warp around them, with the home sector and the space lanes.\n"
+    "log       the run log KALDORNS.LOG of DIR in UTF-8, night by night (the runs\n"
+    "          of one game day), all nights, the last N or night N (1 the oldest);\n"
+    "          the log's colours are kept on a terminal.\n"
     "--dir DIR      the working directory of the programs, with KALDORNS.INI,\n"
     "               KALDORNS.DAT and FEDSPACE.DAT (default: the current one)\n"
     "--game GAMEDIR the game's files (default: PathToTW of DIR/KALDORNS.INI,\n"
@@ -64,10 +66,10 @@ constexpr std::string_view kHelpText =
     "               terminal without NO_COLOR), always or never\n"
     "\n"
     "Exit codes: 0 done, 1 a file could not be read or written (or make would\n"
-    "overwrite game files, or map found no empire), 2 a usage error.\n";
+    "overwrite game files, or map found no empire), 64 a usage error.\n";
 
 int UsageError(Environment& env, const std::string& message) {
-  env.err << "twverse: " << message << "\n" << kUsageText;
+  env.err << frame::UsageErrorLine("twverse", message) << "\n";
   return kUsage;
 }
 
@@ -96,43 +98,33 @@ bool ParseWhole(std::string_view s, T& v) {
 }
 
 int Make(const std::vector<std::string>& args, Environment& env) {
+  static constexpr frame::Option kMakeOptions[] = {
+      {"sectors", 0, "N"}, {"seed", 0, "S"},  {"users", 0, "N"}, {"ships", 0, "N"},
+      {"planets", 0, "N"}, {"ports", 0, "N"}, {"force", 0, nullptr},
+  };
+  const frame::ParsedLine line =
+      frame::ParseArguments(std::vector<std::string>(args.begin() + 1, args.end()), kMakeOptions, false);
+  if (!line.error.empty()) return UsageError(env, line.error);
   MakeOptions options;
-  std::string dir;
-  bool haveDir = false, force = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    std::string arg = args[i];
-    if (arg == "--force") {
-      force = true;
-      continue;
-    }
-    if (arg.rfind("--", 0) != 0) {
-      if (haveDir) return UsageError(env, "make takes one directory; '" + arg + "' is one too many");
-      dir = arg;
-      haveDir = true;
-      continue;
-    }
-    std::string name = arg, value;
-    if (std::size_t eq = arg.find('='); eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-    } else {
-      if (i + 1 >= args.size()) return UsageError(env, name + " wants a value");
-      value = args[++i];
-    }
-    if (name == "--seed") {
+  const bool force = line.Has("force");
+  if (line.operands.size() > 1)
+    return UsageError(env, "make takes one directory; '" + line.operands[1] + "' is one too many");
+  const bool haveDir = line.operands.size() == 1;
+  const std::string dir = haveDir ? line.operands[0] : std::string();
+  for (const auto& [name, value] : line.options) {
+    if (name == "force") continue;
+    if (name == "seed") {
       if (!ParseWhole(value, options.seed))
         return UsageError(env, "--seed wants a whole number from 0 to 18446744073709551615, not '" + value + "'");
       continue;
     }
-    int* target = name == "--sectors"   ? &options.sectors
-                  : name == "--users"   ? &options.users
-                  : name == "--ships"   ? &options.ships
-                  : name == "--planets" ? &options.planets
-                  : name == "--ports"   ? &options.ports
-                                        : nullptr;
-    if (!target) return UsageError(env, "unknown option '" + name + "'");
+    int* target = name == "sectors"   ? &options.sectors
+                  : name == "users"   ? &options.users
+                  : name == "ships"   ? &options.ships
+                  : name == "planets" ? &options.planets
+                                      : &options.ports;
     if (!ParseWhole(value, *target) || *target < 0)
-      return UsageError(env, name + " wants a whole number, not '" + value + "'");
+      return UsageError(env, "--" + name + " wants a whole number, not '" + value + "'");
   }
   if (!haveDir) return UsageError(env, "make needs a directory");
   if (std::string problem = CheckOptions(options); !problem.empty()) return UsageError(env, problem);
@@ -230,7 +222,32 @@ class Closer {
   OpenRecord& rec_;
 };
 
-int Dump(const std::vector<std::string>& args, Environment& env) {
+// The command and its operands; nothing after a usage error. Dump and set
+// take no options; "--" may come before operands that begin with "-", and a
+// negative number is an operand (refused later as a record number).
+std::optional<std::vector<std::string>> OperandsOnly(const std::vector<std::string>& args, Environment& env) {
+  std::vector<std::string> operands{args[0]};
+  bool ended = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!ended && arg == "--") {
+      ended = true;
+      continue;
+    }
+    const bool number = arg.size() > 1 && arg[1] >= '0' && arg[1] <= '9';
+    if (!ended && arg.size() > 1 && arg[0] == '-' && !number) {
+      UsageError(env, "unrecognized option '" + arg.substr(0, arg.find('=')) + "'");
+      return std::nullopt;
+    }
+    operands.push_back(arg);
+  }
+  return operands;
+}
+
+int Dump(const std::vector<std::string>& given, Environment& env) {
+  const std::optional<std::vector<std::string>> operands = OperandsOnly(given, env);
+  if (!operands) return kUsage;
+  const std::vector<std::string>& args = *operands;
   if (args.size() != 4) return UsageError(env, "dump takes DIR FILE N");
   const FileKind* kind = nullptr;
   std::int64_t number = 0;
@@ -241,7 +258,10 @@ int Dump(const std::vector<std::string>& args, Environment& env) {
   return kDone;
 }
 
-int Set(const std::vector<std::string>& args, Environment& env) {
+int Set(const std::vector<std::string>& given, Environment& env) {
+  const std::optional<std::vector<std::string>> operands = OperandsOnly(given, env);
+  if (!operands) return kUsage;
+  const std::vector<std::string>& args = *operands;
   if (args.size() < 5) return UsageError(env, "set takes DIR FILE N and at least one field=value");
   const FileKind* kind = FindFileKind(args[2]);
   if (!kind) return UsageError(env, "unknown game file '" + args[2] + "'");
@@ -278,13 +298,15 @@ int Run(const std::vector<std::string>& args, Environment& env) {
     return kDone;
   }
   if (command == "--version") {
-    env.out << "twverse " << KALDORNS_VERSION << "\n";
+    env.out << frame::VersionText("twverse");
     return kDone;
   }
+  if (command.rfind("-", 0) == 0) return UsageError(env, "unrecognized option '" + command + "'");
   try {
     if (command == "make") return Make(args, env);
     if (command == "dump") return Dump(args, env);
     if (command == "set") return Set(args, env);
+    if (command == "log") return ShowLog(args, env);
     if (int rc = RunInspection(args, env); rc >= 0) return rc;
   } catch (const std::bad_alloc&) {
     return Refuse(env, "out of memory", kFileFailure);

@@ -19,6 +19,7 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "empire/empire_texts.h"
+#include "frame/command_line.h"
 #include "gamedb/record_ops.h"
 #include "gamedb/tables.h"
 #include "twverse.h"
@@ -37,7 +38,7 @@ using gamedb::User;
 
 constexpr int kDone = 0;
 constexpr int kFailure = 1;
-constexpr int kUsage = 2;
+constexpr int kUsage = frame::kUsageError;
 
 struct InspectError {
   int code;
@@ -62,28 +63,18 @@ struct InspectOptions {
   bool haveUser = false;
 };
 
-// Parses "--name value" and "--name=value" options; the allowed ones are
-// named in valued. Other words go to positional.
+// Parses the options named in valued ("--dir", ...), each taking a value;
+// the operands go to positional.
 std::string ParseInspectOptions(const std::vector<std::string>& args, const std::set<std::string>& valued,
                                 InspectOptions& o, std::vector<std::string>& positional) {
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.rfind("--", 0) != 0 || arg == "--") {
-      positional.push_back(arg);
-      continue;
-    }
-    std::string name = arg, value;
-    bool inline_value = false;
-    if (std::size_t eq = arg.find('='); eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      inline_value = true;
-    }
-    if (!valued.count(name)) return "unknown option '" + name + "'";
-    if (!inline_value) {
-      if (i + 1 >= args.size()) return name + " wants a value";
-      value = args[++i];
-    }
+  std::vector<frame::Option> options;
+  for (const std::string& name : valued) options.push_back({name.c_str() + 2, 0, "VALUE"});
+  const frame::ParsedLine line =
+      frame::ParseArguments(std::vector<std::string>(args.begin() + 1, args.end()), options, false);
+  if (!line.error.empty()) return line.error;
+  positional = line.operands;
+  for (const auto& [key, value] : line.options) {
+    const std::string name = "--" + key;
     if (value.empty()) return name + " wants a value";
     if (name == "--dir") {
       o.dir = value;
@@ -891,7 +882,7 @@ int RunInspection(const std::vector<std::string>& args, Environment& env) {
     if (command == "journal") return Journal(args, env);
     if (command == "map") return Map(args, env);
   } catch (const InspectError& e) {
-    env.err << "twverse: " << e.message << "\n";
+    env.err << (e.code == kUsage ? frame::UsageErrorLine("twverse", e.message) : "twverse: " + e.message) << "\n";
     return e.code;
   }
   return -1;

@@ -9,6 +9,7 @@
 //   twverse messages [USER] [--dir DIR] [--game GAMEDIR] [--colour WHEN]
 //   twverse journal [--last N] [--dir DIR] [--game GAMEDIR] [--colour WHEN]
 //   twverse map --svg FILE [--dir DIR] [--game GAMEDIR]
+//   twverse log [--dir DIR] [--last N] [--night N] [--colour WHEN]
 //
 // The last four only read: DIR is the working directory of the programs
 // (KALDORNS.INI, KALDORNS.DAT, FEDSPACE.DAT; default "."), the game files are
@@ -19,7 +20,7 @@
 // seed gives the same bytes on every build.
 //
 // Exit codes: 0 done; 1 a file could not be read or written, make found
-// game files it would overwrite, or map found no empire to draw; 2 a usage
+// game files it would overwrite, or map found no empire to draw; 64 a usage
 // error (unknown command, option, file, field or record, a value out of
 // range).
 #pragma once
@@ -129,6 +130,9 @@ int RunInspection(const std::vector<std::string>& args, Environment& env);
 // letter a-h, A-H, i-p, or "~8") as ANSI colours, or without them; CP437
 // characters in UTF-8, control bytes as their PC glyphs.
 std::string RenderTildeText(std::string_view text, bool colour);
+
+// twverse log: KALDORNS.LOG of --dir night by night (log.cpp).
+int ShowLog(const std::vector<std::string>& args, Environment& env);
 
 // The command line without the program name; returns the exit code.
 int Run(const std::vector<std::string>& args, Environment& env);

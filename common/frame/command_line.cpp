@@ -1,0 +1,177 @@
+#include "frame/command_line.h"
+
+#include <getopt.h>
+
+#include <cstring>
+
+#include "console/text.h"
+
+#ifndef KALDORNS_VERSION
+#define KALDORNS_VERSION "2.0.0"
+#endif
+
+namespace frame {
+
+namespace {
+
+bool IsKeyboardSwitch(const std::string& arg, console::Switches& switches) {
+  if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/')) return false;
+  const std::string name = console::UpperText(arg.substr(1));
+  if (name == "K") {
+    switches.enhancedKeyboard = false;
+    return true;
+  }
+  if (name == "NOIDLE") {
+    switches.idleCall = false;
+    return true;
+  }
+  return false;
+}
+
+// The options a "--name" (no "=") may stand for: the one of that name, or
+// every one it abbreviates.
+std::vector<const Option*> Matches(std::string_view name, std::span<const Option> options) {
+  std::vector<const Option*> found;
+  for (const Option& o : options) {
+    if (name == o.name) return {&o};
+    if (std::string_view(o.name).substr(0, name.size()) == name) found.push_back(&o);
+  }
+  return found;
+}
+
+// Whether args[i] is an option whose value is the next argument, so that
+// a keyboard switch there is the value and not a switch.
+bool TakesNextArgument(const std::string& arg, std::span<const Option> options) {
+  if (arg.rfind("--", 0) == 0) {
+    if (arg.find('=') != std::string::npos || arg.size() == 2) return false;
+    std::vector<const Option*> m = Matches(std::string_view(arg).substr(2), options);
+    return m.size() == 1 && m[0]->value;
+  }
+  if (arg.size() < 2 || arg[0] != '-') return false;
+  // A cluster of short options: the first one taking a value takes the rest
+  // of the argument, or the next one when it ends the cluster.
+  for (std::size_t k = 1; k < arg.size(); ++k) {
+    for (const Option& o : options) {
+      if (o.shortName == arg[k] && o.value) return k + 1 == arg.size();
+    }
+  }
+  return false;
+}
+
+std::string DescribeLongProblem(const std::string& arg, std::span<const Option> options) {
+  const std::size_t eq = arg.find('=');
+  const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+  const std::vector<const Option*> m = Matches(name, options);
+  if (m.size() > 1) {
+    std::string text = "option '--" + name + "' is ambiguous; it may be";
+    for (std::size_t k = 0; k < m.size(); ++k) text += std::string(k ? " or" : "") + " '--" + m[k]->name + "'";
+    return text;
+  }
+  if (m.size() == 1 && !m[0]->value && eq != std::string::npos)
+    return "option '--" + std::string(m[0]->name) + "' takes no value";
+  return "unrecognized option '" + arg.substr(0, eq) + "'";
+}
+
+}  // namespace
+
+bool ParsedLine::Has(std::string_view name) const {
+  for (const auto& [n, v] : options)
+    if (n == name) return true;
+  return false;
+}
+
+std::optional<std::string> ParsedLine::Value(std::string_view name) const {
+  std::optional<std::string> value;
+  for (const auto& [n, v] : options)
+    if (n == name) value = v;
+  return value;
+}
+
+ParsedLine ParseArguments(const std::vector<std::string>& args, std::span<const Option> options,
+                          bool keyboardSwitches) {
+  ParsedLine line;
+  std::vector<std::string> kept;
+  bool ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!ended && arg == "--") ended = true;
+    if (!ended && keyboardSwitches && IsKeyboardSwitch(arg, line.switches)) continue;
+    kept.push_back(arg);
+    if (!ended && TakesNextArgument(arg, options) && i + 1 < args.size()) kept.push_back(args[++i]);
+  }
+
+  // getopt_long works on a NUL-terminated argv it may reorder: copies.
+  std::vector<std::string> storage;
+  storage.reserve(kept.size() + 1);
+  storage.push_back("program");
+  for (const std::string& a : kept) storage.push_back(a);
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  std::string shortOptions = ":";  // ':' reports a missing value apart
+  std::vector<struct option> longOptions;
+  for (std::size_t k = 0; k < options.size(); ++k) {
+    const Option& o = options[k];
+    const int id = o.shortName ? o.shortName : 256 + static_cast<int>(k);
+    longOptions.push_back({o.name, o.value ? required_argument : no_argument, nullptr, id});
+    if (o.shortName) {
+      shortOptions += o.shortName;
+      if (o.value) shortOptions += ':';
+    }
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+
+  const auto byId = [&](int id) -> const Option* {
+    for (std::size_t k = 0; k < options.size(); ++k) {
+      const int oid = options[k].shortName ? options[k].shortName : 256 + static_cast<int>(k);
+      if (oid == id) return &options[k];
+    }
+    return nullptr;
+  };
+
+  const int argc = static_cast<int>(argv.size()) - 1;
+  optind = 0;  // a fresh scan (glibc)
+  opterr = 0;
+  int c;
+  while ((c = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr)) != -1) {
+    const std::string current =
+        optind >= 1 && optind - 1 < argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
+    if (c == '?') {
+      if (optopt > 0 && optopt < 256 && current.rfind("--", 0) != 0) {
+        line.error = std::string("unrecognized option '-") + static_cast<char>(optopt) + "'";
+      } else {
+        line.error = DescribeLongProblem(current, options);
+      }
+      break;
+    }
+    if (c == ':') {
+      const Option* o = byId(optopt);
+      std::string shown = o ? std::string("--") + o->name : current;
+      if (o && current.rfind("--", 0) != 0 && o->shortName) shown = std::string("-") + o->shortName;
+      line.error = "option '" + shown + "' needs a value" + (o && o->value ? std::string(" (") + o->value + ")" : "");
+      break;
+    }
+    if (const Option* o = byId(c)) line.options.emplace_back(o->name, optarg ? optarg : "");
+  }
+  if (line.error.empty()) {
+    for (int k = optind; k < argc; ++k) line.operands.emplace_back(argv[static_cast<std::size_t>(k)]);
+  }
+  optind = 0;
+  return line;
+}
+
+std::string UsageErrorLine(std::string_view program, std::string_view error) {
+  return std::string(program) + ": " + std::string(error) + "; see '" + std::string(program) + " --help'";
+}
+
+std::string VersionText(std::string_view program) {
+  return std::string(program) + " " KALDORNS_VERSION
+         "\n"
+         "Copyright (C) 2026 The Kaldorns for Linux developers.\n"
+         "License MIT: <https://opensource.org/licenses/MIT>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+}  // namespace frame

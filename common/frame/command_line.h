@@ -1,0 +1,56 @@
+// The command line of every program, on getopt_long: GNU long options
+// ("--dir DIR", "--dir=DIR", a unique abbreviation such as "--di"), short
+// ones ("-h"), "--" ending the options, and the operands in order. The
+// keyboard switches K and NOIDLE, written after "-" or "/" in any letter
+// case, are taken out first, wherever they stand before "--".
+//
+// A usage error (an unknown option, a missing value, a value given to an
+// option that takes none, an operand a program does not take) is one line
+// on standard error naming --help, and exit code 64.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/runtime.h"
+
+namespace frame {
+
+// The exit code of a usage error (as in sysexits.h); 2 already means an
+// I/O error on TWCORP.DAT.
+inline constexpr int kUsageError = 64;
+
+struct Option {
+  const char* name;          // "dir" for --dir
+  char shortName;            // 'h' for -h, or 0
+  const char* value;         // "DIR" when the option takes a value, else nullptr
+};
+
+struct ParsedLine {
+  // The options given, in order: long name and value ("" for a flag).
+  std::vector<std::pair<std::string, std::string>> options;
+  std::vector<std::string> operands;
+  console::Switches switches;
+  std::string error;  // a usage error, without the program's name
+
+  bool Has(std::string_view name) const;
+  // The value of the last --name given, or nothing.
+  std::optional<std::string> Value(std::string_view name) const;
+};
+
+// Parses args (without the program's name). With keyboardSwitches the
+// switches K and NOIDLE are taken out and recorded; without, they are
+// options like any other.
+ParsedLine ParseArguments(const std::vector<std::string>& args, std::span<const Option> options,
+                          bool keyboardSwitches);
+
+// "kaldrset: unrecognized option '--dri'; see 'kaldrset --help'"
+std::string UsageErrorLine(std::string_view program, std::string_view error);
+
+// The --version text: "kaldorns 2.0.0", then the copyright and the licence.
+std::string VersionText(std::string_view program);
+
+}  // namespace frame
