@@ -18,6 +18,7 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "frame/command_line.h"
+#include "io/file_io.h"
 #include "twverse.h"
 
 namespace twverse {
@@ -120,16 +121,16 @@ int ShowLog(const std::vector<std::string>& args, Environment& env) {
     colour = value == "always" || (value == "auto" && env.colourTerminal);
   }
 
-  const std::string found = console::FindNameAnyCase(env.io, dir, "KALDORNS.LOG");
+  const std::string found = io::FindNameAnyCase(env.io, dir, "KALDORNS.LOG");
   std::string path = found.empty() ? "KALDORNS.LOG" : found;
   if (dir != ".") path = dir + (dir.back() == '/' ? "" : "/") + path;
   std::string content;
-  if (int rc = console::ReadWholeFile(env.io, path, content); rc != 0) {
+  if (int rc = io::ReadWholeFile(env.io, path, content); rc != 0) {
     env.err << "twverse: cannot read " << path << " (code " << rc
             << "); the log is written where the programs run while EnableLogging is on\n";
     return kFailure;
   }
-  const std::vector<Night> nights = SplitNights(console::SplitLines(content));
+  const std::vector<Night> nights = SplitNights(io::SplitLines(content));
   const int count = static_cast<int>(nights.size());
   int from = 0, to = count;
   if (night) {
