@@ -23,9 +23,13 @@ namespace {
 constexpr int kWindowBottom = 23;
 
 constexpr int kFileNotFound = 2;
+constexpr int kPathNotFound = 3;
 
-void Delete(io::FileIo& io, const std::string& name) {
-  if (io.Exists(name)) io.Remove(name);
+// Deletes one of the system's files; the result code, 0 also when it is not
+// there.
+int Delete(io::FileIo& io, const std::string& name) {
+  const int rc = io.Remove(name);
+  return rc == kFileNotFound || rc == kPathNotFound ? 0 : rc;
 }
 
 int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
@@ -63,14 +67,32 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   std::vector<std::string> lines = io::SplitLines(content);
 
   Removal removal(ctx.files, out, state, ctx.settings.EnableTimeSlices);
-  removal.RemoveEmpire(restore ? &lines : nullptr);
+  if (!removal.RemoveEmpire(restore ? &lines : nullptr)) {
+    ctx.files.CloseGameFiles();
+    out.log().Close();
+    return 1;
+  }
   ctx.files.CloseGameFiles();
 
-  Delete(ctx.io, std::string(nav::kFedSpaceFile));
-  Delete(ctx.io, std::string(nav::kMaxHopsFile));
-  Delete(ctx.io, std::string(nav::kPortStampFile));
-  Delete(ctx.io, kUninstallFileName);
-  config::DeleteEmpireState(ctx.io);
+  // Each is tried; one left behind makes the other programs take the empire
+  // for installed (KALDORNS.DAT, KALDORNS.UI), so the run is not complete.
+  std::vector<std::string> kept;
+  for (const std::string& name : {std::string(nav::kFedSpaceFile), std::string(nav::kMaxHopsFile),
+                                 std::string(nav::kPortStampFile), std::string(kUninstallFileName),
+                                 std::string(config::kEmpireStateFileName)}) {
+    if (const int rc = Delete(ctx.io, name); rc != 0) {
+      ctx.files.ReportIoError(rc, "deleting " + name);
+      kept.push_back(name);
+    }
+  }
+  if (!kept.empty()) {
+    out.FatalLine(Red() + "\xAF " + LightRed() + kEmpireName + Red() + " is out of the game's files, but");
+    for (const std::string& name : kept)
+      out.FatalLine(Red() + "  \xAF " + LightRed() + name + Red() + " could not be deleted; delete it by hand.");
+    ctx.PrintElapsedTime();
+    out.log().Close();
+    return kExitRemovalIncomplete;
+  }
 
   out.StatusLine(Red() + "\xAF " + LightRed() + kEmpireName + Red() + " has been removed from this universe...");
   ctx.PrintElapsedTime();

@@ -3,7 +3,10 @@
 //   0  removed, also after a parameter file that cannot be read
 //   1  TWCFIG.DAT or KALDORNS.DAT unreadable (nothing changed yet), a
 //      negative record number or a failed journal append
+//      and a corporation that cannot be told (nothing changed)
 //   2, 4, 5, 6, 7, 8, 9, 11  an I/O error on a game file
+//   3  the empire is out of the game's files, but a file of the system's
+//      own (KALDORNS.DAT, KALDORNS.UI, a cache) could not be deleted
 // KALDORNS.DAT is deleted last, after the removal is complete: a run that
 // stopped on an I/O error can simply be run again and finishes the work.
 #pragma once
@@ -14,6 +17,8 @@
 #include "frame/batch.h"
 
 namespace uninstall {
+
+inline constexpr int kExitRemovalIncomplete = 3;
 
 // The whole run; arguments are the command line's (a parameter file after
 // an "@"). Returns the exit code.

@@ -1,6 +1,8 @@
 #include "uninstall/removal.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "console/runtime.h"
 #include "console/text.h"
@@ -54,21 +56,45 @@ std::optional<std::int16_t> Removal::CorpCode() const {
   return CodeOfCorp(*corpRecord_);
 }
 
-void Removal::RemoveEmpire(const std::vector<std::string>* restoreLines) {
-  // A KALDORNS.DAT without a usable corporation number (left empty by an
-  // installation that stopped, or unreadable) would leave the empire's
-  // limpets and captured planets behind; its corporation's name still tells
-  // the owner code.
-  if (!IsCorpRecord(state_.EmpireCorpNumber)) {
-    Corp corp;
-    for (std::int32_t n = 1; n <= gamedb::kCorpCount; ++n) {
-      files_.ReadCorp(n, corp);
-      if (IsEmpireCorp(corp)) {
-        empireOwnerCode_ = CodeOfCorp(n);
-        break;
-      }
-    }
+bool Removal::FindEmpireCorp() {
+  std::vector<std::int16_t> named;
+  Corp corp;
+  for (std::int32_t n = 1; n <= gamedb::kCorpCount; ++n) {
+    files_.ReadCorp(n, corp);
+    if (IsEmpireCorp(corp)) named.push_back(static_cast<std::int16_t>(n));
   }
+  const bool stateValid = IsCorpRecord(state_.EmpireCorpNumber);
+  const bool stateNamed =
+      stateValid && std::find(named.begin(), named.end(), state_.EmpireCorpNumber) != named.end();
+  // A corporation renamed, or blanked by an earlier run that stopped
+  // halfway, is still the one KALDORNS.DAT names; a KALDORNS.DAT without a
+  // usable number (left empty by an installation that stopped) leaves the
+  // name to tell.
+  if (stateNamed || (stateValid && named.empty())) {
+    corpRecord_ = state_.EmpireCorpNumber;
+  } else if (named.size() == 1) {
+    corpRecord_ = named.front();
+  } else if (named.size() > 1) {
+    // A player's corporation may carry the empire's name: which one is the
+    // empire's cannot be told, and a guess would cost a player his records.
+    std::string list;
+    for (std::size_t k = 0; k < named.size(); ++k)
+      list += (k == 0 ? "" : k + 1 == named.size() ? " and " : ", ") + Number(named[k]);
+    out_.FatalLine(Red() + "\xAF Corporations " + LightRed() + list + Red() + (named.size() == 2 ? " both" : " all") + " carry the name " + LightRed() +
+                   kEmpireName + Red() + ",");
+    out_.FatalLine(Red() + "  and " + LightRed() + config::kEmpireStateFileName + Red() +
+                   " names neither: nothing was removed.  Put the empire's");
+    out_.FatalLine(Red() + "  corporation number on line 2 of " + LightRed() + config::kEmpireStateFileName +
+                   Red() + " and run " + LightRed() + "KALDUNIN" + Red() + " again.");
+    return false;
+  }
+  if (corpRecord_) empireOwnerCode_ = CodeOfCorp(*corpRecord_);
+  return true;
+}
+
+bool Removal::RemoveEmpire(const std::vector<std::string>* restoreLines) {
+  // Decided before anything is changed: every step takes the same one.
+  if (!FindEmpireCorp()) return false;
   RemoveLimpets();
   RemovePlanets();
   RemoveCorporation();
@@ -76,6 +102,7 @@ void Removal::RemoveEmpire(const std::vector<std::string>* restoreLines) {
   RemoveDeployments();
   if (restoreLines) RestoreSectors(*restoreLines);
   AppendJournalEntry();
+  return true;
 }
 
 void Removal::RemoveLimpets() {
@@ -107,8 +134,7 @@ void Removal::RemovePlanets() {
 
 void Removal::RemoveCorporation() {
   out_.StatusLine(LightRed() + "\xAF Deleting Corporation...");
-  std::optional<std::int16_t> found;
-  bool stateCorpFound = false;
+  bool anyNamed = false;
   Corp corp;
   // Record 0 is scanned too: it holds the copy an earlier run left there.
   for (std::int32_t n = 0; n <= gamedb::kCorpCount; ++n) {
@@ -118,22 +144,13 @@ void Removal::RemoveCorporation() {
     files_.WriteCorp(0, corp);
     out_.StatusLine(Red() + "  \xAF Deleting Corp: " + TrimRight(corp.Get(Corp::corpName)));
     gamedb::ClearCorp(files_, n, corp);
-    if (!IsCorpRecord(n)) continue;  // record 0 is no corporation of the game
-    found = static_cast<std::int16_t>(n);
-    if (n == state_.EmpireCorpNumber) stateCorpFound = true;
+    if (IsCorpRecord(n)) anyNamed = true;  // record 0 is no corporation of the game
   }
-  // A player's corporation that merely carries the empire's name must not
-  // cost that player his ships; a corporation renamed, or blanked by an
-  // earlier run that stopped halfway, is still the one KALDORNS.DAT names.
-  if (stateCorpFound) {
-    corpRecord_ = state_.EmpireCorpNumber;
-  } else if (found) {
-    corpRecord_ = found;
-  } else if (IsCorpRecord(state_.EmpireCorpNumber)) {
-    corpRecord_ = state_.EmpireCorpNumber;
+  if (anyNamed) return;
+  if (corpRecord_) {
     out_.StatusLine(Red() + "  \xAF No corporation named " + LightRed() + kEmpireName + Red() +
-                    " found, using corporation " + LightRed() + Number(state_.EmpireCorpNumber) + Red() +
-                    " of " + LightRed() + config::kEmpireStateFileName + Red() + "...");
+                    " found, using corporation " + LightRed() + Number(*corpRecord_) + Red() + " of " +
+                    LightRed() + config::kEmpireStateFileName + Red() + "...");
   } else {
     out_.StatusLine(Red() + "  \xAF No corporation of " + LightRed() + kEmpireName + Red() +
                     " found, its ships and deployments cannot be told...");

@@ -39,7 +39,15 @@ class Removal {
           bool enableTimeSlices);
 
   // Every step; restoreLines null: the sector names are not restored.
-  void RemoveEmpire(const std::vector<std::string>* restoreLines);
+  // False, with the report and nothing changed, when the empire's
+  // corporation cannot be told (FindEmpireCorp).
+  bool RemoveEmpire(const std::vector<std::string>* restoreLines);
+  // The empire's corporation, one rule for every step: the one KALDORNS.DAT
+  // names when its name is the empire's (or when no corporation has that
+  // name), else the only corporation with the empire's name. Several with
+  // that name and a KALDORNS.DAT naming none of them: false, after the
+  // report. Only reads.
+  bool FindEmpireCorp();
 
   void RemoveLimpets();
   void RemovePlanets();

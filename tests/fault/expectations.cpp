@@ -66,14 +66,18 @@ Expectation Expect(Program program, const Operation& op) {
       if (k == OpKind::kExists) return Ignored();
       return Fatal(99, "KALDORNS.DAT");
     }
-    if (program == Program::kKaldunin && (k == OpKind::kExists || k == OpKind::kRemove))
-      return Ignored({"KALDORNS.DAT"});  // deleted last; a failure leaves it
+    // Deleted last; a failure leaves it, and the run is not complete.
+    if (program == Program::kKaldunin && k == OpKind::kRemove) return Fatal(3, "deleting KALDORNS.DAT");
+    if (program == Program::kKaldunin && k == OpKind::kExists) return Ignored({"KALDORNS.DAT"});
     if (k == OpKind::kOpen || k == OpKind::kRead) return Fatal(1, "KALDORNS.DAT");
     return Ignored();
   }
 
   if (IsCache(name)) {
-    if (program == Program::kKaldunin) return Ignored({name});  // deleted; a failure leaves it
+    if (program == Program::kKaldunin) {  // deleted; a failure leaves it and is told
+      if (k == OpKind::kRemove) return Fatal(3, "deleting " + name);
+      return Ignored({name});
+    }
     if (temp || k == OpKind::kRename) return Fatal(99, name);   // creating a cache file
     // The lane set cannot be loaded.
     if (name == "FEDSPACE.DAT") return Fatal(program == Program::kKaldinst ? 1 : 99, "FEDSPACE.DAT");
@@ -89,9 +93,10 @@ Expectation Expect(Program program, const Operation& op) {
       return Fatal(1, "KALDORNS.UI");
     if (program == Program::kKaldinst) return Ignored({"KALDORNS.UI"});
     // The uninstaller stops before any change when the file cannot be read;
-    // it is deleted last, and a failure leaves it.
+    // it is deleted last, and a failure leaves it and is told.
     if (program == Program::kKaldunin) {
       if (k == OpKind::kOpen || k == OpKind::kRead || k == OpKind::kClose) return Fatal(1, "KALDORNS.UI");
+      if (k == OpKind::kRemove) return Fatal(3, "deleting KALDORNS.UI");
       return Ignored({"KALDORNS.UI"});
     }
     // The engine annexes no sector whose line it could not write; the

@@ -434,6 +434,84 @@ TEST_F(KalduninTest, EmptyStateFileStillFindsTheEmpiresOwnerCode) {
   EXPECT_EQ(SectorAt(8).Get(Sector::mineOwner), 0);
 }
 
+// One rule tells the empire's corporation for every step: the one
+// KALDORNS.DAT names when its name says so, else the one corporation with
+// the empire's name. Several such names and a state file naming none of
+// them: nothing is guessed and nothing changed.
+TEST_F(KalduninTest, EveryStepTakesTheSameCorporation) {
+  struct Case {
+    const char* what;
+    const char* state;
+    int code;
+    bool fansKeepTheirs;  // corporation 2's limpet and planet stay
+    bool empireLimpetGone;
+  } cases[] = {
+      {"empty state file, two names", "", 1, true, false},
+      {"state file names the empire", "5\r\n3\r\n", 0, true, true},
+      {"state file names a blank corporation", "5\r\n7\r\n", 0, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::Universe v = EmpireUniverse();
+    v.corps[2].Set(Corp::corpName, "Fans of The Kaldorn Star Empire");
+    v.corps[2].Set(Corp::founderName, "Ann");
+    v.ships[4].Set(Ship::limpetOwner, std::int16_t{-12});
+    v.planets[3].Set(Planet::owner, std::int16_t{-12});
+    if (std::string(c.what).find("blank") != std::string::npos) v.corps[2] = Corp{};
+    batchtest::BatchHarness run;
+    run.Write(v);
+    run.WriteSettings();
+    run.io.SetFile("KALDORNS.DAT", c.state);
+    run.io.SetFile("KALDORNS.UI", kUninstallLines);
+    const auto before = run.io.files();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run.Run(Kaldunin), c.code) << run.ScreenText();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (c.code != 0) {
+      for (const auto& [path, bytes] : before)
+        if (path != batchtest::kLogPath) EXPECT_EQ(run.Bytes(path), bytes) << path;
+      EXPECT_NE(err.find("Corporations 2 and 3 both carry the name THE KALDORN STAR EMPIRE"), std::string::npos)
+          << err;
+      EXPECT_NE(err.find("nothing was removed"), std::string::npos) << err;
+      continue;
+    }
+    const Ship fansShip = run.Load<Ship>("TWSHIP.DAT", 4);
+    EXPECT_EQ(fansShip.Get(Ship::limpetOwner), c.fansKeepTheirs ? -12 : 0);
+    EXPECT_EQ(run.Load<Planet>("TWPLAN.DAT", 3).Get(Planet::inUse), c.fansKeepTheirs ? 1 : 0);
+    EXPECT_EQ(run.Load<Ship>("TWSHIP.DAT", 1).Get(Ship::limpetOwner), c.empireLimpetGone ? 0 : kEmpire);
+    EXPECT_EQ(run.Load<Planet>("TWPLAN.DAT", 2).Get(Planet::inUse), 0) << "the planet the empire captured";
+    EXPECT_EQ(run.Load<Ship>("TWSHIP.DAT", 3).Get(Ship::inUse), 0) << "the empire's own ship";
+  }
+}
+
+// A file of the system's own that cannot be deleted leaves the other
+// programs taking the empire for installed: the run says so on standard
+// error and does not end as complete.
+TEST_F(KalduninTest, OwnFileThatCannotBeDeletedMakesTheRunIncomplete) {
+  for (const char* kept : {"KALDORNS.DAT", "KALDORNS.UI", "FEDSPACE.DAT"}) {
+    SCOPED_TRACE(kept);
+    batchtest::BatchHarness run;
+    run.Write(u);
+    run.WriteSettings();
+    run.io.SetFile("KALDORNS.DAT", "5\r\n3\r\n");
+    run.io.SetFile("KALDORNS.UI", kUninstallLines);
+    for (const char* cache : {"FEDSPACE.DAT", "MAXHOPS.DAT", "0&9PORTS.DAT"}) run.io.SetFile(cache, "1\r\n");
+    run.io.SetReadOnly(kept, true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run.Run(Kaldunin), uninstall::kExitRemovalIncomplete);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(run.io.HasFile(kept));
+    for (const char* gone : {"KALDORNS.DAT", "KALDORNS.UI", "FEDSPACE.DAT", "MAXHOPS.DAT", "0&9PORTS.DAT"})
+      if (std::string(gone) != kept) EXPECT_FALSE(run.io.HasFile(gone)) << gone;
+    EXPECT_NE(err.find(std::string(kept) + " could not be deleted"), std::string::npos) << err;
+    EXPECT_NE(err.find("delete it by hand"), std::string::npos) << err;
+    EXPECT_EQ(run.ScreenText().find("has been removed from this universe"), std::string::npos);
+    // The game's files are as a complete removal leaves them.
+    EXPECT_EQ(run.Load<Ship>("TWSHIP.DAT", 3).Get(Ship::inUse), 0);
+    EXPECT_EQ(fixture::RecordsIn(run.io, fixture::GamePath("TWOPENG.DAT"), JournalEntry::kSize), 1u);
+  }
+}
+
 // The corporation's ships go even when no commander is left to own them.
 TEST_F(KalduninTest, CorporationShipsGoWithoutCommanders) {
   u.users[2] = User{};
@@ -466,7 +544,15 @@ TEST_F(KalduninTest, RunStoppedByAnIoErrorCanBeRunAgain) {
     run.io.InjectFault(n, io::MemoryFileIo::Fault::kOnce, 101);
     const int first = run.Run(Kaldunin);
     run.io.ClearFault();
-    if (first == 0) continue;  // a failure the run passes over (log, deleting)
+    if (first == 0) continue;  // a failure the run passes over (the log)
+    if (first == uninstall::kExitRemovalIncomplete) {
+      // The game's files are done; one of the system's own files is left.
+      for (const char* file : compared) {
+        const std::string path = fixture::GamePath(file);
+        EXPECT_EQ(run.Bytes(path), clean.at(path)) << file;
+      }
+      continue;
+    }
     ++stopped;
     ASSERT_TRUE(run.io.HasFile("KALDORNS.DAT")) << "stopped with code " << first;
     ASSERT_EQ(run.Run(Kaldunin), 0) << run.ScreenText();
