@@ -20,7 +20,7 @@ bool OutfitShip(Ship& ship, int shipClass, console::Random& random, Cloak cloak)
   ship.Set(Ship::shipArmids, row->mines);
   ship.Set(Ship::shipLimpets, row->mines);
   ship.Set(Ship::photonMissiles, row->photonMissiles);
-  ship.Set(Ship::byte140, static_cast<std::uint8_t>(row->flag140 ? 1 : 0));
+  ship.Set(Ship::flag140, static_cast<std::uint8_t>(row->flag140 ? 1 : 0));
   ship.Set(Ship::word129, row->word129);
   ship.Set(Ship::word135, std::int16_t{0});
   ship.Set(Ship::limpetOwner, std::int16_t{0});
@@ -46,7 +46,7 @@ bool InitNewShip(Ship& ship, int shipClass, const ShipYard& yard, Cloak cloak) {
   ship.Set(Ship::long108, std::int32_t{0});
   ship.Set(Ship::byte113, std::uint8_t{6});
   ship.Set(Ship::shipClass, static_cast<std::uint8_t>(shipClass));
-  ship.Set(Ship::byte114, static_cast<std::uint8_t>(row->flag114 ? 1 : 0));
+  ship.Set(Ship::flag114, static_cast<std::uint8_t>(row->flag114 ? 1 : 0));
   ship.Set(Ship::kills, std::uint16_t{0});
   ship.Set(Ship::byte141, std::uint8_t{0});
   ship.Fill(Ship::block121, 0);

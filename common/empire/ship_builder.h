@@ -6,7 +6,7 @@
 //
 // Ship record fields written (offsets in TWSHIP.DAT):
 //   InitNewShip  builtOn 46, password 77, inUse 88, notAttackable 104,
-//                long108, shipClass 112, byte113 = 6, byte114 (class flag),
+//                long108, shipClass 112, byte113 = 6, flag114 (class flag),
 //                block121 (6 bytes), kills 127, byte141, block144 (8),
 //                block153 (3) = 0; then OutfitShip.
 //   OutfitShip   shields 89, fighters 93, holds 97/98, cargo 99-101 = 0,
@@ -14,7 +14,7 @@
 //                holographic, else kept), count118, shipArmids 119,
 //                shipLimpets 120, word129, photonMissiles 131, byte132 = 5,
 //                corbomite 133 = 1000, word135 = 0, mineDisruptors 137 = 5,
-//                byte139 = 1, byte140 (class flag), limpetOwner 142 = 0,
+//                byte139 = 1, flag140 (class flag), limpetOwner 142 = 0,
 //                interdictorShip 152 (1 for class 16).
 // Name, sector and owner are the caller's (BuildEmpireShip sets the
 // empire's).

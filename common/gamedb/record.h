@@ -32,13 +32,14 @@ struct FieldInfo {
 
 std::uint16_t KindWidth(FieldKind kind);  // bytes of one element (string: 1 + capacity)
 
-// Byte helpers (little-endian, any alignment).
-std::uint16_t LoadU16(const std::uint8_t* p);
-std::uint32_t LoadU32(const std::uint8_t* p);
-void StoreU16(std::uint8_t* p, std::uint16_t v);
-void StoreU32(std::uint8_t* p, std::uint32_t v);
-double LoadDouble(const std::uint8_t* p);
-void StoreDouble(std::uint8_t* p, double v);
+// Byte helpers, at any alignment; Le: least significant byte first (the
+// double's eight bytes too). A real48 is stored in its own layout, above.
+std::uint16_t LoadLe16(const std::uint8_t* p);
+std::uint32_t LoadLe32(const std::uint8_t* p);
+void StoreLe16(std::uint8_t* p, std::uint16_t v);
+void StoreLe32(std::uint8_t* p, std::uint32_t v);
+double LoadLeDouble(const std::uint8_t* p);
+void StoreLeDouble(std::uint8_t* p, double v);
 double LoadReal48(const std::uint8_t* p);
 // Rounds to the nearest real48; values too small become 0, too large the
 // largest real48.
@@ -77,6 +78,9 @@ template <std::size_t N>
 class Record {
  public:
   static constexpr std::size_t kSize = N;
+  // True when the fields name only part of the record (the rest is carried
+  // through as read); otherwise they cover every byte.
+  static constexpr bool kPartialLayout = false;
   std::array<std::uint8_t, N> bytes{};
 
   std::uint8_t* data() { return bytes.data(); }
@@ -87,27 +91,27 @@ class Record {
   void Set(const U8Field& f, int i, std::uint8_t v) { bytes[At(f.offset, 1, i)] = v; }
 
   std::int16_t Get(const I16Field& f, int i = 0) const {
-    return static_cast<std::int16_t>(LoadU16(&bytes[At(f.offset, 2, i)]));
+    return static_cast<std::int16_t>(LoadLe16(&bytes[At(f.offset, 2, i)]));
   }
   void Set(const I16Field& f, std::int16_t v) { Set(f, 0, v); }
   void Set(const I16Field& f, int i, std::int16_t v) {
-    StoreU16(&bytes[At(f.offset, 2, i)], static_cast<std::uint16_t>(v));
+    StoreLe16(&bytes[At(f.offset, 2, i)], static_cast<std::uint16_t>(v));
   }
 
-  std::uint16_t Get(const U16Field& f, int i = 0) const { return LoadU16(&bytes[At(f.offset, 2, i)]); }
+  std::uint16_t Get(const U16Field& f, int i = 0) const { return LoadLe16(&bytes[At(f.offset, 2, i)]); }
   void Set(const U16Field& f, std::uint16_t v) { Set(f, 0, v); }
-  void Set(const U16Field& f, int i, std::uint16_t v) { StoreU16(&bytes[At(f.offset, 2, i)], v); }
+  void Set(const U16Field& f, int i, std::uint16_t v) { StoreLe16(&bytes[At(f.offset, 2, i)], v); }
 
   std::int32_t Get(const I32Field& f, int i = 0) const {
-    return static_cast<std::int32_t>(LoadU32(&bytes[At(f.offset, 4, i)]));
+    return static_cast<std::int32_t>(LoadLe32(&bytes[At(f.offset, 4, i)]));
   }
   void Set(const I32Field& f, std::int32_t v) { Set(f, 0, v); }
   void Set(const I32Field& f, int i, std::int32_t v) {
-    StoreU32(&bytes[At(f.offset, 4, i)], static_cast<std::uint32_t>(v));
+    StoreLe32(&bytes[At(f.offset, 4, i)], static_cast<std::uint32_t>(v));
   }
 
-  double Get(const DoubleField& f) const { return LoadDouble(&bytes[At(f.offset, 8, 0)]); }
-  void Set(const DoubleField& f, double v) { StoreDouble(&bytes[At(f.offset, 8, 0)], v); }
+  double Get(const DoubleField& f) const { return LoadLeDouble(&bytes[At(f.offset, 8, 0)]); }
+  void Set(const DoubleField& f, double v) { StoreLeDouble(&bytes[At(f.offset, 8, 0)], v); }
 
   double Get(const Real48Field& f) const { return LoadReal48(&bytes[At(f.offset, 6, 0)]); }
   void Set(const Real48Field& f, double v) { StoreReal48(&bytes[At(f.offset, 6, 0)], v); }

@@ -1,6 +1,5 @@
-// The host game's nine record files, one field table each. Offsets and
-// widths are the game's; the unnamed fields are the ones this system writes
-// with fixed values when it creates or clears a record, named by offset.
+// The host game's nine record files, one field list each. Offsets and
+// widths are the game's.
 //
 //   TWCFIG.DAT  354 bytes, one record     TWSHIP.DAT  156 bytes, ship n
 //   TWSECT.DAT  128 bytes, sector n       TWUSER.DAT 1426 bytes, user n
@@ -9,204 +8,217 @@
 //   TWOPENG.DAT 182 bytes, the journal (the game's daily log), appended
 //
 // Record 0 of every file is not an item; items are numbered from 1.
+//
+// Each field is declared once, in its record's list below; the list makes
+// both the typed member (Sector::warps) and the record's table kFields,
+// which the dumps and the checks walk. The fields of every record but the
+// configuration cover it byte for byte. Where the game's meaning of a field
+// is not known to us it is named by its kind and offset (byte113, long108);
+// those fields are written only with the values the note gives. The
+// unknown... fields are bytes nothing here reads or writes: a record is
+// always read whole, changed and written back whole, so they keep what the
+// game stored.
 #pragma once
 
 #include <array>
 
 #include "record.h"
 
+// X(kind, name, offset, count): kind is U8, I16, U16, I32, Double, Real48,
+// String or Raw; count is the elements of an array, the capacity of a
+// string or the bytes of a raw block.
+#define GAMEDB_FIELD_MEMBER(kind, name, offset, count) \
+  static constexpr kind##Field name{#name, offset, count};
+#define GAMEDB_FIELD_INFO(kind, name, offset, count) FieldInfo{#name, offset, FieldKind::k##kind, count},
+#define GAMEDB_RECORD_FIELDS(LIST) \
+  LIST(GAMEDB_FIELD_MEMBER)        \
+  static constexpr std::array kFields{LIST(GAMEDB_FIELD_INFO)};
+
 namespace gamedb {
 
+// The game's configuration: only the fields this system uses. The rest of
+// the record is the game's own and is rewritten as it was read.
+#define GAMEDB_GAME_CONFIG_FIELDS(X)                                                              \
+  X(I16, startDay, 61, 1)            /* day of the game's start; a cleared user's lastOn */      \
+  X(U16, sectorCount, 124, 1)        /* sector records 1..sectorCount */                          \
+  X(I16, userCount, 127, 1)          /* user records */                                           \
+  X(I16, shipCount, 129, 1)          /* ship records */                                           \
+  X(I16, portCount, 131, 1)          /* port records */                                           \
+  X(I16, planetCount, 133, 1)        /* planet records */                                         \
+  X(I16, turnsPerDay, 136, 1)        /* a new commander's turns */                                \
+  X(I16, currentDay, 148, 1)         /* today's day number */                                     \
+  X(U8, maxPlanetsPerSector, 161, 1) /* planets one sector may hold */                            \
+  X(U8, maxCorpMembers, 162, 1)      /* users one corporation may have */                         \
+  X(I16, specialPortSectors, 201, 3) /* sectors of the class 0 and 9 ports */                     \
+  X(I16, deathDelay, 308, 1)         /* days a killed commander is out of the game */
+
 struct GameConfig : Record<354> {
-  static constexpr I16Field startDay{"startDay", 61};
-  static constexpr U16Field sectorCount{"sectorCount", 124};
-  static constexpr I16Field userCount{"userCount", 127};
-  static constexpr I16Field shipCount{"shipCount", 129};
-  static constexpr I16Field portCount{"portCount", 131};
-  static constexpr I16Field planetCount{"planetCount", 133};
-  static constexpr I16Field turnsPerDay{"turnsPerDay", 136};
-  static constexpr I16Field currentDay{"currentDay", 148};
-  static constexpr U8Field maxPlanetsPerSector{"maxPlanetsPerSector", 161};
-  static constexpr U8Field maxCorpMembers{"maxCorpMembers", 162};
-  static constexpr I16Field specialPortSectors{"specialPortSectors", 201, 3};
-  static constexpr I16Field deathDelay{"deathDelay", 308};
-  static constexpr std::array kFields{
-      startDay.info(),    sectorCount.info(),         userCount.info(),      shipCount.info(),
-      portCount.info(),   planetCount.info(),         turnsPerDay.info(),    currentDay.info(),
-      maxPlanetsPerSector.info(), maxCorpMembers.info(), specialPortSectors.info(), deathDelay.info()};
+  static constexpr bool kPartialLayout = true;
+  GAMEDB_RECORD_FIELDS(GAMEDB_GAME_CONFIG_FIELDS)
 };
+
+#define GAMEDB_SECTOR_FIELDS(X)                                                                   \
+  X(String, regionName, 0, 41)  /* the region (nebula) the sector belongs to */                  \
+  X(String, beacon, 42, 41)     /* beacon text */                                                 \
+  X(I16, warps, 84, 6)          /* warp targets in slot order; 0 = empty slot */                  \
+  X(I16, portNumber, 96, 1)     /* port record; 0 = none, -2 = destroyed */                       \
+  X(U8, navHazard, 98, 1)       /* navigation hazard, percent */                                  \
+  X(I32, fighters, 99, 1)       /* fighters deployed */                                           \
+  X(I16, fighterOwner, 103, 1)  /* owner code of the fighters */                                  \
+  X(U8, armids, 105, 1)         /* armid mines */                                                 \
+  X(U8, limpets, 106, 1)        /* limpet mines */                                                \
+  X(Raw, unknown107, 107, 6)    /* not interpreted */                                             \
+  X(I16, mineOwner, 113, 1)     /* owner code of the mines */                                     \
+  X(U8, fighterMode, 115, 1)    /* 0 defensive, 1 toll, 2 offensive */                            \
+  X(I16, words116, 116, 3)      /* 0 when the uninstaller restores the sector */                  \
+  X(Raw, unknown122, 122, 6)    /* not interpreted */
 
 struct Sector : Record<128> {
-  static constexpr StringField regionName{"regionName", 0, 41};
-  static constexpr StringField beacon{"beacon", 42, 41};
-  static constexpr I16Field warps{"warps", 84, 6};
-  static constexpr I16Field portNumber{"portNumber", 96};
-  static constexpr U8Field navHazard{"navHazard", 98};
-  static constexpr I32Field fighters{"fighters", 99};
-  static constexpr I16Field fighterOwner{"fighterOwner", 103};
-  static constexpr U8Field armids{"armids", 105};
-  static constexpr U8Field limpets{"limpets", 106};
-  static constexpr I16Field mineOwner{"mineOwner", 113};
-  static constexpr U8Field fighterMode{"fighterMode", 115};
-  static constexpr I16Field words116{"words116", 116, 3};
-  static constexpr std::array kFields{
-      regionName.info(), beacon.info(),  warps.info(),     portNumber.info(),
-      navHazard.info(),  fighters.info(), fighterOwner.info(), armids.info(),
-      limpets.info(),    mineOwner.info(), fighterMode.info(), words116.info()};
+  GAMEDB_RECORD_FIELDS(GAMEDB_SECTOR_FIELDS)
 };
+
+#define GAMEDB_PORT_FIELDS(X)                                                                     \
+  X(String, portName, 0, 104)   /* port name; only read */                                        \
+  X(U8, portActive, 105, 1)     /* 1 = the port exists; 0 once destroyed */                       \
+  X(Raw, unknown106, 106, 14)   /* not interpreted */
 
 struct Port : Record<120> {
-  static constexpr StringField portName{"portName", 0, 104};
-  static constexpr U8Field portActive{"portActive", 105};
-  static constexpr std::array kFields{portName.info(), portActive.info()};
+  GAMEDB_RECORD_FIELDS(GAMEDB_PORT_FIELDS)
 };
+
+#define GAMEDB_PLANET_FIELDS(X)                                                                   \
+  X(String, name, 0, 41)              /* planet name */                                           \
+  X(String, creatorName, 42, 41)      /* the creator's name */                                    \
+  X(I16, createdDay, 84, 1)           /* day of creation */                                       \
+  X(I16, day86, 86, 1)                /* a second day number: also the day of creation */         \
+  X(I32, colonists, 88, 3)            /* on fuel ore, organics, equipment */                      \
+  X(I32, fuelOre, 100, 1)             /* fuel ore stored */                                       \
+  X(I32, organics, 104, 1)            /* organics stored */                                       \
+  X(I32, equipment, 108, 1)           /* equipment stored */                                      \
+  X(U8, militaryReaction, 112, 1)     /* military reaction level */                               \
+  X(U8, atmosphereCannon, 113, 1)     /* atmosphere-level Quasar cannon setting */                \
+  X(U8, sectorCannon, 114, 1)         /* sector-level Quasar cannon setting */                    \
+  X(U8, planetClass, 115, 1)          /* 0..6 */                                                  \
+  X(I32, fighters, 116, 1)            /* fighters on the planet */                                \
+  X(U8, citadelLevel, 120, 1)         /* 0..7 */                                                  \
+  X(I16, sector, 121, 1)              /* 0 for a free record */                                   \
+  X(U8, inUse, 123, 1)                /* 1 = the planet exists */                                 \
+  X(I16, constructionDays, 124, 1)    /* days left on the citadel level being built */            \
+  X(I16, owner, 126, 1)               /* owner code */                                            \
+  X(U16, shields, 128, 1)             /* planetary shields */                                     \
+  X(Double, citadelCredits, 130, 1)   /* credits in the citadel */                                \
+  X(I16, word138, 138, 1)             /* 0 for a founded planet, 50 for a home planet */          \
+  X(U8, interdictor, 140, 1)          /* 1 = interdictor generator (citadel level 7) */           \
+  X(Raw, block141, 141, 31)           /* 0 on creation */
 
 struct Planet : Record<172> {
-  static constexpr StringField name{"name", 0, 41};
-  static constexpr StringField creatorName{"creatorName", 42, 41};
-  static constexpr I16Field createdDay{"createdDay", 84};
-  static constexpr I16Field day86{"day86", 86};
-  static constexpr I32Field colonists{"colonists", 88, 3};
-  static constexpr I32Field fuelOre{"fuelOre", 100};
-  static constexpr I32Field organics{"organics", 104};
-  static constexpr I32Field equipment{"equipment", 108};
-  static constexpr U8Field militaryReaction{"militaryReaction", 112};
-  static constexpr U8Field atmosphereCannon{"atmosphereCannon", 113};
-  static constexpr U8Field sectorCannon{"sectorCannon", 114};
-  static constexpr U8Field planetClass{"planetClass", 115};
-  static constexpr I32Field fighters{"fighters", 116};
-  static constexpr U8Field citadelLevel{"citadelLevel", 120};
-  static constexpr I16Field sector{"sector", 121};
-  static constexpr U8Field inUse{"inUse", 123};
-  static constexpr I16Field constructionDays{"constructionDays", 124};
-  static constexpr I16Field owner{"owner", 126};
-  static constexpr U16Field shields{"shields", 128};
-  static constexpr DoubleField citadelCredits{"citadelCredits", 130};
-  static constexpr I16Field word138{"word138", 138};
-  static constexpr U8Field interdictor{"interdictor", 140};
-  static constexpr RawField block141{"block141", 141, 31};
-  static constexpr std::array kFields{
-      name.info(),          creatorName.info(),      createdDay.info(),   day86.info(),
-      colonists.info(),     fuelOre.info(),          organics.info(),     equipment.info(),
-      militaryReaction.info(), atmosphereCannon.info(), sectorCannon.info(), planetClass.info(),
-      fighters.info(),      citadelLevel.info(),     sector.info(),       inUse.info(),
-      constructionDays.info(), owner.info(),         shields.info(),      citadelCredits.info(),
-      word138.info(),       interdictor.info(),      block141.info()};
+  GAMEDB_RECORD_FIELDS(GAMEDB_PLANET_FIELDS)
 };
+
+#define GAMEDB_SHIP_FIELDS(X)                                                                     \
+  X(String, name, 0, 45)              /* ship name */                                             \
+  X(String, builtOn, 46, 30)          /* date and time of building */                             \
+  X(String, password, 77, 10)         /* ship password */                                         \
+  X(U8, inUse, 88, 1)                 /* 1 = the ship exists */                                   \
+  X(I32, shields, 89, 1)              /* shield points */                                         \
+  X(I32, fighters, 93, 1)             /* fighters on board */                                     \
+  X(U8, holds, 97, 1)                 /* cargo holds */                                           \
+  X(U8, emptyHolds, 98, 1)            /* holds not loaded */                                      \
+  X(U8, cargo, 99, 3)                 /* cargo bytes; 0 when outfitted */                         \
+  X(I16, sector, 102, 1)              /* 0 = none */                                              \
+  X(U16, notAttackable, 104, 1)       /* not 0: the engine's attacks pass the ship by */          \
+  X(I16, owner, 106, 1)               /* owner code */                                            \
+  X(I32, long108, 108, 1)             /* 0 on creation */                                         \
+  X(U8, shipClass, 112, 1)            /* 0..19; 0 = escape pod */                                 \
+  X(U8, byte113, 113, 1)              /* 6 on creation; 0 when the pilot is killed */             \
+  X(U8, flag114, 114, 1)              /* the class's flag for it, on creation */                  \
+  X(U8, byte115, 115, 1)              /* 5 when outfitted */                                      \
+  X(U8, cloaked, 116, 1)              /* 1 = cloaked */                                           \
+  X(U8, scannerType, 117, 1)          /* 2 = holographic */                                       \
+  X(U8, count118, 118, 1)             /* the class's count for it, when outfitted */              \
+  X(U8, shipArmids, 119, 1)           /* armid mines carried */                                   \
+  X(U8, shipLimpets, 120, 1)          /* limpet mines carried */                                  \
+  X(Raw, block121, 121, 6)            /* 0 on creation */                                         \
+  X(U16, kills, 127, 1)               /* enemy ships destroyed */                                 \
+  X(I16, word129, 129, 1)             /* the class's word for it, when outfitted */               \
+  X(U8, photonMissiles, 131, 1)       /* photon missiles carried */                               \
+  X(U8, byte132, 132, 1)              /* 5 when outfitted */                                      \
+  X(U16, corbomite, 133, 1)           /* Corbomite devices */                                     \
+  X(I16, word135, 135, 1)             /* 0 when outfitted */                                      \
+  X(U16, mineDisruptors, 137, 1)      /* mine disruptors */                                       \
+  X(U8, byte139, 139, 1)              /* 1 when outfitted */                                      \
+  X(U8, flag140, 140, 1)              /* the class's flag for it, when outfitted */               \
+  X(U8, byte141, 141, 1)              /* 0 on creation */                                         \
+  X(I16, limpetOwner, 142, 1)         /* owner code of a limpet on the hull; 0 = none */          \
+  X(Raw, block144, 144, 8)            /* 0 on creation */                                         \
+  X(U8, interdictorShip, 152, 1)      /* 1 for class 16 */                                        \
+  X(Raw, block153, 153, 3)            /* 0 on creation */
 
 struct Ship : Record<156> {
-  static constexpr StringField name{"name", 0, 45};
-  static constexpr StringField builtOn{"builtOn", 46, 30};
-  static constexpr StringField password{"password", 77, 10};
-  static constexpr U8Field inUse{"inUse", 88};
-  static constexpr I32Field shields{"shields", 89};
-  static constexpr I32Field fighters{"fighters", 93};
-  static constexpr U8Field holds{"holds", 97};
-  static constexpr U8Field emptyHolds{"emptyHolds", 98};
-  static constexpr U8Field cargo{"cargo", 99, 3};
-  static constexpr I16Field sector{"sector", 102};
-  static constexpr U16Field notAttackable{"notAttackable", 104};
-  static constexpr I16Field owner{"owner", 106};
-  static constexpr I32Field long108{"long108", 108};
-  static constexpr U8Field shipClass{"shipClass", 112};
-  static constexpr U8Field byte113{"byte113", 113};
-  static constexpr U8Field byte114{"byte114", 114};
-  static constexpr U8Field byte115{"byte115", 115};
-  static constexpr U8Field cloaked{"cloaked", 116};
-  static constexpr U8Field scannerType{"scannerType", 117};
-  static constexpr U8Field count118{"count118", 118};
-  static constexpr U8Field shipArmids{"shipArmids", 119};
-  static constexpr U8Field shipLimpets{"shipLimpets", 120};
-  static constexpr RawField block121{"block121", 121, 6};
-  static constexpr U16Field kills{"kills", 127};
-  static constexpr I16Field word129{"word129", 129};
-  static constexpr U8Field photonMissiles{"photonMissiles", 131};
-  static constexpr U8Field byte132{"byte132", 132};
-  static constexpr U16Field corbomite{"corbomite", 133};
-  static constexpr I16Field word135{"word135", 135};
-  static constexpr U16Field mineDisruptors{"mineDisruptors", 137};
-  static constexpr U8Field byte139{"byte139", 139};
-  static constexpr U8Field byte140{"byte140", 140};
-  static constexpr U8Field byte141{"byte141", 141};
-  static constexpr I16Field limpetOwner{"limpetOwner", 142};
-  static constexpr RawField block144{"block144", 144, 8};
-  static constexpr U8Field interdictorShip{"interdictorShip", 152};
-  static constexpr RawField block153{"block153", 153, 3};
-  static constexpr std::array kFields{
-      name.info(),      builtOn.info(),     password.info(),      inUse.info(),
-      shields.info(),   fighters.info(),    holds.info(),         emptyHolds.info(),
-      cargo.info(),     sector.info(),      notAttackable.info(), owner.info(),
-      long108.info(),   shipClass.info(),   byte113.info(),       byte114.info(),
-      byte115.info(),   cloaked.info(),     scannerType.info(),   count118.info(),
-      shipArmids.info(), shipLimpets.info(), block121.info(),     kills.info(),
-      word129.info(),   photonMissiles.info(), byte132.info(),    corbomite.info(),
-      word135.info(),   mineDisruptors.info(), byte139.info(),    byte140.info(),
-      byte141.info(),   limpetOwner.info(), block144.info(),      interdictorShip.info(),
-      block153.info()};
+  GAMEDB_RECORD_FIELDS(GAMEDB_SHIP_FIELDS)
 };
+
+#define GAMEDB_USER_FIELDS(X)                                                                     \
+  X(String, name, 0, 41)              /* the player's name in the game */                         \
+  X(String, secondName, 42, 41)       /* second name; "KALDORN" n for a commander */              \
+  X(I16, lastOn, 84, 1)               /* day of the last play; later than today: out */           \
+  X(I16, status, 86, 1)               /* -2 after a self-destruct, the killer when killed */      \
+  X(I16, turns, 88, 1)                /* turns left today */                                      \
+  X(Raw, block90, 90, 3)              /* 0 when cleared */                                        \
+  X(Raw, exploredSectors, 93, 625)    /* one bit per sector */                                    \
+  X(Raw, secondSectorMap, 718, 625)   /* 0 when cleared */                                        \
+  X(Double, amount1343, 1343, 1)      /* 0.0 when cleared */                                      \
+  X(I16, word1351, 1351, 1)           /* 0 when cleared */                                        \
+  X(Double, amount1353, 1353, 1)      /* 0.0 when cleared */                                      \
+  X(I16, word1361, 1361, 1)           /* 0 when cleared */                                        \
+  X(Double, amount1363, 1363, 1)      /* 500000.0 for a new commander */                          \
+  X(Raw, block1371, 1371, 26)         /* 0 when cleared */                                        \
+  X(Raw, bytes1397, 1397, 4)          /* 0 when cleared */                                        \
+  X(I16, sector, 1401, 1)             /* the sector the user is in */                             \
+  X(U8, deaths, 1403, 1)              /* number of deaths */                                      \
+  X(U8, corpNumber, 1404, 1)          /* 0 = none */                                              \
+  X(U8, inUse, 1405, 1)               /* 1 = in use */                                            \
+  X(I16, word1406, 1406, 1)           /* 0 when cleared */                                        \
+  X(I16, sector1408, 1408, 1)         /* a second sector word: a new commander's home */          \
+  X(I32, alignment, 1410, 1)          /* alignment */                                             \
+  X(I32, experience, 1414, 1)         /* experience */                                            \
+  X(I16, shipNumber, 1418, 1)         /* the current ship; 0 = none */                            \
+  X(Real48, amount1420, 1420, 1)      /* 100000.0 for a new commander */
 
 struct User : Record<1426> {
-  static constexpr StringField name{"name", 0, 41};
-  static constexpr StringField secondName{"secondName", 42, 41};
-  static constexpr I16Field lastOn{"lastOn", 84};
-  static constexpr I16Field status{"status", 86};
-  static constexpr I16Field turns{"turns", 88};
-  static constexpr RawField block90{"block90", 90, 3};
-  static constexpr RawField exploredSectors{"exploredSectors", 93, 625};
-  static constexpr RawField secondSectorMap{"secondSectorMap", 718, 625};
-  static constexpr DoubleField amount1343{"amount1343", 1343};
-  static constexpr I16Field word1351{"word1351", 1351};
-  static constexpr DoubleField amount1353{"amount1353", 1353};
-  static constexpr I16Field word1361{"word1361", 1361};
-  static constexpr DoubleField amount1363{"amount1363", 1363};
-  static constexpr RawField block1371{"block1371", 1371, 26};
-  static constexpr RawField bytes1397{"bytes1397", 1397, 4};
-  static constexpr I16Field sector{"sector", 1401};
-  static constexpr U8Field deaths{"deaths", 1403};
-  static constexpr U8Field corpNumber{"corpNumber", 1404};
-  static constexpr U8Field inUse{"inUse", 1405};
-  static constexpr I16Field word1406{"word1406", 1406};
-  static constexpr I16Field sector1408{"sector1408", 1408};
-  static constexpr I32Field alignment{"alignment", 1410};
-  static constexpr I32Field experience{"experience", 1414};
-  static constexpr I16Field shipNumber{"shipNumber", 1418};
-  static constexpr Real48Field amount1420{"amount1420", 1420};
-  static constexpr std::array kFields{
-      name.info(),       secondName.info(), lastOn.info(),     status.info(),
-      turns.info(),      block90.info(),    exploredSectors.info(), secondSectorMap.info(),
-      amount1343.info(), word1351.info(),   amount1353.info(), word1361.info(),
-      amount1363.info(), block1371.info(),  bytes1397.info(),  sector.info(),
-      deaths.info(),     corpNumber.info(), inUse.info(),      word1406.info(),
-      sector1408.info(), alignment.info(),  experience.info(), shipNumber.info(),
-      amount1420.info()};
+  GAMEDB_RECORD_FIELDS(GAMEDB_USER_FIELDS)
 };
+
+#define GAMEDB_CORP_FIELDS(X)                                                                     \
+  X(String, corpName, 0, 41)          /* corporation name; empty = free */                        \
+  X(String, founderName, 42, 41)      /* the founder's name; empty = free */                      \
+  X(String, foundedOn, 84, 8)         /* date of the founding; eight blanks when cleared */       \
+  X(String, corpPassword, 93, 8)      /* corporation password */                                  \
+  X(I32, long102, 102, 1)             /* 0 on creation and when cleared */                        \
+  X(I32, long106, 106, 1)             /* 0 on creation and when cleared */
 
 struct Corp : Record<110> {
-  static constexpr StringField corpName{"corpName", 0, 41};
-  static constexpr StringField founderName{"founderName", 42, 41};
-  static constexpr StringField foundedOn{"foundedOn", 84, 8};
-  static constexpr StringField corpPassword{"corpPassword", 93, 8};
-  static constexpr I32Field long102{"long102", 102};
-  static constexpr I32Field long106{"long106", 106};
-  static constexpr std::array kFields{corpName.info(),     founderName.info(), foundedOn.info(),
-                                      corpPassword.info(), long102.info(),     long106.info()};
+  GAMEDB_RECORD_FIELDS(GAMEDB_CORP_FIELDS)
 };
+
+#define GAMEDB_MESSAGE_FIELDS(X)                                                                  \
+  X(String, text, 0, 160)             /* text with tilde colour codes */                          \
+  X(I16, to, 161, 1)                  /* recipient user; 0 = free slot */                         \
+  X(I16, from, 163, 1)                /* sender code */                                           \
+  X(String, timeText, 165, 11)        /* time of sending */                                       \
+  X(String, dateText, 177, 8)         /* date of sending */
 
 struct Message : Record<186> {
-  static constexpr StringField text{"text", 0, 160};
-  static constexpr I16Field to{"to", 161};
-  static constexpr I16Field from{"from", 163};
-  static constexpr StringField timeText{"timeText", 165, 11};
-  static constexpr StringField dateText{"dateText", 177, 8};
-  static constexpr std::array kFields{text.info(), to.info(), from.info(), timeText.info(),
-                                      dateText.info()};
+  GAMEDB_RECORD_FIELDS(GAMEDB_MESSAGE_FIELDS)
 };
 
+#define GAMEDB_JOURNAL_FIELDS(X)                                                                  \
+  X(String, text, 0, 160)             /* text with tilde colour codes */                          \
+  X(String, timeText, 161, 11)        /* time of the entry */                                     \
+  X(String, dateText, 173, 8)         /* date of the entry */
+
 struct JournalEntry : Record<182> {
-  static constexpr StringField text{"text", 0, 160};
-  static constexpr StringField timeText{"timeText", 161, 11};
-  static constexpr StringField dateText{"dateText", 173, 8};
-  static constexpr std::array kFields{text.info(), timeText.info(), dateText.info()};
+  GAMEDB_RECORD_FIELDS(GAMEDB_JOURNAL_FIELDS)
 };
 
 }  // namespace gamedb

@@ -51,8 +51,8 @@ struct ShipClass {
   std::int16_t word129;         // ship: word129
   std::uint8_t count118;        // ship: count118
   bool holographic;             // ship: scannerType 2
-  bool flag114;                 // ship: byte114, on creation
-  bool flag140;                 // ship: byte140
+  bool flag114;                 // ship: flag114, on creation
+  bool flag140;                 // ship: flag140
   std::uint8_t photonMissiles;  // ship: photonMissiles
   std::uint8_t turnsPerWarp;
   double offensiveFactor;       // the real48 value, as the game stores it

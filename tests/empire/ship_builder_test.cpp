@@ -49,7 +49,7 @@ TEST(ShipBuilder, NewInterdictorCruiserGetsEveryOutfitField) {
   EXPECT_EQ(s.Get(Ship::long108), 0);
   EXPECT_EQ(s.Get(Ship::shipClass), 16);
   EXPECT_EQ(s.Get(Ship::byte113), 6);
-  EXPECT_EQ(s.Get(Ship::byte114), 0);
+  EXPECT_EQ(s.Get(Ship::flag114), 0);
   EXPECT_EQ(s.Get(Ship::byte115), 5);
   EXPECT_EQ(s.Get(Ship::scannerType), 2);
   EXPECT_EQ(s.Get(Ship::count118), 20);
@@ -64,7 +64,7 @@ TEST(ShipBuilder, NewInterdictorCruiserGetsEveryOutfitField) {
   EXPECT_EQ(s.Get(Ship::word135), 0);
   EXPECT_EQ(s.Get(Ship::mineDisruptors), 5);
   EXPECT_EQ(s.Get(Ship::byte139), 1);
-  EXPECT_EQ(s.Get(Ship::byte140), 1);
+  EXPECT_EQ(s.Get(Ship::flag140), 1);
   EXPECT_EQ(s.Get(Ship::byte141), 0);
   EXPECT_EQ(s.Get(Ship::limpetOwner), 0);
   for (auto b : s.Get(Ship::block144)) EXPECT_EQ(b, 0);
@@ -81,7 +81,7 @@ TEST(ShipBuilder, NewInterdictorCruiserGetsEveryOutfitField) {
 TEST(ShipBuilder, ClassFlagsAndScannerFollowTheTable) {
   struct Case {
     int shipClass;
-    std::uint8_t byte114, byte140, photons, scanner;  // scanner 0xEE: kept
+    std::uint8_t flag114, flag140, photons, scanner;  // scanner 0xEE: kept
   };
   const Case cases[] = {
       {0, 0, 0, 0, 0xEE},   // escape pod: no holographic scanner, kept as it was
@@ -95,8 +95,8 @@ TEST(ShipBuilder, ClassFlagsAndScannerFollowTheTable) {
     Ship s = Scrap();
     ASSERT_TRUE(empire::InitNewShip(s, c.shipClass, y.yard)) << c.shipClass;
     const gamedb::ShipClass& row = *gamedb::FindShipClass(c.shipClass);
-    EXPECT_EQ(s.Get(Ship::byte114), c.byte114) << c.shipClass;
-    EXPECT_EQ(s.Get(Ship::byte140), c.byte140) << c.shipClass;
+    EXPECT_EQ(s.Get(Ship::flag114), c.flag114) << c.shipClass;
+    EXPECT_EQ(s.Get(Ship::flag140), c.flag140) << c.shipClass;
     EXPECT_EQ(s.Get(Ship::photonMissiles), c.photons) << c.shipClass;
     EXPECT_EQ(s.Get(Ship::scannerType), c.scanner) << c.shipClass;
     EXPECT_EQ(s.Get(Ship::fighters), row.fighters) << c.shipClass;

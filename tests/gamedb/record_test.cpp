@@ -19,18 +19,18 @@ using namespace gamedb;
 
 TEST(ByteHelpers, IntegersAtAnyOffsetAreLittleEndian) {
   std::uint8_t b[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-  StoreU32(b + 1, 0x12345678u);
+  StoreLe32(b + 1, 0x12345678u);
   EXPECT_EQ(b[1], 0x78);
   EXPECT_EQ(b[2], 0x56);
   EXPECT_EQ(b[3], 0x34);
   EXPECT_EQ(b[4], 0x12);
   EXPECT_EQ(b[0], 0);
   EXPECT_EQ(b[5], 0);
-  EXPECT_EQ(LoadU32(b + 1), 0x12345678u);
-  StoreU16(b + 5, 0xBEEF);
+  EXPECT_EQ(LoadLe32(b + 1), 0x12345678u);
+  StoreLe16(b + 5, 0xBEEF);
   EXPECT_EQ(b[5], 0xEF);
   EXPECT_EQ(b[6], 0xBE);
-  EXPECT_EQ(LoadU16(b + 5), 0xBEEF);
+  EXPECT_EQ(LoadLe16(b + 5), 0xBEEF);
 
   // Signed values through a record: ship shields at 89, sector fighters at 99.
   Ship ship;
@@ -53,13 +53,13 @@ TEST(ByteHelpers, IntegersAtAnyOffsetAreLittleEndian) {
 
 TEST(ByteHelpers, DoubleIsIeeeLittleEndian) {
   std::uint8_t b[8];
-  StoreDouble(b, 1.0);
+  StoreLeDouble(b, 1.0);
   const std::uint8_t one[8] = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
   EXPECT_TRUE(std::equal(b, b + 8, one));
-  StoreDouble(b, 500000.0);
-  EXPECT_EQ(LoadDouble(b), 500000.0);
-  StoreDouble(b, -0.1);
-  EXPECT_EQ(LoadDouble(b), -0.1);
+  StoreLeDouble(b, 500000.0);
+  EXPECT_EQ(LoadLeDouble(b), 500000.0);
+  StoreLeDouble(b, -0.1);
+  EXPECT_EQ(LoadLeDouble(b), -0.1);
 }
 
 struct Real48Case {
@@ -142,6 +142,8 @@ TEST(Record, StringKeepsTheBytesAfterTheText) {
   EXPECT_EQ(c.Get(Corp::corpPassword).size(), 8u);
 }
 
+// The fields lie inside the record, do not overlap and are named once; and
+// unless the record is declared partial they leave no byte unaccounted for.
 template <class R>
 void CheckTable(const char* record) {
   SCOPED_TRACE(record);
@@ -154,11 +156,21 @@ void CheckTable(const char* record) {
     spans.push_back({f.offset, f.offset + f.Size()});
   }
   std::sort(spans.begin(), spans.end());
-  for (std::size_t k = 1; k < spans.size(); ++k)
-    EXPECT_LE(spans[k - 1].second, spans[k].first) << "overlap at offset " << spans[k].first;
+  int covered = 0;  // every byte below this one belongs to a field
+  for (const auto& [first, end] : spans) {
+    EXPECT_LE(covered, first) << "overlap at offset " << first;
+    if (!R::kPartialLayout) {
+      EXPECT_EQ(covered, first) << "bytes " << covered << ".." << first - 1 << " belong to no field";
+    }
+    covered = std::max(covered, end);
+  }
+  if (!R::kPartialLayout) {
+    EXPECT_EQ(covered, static_cast<int>(R::kSize)) << "the bytes from " << covered << " belong to no field";
+  }
 }
 
-TEST(FieldTables, InsideTheRecordWithoutOverlapsAndUniquelyNamed) {
+TEST(FieldTables, CoverEachRecordExactlyWithUniqueNames) {
+  static_assert(GameConfig::kPartialLayout, "the configuration record is the one named in part");
   CheckTable<GameConfig>("GameConfig");
   CheckTable<Sector>("Sector");
   CheckTable<Port>("Port");

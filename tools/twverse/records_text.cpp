@@ -46,9 +46,9 @@ bool IsInteger(FieldKind k) {
 std::int64_t LoadInt(FieldKind k, const std::uint8_t* p) {
   switch (k) {
     case FieldKind::kU8: return p[0];
-    case FieldKind::kI16: return static_cast<std::int16_t>(gamedb::LoadU16(p));
-    case FieldKind::kU16: return gamedb::LoadU16(p);
-    case FieldKind::kI32: return static_cast<std::int32_t>(gamedb::LoadU32(p));
+    case FieldKind::kI16: return static_cast<std::int16_t>(gamedb::LoadLe16(p));
+    case FieldKind::kU16: return gamedb::LoadLe16(p);
+    case FieldKind::kI32: return static_cast<std::int32_t>(gamedb::LoadLe32(p));
     default: return 0;
   }
 }
@@ -57,8 +57,8 @@ void StoreInt(FieldKind k, std::uint8_t* p, std::int64_t v) {
   switch (k) {
     case FieldKind::kU8: p[0] = static_cast<std::uint8_t>(v); break;
     case FieldKind::kI16:
-    case FieldKind::kU16: gamedb::StoreU16(p, static_cast<std::uint16_t>(v & 0xffff)); break;
-    case FieldKind::kI32: gamedb::StoreU32(p, static_cast<std::uint32_t>(v & 0xffffffff)); break;
+    case FieldKind::kU16: gamedb::StoreLe16(p, static_cast<std::uint16_t>(v & 0xffff)); break;
+    case FieldKind::kI32: gamedb::StoreLe32(p, static_cast<std::uint32_t>(v & 0xffffffff)); break;
     default: break;
   }
 }
@@ -228,7 +228,7 @@ std::string StoreNumber(const FieldInfo& f, std::uint8_t* p, std::string_view te
   auto v = ParseDouble(text);
   if (!v) return std::string(f.name) + " takes a finite number, not " + shown;
   if (f.kind == FieldKind::kDouble) {
-    gamedb::StoreDouble(p, *v);
+    gamedb::StoreLeDouble(p, *v);
   } else {
     gamedb::StoreReal48(p, *v);
   }
@@ -279,7 +279,7 @@ std::string DumpRecord(const FileKind& kind, std::span<const std::uint8_t> recor
         }
         break;
       case FieldKind::kDouble:
-        out += DoubleText(gamedb::LoadDouble(p));
+        out += DoubleText(gamedb::LoadLeDouble(p));
         break;
       case FieldKind::kReal48:
         out += DoubleText(gamedb::LoadReal48(p));

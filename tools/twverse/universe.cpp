@@ -332,7 +332,7 @@ void OutfitShip(Ship& ship, int shipClass, Rng& rng) {
   for (int k = 0; k < 3; ++k) ship.Set(Ship::cargo, k, static_cast<std::uint8_t>(cargo[k]));
   ship.Set(Ship::shipClass, static_cast<std::uint8_t>(shipClass));
   ship.Set(Ship::byte113, 6);
-  ship.Set(Ship::byte114, c.flag114 ? 1 : 0);
+  ship.Set(Ship::flag114, c.flag114 ? 1 : 0);
   ship.Set(Ship::byte115, 5);
   ship.Set(Ship::scannerType, c.holographic ? 2 : 1);
   ship.Set(Ship::count118, c.count118);
@@ -345,7 +345,7 @@ void OutfitShip(Ship& ship, int shipClass, Rng& rng) {
   ship.Set(Ship::corbomite, static_cast<std::uint16_t>(rng.Percent(20) ? rng.Range(1, 50) : 0));
   ship.Set(Ship::mineDisruptors, static_cast<std::uint16_t>(rng.Below(6)));
   ship.Set(Ship::byte139, 1);
-  ship.Set(Ship::byte140, c.flag140 ? 1 : 0);
+  ship.Set(Ship::flag140, c.flag140 ? 1 : 0);
   ship.Set(Ship::interdictorShip, shipClass == 16 ? 1 : 0);
 }
 
