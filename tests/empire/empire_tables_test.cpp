@@ -41,27 +41,12 @@ TEST(ShipClassColour, ClassesAndOutOfRange) {
 }
 
 TEST(CitadelTables, LookupsStayInsideTheTable) {
-  const CitadelStep* m1 = FindCitadelStep(0, 1);
-  ASSERT_NE(m1, nullptr);
-  EXPECT_EQ(m1->fuelOre, 300);
-  EXPECT_EQ(m1->organics, 200);
-  EXPECT_EQ(m1->equipment, 250);
-  EXPECT_EQ(m1->colonists, 1000);
-  EXPECT_EQ(m1->days, 4);
-  const CitadelStep* v6 = FindCitadelStep(5, 6);
-  ASSERT_NE(v6, nullptr);
-  EXPECT_EQ(v6->equipment, 5000);
-  EXPECT_EQ(v6->days, 18);
-  EXPECT_EQ(CitadelConstructionDays(3, 1), 2);
-  EXPECT_EQ(CitadelConstructionDays(6, 3), 5);
   for (auto [cls, level] : {std::pair{0, 0}, {0, 7}, {-1, 1}, {7, 1}, {255, 3}}) {
     EXPECT_EQ(FindCitadelStep(cls, level), nullptr) << cls << "/" << level;
     EXPECT_EQ(CitadelConstructionDays(cls, level), 0);
   }
   EXPECT_EQ(FindPlanetClassLimits(7), nullptr);
-  ASSERT_NE(FindPlanetClassLimits(5), nullptr);
-  EXPECT_EQ(FindPlanetClassLimits(5)->colonistMax[1], 0);
-  EXPECT_EQ(FindPlanetClassLimits(2)->productMax[1], 1000000);
+  EXPECT_EQ(FindPlanetClassLimits(-1), nullptr);
 }
 
 TEST(NavHazard, RisesToAHundredAndNeverWraps) {
@@ -243,6 +228,63 @@ TEST(UpgradeCitadel, StartsTheNextLevelAndTakesItsCost) {
   EXPECT_FALSE(CitadelReady(p));                       // under construction now
 }
 
+// The whole citadel table, one class per row and one column per resource,
+// levels 1 to 6 left to right. Each cell is checked through what it gates
+// and what it costs: a planet holding the level's needs is ready and one
+// unit short of any of them is not; building the level takes exactly the
+// three stocks and sets its construction days.
+TEST(CitadelTables, EveryStepGatesAndCostsItsLevel) {
+  struct ClassSteps {
+    int fuelOre[6], organics[6], equipment[6], colonists[6], days[6];
+  };
+  const ClassSteps table[kPlanetClasses] = {
+      {{300, 200, 500, 1000, 300, 1000}, {200, 50, 250, 1200, 400, 1200}, {250, 250, 500, 1000, 2000, 1000},
+       {1000, 2000, 4000, 6000, 6000, 6000}, {4, 4, 5, 10, 5, 15}},
+      {{400, 300, 600, 700, 300, 700}, {300, 80, 400, 900, 400, 900}, {600, 400, 650, 800, 1000, 1600},
+       {1000, 2400, 4400, 7000, 8000, 7000}, {6, 5, 8, 5, 4, 8}},
+      {{500, 200, 600, 700, 300, 700}, {200, 50, 400, 900, 400, 900}, {400, 300, 650, 800, 1000, 1600},
+       {1400, 2400, 4400, 7000, 8000, 7000}, {6, 5, 8, 5, 4, 8}},
+      {{150, 200, 600, 1000, 300, 1000}, {100, 50, 250, 1200, 400, 1200}, {150, 250, 700, 1000, 1000, 2000},
+       {400, 1400, 3600, 5600, 7000, 5600}, {2, 5, 5, 8, 5, 12}},
+      {{400, 300, 600, 700, 300, 700}, {300, 80, 400, 900, 400, 900}, {600, 400, 650, 700, 1000, 1400},
+       {1000, 2400, 4400, 6600, 9000, 6600}, {5, 5, 7, 5, 4, 8}},
+      {{500, 300, 1200, 2000, 3000, 2000}, {300, 100, 400, 2000, 1200, 2000}, {600, 400, 1500, 2500, 2000, 5000},
+       {800, 1600, 4400, 7000, 10000, 7000}, {4, 5, 8, 12, 5, 18}},
+      {{1200, 300, 500, 500, 200, 500}, {400, 100, 500, 200, 200, 200}, {2500, 400, 2000, 600, 600, 1200},
+       {3000, 3000, 8000, 6000, 8000, 6000}, {8, 4, 5, 5, 4, 8}},
+  };
+  constexpr std::int32_t kSpare = 7;  // left in each stock after the build
+  for (int cls = 0; cls < kPlanetClasses; ++cls) {
+    for (int level = 1; level <= kCitadelLevels; ++level) {
+      SCOPED_TRACE(testing::Message() << "class " << cls << ", level " << level);
+      const ClassSteps& t = table[cls];
+      const std::size_t k = static_cast<std::size_t>(level - 1);
+      const std::int32_t needs[3] = {t.fuelOre[k], t.organics[k], t.equipment[k]};
+      const gamedb::I32Field* stocks[3] = {&Planet::fuelOre, &Planet::organics, &Planet::equipment};
+      Planet p = MakePlanet(cls, level - 1);
+      for (int s = 0; s < 3; ++s) p.Set(*stocks[s], needs[s] + kSpare);
+      p.Set(Planet::colonists, 0, t.colonists[k] - 2);  // the three lines count together
+      p.Set(Planet::colonists, 1, 1);
+      p.Set(Planet::colonists, 2, 1);
+      EXPECT_TRUE(CitadelReady(p));
+      for (int s = 0; s < 3; ++s) {
+        Planet shortOf = p;
+        shortOf.Set(*stocks[s], needs[s] - 1);
+        EXPECT_FALSE(CitadelReady(shortOf)) << stocks[s]->name;
+      }
+      Planet fewColonists = p;
+      fewColonists.Set(Planet::colonists, 2, 0);
+      EXPECT_FALSE(CitadelReady(fewColonists)) << "colonists";
+
+      UpgradeCitadel(p);
+      EXPECT_EQ(p.Get(Planet::citadelLevel), level);
+      EXPECT_EQ(p.Get(Planet::constructionDays), t.days[k]);
+      EXPECT_EQ(CitadelConstructionDays(cls, level), t.days[k]);
+      for (int s = 0; s < 3; ++s) EXPECT_EQ(p.Get(*stocks[s]), kSpare) << stocks[s]->name;
+    }
+  }
+}
+
 TEST(ApplyCitadelLevel, EachBandOfLevels) {
   struct Case {
     int level;
@@ -311,4 +353,24 @@ TEST(InitNewPlanet, FreshPlanetFromTheRestockAmounts) {
   EXPECT_EQ(classes.size(), 7u);
 }
 
+// The random numbers of a new planet are drawn in this order: the three
+// letters, the three digits, then the class; nothing else draws.
+TEST(InitNewPlanet, DrawsNameLettersThenDigitsThenClass) {
+  const config::Settings st = config::BuiltInSettings();
+  for (std::uint64_t seed = 1; seed <= 50; ++seed) {
+    SCOPED_TRACE(seed);
+    console::Random random(seed), replay(seed);
+    Planet p;
+    InitNewPlanet(p, st, random, 1);
+    std::string name;
+    for (int k = 0; k < 3; ++k) name += static_cast<char>('B' + replay.Below(25));
+    name += '-';
+    for (int k = 0; k < 3; ++k) name += static_cast<char>('1' + replay.Below(9));
+    EXPECT_EQ(p.Get(Planet::name), name);
+    EXPECT_EQ(p.Get(Planet::planetClass), replay.Below(7));
+    EXPECT_EQ(random.Below(1000000), replay.Below(1000000)) << "seven draws in all";
+  }
+}
+
 }  // namespace
+

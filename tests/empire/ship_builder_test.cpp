@@ -78,30 +78,65 @@ TEST(ShipBuilder, NewInterdictorCruiserGetsEveryOutfitField) {
   EXPECT_EQ(s.bytes[107], 0xEE);
 }
 
-TEST(ShipBuilder, ClassFlagsAndScannerFollowTheTable) {
-  struct Case {
-    int shipClass;
-    std::uint8_t flag114, flag140, photons, scanner;  // scanner 0xEE: kept
+// The twenty ship classes as the game defines them, each column checked
+// where it lands: the outfit columns in the ship the builder makes, the
+// turns per warp and the name in the class row the engine reads.
+TEST(ShipBuilder, EveryClassOutfitsItsShipFromItsRow) {
+  struct Row {
+    const char* name;
+    std::uint8_t holds;
+    std::int32_t fighters, shields;
+    std::uint8_t mines;
+    std::int16_t word129;
+    std::uint8_t count118;
+    bool holographic, flag114, flag140;
+    std::uint8_t photons, turnsPerWarp;
   };
-  const Case cases[] = {
-      {0, 0, 0, 0, 0xEE},   // escape pod: no holographic scanner, kept as it was
-      {3, 0, 0, 1, 0xEE},   // missile frigate: one photon missile
-      {5, 1, 1, 0, 2},      // corporate flagship: flag 114
-      {10, 1, 0, 0, 2},     // havoc gunstar: 114 set, 140 clear
-      {19, 0, 1, 1, 2},
+  const Row rows[gamedb::kShipClassCount] = {
+      {"*** Escape Pod ***", 1, 1, 30, 0, 0, 0, false, false, false, 0, 3},
+      {"Merchant Cruiser", 75, 2500, 400, 50, 50, 5, true, false, true, 0, 3},
+      {"Scout Marauder", 25, 250, 100, 0, 10, 0, true, false, true, 0, 2},
+      {"Missile Frigate", 60, 5000, 400, 5, 5, 0, false, false, false, 1, 3},
+      {"BattleShip", 80, 10000, 750, 25, 50, 1, true, false, true, 0, 4},
+      {"Corporate FlagShip", 85, 20000, 1500, 100, 100, 10, true, true, true, 0, 3},
+      {"Colonial Transport", 250, 200, 500, 0, 10, 5, false, false, true, 0, 6},
+      {"CargoTran", 125, 400, 1000, 1, 20, 2, true, false, true, 0, 4},
+      {"Merchant Freighter", 65, 300, 500, 2, 20, 2, true, false, true, 0, 2},
+      {"Imperial StarShip", 150, 50000, 2000, 125, 150, 10, true, true, true, 1, 4},
+      {"Havoc GunStar", 50, 10000, 3000, 5, 5, 1, true, true, false, 0, 3},
+      {"StarMaster", 73, 5000, 2000, 50, 50, 5, true, false, true, 0, 3},
+      {"Constellation", 80, 5000, 750, 25, 50, 2, true, false, true, 0, 3},
+      {"T'Khasi Orion", 60, 750, 750, 5, 20, 1, true, false, true, 0, 2},
+      {"Tholian Sentinel", 50, 2500, 4000, 50, 10, 1, true, false, true, 0, 4},
+      {"Taurean Mule", 150, 300, 600, 0, 20, 1, true, false, true, 0, 4},
+      {"Interdictor Cruisor", 40, 100000, 4000, 200, 100, 20, true, false, true, 0, 15},
+      {"Assault Trader", 50, 3000, 200, 10, 5, 0, false, false, false, 0, 2},
+      {"Battle Cruiser", 75, 8000, 800, 25, 15, 3, true, false, false, 0, 3},
+      {"Dreadnought", 100, 15000, 1000, 50, 25, 6, true, false, true, 1, 4},
   };
-  for (const Case& c : cases) {
+  for (int c = 0; c < gamedb::kShipClassCount; ++c) {
+    SCOPED_TRACE(c);
+    const Row& want = rows[c];
     Yard y;
     Ship s = Scrap();
-    ASSERT_TRUE(empire::InitNewShip(s, c.shipClass, y.yard)) << c.shipClass;
-    const gamedb::ShipClass& row = *gamedb::FindShipClass(c.shipClass);
-    EXPECT_EQ(s.Get(Ship::flag114), c.flag114) << c.shipClass;
-    EXPECT_EQ(s.Get(Ship::flag140), c.flag140) << c.shipClass;
-    EXPECT_EQ(s.Get(Ship::photonMissiles), c.photons) << c.shipClass;
-    EXPECT_EQ(s.Get(Ship::scannerType), c.scanner) << c.shipClass;
-    EXPECT_EQ(s.Get(Ship::fighters), row.fighters) << c.shipClass;
-    EXPECT_EQ(s.Get(Ship::shields), row.shields) << c.shipClass;
-    EXPECT_EQ(s.Get(Ship::interdictorShip), 0) << c.shipClass;
+    ASSERT_TRUE(empire::InitNewShip(s, c, y.yard));
+    EXPECT_EQ(s.Get(Ship::shipClass), c);
+    EXPECT_EQ(s.Get(Ship::holds), want.holds);
+    EXPECT_EQ(s.Get(Ship::emptyHolds), want.holds);
+    EXPECT_EQ(s.Get(Ship::fighters), want.fighters);
+    EXPECT_EQ(s.Get(Ship::shields), want.shields);
+    EXPECT_EQ(s.Get(Ship::shipArmids), want.mines);
+    EXPECT_EQ(s.Get(Ship::shipLimpets), want.mines);
+    EXPECT_EQ(s.Get(Ship::word129), want.word129);
+    EXPECT_EQ(s.Get(Ship::count118), want.count118);
+    // Without the holographic scanner the ship keeps the scanner it had.
+    EXPECT_EQ(s.Get(Ship::scannerType), want.holographic ? 2 : 0xEE);
+    EXPECT_EQ(s.Get(Ship::flag114), want.flag114 ? 1 : 0);
+    EXPECT_EQ(s.Get(Ship::flag140), want.flag140 ? 1 : 0);
+    EXPECT_EQ(s.Get(Ship::photonMissiles), want.photons);
+    EXPECT_EQ(s.Get(Ship::interdictorShip), c == 16 ? 1 : 0);
+    EXPECT_EQ(gamedb::FindShipClass(c)->turnsPerWarp, want.turnsPerWarp);
+    EXPECT_EQ(gamedb::ShipClassNameTrimmed(c), want.name);
   }
 }
 

@@ -10,42 +10,8 @@
 namespace gamedb {
 namespace {
 
-struct ClassCase {
-  int shipClass;
-  std::int32_t fighters, shields;
-  std::uint8_t mines, turnsPerWarp, holds;
-};
-
-TEST(ShipClassTable, OutfitsOfTheEdgeClasses) {
-  const ClassCase cases[] = {
-      {16, 100000, 4000, 200, 15, 40},  // the interdictor: the largest outfit, the slowest warp
-      {0, 1, 30, 0, 3, 1},              // the escape pod
-      {19, 15000, 1000, 50, 4, 100},
-  };
-  for (const ClassCase& c : cases) {
-    SCOPED_TRACE(c.shipClass);
-    const ShipClass* row = FindShipClass(c.shipClass);
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->fighters, c.fighters);
-    EXPECT_EQ(row->shields, c.shields);
-    EXPECT_EQ(row->mines, c.mines);
-    EXPECT_EQ(row->turnsPerWarp, c.turnsPerWarp);
-    EXPECT_EQ(row->holds, c.holds);
-  }
-}
-
-TEST(ShipClassTable, FlagsOfSomeClasses) {
-  EXPECT_FALSE(FindShipClass(0)->holographic);
-  EXPECT_TRUE(FindShipClass(1)->holographic);
-  EXPECT_EQ(FindShipClass(3)->photonMissiles, 1);
-  EXPECT_EQ(FindShipClass(9)->photonMissiles, 1);
-  EXPECT_EQ(FindShipClass(19)->photonMissiles, 1);
-  EXPECT_TRUE(FindShipClass(5)->flag114);
-  EXPECT_TRUE(FindShipClass(10)->flag114);
-  EXPECT_FALSE(FindShipClass(10)->flag140);
-  EXPECT_EQ(FindShipClass(9)->word129, 150);
-  EXPECT_EQ(FindShipClass(16)->count118, 20);
-}
+// The outfit columns of the class rows are checked in full where they land,
+// in the ships the builder makes (tests/empire/ship_builder_test.cpp).
 
 TEST(ShipClassTable, NamesAreStoredPaddedAndTrimmedOnRequest) {
   for (int c = 0; c < kShipClassCount; ++c) {
