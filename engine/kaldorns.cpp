@@ -52,7 +52,7 @@ int Engine(frame::BatchContext& ctx) {
   if (!navigator.LoadSpaceLanes() || !navigator.CheckPortStamp()) {
     ctx.files.CloseGameFiles();
     ctx.console.FatalLine(LightRed() + "Unable to continue...");
-    return 99;
+    return console::kExitShortage;
   }
   config::EmpireState state = config::ReadEmpireState(ctx.files, ctx.console, ctx.io);
   // An installation that stopped early leaves an empty KALDORNS.DAT; a

@@ -153,14 +153,14 @@ void Installation::Install() {
                    "records available.  Try deleting some old users that do not play often,",
                    "or do a BIGBANG and specify a larger number of records for either Players,",
                    "Ships, Planets or Corporations."},
-                  99);
+                  kExitShortage);
   }
   config::EmpireStateWriter state(ctx_.files.io());
   if (int rc = state.Create(); rc != 0) {
     ctx_.files.CheckIOResult(rc, std::string("creating: ") + config::kEmpireStateFileName);
     CannotInstall({"THE KALDORNS could not be installed, due to the inability to create the data",
                    "file KALDORNS.DAT."},
-                  99);
+                  kExitShortage);
   }
   out.StatusLine(Green() + "  \xAF Sufficient empty records found, beginning installation...");
 
@@ -173,7 +173,7 @@ void Installation::Install() {
     // stop before the empire gets more records.
     ctx_.files.CheckIOResult(rc, std::string("closing: ") + config::kEmpireStateFileName);
     ctx_.files.CloseGameFiles();
-    throw ProgramExit{99};
+    throw ProgramExit{kExitShortage};
   }
 
   CreateCommanders(corporation, home);
@@ -294,7 +294,7 @@ std::int16_t Installation::BuildTerritory() {
       out.FatalLine(Red() + "FedSpace or a Major Space Lane.  Either move a players existing home sector");
       out.FatalLine(Red() + "elsewhere or do a BIGBANG...");
       out.StatusLine("");
-      throw ProgramExit{1};
+      throw ProgramExit{kExitFailure};
     }
     out.StatusLine(Red() + "    \xAF " + LightRed() + name + Red() +
                    " failed because it either contains existing planets,");
@@ -378,7 +378,7 @@ std::int16_t Installation::CreateCorporation() {
     out.FatalLine(Red() + "Insufficient Empty Corporate Records: " + LightRed() + IntText(0, 2) + Red() +
                   " available, " + LightRed() + IntText(kCorpsNeeded, 2) + Red() + " required.");
     files.CloseGameFiles();
-    throw ProgramExit{99};
+    throw ProgramExit{kExitShortage};
   }
   const int members = CommanderCount();
   if (files.config().Get(GameConfig::maxCorpMembers) < members) {
@@ -414,7 +414,7 @@ void Installation::CreateCommanders(std::int16_t corporation, std::int16_t home)
       // The record check has found enough; the files changed under us.
       out.FatalLine(Red() + "\xAF No free " + (u < 1 ? "user" : "ship") + " record is left.");
       files.CloseGameFiles();
-      throw ProgramExit{99};
+      throw ProgramExit{kExitShortage};
     }
     const std::string name(gamedb::CommanderName(k));
     out.StatusLine(Green() + "\xAF Creating User " + LightGreen() + name);
@@ -474,7 +474,7 @@ std::int16_t Installation::CreateHomePlanet(std::string_view name, std::int16_t 
   if (p < 1) {
     out.FatalLine(Red() + "\xAF No free planet record is left.");
     files.CloseGameFiles();
-    throw ProgramExit{99};
+    throw ProgramExit{kExitShortage};
   }
   const std::int16_t today = files.config().Get(GameConfig::currentDay);
   files.ReadPlanet(p, planet_);

@@ -17,7 +17,7 @@ EmpireState ReadEmpireState(io::FileIo& io, console::Console& out,
     out.FatalLine(console::Red() + "Unable to open " + console::LightRed() + path + console::Red() +
                       ".  Unable to continue...",
                   false);
-    throw console::ProgramExit{1};
+    throw console::ProgramExit{console::kExitFailure};
   }
   // A read that fails stops the run as a file that cannot be opened does:
   // going on with what arrived would run the empire under home sector 0 and
@@ -33,7 +33,7 @@ EmpireState ReadEmpireState(io::FileIo& io, console::Console& out,
       out.FatalLine(console::Red() + "Unable to read " + console::LightRed() + path + console::Red() +
                         ".  Unable to continue...",
                     false);
-      throw console::ProgramExit{1};
+      throw console::ProgramExit{console::kExitFailure};
     }
     if (got == 0) break;
     content.append(buffer, got);

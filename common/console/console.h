@@ -61,6 +61,11 @@ class Log {
   bool ansiInLog_ = true;
 };
 
+// How a status line ends, and whether it is copied to the log (when
+// logging is on).
+enum class LineEnd { kNewLine, kSame };
+enum class InLog { kYes, kNo };
+
 class Console {
  public:
   Console(Screen& screen, io::FileIo& io);
@@ -68,6 +73,10 @@ class Console {
   // Screen (with or without line end), then the log when logging is on and
   // log is true.
   void StatusLine(std::string_view text, bool newline = true, bool log = true);
+  void StatusLine(std::string_view text, LineEnd end, InLog log = InLog::kYes) {
+    StatusLine(text, end == LineEnd::kNewLine, log == InLog::kYes);
+  }
+  void StatusLine(std::string_view text, InLog log) { StatusLine(text, LineEnd::kNewLine, log); }
   void AnsiWrite(std::string_view text) { writer_.Write(text); }
   void AnsiWriteLn(std::string_view text);
 
@@ -85,6 +94,7 @@ class Console {
   // like StatusLine, and also to standard error when the screen is not a
   // terminal.
   void FatalLine(std::string_view text, bool log = true);
+  void FatalLine(std::string_view text, InLog log) { FatalLine(text, log == InLog::kYes); }
 
   // Reads one line of input (prompts), standard input unless a test set a
   // source; false at the end of input.

@@ -66,7 +66,7 @@ void ThrowIfInterrupted() {
   int sig = caughtSignal;
   if (sig == 0 || exitThrown) return;
   exitThrown = 1;
-  throw ProgramExit{128 + sig};
+  throw ProgramExit{kExitSignalBase + sig};
 }
 
 void ResetInterruptForTests() {

@@ -15,7 +15,7 @@ void InstallInterruptHandlers();
 bool InterruptRequested();
 // The signal number that was caught, 0 when none.
 int InterruptSignal();
-// Throws ProgramExit{128 + signal} when a signal was caught, once: later
+// Throws ProgramExit{kExitSignalBase + signal} when a signal was caught, once: later
 // calls (clean-up on the way out) return quietly.
 void ThrowIfInterrupted();
 // Forgets a caught signal (tests).

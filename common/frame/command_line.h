@@ -15,13 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "console/program_exit.h"
 #include "console/runtime.h"
 
 namespace frame {
 
 // The exit code of a usage error (as in sysexits.h); 2 already means an
 // I/O error on TWCORP.DAT.
-inline constexpr int kUsageError = 64;
+inline constexpr int kUsageError = console::kExitUsage;
 
 struct Option {
   const char* name;          // "dir" for --dir

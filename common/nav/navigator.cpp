@@ -50,8 +50,8 @@ void Navigator::LoadWarpGraph() {
   out_.StatusLine(console::Magenta() + "Interlink established with " + console::LightMagenta() +
                       "KALDORN" + console::Magenta() + " Navigation system...",
                   true, false);
-  out_.StatusLine(console::Magenta() + "Sector transit information being downloaded.", true, false);
-  out_.StatusLine("", true, false);
+  out_.StatusLine(console::Magenta() + "Sector transit information being downloaded.", console::InLog::kNo);
+  out_.StatusLine("", console::InLog::kNo);
   const int count = SectorCount();
   warps_.Clear();
   gamedb::Sector sector;
@@ -194,7 +194,7 @@ bool Navigator::PlotCourse(int start, int target, int shipClass) {
     return true;
   }
   const std::string computing = "Computing shortest path...";
-  out_.StatusLine(BlinkLightBlue() + computing, true, false);
+  out_.StatusLine(BlinkLightBlue() + computing, console::InLog::kNo);
   FindCourse(start, target);
   Screen& screen = out_.screen();
   screen.MoveTo(1, screen.Row() - 1);
@@ -210,11 +210,11 @@ bool Navigator::PlotCourse(int start, int target, int shipClass) {
     heading += " hops) ";
   heading += Green() + "from sector " + LightGreen() + IntText(start) + Green() + " to sector " +
              LightGreen() + IntText(target) + Green() + " is" + LightGreen() + ":";
-  out_.StatusLine(heading, true, false);
+  out_.StatusLine(heading, console::InLog::kNo);
 
   const bool found = CourseFound();
-  out_.StatusLine((found ? Yellow() : BlinkLightRed()) + courseText_, true, true);
-  out_.StatusLine("", true, false);
+  out_.StatusLine((found ? Yellow() : BlinkLightRed()) + courseText_);
+  out_.StatusLine("", console::InLog::kNo);
   return found;
 }
 

@@ -46,7 +46,7 @@ bool Navigator::LoadSpaceLanes() {
   std::string content;
   int rc = io::ReadWholeFile(io_, path, content);
   if (rc == kFileNotFound) {
-    out_.StatusLine(Chevron("Finding the major space lanes..."), true, true);
+    out_.StatusLine(Chevron("Finding the major space lanes..."));
     BuildSpaceLanes();
     rc = io::ReadWholeFile(io_, path, content);
   }
@@ -95,7 +95,7 @@ int Navigator::ReadMaxHopsFile() {
 
 int Navigator::AskMaxHops() {
   using namespace console;
-  auto line = [this](const std::string& text) { out_.StatusLine(text, true, false); };
+  auto line = [this](const std::string& text) { out_.StatusLine(text, console::InLog::kNo); };
   line("");
   line(Green() + "Enter the value you used for the " + LightGreen() + "Maximum Course Length" + Green() +
        " when you generated");
@@ -127,8 +127,8 @@ void Navigator::WriteCacheFile(std::string_view name, const std::string& content
   // never leaves half a file; any failure counts as one to create it.
   if (int rc = io::WriteFileAtomic(io_, Path(name), content); rc != 0) {
     files_.ReportIoError(rc, "creating " + std::string(name));
-    out_.FatalLine(console::Red() + "Unable to continue...", false);
-    throw console::ProgramExit{99};
+    out_.FatalLine(console::Red() + "Unable to continue...", console::InLog::kNo);
+    throw console::ProgramExit{console::kExitShortage};
   }
 }
 
@@ -156,17 +156,17 @@ bool Navigator::BuildSpaceLanes() {
     for (int i = 1; i <= CourseLength() + 1; ++i) list[next++] = Course()[static_cast<std::size_t>(i)];
   }
 
-  out_.StatusLine(Chevron("Removing Duplicate Sectors..."), true, false);
+  out_.StatusLine(Chevron("Removing Duplicate Sectors..."), console::InLog::kNo);
   std::bitset<kMaxSectors + 1> seen;
   for (std::int16_t& s : list) {
     if (s < 1 || s > kMaxSectors) continue;  // courses hold sectors only
     if (seen.test(static_cast<std::size_t>(s))) s = 0;
     else seen.set(static_cast<std::size_t>(s));
   }
-  out_.StatusLine(Chevron("Removing FedSpace Sectors..."), true, false);
+  out_.StatusLine(Chevron("Removing FedSpace Sectors..."), console::InLog::kNo);
   for (std::int16_t& s : list)
     if (gamedb::IsFedSpace(files_.config(), s)) s = 0;
-  out_.StatusLine(Chevron("Sorting Space Lanes..."), true, false);
+  out_.StatusLine(Chevron("Sorting Space Lanes..."), console::InLog::kNo);
   std::sort(list.begin(), list.end(), [](std::int16_t x, std::int16_t y) {
     return static_cast<std::uint16_t>(x) < static_cast<std::uint16_t>(y);
   });

@@ -27,7 +27,7 @@ std::unique_ptr<WarpArray> AllocateWarpArray(console::Console& out,
     out.ReportLine();
     out.ReportWrite("Last pointer created was #0...", 7);
     out.ReportLine();
-    throw console::ProgramExit{1};
+    throw console::ProgramExit{console::kExitFailure};
   }
   return table;
 }

@@ -113,9 +113,9 @@ struct ConsoleTest : ::testing::Test {
 TEST_F(ConsoleTest, StatusLineGoesToScreenAndLog) {
   OpenLog(true);
   const std::string line = Green() + "\xAF Checking Day... ";
-  console.StatusLine(line, false);
+  console.StatusLine(line, LineEnd::kSame);
   console.StatusLine(White() + "Done");
-  console.StatusLine(Green() + "screen only", true, false);
+  console.StatusLine(Green() + "screen only", InLog::kNo);
   EXPECT_EQ(Logged(), line + White() + "Done\r\n");
   EXPECT_EQ(screen.RowText(1), "\xAF Checking Day... Done");
   EXPECT_EQ(screen.RowText(2), "screen only");
