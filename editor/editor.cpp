@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "console/text.h"
 #include "gamedb/tables.h"
+#include "io/run_lock.h"
 #include "tui/menu.h"
 
 namespace kaldcfg {
@@ -228,6 +229,22 @@ void Editor::PickFor(const FieldSpec& field, std::string& value, bool& changed) 
 
 void Editor::Save() {
   tui::Canvas& canvas = ui_.canvas;
+  io::RunLock lock;
+  if (lockWhileSaving) {
+    std::string holder;
+    const tui::Canvas::Snapshot screen = canvas.Save();
+    const auto onWait = [&](const std::string&) {
+      tui::DrawTextBox(canvas, 22, 12, " Waiting for the batch programs... ", kInfo, kInfo);
+      canvas.Flush();
+    };
+    const auto outcome = lock.Take("", "kaldcfg", io::LockWaitMilliseconds(), onWait, holder);
+    canvas.Restore(screen);
+    if (outcome == io::RunLock::Outcome::kBusy || outcome == io::RunLock::Outcome::kFailed) {
+      tui::TimedBox(ui_, 26, 10, " KALDORNS.INI is in use; not saved. ", Colour(tui::kBlack, tui::kRed),
+                    Colour(tui::kWhite, tui::kRed), 5000, true);
+      return;
+    }
+  }
   std::string backup;
   // The new file takes the old one's permissions, which the rename carries
   // off to the backup; without an old file it is for its owner only.

@@ -25,6 +25,11 @@ class Editor {
   // The settings as the editor holds them, aligned with config::Keys().
   const std::vector<std::string>& held() const { return held_; }
 
+  // Hold the programs' lock of the working directory while saving, so no
+  // batch program reads a settings file half-way (kaldcfg itself; tests on
+  // an in-memory file system leave it off).
+  bool lockWhileSaving = false;
+
  private:
   void DrawBackground();
   void ReadSettings();

@@ -85,7 +85,9 @@ int Main(int argc, char** argv) {
     tui::RealSleeper sleeper;
     tui::Canvas canvas(*terminal, terminal.get());
     tui::Context ui{canvas, *terminal, sleeper, true};
-    Editor(ui, *io).Run();
+    Editor editor(ui, *io);
+    editor.lockWhileSaving = true;
+    editor.Run();
   } catch (const std::exception& e) {
     failure = e.what();
   }

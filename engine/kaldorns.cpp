@@ -7,6 +7,7 @@
 #include "console/banner.h"
 #include "console/program_exit.h"
 #include "console/text.h"
+#include "engine/day_guard.h"
 #include "engine/run.h"
 #include "engine/turns.h"
 #include "engine/upkeep.h"
@@ -20,9 +21,11 @@ using namespace console;
 
 namespace {
 
-void DailyRun(frame::BatchContext& ctx, Run& run, nav::Navigator& navigator) {
+// True when the day's run played (the day counts as played).
+bool DailyRun(frame::BatchContext& ctx, Run& run, nav::Navigator& navigator) {
   ctx.console.StatusLine(White() + "\xAF Checking Day... ");
-  if (ctx.run.RunToday) {
+  const bool played = ctx.run.RunToday;
+  if (played) {
     // The banner stays in place while the rest scrolls.
     ctx.screen.SetWindow(1, ctx.screen.Row(), Screen::kColumns, 23);
     ctx.console.StatusLine("");
@@ -35,17 +38,44 @@ void DailyRun(frame::BatchContext& ctx, Run& run, nav::Navigator& navigator) {
     ctx.console.StatusLine(Green() + "\xAF Today is not the day to run...");
   }
   ctx.PrintElapsedTime();
+  return played;
+}
+
+// false when today's game day was played already and the run is to end
+// here; a day file that exists but cannot be read ends the run (exit 1),
+// as it could not be rewritten either.
+bool DayIsOpen(frame::BatchContext& ctx, const EngineOptions& options) {
+  const std::int16_t today = ctx.files.config().Get(gamedb::GameConfig::currentDay);
+  const LastPlayedDay last = ReadLastPlayedDay(ctx.io);
+  if (last.result != 0 && last.result != 2) {
+    ctx.files.ReportIoError(last.result, std::string("reading ") + kDayFileName);
+    ctx.console.FatalLine(Red() + "\xAF " + LightRed() + kDayFileName + Red() +
+                              " cannot be read, so today's game day may have been played: nothing was changed.",
+                          false);
+    throw ProgramExit{1};
+  }
+  if (last.result == 0 && !last.day)
+    ctx.console.StatusLine(Green() + "\xAF " + LightCyan() + kDayFileName + Green() +
+                               " names no game day; it is written anew after this run.",
+                           true, false);
+  if (options.again || last.day != today) return true;
+  ctx.console.StatusLine(Green() + "\xAF Game day " + Yellow() + IntText(today) + Green() +
+                             " has been played already; nothing was changed (" + LightCyan() + "--again" + Green() +
+                             " plays it once more).",
+                         true, false);
+  return false;
 }
 
 }  // namespace
 
 namespace {
 
-int Engine(frame::BatchContext& ctx) {
+int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
   std::unique_ptr<nav::WarpArray> warps = nav::AllocateWarpArray(ctx.console);
   config::LoadSettings(ctx.settings, ctx.run, ctx.console, ctx.io, ctx.clock, ctx.random);
   PrintBanner(ctx.console, false);
-  if (!ctx.files.OpenGameConfig(ctx.settings.PathToTW)) return 1;
+  if (!ctx.OpenGameConfig()) return 1;
+  if (!DayIsOpen(ctx, options)) return 0;
   ctx.OpenRunLog(false);
   ctx.files.OpenGameFiles();
   nav::Navigator navigator(*warps, ctx.files, ctx.settings.EnablePathCalculations);
@@ -67,7 +97,17 @@ int Engine(frame::BatchContext& ctx) {
   }
   Run run(ctx, state);
   run.navigator = &navigator;
-  DailyRun(ctx, run, navigator);
+  const bool played = DailyRun(ctx, run, navigator);
+  if (played) {
+    if (const int rc = WriteLastPlayedDay(ctx.io, ctx.files.config().Get(gamedb::GameConfig::currentDay)); rc != 0) {
+      ctx.files.ReportIoError(rc, std::string("writing ") + kDayFileName);
+      ctx.console.FatalLine(Red() + "\xAF The day was played, but " + LightRed() + kDayFileName + Red() +
+                            " could not be written: a second run today would play it again.");
+      ctx.files.CloseGameFiles();
+      ctx.console.log().Close();
+      return 1;
+    }
+  }
   ctx.files.CloseGameFiles();
   ctx.console.log().Close();
   return 0;
@@ -75,8 +115,22 @@ int Engine(frame::BatchContext& ctx) {
 
 }  // namespace
 
-int RunKaldorns(frame::BatchContext& ctx) {
-  return frame::RunProgram(ctx, [&ctx] { return Engine(ctx); });
+std::string ParseEngineOptions(const std::vector<std::string>& arguments, EngineOptions& options) {
+  for (const std::string& a : arguments) {
+    if (a == "--again") {
+      options.again = true;
+    } else if (a.rfind("--", 0) == 0) {
+      return "unknown option " + a;
+    }
+    // Anything else (the keyboard switches /K, -NOIDLE) is passed over.
+  }
+  return "";
 }
+
+int RunKaldornsWith(frame::BatchContext& ctx, const EngineOptions& options) {
+  return frame::RunProgram(ctx, [&ctx, &options] { return Engine(ctx, options); });
+}
+
+int RunKaldorns(frame::BatchContext& ctx) { return RunKaldornsWith(ctx, EngineOptions{}); }
 
 }  // namespace engine

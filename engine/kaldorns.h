@@ -4,13 +4,28 @@
 //      number or a failed journal append
 //   2, 4, 5, 6, 7, 8, 9, 11  an I/O error on a game file
 //   99 the navigation cache can neither be loaded nor built
+//   75 another program held the lock of the working or game directory
+// A game day that KALDORNS.DAY says was played already is not played again
+// (one line, exit 0, nothing changed) unless --again is given.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "frame/batch.h"
 
 namespace engine {
 
+struct EngineOptions {
+  bool again = false;  // play a game day that was played already
+};
+
+// The engine's own options among the command line's arguments (the keyboard
+// switches pass); a usage error's text, or "".
+std::string ParseEngineOptions(const std::vector<std::string>& arguments, EngineOptions& options);
+
 // The whole run on an opened context; returns the exit code.
+int RunKaldornsWith(frame::BatchContext& ctx, const EngineOptions& options);
 int RunKaldorns(frame::BatchContext& ctx);
 
 }  // namespace engine

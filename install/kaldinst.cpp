@@ -50,7 +50,7 @@ int Run(frame::BatchContext& ctx) {
   const int top = ctx.screen.Row();
   ctx.screen.SetWindow(1, top, Screen::kColumns, kWindowBottom);
 
-  if (!ctx.files.OpenGameConfig(ctx.settings.PathToTW)) return 1;
+  if (!ctx.OpenGameConfig()) return 1;
   // The marker of an installation is decided by opening it: only a file that
   // is not found lets the run go on. A test that merely fails (a directory
   // that cannot be searched) would install over the empire that is there.

@@ -39,7 +39,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   ctx.startMicroseconds = ctx.clock.SteadyMicroseconds();
   config::LoadSettings(ctx.settings, ctx.run, out, ctx.io, ctx.clock, ctx.random);
   PrintBanner(out, true);
-  if (!ctx.files.OpenGameConfig(ctx.settings.PathToTW)) return 1;
+  if (!ctx.OpenGameConfig()) return 1;
   ctx.OpenRunLog(false);
   const config::EmpireState state = config::ReadEmpireState(ctx.files, out, ctx.io);
   ctx.files.OpenGameFiles();

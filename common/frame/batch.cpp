@@ -85,6 +85,39 @@ BatchContext::BatchContext(io::FileIo& io_, console::Screen& screen_,
       files(io_, console, clock_),
       startMicroseconds(clock_.SteadyMicroseconds()) {}
 
+void BatchContext::TakeLock(const std::string& dir) {
+  using namespace console;
+  if (!lock) return;
+  const int waitMs = io::LockWaitMilliseconds();
+  const std::string where = dir.empty() ? std::string("the working directory") : dir;
+  std::string holder;
+  const auto onWait = [&](const std::string& who) {
+    console.StatusLine(Green() + "\xAF Waiting for " + LightCyan() + who + Green() + " to finish with " + LightCyan() +
+                           where + Green() + " (at most " + Yellow() + IntText(waitMs / 1000) + Green() + " seconds)...",
+                       true, false);
+  };
+  switch (lock->Take(dir, programName, waitMs, onWait, holder)) {
+    case io::RunLock::Outcome::kTaken:
+    case io::RunLock::Outcome::kNoDirectory:  // opening the game files reports it
+      return;
+    case io::RunLock::Outcome::kBusy:
+      console.FatalLine(Red() + "\xAF " + LightRed() + holder + Red() + " is still working on " + LightRed() + where +
+                            Red() + ": nothing was changed.  Try again later.",
+                        false);
+      throw ProgramExit{io::kLockBusyExit};
+    case io::RunLock::Outcome::kFailed:
+      break;
+  }
+  console.FatalLine(Red() + "\xAF Cannot lock " + LightRed() + holder + Red() + ": nothing was changed.", false);
+  throw ProgramExit{1};
+}
+
+bool BatchContext::OpenGameConfig() {
+  // PathToTW empty: OpenGameConfig says what to set; nothing to lock.
+  if (!settings.PathToTW.empty()) TakeLock(settings.PathToTW);
+  return files.OpenGameConfig(settings.PathToTW);
+}
+
 void BatchContext::OpenRunLog(bool truncate) {
   console.SetLogging(settings.EnableLogging);
   if (!settings.EnableLogging) return;
@@ -130,7 +163,12 @@ int BatchMain(int argc, char** argv, const ProgramInfo& info,
   int code = 0;
   try {
     auto screen = console::MakeStdoutScreen();
+    // Declared first, so released last: after the log's trailer.
+    io::RunLock lock;
     BatchContext ctx(*io, *screen, *clock, console::RunSeed(*clock));
+    ctx.lock = &lock;
+    ctx.programName = info.name;
+    ctx.TakeLock("");
     code = run(ctx, line);
   } catch (const console::ProgramExit& e) {
     code = e.code;

@@ -13,6 +13,7 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "io/file_io.h"
+#include "io/run_lock.h"
 #include "console/runtime.h"
 #include "console/screen.h"
 #include "frame/command_line.h"
@@ -57,7 +58,19 @@ class BatchContext {
   config::RunFlags run;
   gamedb::GameFiles files;
   std::int64_t startMicroseconds;
+  // The run's lock, set by BatchMain (in-process tests run without one), and
+  // the name it is taken under.
+  io::RunLock* lock = nullptr;
+  const char* programName = "";
 
+  // Takes the lock of dir ("" = the working directory), waiting a while for
+  // another program that holds it. A lock that stays busy, or that cannot be
+  // made, is reported and ends the run (kLockBusyExit, or 1) before
+  // anything is read or written. Nothing without a lock.
+  void TakeLock(const std::string& dir);
+  // The game directory's lock (so two working directories naming one game
+  // exclude each other), then OpenGameConfig of PathToTW.
+  bool OpenGameConfig();
   // Opens the run log when EnableLogging is on (append, or truncate for the
   // installer) and switches StatusLine's copies to it.
   void OpenRunLog(bool truncate);

@@ -73,6 +73,14 @@ Expectation Expect(Program program, const Operation& op) {
     return Ignored();
   }
 
+  // The engine's record of the game day it played: one that cannot be read
+  // stops the run before any change; one that cannot be written ends the
+  // run with 1, so the day is not taken as played.
+  if (name == "KALDORNS.DAY") {
+    if (k == OpKind::kExists || k == OpKind::kRemove) return Ignored();
+    return Fatal(1, "KALDORNS.DAY");
+  }
+
   if (IsCache(name)) {
     if (program == Program::kKaldunin) {  // deleted; a failure leaves it and is told
       if (k == OpKind::kRemove) return Fatal(3, "deleting " + name);

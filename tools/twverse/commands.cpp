@@ -66,7 +66,9 @@ constexpr std::string_view kHelpText =
     "               terminal without NO_COLOR), always or never\n"
     "\n"
     "Exit codes: 0 done, 1 a file could not be read or written (or make would\n"
-    "overwrite game files, or map found no empire), 64 a usage error.\n";
+    "overwrite game files, or map found no empire), 64 a usage error, 75 set\n"
+    "found another program working on the game directory (it waits up to\n"
+    "KALDORNS_LOCK_WAIT seconds, 10 unless set, before it gives up).\n";
 
 int UsageError(Environment& env, const std::string& message) {
   env.err << frame::UsageErrorLine("twverse", message) << "\n";
@@ -270,6 +272,8 @@ int Set(const std::vector<std::string>& given, Environment& env) {
   for (std::size_t i = 4; i < args.size(); ++i)
     if (std::string error = SetField(*kind, scratch, args[i]); !error.empty()) return Refuse(env, error, kUsage);
 
+  if (env.lockGameDirectory)
+    if (const int code = env.lockGameDirectory(args[1]); code != kDone) return code;
   std::int64_t number = 0;
   OpenRecord rec;
   Closer closer(env.io, rec);

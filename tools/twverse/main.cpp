@@ -7,6 +7,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "io/run_lock.h"
 #include "twverse.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,27 @@ int main(int argc, char** argv) {
   const char* term = std::getenv("TERM");
   const char* noColour = std::getenv("NO_COLOR");
   env.colourTerminal = ::isatty(1) && !(noColour && *noColour) && !(term && std::strcmp(term, "dumb") == 0);
+  io::RunLock lock;
+  env.lockGameDirectory = [&lock](const std::string& dir) {
+    const int waitMs = io::LockWaitMilliseconds();
+    std::string holder;
+    const auto onWait = [&](const std::string& who) {
+      std::cerr << "twverse: waiting for " << who << " to finish with " << dir << " (at most " << waitMs / 1000
+                << " seconds)\n";
+    };
+    switch (lock.Take(dir, "twverse", waitMs, onWait, holder)) {
+      case io::RunLock::Outcome::kTaken:
+      case io::RunLock::Outcome::kNoDirectory:  // the open that follows reports it
+        return 0;
+      case io::RunLock::Outcome::kBusy:
+        std::cerr << "twverse: " << holder << " is still working on " << dir << "; nothing was changed, try again later\n";
+        return io::kLockBusyExit;
+      case io::RunLock::Outcome::kFailed:
+        break;
+    }
+    std::cerr << "twverse: cannot lock " << dir << ": " << holder << "; nothing was changed\n";
+    return 1;
+  };
   int code = twverse::Run(args, env);
   std::cout.flush();
   return code;

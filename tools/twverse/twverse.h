@@ -22,7 +22,7 @@
 // Exit codes: 0 done; 1 a file could not be read or written, make found
 // game files it would overwrite, or map found no empire to draw; 64 a usage
 // error (unknown command, option, file, field or record, a value out of
-// range).
+// range); 75 set found another program working on the game directory.
 #pragma once
 
 #include <cstdint>
@@ -120,6 +120,10 @@ struct Environment {
   std::function<bool(const std::string& dir, std::string& reason)> makeDirectory;
   // Standard output is a terminal that takes colours (messages, journal).
   bool colourTerminal = false;
+  // Takes the programs' lock on a game directory before set writes to it,
+  // held until the Environment ends: 0, or the exit code after a report on
+  // err. Unset: no lock (an in-memory file system).
+  std::function<int(const std::string& gameDir)> lockGameDirectory = nullptr;
 };
 
 // The read-only inspections (empire, messages, journal, map); -1 when

@@ -1,0 +1,173 @@
+// The run lock on the real file system. flock(2) locks belong to an open
+// file description, so two RunLock objects of this one process exclude each
+// other exactly as two programs do.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "io/run_lock.h"
+
+namespace io {
+namespace {
+
+namespace fs = std::filesystem;
+using Outcome = RunLock::Outcome;
+
+class LockDir {
+ public:
+  LockDir() {
+    char pattern[] = "/tmp/kal_lock_XXXXXX";
+    path_ = ::mkdtemp(pattern);
+  }
+  ~LockDir() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+Outcome Take(RunLock& lock, const std::string& dir, int waitMs = 0, std::string* holder = nullptr) {
+  std::string who;
+  const Outcome o = lock.Take(dir, "tester", waitMs, nullptr, who);
+  if (holder) *holder = who;
+  return o;
+}
+
+TEST(RunLock, ASecondHolderWaitsAndIsToldWhoHoldsIt) {
+  LockDir d;
+  RunLock first, second;
+  ASSERT_EQ(Take(first, d.path()), Outcome::kTaken);
+  std::string waitedFor;
+  std::string holder;
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome o = second.Take(d.path(), "other", 300, [&](const std::string& who) { waitedFor = who; }, holder);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(o, Outcome::kBusy);
+  EXPECT_GE(waited, std::chrono::milliseconds(300));
+  const std::string expected = "tester (process " + std::to_string(::getpid()) + ")";
+  EXPECT_EQ(waitedFor, expected);
+  EXPECT_EQ(holder, expected);
+  EXPECT_FALSE(second.Holds());
+}
+
+TEST(RunLock, ReleaseLetsTheNextOneInAndLeavesNoFile) {
+  LockDir d;
+  RunLock first, second;
+  ASSERT_EQ(Take(first, d.path()), Outcome::kTaken);
+  EXPECT_TRUE(fs::exists(d / kLockFileName));
+  first.Release();
+  EXPECT_FALSE(fs::exists(d / kLockFileName));
+  EXPECT_EQ(Take(second, d.path()), Outcome::kTaken);
+}
+
+// A waiter holding a descriptor of the file that its holder removes must
+// not take that dead file for the lock while a newcomer locks the new one.
+TEST(RunLock, AWaiterOnTheRemovedFileLocksTheNameAnew) {
+  LockDir d;
+  RunLock first;
+  ASSERT_EQ(Take(first, d.path()), Outcome::kTaken);
+  RunLock waiter;
+  std::string holder;
+  Outcome waited = Outcome::kFailed;
+  bool released = false;
+  waited = waiter.Take(
+      d.path(), "waiter", 2000,
+      [&](const std::string&) {
+        // Called on the first busy try, with the waiter's descriptor open on
+        // the old file: let go, and let a newcomer take the name first.
+        first.Release();
+        released = true;
+      },
+      holder);
+  ASSERT_TRUE(released);
+  EXPECT_EQ(waited, Outcome::kTaken);
+  RunLock newcomer;
+  EXPECT_EQ(Take(newcomer, d.path()), Outcome::kBusy) << "the waiter holds the file the name points at";
+}
+
+// The working directory being the game directory (or a link to it) names
+// one file twice; a second flock on it would wait on ourselves.
+TEST(RunLock, TheSameFileTwiceInOneLockIsHeldOnce) {
+  LockDir d;
+  fs::create_directory(d / "game");
+  fs::create_directory_symlink(d / "game", d / "alias");
+  RunLock lock;
+  for (const std::string& dir : {d / "game", d / "game/", d / "alias", d / "game/../game"})
+    EXPECT_EQ(Take(lock, dir), Outcome::kTaken) << dir;
+  RunLock other;
+  EXPECT_EQ(Take(other, d / "alias"), Outcome::kBusy);
+}
+
+TEST(RunLock, TwoDirectoriesAreTwoLocks) {
+  LockDir d;
+  fs::create_directory(d / "work");
+  fs::create_directory(d / "game");
+  RunLock a, b;
+  ASSERT_EQ(Take(a, d / "work"), Outcome::kTaken);
+  EXPECT_EQ(Take(b, d / "game"), Outcome::kTaken);
+  RunLock c;
+  EXPECT_EQ(Take(c, d / "game"), Outcome::kBusy);
+}
+
+TEST(RunLock, ALinkPlantedAtTheLockNameIsNotFollowed) {
+  LockDir d;
+  {
+    std::ofstream(d / "precious") << "keep me";
+  }
+  fs::create_symlink(d / "precious", d / kLockFileName);
+  RunLock lock;
+  std::string why;
+  EXPECT_EQ(Take(lock, d.path(), 0, &why), Outcome::kFailed);
+  EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
+  std::ifstream in(d / "precious");
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "keep me");
+}
+
+TEST(RunLock, AMissingDirectoryHasNothingToLock) {
+  LockDir d;
+  RunLock lock;
+  EXPECT_EQ(Take(lock, d / "nowhere"), Outcome::kNoDirectory);
+  EXPECT_FALSE(lock.Holds());
+}
+
+// Where no lock file can be made, the directory itself is locked.
+TEST(RunLock, AReadOnlyDirectoryIsLockedItself) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write to any directory";
+  LockDir d;
+  fs::create_directory(d / "ro");
+  fs::permissions(d / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  RunLock a, b;
+  EXPECT_EQ(Take(a, d / "ro"), Outcome::kTaken);
+  EXPECT_EQ(Take(b, d / "ro"), Outcome::kBusy);
+  a.Release();
+  b.Release();
+  fs::permissions(d / "ro", fs::perms::owner_all);
+}
+
+TEST(RunLock, TheWaitComesFromTheEnvironment) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    int ms;
+  };
+  const Case cases[] = {{nullptr, 10000}, {"", 10000}, {"0", 0},       {"3", 3000},
+                        {"3600", 3600000}, {"3601", 10000}, {"-1", 10000}, {"2s", 10000}};
+  for (const Case& c : cases) {
+    if (c.value)
+      ::setenv("KALDORNS_LOCK_WAIT", c.value, 1);
+    else
+      ::unsetenv("KALDORNS_LOCK_WAIT");
+    EXPECT_EQ(LockWaitMilliseconds(), c.ms) << (c.value ? c.value : "(unset)");
+  }
+  ::unsetenv("KALDORNS_LOCK_WAIT");
+}
+
+}  // namespace
+}  // namespace io
