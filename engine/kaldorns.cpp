@@ -7,7 +7,7 @@
 #include "console/banner.h"
 #include "console/program_exit.h"
 #include "console/text.h"
-#include "engine/day_guard.h"
+#include "config/played_day.h"
 #include "engine/run.h"
 #include "engine/turns.h"
 #include "engine/upkeep.h"
@@ -46,16 +46,16 @@ bool DailyRun(frame::BatchContext& ctx, Run& run, nav::Navigator& navigator) {
 // as it could not be rewritten either.
 bool DayIsOpen(frame::BatchContext& ctx, const EngineOptions& options) {
   const std::int16_t today = ctx.files.config().Get(gamedb::GameConfig::currentDay);
-  const LastPlayedDay last = ReadLastPlayedDay(ctx.io);
+  const config::LastPlayedDay last = config::ReadLastPlayedDay(ctx.io);
   if (last.result != 0 && last.result != 2) {
-    ctx.files.ReportIoError(last.result, std::string("reading ") + kDayFileName);
-    ctx.console.FatalLine(Red() + "\xAF " + LightRed() + kDayFileName + Red() +
+    ctx.files.ReportIoError(last.result, std::string("reading ") + config::kDayFileName);
+    ctx.console.FatalLine(Red() + "\xAF " + LightRed() + config::kDayFileName + Red() +
                               " cannot be read, so today's game day may have been played: nothing was changed.",
                           false);
     throw ProgramExit{1};
   }
   if (last.result == 0 && !last.day)
-    ctx.console.StatusLine(Green() + "\xAF " + LightCyan() + kDayFileName + Green() +
+    ctx.console.StatusLine(Green() + "\xAF " + LightCyan() + config::kDayFileName + Green() +
                                " names no game day; it is written anew after this run.",
                            true, false);
   if (options.again || last.day != today) return true;
@@ -99,9 +99,9 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
   run.navigator = &navigator;
   const bool played = DailyRun(ctx, run, navigator);
   if (played) {
-    if (const int rc = WriteLastPlayedDay(ctx.io, ctx.files.config().Get(gamedb::GameConfig::currentDay)); rc != 0) {
-      ctx.files.ReportIoError(rc, std::string("writing ") + kDayFileName);
-      ctx.console.FatalLine(Red() + "\xAF The day was played, but " + LightRed() + kDayFileName + Red() +
+    if (const int rc = config::WriteLastPlayedDay(ctx.io, ctx.files.config().Get(gamedb::GameConfig::currentDay)); rc != 0) {
+      ctx.files.ReportIoError(rc, std::string("writing ") + config::kDayFileName);
+      ctx.console.FatalLine(Red() + "\xAF The day was played, but " + LightRed() + config::kDayFileName + Red() +
                             " could not be written: a second run today would play it again.");
       ctx.files.CloseGameFiles();
       ctx.console.log().Close();
@@ -115,15 +115,18 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
 
 }  // namespace
 
-std::string ParseEngineOptions(const std::vector<std::string>& arguments, EngineOptions& options) {
-  for (const std::string& a : arguments) {
-    if (a == "--again") {
-      options.again = true;
-    } else if (a.rfind("--", 0) == 0) {
-      return "unknown option " + a;
-    }
-    // Anything else (the keyboard switches /K, -NOIDLE) is passed over.
-  }
+namespace {
+
+constexpr frame::Option kOptions[] = {
+    {"again", 0, nullptr},
+};
+
+}  // namespace
+
+const std::span<const frame::Option> kEngineOptions = kOptions;
+
+std::string ParseEngineOptions(const frame::CommandLine& line, EngineOptions& options) {
+  options.again = line.parsed.Has("again");
   return "";
 }
 

@@ -9,8 +9,8 @@
 // (one line, exit 0, nothing changed) unless --again is given.
 #pragma once
 
+#include <span>
 #include <string>
-#include <vector>
 
 #include "frame/batch.h"
 
@@ -20,9 +20,11 @@ struct EngineOptions {
   bool again = false;  // play a game day that was played already
 };
 
-// The engine's own options among the command line's arguments (the keyboard
-// switches pass); a usage error's text, or "".
-std::string ParseEngineOptions(const std::vector<std::string>& arguments, EngineOptions& options);
+// The engine's own options, for the command-line parser.
+extern const std::span<const frame::Option> kEngineOptions;
+
+// The engine's options from a parsed command line; a usage error's text, or "".
+std::string ParseEngineOptions(const frame::CommandLine& line, EngineOptions& options);
 
 // The whole run on an opened context; returns the exit code.
 int RunKaldornsWith(frame::BatchContext& ctx, const EngineOptions& options);

@@ -5,6 +5,7 @@
 
 #include "config/empire_state.h"
 #include "config/ini_file.h"
+#include "config/played_day.h"
 #include "console/banner.h"
 #include "console/program_exit.h"
 #include "console/text.h"
@@ -79,7 +80,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   std::vector<std::string> kept;
   for (const std::string& name : {std::string(nav::kFedSpaceFile), std::string(nav::kMaxHopsFile),
                                  std::string(nav::kPortStampFile), std::string(kUninstallFileName),
-                                 std::string(config::kEmpireStateFileName)}) {
+                                 std::string(config::kDayFileName), std::string(config::kEmpireStateFileName)}) {
     if (const int rc = Delete(ctx.io, name); rc != 0) {
       ctx.files.ReportIoError(rc, "deleting " + name);
       kept.push_back(name);

@@ -23,10 +23,12 @@ constexpr Option kBatchOptions[] = {
 
 }  // namespace
 
-CommandLine ParseCommandLine(int argc, char** argv) {
+CommandLine ParseCommandLine(int argc, char** argv, std::span<const Option> programOptions) {
   CommandLine line;
-  const ParsedLine parsed =
-      ParseArguments(std::vector<std::string>(argv + 1, argv + argc), kBatchOptions, true);
+  std::vector<Option> options(std::begin(kBatchOptions), std::end(kBatchOptions));
+  options.insert(options.end(), programOptions.begin(), programOptions.end());
+  const ParsedLine parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), options, true);
+  line.parsed = parsed;
   line.switches = parsed.switches;
   line.error = parsed.error;
   line.help = parsed.Has("help");
@@ -154,7 +156,7 @@ int RunProgram(BatchContext& ctx, const std::function<int()>& work) {
 
 int BatchMain(int argc, char** argv, const ProgramInfo& info,
               const std::function<int(BatchContext&, const CommandLine&)>& run) {
-  CommandLine line = ParseCommandLine(argc, argv);
+  CommandLine line = ParseCommandLine(argc, argv, info.options);
   if (auto code = HandleCommandLine(info, line)) return *code;
 
   console::InstallInterruptHandlers();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct ProgramInfo {
   const char* usage;    // the operands after the options, e.g. "[@PARAMFILE]";
                         // empty: the program takes none
   const char* details;  // further lines of --help (may be empty)
+  // The program's own options besides --dir, --help and --version (their
+  // --help lines belong in details).
+  std::span<const Option> options = {};
 };
 
 struct CommandLine {
@@ -36,9 +40,10 @@ struct CommandLine {
   std::string error;        // a usage error, e.g. --dir without a directory
   std::vector<std::string> arguments;  // the operands, in order
   console::Switches switches;
+  ParsedLine parsed;  // every option given, the program's own among them
 };
 
-CommandLine ParseCommandLine(int argc, char** argv);
+CommandLine ParseCommandLine(int argc, char** argv, std::span<const Option> programOptions = {});
 
 // Handles --help, --version, usage errors and --dir (by changing into the
 // directory). Returns an exit code when the program should end here.

@@ -156,7 +156,7 @@ TEST_F(NightE2E, ABadOptionIsAUsageErrorThatChangesNothing) {
   const auto game = e2e::Snapshot(dir / "tw");
   const e2e::Result r = Kaldorns(dir.path(), {"--agian"});
   EXPECT_EQ(r.code, 64);
-  EXPECT_NE(r.err.find("unknown option --agian"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--agian"), std::string::npos) << r.err;
   EXPECT_EQ(e2e::Snapshot(dir / "tw"), game);
   EXPECT_FALSE(e2e::FileExists(dir / "KALDORNS.DAY"));
 }

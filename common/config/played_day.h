@@ -11,7 +11,7 @@
 
 #include "io/file_io.h"
 
-namespace engine {
+namespace config {
 
 inline constexpr const char* kDayFileName = "KALDORNS.DAY";
 
@@ -25,4 +25,4 @@ LastPlayedDay ReadLastPlayedDay(io::FileIo& io);
 std::string DayFileText(std::int16_t day);
 int WriteLastPlayedDay(io::FileIo& io, std::int16_t day);
 
-}  // namespace engine
+}  // namespace config

@@ -1,8 +1,8 @@
-#include "engine/day_guard.h"
+#include "config/played_day.h"
 
 #include <charconv>
 
-namespace engine {
+namespace config {
 
 LastPlayedDay ReadLastPlayedDay(io::FileIo& io) {
   LastPlayedDay last;
@@ -25,4 +25,4 @@ int WriteLastPlayedDay(io::FileIo& io, std::int16_t day) {
   return io::WriteFileAtomic(io, kDayFileName, DayFileText(day));
 }
 
-}  // namespace engine
+}  // namespace config
