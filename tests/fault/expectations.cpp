@@ -76,8 +76,10 @@ Expectation Expect(Program program, const Operation& op) {
   // The engine's record of the game day it played: one that cannot be read
   // stops the run before any change; one that cannot be written ends the
   // run with 1, so the day is not taken as played.
+  // The uninstaller deletes it with the empire's other files.
   if (name == "KALDORNS.DAY") {
-    if (k == OpKind::kExists || k == OpKind::kRemove) return Ignored();
+    if (program == Program::kKaldunin && k == OpKind::kRemove) return Fatal(3, "deleting KALDORNS.DAY");
+    if (k == OpKind::kExists || k == OpKind::kRemove) return Ignored({"KALDORNS.DAY"});
     return Fatal(1, "KALDORNS.DAY");
   }
 
