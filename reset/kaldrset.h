@@ -3,8 +3,9 @@
 // becomes the day before the game's current day unless it lies after it (a
 // death delay being served). Only those two fields of the commanders'
 // records in TWUSER.DAT are written. Exit codes:
-//   0  done, also after a parameter file that cannot be read
-//   1  TWCFIG.DAT unreadable, a negative record number
+//   0  done
+//   1  TWCFIG.DAT unreadable, a negative record number, a parameter file
+//      that cannot be read (nothing done)
 //   2, 4, 5, 6, 7, 8, 9, 11  an I/O error on a game file
 #pragma once
 

@@ -1,7 +1,8 @@
 // The uninstaller's run: the parameter file, settings, banner, KALDORNS.DAT,
 // the removal of the empire, then the system's own files. Exit codes:
-//   0  removed, also after a parameter file that cannot be read
-//   1  TWCFIG.DAT or KALDORNS.DAT unreadable (nothing changed yet), a
+//   0  removed
+//   1  TWCFIG.DAT, KALDORNS.DAT or the parameter file unreadable (nothing
+//      changed yet), a
 //      negative record number or a failed journal append
 //      and a corporation that cannot be told (nothing changed)
 //   2, 4, 5, 6, 7, 8, 9, 11  an I/O error on a game file

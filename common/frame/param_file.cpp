@@ -4,21 +4,24 @@ namespace frame {
 
 namespace {
 
-// Only regular files are read: a directory, a pipe or a device named after
-// the "@" would block or never end.
+// Anything that can be read without waiting is read: a file, /dev/null, a
+// device. The file door opens it without blocking and refuses a directory
+// or a pipe. The contents are not used, so reading stops after
+// kMaxParameterFileBytes (a device may never end).
 bool ReadToEnd(io::FileIo& io, const std::string& name) {
-  if (name.empty() || !io.Exists(name)) return false;
+  if (name.empty()) return false;
   io::FileHandle handle = io::kNoFile;
   if (io.Open(name, io::OpenMode::kReadOnly, handle) != 0) return false;
   char buffer[4096];
   bool ok = true;
-  for (;;) {
+  for (std::size_t total = 0; total < kMaxParameterFileBytes;) {
     std::size_t got = 0;
     if (io.Read(handle, buffer, sizeof buffer, got) != 0) {
       ok = false;
       break;
     }
-    if (got < sizeof buffer) break;
+    if (got == 0) break;
+    total += got;
   }
   io.Close(handle);
   return ok;
@@ -39,10 +42,10 @@ std::optional<int> HandleParameterFile(const std::vector<std::string>& arguments
                                        io::FileIo& io, console::Console& out) {
   const std::optional<std::string> name = ParameterFileName(arguments);
   if (!name || ReadToEnd(io, *name)) return std::nullopt;
-  out.DirectWrite("Error opening parameter file: " + *name + ".", 7);
-  out.DirectLine();
+  out.ReportWrite("Error opening parameter file: " + *name + ".", 7);
+  out.ReportLine();
   out.screen().Flush();
-  return 0;
+  return kExitParameterFile;
 }
 
 }  // namespace frame

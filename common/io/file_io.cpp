@@ -56,7 +56,8 @@ class PosixFileIo : public FileIo {
     int flags = O_CLOEXEC;
     switch (mode) {
       case OpenMode::kReadWrite: flags |= O_RDWR; break;
-      case OpenMode::kReadOnly: flags |= O_RDONLY; break;
+      // Never waits: a pipe without a writer or a terminal would block the run.
+      case OpenMode::kReadOnly: flags |= O_RDONLY | O_NONBLOCK; break;
       case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
       case OpenMode::kAppend: flags |= O_RDWR; break;
     }
@@ -67,9 +68,9 @@ class PosixFileIo : public FileIo {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return OpenResult(errno, mode);
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
       ::close(fd);
-      return 5;  // a directory is not a file we can use
+      return 5;  // a directory or a pipe is not a file we can use
     }
     if (mode == OpenMode::kAppend && ::lseek(fd, 0, SEEK_END) < 0) {
       int err = errno;

@@ -30,7 +30,7 @@ namespace io {
 
 enum class OpenMode {
   kReadWrite,  // existing file, reading and writing
-  kReadOnly,   // existing file, reading
+  kReadOnly,   // existing file, reading; opened without waiting, a pipe refused
   kCreate,     // create anew (truncate an existing one), reading and writing
   kAppend,     // existing file, position at its end, reading and writing
 };

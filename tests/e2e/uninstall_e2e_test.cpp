@@ -3,6 +3,7 @@
 // the universe must hold no trace of the empire and every sector its old
 // name back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -125,19 +126,41 @@ INSTANTIATE_TEST_SUITE_P(Sizes, UninstallE2E,
                          ::testing::Values(Universe{300, 7}, Universe{1000, 2}, Universe{2500, 5}),
                          [](const auto& p) { return std::to_string(p.param.sectors) + "Sectors"; });
 
-// The parameter file and the exit codes seen from outside.
-TEST(UninstallE2EParameterFile, MissingFileEndsWithZeroAndChangesNothing) {
-  e2e::TempDir dir;
-  e2e::MakeUniverse(dir.path(), 300, 7);
-  e2e::WriteSettings(dir.path(), {});
-  e2e::WriteFile(dir / "KALDORNS.DAT", "150\r\n1\r\n");
-  const auto before = e2e::Snapshot(dir.path());
-  for (const char* program : {"kaldunin", "kaldrset"}) {
-    SCOPED_TRACE(program);
-    e2e::Result r = e2e::Run(dir.path(), program, {"@NOSUCH.PRM"});
-    EXPECT_EQ(r.code, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("Error opening parameter file: NOSUCH.PRM."), std::string::npos) << r.out;
-    EXPECT_EQ(e2e::Snapshot(dir.path()), before);
+// The parameter file seen from outside: anything that can be read without
+// waiting lets the run go on (its contents are not used); a name that
+// cannot be read, a directory or a pipe ends the run at once, before any
+// change, with the report on standard error too and exit code 1.
+TEST(UninstallE2EParameterFile, ReadableFilesGoOnTheOthersStopWithOne) {
+  struct Case {
+    const char* argument;
+    bool goesOn;
+  } cases[] = {
+      {"@RUN.PRM", true}, {"@/dev/null", true}, {"@NOSUCH.PRM", false}, {"@subdir", false}, {"@pipe", false},
+  };
+  for (const char* program : {"kaldrset", "kaldunin"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program) + " " + c.argument);
+      e2e::TempDir dir;
+      e2e::MakeUniverse(dir.path(), 300, 7);
+      e2e::WriteSettings(dir.path(), {});
+      e2e::WriteFile(dir / "KALDORNS.DAT", "150\r\n1\r\n");
+      e2e::WriteFile(dir / "RUN.PRM", "door data\r\n");
+      ASSERT_EQ(::mkdir((dir / "subdir").c_str(), 0755), 0);
+      ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+      const auto before = e2e::Snapshot(dir / "tw");
+      const e2e::Result r = e2e::Run(dir.path(), program, {"-K", c.argument});
+      const std::string report = std::string("Error opening parameter file: ") + (c.argument + 1) + ".";
+      if (c.goesOn) {
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+        EXPECT_EQ(r.out.find("Error opening parameter file"), std::string::npos) << r.out;
+        continue;
+      }
+      EXPECT_EQ(r.code, 1) << r.out << r.err;
+      EXPECT_NE(r.out.find(report), std::string::npos) << r.out;
+      EXPECT_NE(r.err.find(report + "\n"), std::string::npos) << r.err;
+      EXPECT_EQ(e2e::Snapshot(dir / "tw"), before);
+      EXPECT_TRUE(e2e::FileExists(dir / "KALDORNS.DAT"));
+    }
   }
 }
 

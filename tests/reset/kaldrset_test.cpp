@@ -132,8 +132,10 @@ TEST_F(KaldrsetTest, StartUpFailures) {
   Start({MakeUser("Vemar", "KALDORN1", kToday - 5)});
   const auto before = h.io.files();
 
-  // A parameter file that cannot be read ends the run at once, with 0.
-  EXPECT_EQ(h.Run(Kaldrset, {"@MISSING.PRM"}), 0);
+  // A parameter file that cannot be read ends the run at once, with 1.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(h.Run(Kaldrset, {"@MISSING.PRM"}), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error opening parameter file: MISSING.PRM.\n");
   EXPECT_EQ(h.screen.RowText(1), "Error opening parameter file: MISSING.PRM.");
   EXPECT_EQ(h.io.files(), before);
 

@@ -383,9 +383,11 @@ TEST_F(KalduninTest, StopsBeforeChangingAnythingWhenStartingFails) {
   }
 }
 
-TEST_F(KalduninTest, MissingParameterFileEndsWithZeroBeforeAnyWork) {
+TEST_F(KalduninTest, MissingParameterFileEndsWithOneBeforeAnyWork) {
   const auto before = h.io.files();
-  EXPECT_EQ(Run({"-K", "@NOSUCH.PRM"}), 0);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Run({"-K", "@NOSUCH.PRM"}), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error opening parameter file: NOSUCH.PRM.\n");
   EXPECT_EQ(h.screen.RowText(1), "Error opening parameter file: NOSUCH.PRM.");
   EXPECT_EQ(h.io.files(), before) << "no log, no game file, nothing deleted";
 
