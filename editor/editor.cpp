@@ -106,6 +106,47 @@ void Editor::ReadSettings() {
   // one letter.
   std::string& mode = Held("DroppedFighterMode");
   if (mode.size() > 1) mode.resize(1);
+  const std::vector<std::string> cut = FitToFields();
+  if (!cut.empty()) ShowCutNotice(cut);
+}
+
+std::vector<std::string> Editor::FitToFields() {
+  std::vector<std::string> cut;
+  for (const ScreenSpec& screen : Screens()) {
+    for (const FieldSpec& field : screen.fields) {
+      std::string& value = Held(field.key);
+      const std::size_t capacity = field.capacity ? field.capacity : field.picture.size();
+      if (value.size() <= capacity) continue;
+      if (field.type == tui::FieldType::kText) {
+        value.resize(capacity);
+      } else {
+        // A number too wide for its field lies outside the field's range:
+        // it becomes the nearer end of the range.
+        value = value[0] == '-' ? std::to_string(field.min) : std::to_string(field.max);
+      }
+      cut.push_back(std::string(field.key));
+    }
+  }
+  return cut;
+}
+
+void Editor::ShowCutNotice(const std::vector<std::string>& keys) {
+  std::vector<std::string> lines = {" These values of KALDORNS.INI did not fit their fields and ",
+                                    " have been cut; saving writes them as they are shown now: "};
+  const std::size_t width = lines[0].size();
+  std::string line = " ";
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::string item = keys[i] + (i + 1 < keys.size() ? "," : ".");
+    if (line.size() + item.size() + 1 > width) {
+      lines.push_back(line);
+      line = " ";
+    }
+    line += item + " ";
+  }
+  lines.push_back(line);
+  lines.push_back("");
+  lines.push_back(" Press any key. ");
+  tui::LinesBox(ui_, 10, 6, lines, kInfo, kInfo);
 }
 
 void Editor::MenuLoop() {

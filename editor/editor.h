@@ -33,6 +33,9 @@ class Editor {
  private:
   void DrawBackground();
   void ReadSettings();
+  // Cuts held values to their fields' capacity; the keys that were cut.
+  std::vector<std::string> FitToFields();
+  void ShowCutNotice(const std::vector<std::string>& keys);
   void MenuLoop();
   void RunScreen(const ScreenSpec& screen);
   void PickFor(const FieldSpec& field, std::string& value, bool& changed);

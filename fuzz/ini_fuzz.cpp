@@ -23,7 +23,7 @@ config::Settings BatchSettings(fuzzsupport::Machine& m, const std::string& text)
   m.io.SetFile(config::kSettingsFileName, text);
   frame::BatchContext ctx(m.io, m.screen, m.clock, 5);
   config::LoadSettings(ctx.settings, ctx.run, ctx.console, ctx.io, ctx.clock, ctx.random);
-  if (ctx.settings.PathToTW.size() > 79 || ctx.settings.EmpirePassword.size() > 8) std::abort();
+  if (ctx.settings.PathToTW.size() > 255 || ctx.settings.EmpirePassword.size() > 8) std::abort();
   if (ctx.settings.DroppedFighterMode > 2) std::abort();
   return ctx.settings;
 }

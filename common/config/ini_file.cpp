@@ -107,8 +107,8 @@ bool LoadSettings(Settings& settings, RunFlags& run, console::Console& out, io::
   for (const KeyInfo& key : Keys()) {
     const std::string value = ini.ReadValue(key);
     ApplyValue(settings, key, value);
-    if (key.type != KeyType::kDaySet) continue;
-    bool& flag = key.key == "DaysToRun" ? run.RunToday : run.RestockToday;
+    if (!key.dayFlag) continue;
+    bool& flag = run.*key.dayFlag;
     if (value == "R") {
       if (random.Below(100) + 1 <= 50) flag = true;
     } else {
@@ -130,13 +130,15 @@ std::vector<std::string> ReadEditorTexts(const IniReader& reader) {
         texts.push_back(value);
         break;
       case KeyType::kFlag:
-        texts.push_back(value.substr(0, 1));
+        // What the batch programs make of the value, so a save keeps its
+        // meaning: ON and TRUE are Y, anything they read as off is N.
+        texts.push_back(ParseFlag(value) ? "Y" : "N");
         break;
-      default: {
-        Settings scratch;
-        ApplyValue(scratch, key, value);
-        texts.push_back(HeldText(scratch, key));
-      }
+      default:
+        // The number as the file holds it, in the setting's width; the
+        // ranges the batch programs hold some settings to are theirs to
+        // apply, and an untouched save writes the value back unchanged.
+        texts.push_back(IniValueText(key, value).value_or(""));
     }
   }
   return texts;

@@ -70,9 +70,10 @@ bool LoadSettings(Settings& settings, RunFlags& run, console::Console& out, io::
                   const std::string& path = kSettingsFileName);
 
 // The settings as the editor reads them, aligned with Keys(): texts, day
-// sets and the mode as their whole value, flags as their first character,
-// numbers in decimal in the setting's width. Every text is "" when the
-// reader is not open.
+// sets and the mode as their whole value, flags as Y or N by what ParseFlag
+// makes of them, numbers in decimal in the setting's width (without the
+// ranges the batch programs hold some of them to). Texts are "" and flags
+// "N" when the reader is not open.
 std::vector<std::string> ReadEditorTexts(const IniReader& reader);
 
 class IniWriter {

@@ -16,10 +16,11 @@ using K = KeyType;
 constexpr std::int64_t kMillion = 1000000;
 
 // Section, key, type, min, max, capacity, editor default, built-in, meaning,
-// keeps case, member.
+// keeps case, member, and where they differ from the usual: the number rule
+// and the run flag of a day set.
 constexpr KeyInfo kKeys[] = {
     // GLOBAL
-    {"GLOBAL", "PathToTW", K::kText, 0, 0, 79, "", "",
+    {"GLOBAL", "PathToTW", K::kText, 0, 0, 255, "", "",
      "directory of the game's data files", true, &S::PathToTW},
     {"GLOBAL", "EmpirePassword", K::kText, 0, 0, 8, "", "",
      "password given to the empire's corporation and to every ship it gets", false,
@@ -131,7 +132,7 @@ constexpr KeyInfo kKeys[] = {
     {"ADVANCEMENT", "FighterDropOdds", K::kUint8, 1, 100, 0, "20", "20",
      "percent chance of a fighter drop", false, &S::FighterDropOdds},
     {"ADVANCEMENT", "MaxFightersToDrop", K::kInt32, 0, kMillion, 0, "250", "100",
-     "most fighters per drop", false, &S::MaxFightersToDrop},
+     "most fighters per drop", false, &S::MaxFightersToDrop, NumberRule::kClamped},
     {"ADVANCEMENT", "DroppedFighterMode", K::kMode, 0, 2, 0, "O", "O",
      "mode of dropped fighters: DEFENSIVE, TOLL or OFFENSIVE", false, &S::DroppedFighterMode},
     {"ADVANCEMENT", "MineDropOdds", K::kUint8, 1, 100, 0, "18", "15",
@@ -152,19 +153,22 @@ constexpr KeyInfo kKeys[] = {
     {"MISCELLANEOUS", "KillMessages", K::kFlag, 0, 1, 0, "Y", "Y",
      "delete the messages other players sent to the commanders", false, &S::KillMessages},
     {"MISCELLANEOUS", "AllowAllToPlay", K::kUint8, 1, 6, 0, "6", "6",
-     "number of commanders the installer creates", false, &S::AllowAllToPlay},
+     "number of commanders the installer creates", false, &S::AllowAllToPlay,
+     NumberRule::kClamped},
     {"MISCELLANEOUS", "AllowFedSpace", K::kFlag, 0, 1, 0, "Y", "Y",
      "commanders may enter FedSpace", false, &S::AllowFedSpace},
     {"MISCELLANEOUS", "EnableSound", K::kFlag, 0, 1, 0, "Y", "Y",
      "sound effects", false, &S::EnableSound},
     {"MISCELLANEOUS", "DaysToRun", K::kDaySet, 0, 0, 7, "1234567", "",
-     "weekdays of the daily run: digits 1 (Sunday) to 7 (Saturday), or R for an even "
-     "chance each day; without the file, Fridays only",
-     false, &S::DaysToRun},
+     "weekdays of the daily run: digits 1 (Sunday) to 7 (Saturday); R runs on every "
+     "Friday and on any other day with an even chance (a lost draw leaves the Friday "
+     "rule); without the file, Fridays only",
+     false, &S::DaysToRun, NumberRule::kLowBits, &RunFlags::RunToday},
     {"MISCELLANEOUS", "DaysToRestock", K::kDaySet, 0, 0, 7, "1234567", "",
-     "weekdays on which the empire is restocked, like DaysToRun; without the file, every "
-     "day",
-     false, &S::DaysToRestock},
+     "weekdays on which the empire is restocked, digits as for DaysToRun; R restocks on "
+     "every day, because a lost draw leaves the restock as it was and it starts on; "
+     "without the file, every day",
+     false, &S::DaysToRestock, NumberRule::kLowBits, &RunFlags::RestockToday},
     {"MISCELLANEOUS", "TurnsPerDay", K::kUint16, 0, 65535, 0, "250", "100",
      "turns each commander gets per day", false, &S::TurnsPerDay},
     {"MISCELLANEOUS", "EnableTimeSlices", K::kFlag, 0, 1, 0, "N", "N",
@@ -236,9 +240,7 @@ void ApplyValue(Settings& settings, const KeyInfo& key, std::string_view value) 
     case KeyType::kUint16:
     case KeyType::kUint8: {
       std::int32_t n = console::TextToInt(value);
-      // Both ranges are enforced here because other programs index and draw
-      // with them: the number of commanders, and the size of one drop.
-      if (key.key == "AllowAllToPlay" || key.key == "MaxFightersToDrop")
+      if (key.numbers == NumberRule::kClamped)
         n = static_cast<std::int32_t>(std::clamp<std::int64_t>(n, key.min, key.max));
       if (key.type == KeyType::kInt32)
         settings.*std::get<std::int32_t S::*>(key.member) = n;

@@ -128,6 +128,12 @@ enum class KeyType {
   kDaySet,  // std::string of weekday digits or "R"
 };
 
+// How a number read from the file is stored.
+enum class NumberRule {
+  kLowBits,  // the low bits that fit the setting's width
+  kClamped,  // held to min..max: other programs index or draw with it
+};
+
 using SettingMember =
     std::variant<std::string Settings::*, std::int32_t Settings::*, std::uint16_t Settings::*,
                  std::uint8_t Settings::*, bool Settings::*>;
@@ -146,6 +152,9 @@ struct KeyInfo {
   std::string_view meaning;  // one line of English for the manual page
   bool keepsCase;            // read without upper-casing (PathToTW)
   SettingMember member;
+  NumberRule numbers = NumberRule::kLowBits;
+  // Day sets: the run flag the value decides.
+  bool RunFlags::* dayFlag = nullptr;
 };
 
 inline constexpr std::array<std::string_view, 10> kSections = {
@@ -161,8 +170,8 @@ const KeyInfo* FindKey(std::string_view key);
 std::size_t KeyIndex(std::string_view key);
 
 // The reader's rules for one value as it comes from the file: texts cut to
-// their capacity, numbers through TextToInt into the setting's width (with
-// MaxFightersToDrop held to 0..1000000 and AllowAllToPlay to 1..6), flags
+// their capacity, numbers through TextToInt into the setting's width (or
+// held to the key's range where its NumberRule says so), flags
 // through ParseFlag, a mode by its first letter D, T or O (anything else
 // leaves the mode as it is), day sets as they are.
 void ApplyValue(Settings& settings, const KeyInfo& key, std::string_view value);

@@ -79,6 +79,24 @@ void TimedBox(Context& ctx, int column, int row, std::string_view text,
   ctx.canvas.Flush();
 }
 
+void LinesBox(Context& ctx, int column, int row, const std::vector<std::string>& lines,
+              std::uint8_t frameAttribute, std::uint8_t textAttribute) {
+  Canvas& canvas = ctx.canvas;
+  const Canvas::Snapshot under = canvas.Save();
+  std::size_t width = 0;
+  for (const std::string& line : lines) width = std::max(width, line.size());
+  const int right = column + static_cast<int>(width) + 1;
+  const int bottom = row + static_cast<int>(lines.size()) + 1;
+  canvas.Fill(column + 1, row + 1, right - 1, bottom - 1, ' ', textAttribute);
+  DrawFrame(canvas, column, row, right, bottom, frameAttribute);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    canvas.Write(column + 1, row + 1 + static_cast<int>(i), lines[i], textAttribute);
+  canvas.Flush();
+  ctx.keys.ReadKey();
+  canvas.Restore(under);
+  canvas.Flush();
+}
+
 void MessageLine(Context& ctx, std::string_view text, std::uint8_t attribute) {
   Canvas& canvas = ctx.canvas;
   const Canvas::Snapshot under = canvas.Save();

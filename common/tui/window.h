@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "canvas.h"
 #include "keys.h"
@@ -48,6 +50,12 @@ void DrawTextBox(Canvas& canvas, int column, int row, std::string_view text,
 void TimedBox(Context& ctx, int column, int row, std::string_view text,
               std::uint8_t frameAttribute, std::uint8_t textAttribute, int milliseconds,
               bool beep);
+
+// A framed box around several lines (each padded to the longest), its
+// corner at (column, row), shown until a key is pressed (the key is
+// consumed), then removed.
+void LinesBox(Context& ctx, int column, int row, const std::vector<std::string>& lines,
+              std::uint8_t frameAttribute, std::uint8_t textAttribute);
 
 // Waits up to milliseconds in steps of 100 ms; true when a key ended the
 // wait (the key is consumed).

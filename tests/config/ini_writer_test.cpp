@@ -133,20 +133,21 @@ TEST(WriteSettings, EditorRoundTripOfTypedTexts) {
   ASSERT_EQ(held.size(), config::Keys().size());
   auto at = [&](const char* key) -> std::string& { return held[config::KeyIndex(key)]; };
   EXPECT_EQ(at("PathToTW"), "/srv/Games/TW");
-  EXPECT_EQ(at("AllowPhotons"), "T");
+  EXPECT_EQ(at("AllowPhotons"), "Y");  // what the programs read TRUE as
   EXPECT_EQ(at("AllowMineDisruptors"), "Y");
   EXPECT_EQ(at("DroppedFighterMode"), "OFFENSIVE");
   EXPECT_EQ(at("MaxFightersToDrop"), "1000000");
   EXPECT_EQ(at("DaysToRun"), "R");
-  EXPECT_EQ(at("AllowAllToPlay"), "6");
+  EXPECT_EQ(at("AllowAllToPlay"), "9");  // the batch programs' clamp is theirs
   EXPECT_EQ(at("InitialPlanetCitadel"), "0");  // missing: 0, not the default
-  EXPECT_EQ(at("EnableLogging"), "");
+  EXPECT_EQ(at("EnableLogging"), "N");  // missing: off, as the programs read it
 
   ASSERT_TRUE(config::WriteSettingsTexts(held, rig.io, "KALDORNS.INI"));
   const std::string text = rig.io.FileText("KALDORNS.INI");
-  for (const char* line : {"\r\nPathToTW=/srv/Games/TW\r\n", "\r\nAllowPhotons=T\r\n",
+  for (const char* line : {"\r\nPathToTW=/srv/Games/TW\r\n", "\r\nAllowPhotons=Y\r\n",
                            "\r\nAllowMineDisruptors=Y\r\n", "\r\nDroppedFighterMode=OFFENSIVE\r\n",
-                           "\r\nDaysToRun=R\r\n", "\r\nEnableLogging=\r\n"})
+                           "\r\nDaysToRun=R\r\n", "\r\nEnableLogging=N\r\n",
+                           "\r\nAllowAllToPlay=9\r\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
 
   at("DroppedFighterMode") = "X";

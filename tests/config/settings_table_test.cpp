@@ -151,9 +151,13 @@ TEST(KeyTable, ValueRulesOfTheReader) {
     config::ApplyValue(s, *key, c.value);
     EXPECT_EQ(config::HeldText(s, *key), c.held) << c.key << " = \"" << c.value << "\"";
   }
-  Settings s;
-  config::ApplyValue(s, *config::FindKey("PathToTW"), std::string(100, 'a'));
-  EXPECT_EQ(s.PathToTW, std::string(79, 'a'));
+  // Paths here are longer than on DOS: the whole path up to the 255
+  // characters the editor and the file hold.
+  for (std::size_t length : {92u, 255u, 300u}) {
+    Settings s;
+    config::ApplyValue(s, *config::FindKey("PathToTW"), std::string(length, 'a'));
+    EXPECT_EQ(s.PathToTW, std::string(std::min<std::size_t>(length, 255), 'a'));
+  }
 }
 
 TEST(KeyTable, ModeOutsideItsRangeHasNoHeldLetter) {

@@ -425,6 +425,32 @@ TEST(EditorSave, AFailedWritePutsThePreviousFileBack) {
 
 // --- values read, shown and written back ----------------------------------------------
 
+// Values longer than their fields cannot be seen or edited: they are cut to
+// the field, the operator is told which, and a save writes what is shown.
+TEST(EditorRead, ValuesTooLongForTheirFieldsAreCutAndNamed) {
+  EditorRun run;
+  run.io.SetFile(kIni, SettingsFile({{"EmpirePassword", "ABCDEFGHIJ"},
+                                     {"AllowAllToPlay", "12"},
+                                     {"DaysToRun", "12345671"}}));
+  run.Keys({kShot, ' ', kShot}).Keys(kSave);
+  run.Run();
+  std::string notice;
+  for (int row = 6; row <= 14; ++row) notice += run.shot(0).Text(row, 1, 80) + "\n";
+  EXPECT_NE(notice.find("did not fit their fields"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("EmpirePassword, AllowAllToPlay, DaysToRun."), std::string::npos)
+      << notice;
+  EXPECT_EQ(run.shot(1).At(12, 7).ch, tui::kShade) << "the notice is removed";
+  EXPECT_EQ(run.File(), SettingsFile({{"EmpirePassword", "ABCDEFGH"},
+                                      {"AllowAllToPlay", "6"},
+                                      {"DaysToRun", "1234567"}}));
+
+  EditorRun fits;  // values that fit show no notice
+  fits.io.SetFile(kIni, SettingsFile({{"EmpirePassword", "ABCDEFGH"}}));
+  fits.Keys({kShot, tui::kEsc});
+  fits.Run();
+  EXPECT_EQ(fits.shot(0).Text(7, 1, 80).find("did not fit"), std::string::npos);
+}
+
 TEST(EditorRoundTrip, ValuesAreShownAndWrittenBack) {
   const std::string longPath =
       "/srv/TradeWars/Game Data/Universe One/With A Long Mixed-Case Name/";
@@ -437,8 +463,18 @@ TEST(EditorRoundTrip, ValuesAreShownAndWrittenBack) {
     std::map<std::string, std::optional<std::string>> written;
   } cases[] = {
       {"YES shows Y", {{"AllowPhotons", "YES"}}, 6, 56, 12, "Y", {}},
-      {"TRUE shows T and stays T", {{"AllowPhotons", "TRUE"}}, 6, 56, 12, "T",
-       {{"AllowPhotons", "T"}}},
+      // Flags keep what the batch programs make of them.
+      {"TRUE shows Y", {{"AllowPhotons", "TRUE"}}, 6, 56, 12, "Y", {}},
+      {"ON shows Y", {{"EnableLogging", "ON"}}, 9, 56, 11, "Y", {}},
+      {"T, which reads as off, is N", {{"AllowPhotons", "T"}}, 6, 56, 12, "N",
+       {{"AllowPhotons", "N"}}},
+      {"a missing flag is N", {{"UseDeathDelay", std::nullopt}}, 6, 56, 17, "N",
+       {{"UseDeathDelay", "N"}}},
+      // The ranges the batch programs hold these to are not applied here.
+      {"a count outside 1..6 is kept", {{"AllowAllToPlay", "9"}}, 10, 57, 12, "9",
+       {{"AllowAllToPlay", "9"}}},
+      {"a drop over the range is kept", {{"MaxFightersToDrop", "5000000"}}, 7, 50, 15,
+       "5000000", {{"MaxFightersToDrop", "5000000"}}},
       {"offensive in any case", {{"DroppedFighterMode", "offensive"}}, 7, 56, 16, "O", {}},
       {"Offensive", {{"DroppedFighterMode", "Offensive"}}, 7, 56, 16, "O", {}},
       {"toll", {{"DroppedFighterMode", "toll"}}, 7, 56, 16, "T", {{"DroppedFighterMode", "TOLL"}}},
