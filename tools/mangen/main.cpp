@@ -145,9 +145,9 @@ std::string Page() {
     << "means Mondays and Fridays), or is\n.BR R :\n"
     << "then the run draws once, and an even chance turns the flag on; a lost draw leaves\n"
     << "the flag as it was before the file was read.\n"
-    << "That is the Friday rule for\n.B DaysToRun\n"
+    << "That is the Friday rule for \\fBDaysToRun\\fR\n"
     << "(a run on every Friday, and on other days with an even chance) and an\n"
-    << "always\\-true flag for\n.B DaysToRestock\n"
+    << "always\\-true flag for \\fBDaysToRestock\\fR\n"
     << "(a restock on every day).\n"
     << "Without a settings file the daily run takes place on Fridays only, and the\n"
     << "restock every day.\n"
@@ -170,7 +170,7 @@ std::string Page() {
     }
     p << ".TP\n.B " << Roff(k.key) << "\n"
       << Roff(k.meaning) << ".\n"
-      << ".br\nType: " << Roff(TypeText(k)) << "; range: " << Roff(RangeText(k)) << ".\n"
+      << ".br\nType: " << Roff(TypeText(k)) << ";\nrange: " << Roff(RangeText(k)) << ".\n"
       << ".br\nEditor default: " << Roff(ValueText(k, k.editorDefault)) << "; built\\-in: "
       << Roff(ValueText(k, k.builtIn)) << ".\n";
   }
