@@ -1,7 +1,7 @@
-#include "empire_state.h"
+#include "config/empire_state.h"
 
-#include "../console/program_exit.h"
-#include "../console/text.h"
+#include "console/program_exit.h"
+#include "console/text.h"
 
 namespace config {
 

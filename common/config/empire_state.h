@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "../console/console.h"
+#include "console/console.h"
 #include "io/file_io.h"
-#include "../gamedb/game_files.h"
+#include "gamedb/game_files.h"
 
 namespace config {
 

@@ -1,7 +1,7 @@
-#include "ini_file.h"
+#include "config/ini_file.h"
 
-#include "../console/calendar.h"
-#include "../console/text.h"
+#include "console/calendar.h"
+#include "console/text.h"
 
 namespace config {
 

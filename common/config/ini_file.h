@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "../console/clock.h"
-#include "../console/console.h"
+#include "console/clock.h"
+#include "console/console.h"
 #include "io/file_io.h"
-#include "settings.h"
+#include "config/settings.h"
 
 namespace config {
 

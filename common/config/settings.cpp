@@ -1,10 +1,10 @@
-#include "settings.h"
+#include "config/settings.h"
 
 #include <algorithm>
 #include <type_traits>
 
-#include "../console/calendar.h"
-#include "../console/text.h"
+#include "console/calendar.h"
+#include "console/text.h"
 
 namespace config {
 

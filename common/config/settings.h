@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "../console/clock.h"
+#include "console/clock.h"
 
 namespace config {
 

@@ -1,6 +1,6 @@
-#include "banner.h"
+#include "console/banner.h"
 
-#include "text.h"
+#include "console/text.h"
 
 namespace console {
 

@@ -1,7 +1,7 @@
 // The start-up banner of every batch program, on the screen only.
 #pragma once
 
-#include "console.h"
+#include "console/console.h"
 
 namespace console {
 

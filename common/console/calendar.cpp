@@ -1,11 +1,11 @@
-#include "calendar.h"
+#include "console/calendar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "text.h"
+#include "console/text.h"
 
 namespace console {
 

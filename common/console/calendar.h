@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "clock.h"
+#include "console/clock.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "console.h"
+#include "console/console.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "signals.h"
-#include "text.h"
+#include "console/signals.h"
+#include "console/text.h"
 
 namespace console {
 

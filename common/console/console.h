@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "clock.h"
+#include "console/clock.h"
 #include "io/file_io.h"
-#include "screen.h"
+#include "console/screen.h"
 
 namespace console {
 

@@ -1,10 +1,10 @@
-#include "runtime.h"
+#include "console/runtime.h"
 
 #include <sched.h>
 
 #include <string>
 
-#include "text.h"
+#include "console/text.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "signals.h"
+#include "console/signals.h"
 
 #include <signal.h>
 #include <time.h>
@@ -7,7 +7,7 @@
 
 #include <initializer_list>
 
-#include "program_exit.h"
+#include "console/program_exit.h"
 
 namespace console {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "screen.h"
+#include "console/screen.h"
 
 namespace console {
 

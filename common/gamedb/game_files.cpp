@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "../console/calendar.h"
-#include "../console/program_exit.h"
-#include "../console/signals.h"
-#include "../console/text.h"
+#include "console/calendar.h"
+#include "console/program_exit.h"
+#include "console/signals.h"
+#include "console/text.h"
 
 namespace gamedb {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "../console/clock.h"
-#include "../console/console.h"
+#include "console/clock.h"
+#include "console/console.h"
 #include "io/file_io.h"
 #include "records.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "console/screen.h"
-#include "keys.h"
+#include "tui/keys.h"
 
 namespace tui {
 

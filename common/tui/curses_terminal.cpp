@@ -1,4 +1,4 @@
-#include "curses_terminal.h"
+#include "tui/curses_terminal.h"
 
 #include <curses.h>
 #include <term.h>

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "canvas.h"
+#include "tui/canvas.h"
 #include "console/screen.h"
-#include "keys.h"
+#include "tui/keys.h"
 
 namespace tui {
 

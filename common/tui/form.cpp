@@ -1,4 +1,4 @@
-#include "form.h"
+#include "tui/form.h"
 
 #include <algorithm>
 #include <limits>

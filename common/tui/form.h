@@ -27,9 +27,9 @@
 #include <string_view>
 #include <vector>
 
-#include "canvas.h"
-#include "keys.h"
-#include "window.h"
+#include "tui/canvas.h"
+#include "tui/keys.h"
+#include "tui/window.h"
 
 namespace tui {
 

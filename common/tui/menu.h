@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "canvas.h"
-#include "window.h"
+#include "tui/canvas.h"
+#include "tui/window.h"
 
 namespace tui {
 

@@ -1,4 +1,4 @@
-#include "window.h"
+#include "tui/window.h"
 
 #include <algorithm>
 

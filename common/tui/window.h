@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "canvas.h"
-#include "keys.h"
+#include "tui/canvas.h"
+#include "tui/keys.h"
 
 namespace tui {
 
