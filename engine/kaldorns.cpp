@@ -8,6 +8,7 @@
 #include "console/program_exit.h"
 #include "console/text.h"
 #include "config/played_day.h"
+#include "engine/night_history.h"
 #include "engine/run.h"
 #include "engine/turns.h"
 #include "engine/upkeep.h"
@@ -31,8 +32,10 @@ bool DailyRun(frame::BatchContext& ctx, Run& run, nav::Navigator& navigator) {
     ctx.console.StatusLine("");
     ctx.console.StatusLine(Green() + "\xAF Reading Sector data for course plotting...");
     navigator.LoadWarpGraph();
-    if (ctx.run.RestockToday) RunUpkeep(run);
-    RunCommanderTurns(run);
+    RecordNightHistory(run, [&] {
+      if (ctx.run.RestockToday) RunUpkeep(run);
+      RunCommanderTurns(run);
+    });
     ctx.console.StatusLine(White() + "\xAF Finished... ");
   } else {
     ctx.console.StatusLine(Green() + "\xAF Today is not the day to run...");

@@ -64,6 +64,9 @@ struct Run {
   gamedb::Corp corp;
   gamedb::Message message;
 
+  // The turns the commanders spent this night, for the history.
+  std::int64_t turnsUsed = 0;
+
   // --- small services the phases share ---------------------------------------
 
   // StatusLine with the new-line and log flags set.

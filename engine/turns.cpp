@@ -60,6 +60,7 @@ std::string Commanders::Name() const { return LightCyan() + TrimRight(run_.user.
 
 void Commanders::SpendWarp() {
   const int left = run_.user.Get(User::turns) - TurnsPerWarp();
+  run_.turnsUsed += run_.user.Get(User::turns) - std::max(left, 0);
   run_.user.Set(User::turns, static_cast<std::int16_t>(std::max(left, 0)));
 }
 

@@ -40,7 +40,11 @@ EmpireState ReadEmpireState(io::FileIo& io, console::Console& out,
   }
   io.Close(handle);  // a failure to close a file only read is of no consequence
 
-  const std::vector<std::string> lines = io::SplitLines(content);
+  return ParseEmpireState(content);
+}
+
+EmpireState ParseEmpireState(std::string_view text) {
+  const std::vector<std::string> lines = io::SplitLines(std::string(text));
   auto number = [&](std::size_t i) -> std::int16_t {
     if (i >= lines.size()) return 0;
     return static_cast<std::int16_t>(

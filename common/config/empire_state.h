@@ -45,6 +45,9 @@ EmpireState ReadEmpireState(io::FileIo& io, console::Console& out,
 EmpireState ReadEmpireState(gamedb::GameFiles& files, console::Console& out, io::FileIo& io,
                             const std::string& path = kEmpireStateFileName);
 
+// The two numbers of the file's text (the same reading as above).
+EmpireState ParseEmpireState(std::string_view text);
+
 // The installer's writing, in its steps: Create makes the file anew and
 // empty (so a stopped installation leaves an empty file, as before), each
 // WriteLine adds one number, Close replaces the file atomically with the

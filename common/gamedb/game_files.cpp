@@ -17,7 +17,7 @@ constexpr std::uint8_t kGreen = 2;
 // The user record's explored-sector map has one bit for each of 5000 sectors.
 constexpr std::uint16_t kMaxSectors = 5000;
 
-constexpr const char* kConfigName = "TWCFIG.DAT";
+constexpr const char* kConfigName = kConfigFileName;
 
 struct FileSpec {
   GameFile file;

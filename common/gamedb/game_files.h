@@ -22,6 +22,8 @@
 
 namespace gamedb {
 
+inline constexpr const char* kConfigFileName = "TWCFIG.DAT";
+
 enum class GameFile { kUsers, kShips, kMessages, kPlanets, kCorps, kPorts, kSectors, kJournal };
 
 struct GameLimits {

@@ -51,6 +51,10 @@ inline constexpr std::string_view kMaxHopsFile = "MAXHOPS.DAT";
 // the entries after the target are 0.
 using CourseArray = std::array<std::int16_t, kMaxCourse + 1>;
 
+// The lane sectors of FEDSPACE.DAT's text, ascending, each once; lines
+// that name no sector of 1..kMaxSectors are skipped.
+std::vector<std::int16_t> ParseSpaceLanes(std::string_view text);
+
 class Navigator {
  public:
   // enablePathCalculations is the setting EnablePathCalculations; the lane

@@ -54,16 +54,27 @@ bool Navigator::LoadSpaceLanes() {
     files_.ReportIoError(rc, "opening " + std::string(kFedSpaceFile));
     return false;
   }
-  // Every line is kept, however many; lines that are no sector are skipped.
   lanes_.reset();
   laneCount_ = 0;
-  for (const std::string& line : io::SplitLines(content)) {
-    const std::int32_t value = LineValue(line);
-    if (value < 1 || value > kMaxSectors || lanes_.test(static_cast<std::size_t>(value))) continue;
-    lanes_.set(static_cast<std::size_t>(value));
+  for (std::int16_t s : ParseSpaceLanes(content)) {
+    lanes_.set(static_cast<std::size_t>(s));
     ++laneCount_;
   }
   return true;
+}
+
+std::vector<std::int16_t> ParseSpaceLanes(std::string_view text) {
+  // Every line is kept, however many; lines that are no sector are skipped.
+  std::bitset<kMaxSectors + 1> seen;
+  for (const std::string& line : io::SplitLines(std::string(text))) {
+    const std::int32_t value = LineValue(line);
+    if (value < 1 || value > kMaxSectors) continue;
+    seen.set(static_cast<std::size_t>(value));
+  }
+  std::vector<std::int16_t> sectors;
+  for (int s = 1; s <= kMaxSectors; ++s)
+    if (seen.test(static_cast<std::size_t>(s))) sectors.push_back(static_cast<std::int16_t>(s));
+  return sectors;
 }
 
 bool Navigator::CheckPortStamp() {

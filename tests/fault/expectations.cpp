@@ -58,6 +58,9 @@ Expectation Expect(Program program, const Operation& op) {
   }
   if (name == "KALDORNS.INI") return {Expectation::kAsWithoutFile, 0, "", {}};
   if (name == "KALDORNS.LOG") return Ignored({"KALDORNS.LOG"});
+  // The night's line of the history: a failure is reported and the night
+  // stands without it.
+  if (name == "KALDHIST.CSV") return Ignored({"KALDHIST.CSV"});
 
   if (name == "KALDORNS.DAT") {
     if (program == Program::kKaldinst) {
@@ -115,6 +118,7 @@ Expectation Expect(Program program, const Operation& op) {
     for (const char* file : {"TWCORP.DAT", "TWSMF.DAT", "TWPLAN.DAT", "TWPORT.DAT", "TWSECT.DAT", "TWSHIP.DAT",
                              "TWUSER.DAT", "TWOPENG.DAT"})
       e.mayDiffer.push_back(GamePath(file));
+    e.mayDiffer.push_back("KALDHIST.CSV");  // the night's figures with it
     e.annexation = true;
     return e;
   }

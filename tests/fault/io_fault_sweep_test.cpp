@@ -228,7 +228,7 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
 // The settings, state and cache files are written beside themselves and
 // renamed into place; the uninstall file and the log are only appended to
 // (the installer starts both anew, and creates KALDORNS.DAT empty before
-// it writes it whole).
+// it writes it whole), and so is the history of the nights.
 TEST(TextFiles, ReplacedWholeOrAppended) {
   for (Program p : {Program::kKaldinst, Program::kKaldorns, Program::kKaldunin, Program::kKaldrset}) {
     Files fixture = FixtureFor(p);
@@ -244,13 +244,15 @@ TEST(TextFiles, ReplacedWholeOrAppended) {
       if (op.kind == OpKind::kOpen && op.mode == io::OpenMode::kCreate) {
         const bool installerStart = p == Program::kKaldinst &&
                                     (name == "KALDORNS.UI" || name == "KALDORNS.LOG" || name == "KALDORNS.DAT");
-        EXPECT_TRUE(temp || installerStart) << "a file made anew in place";
+        // The history is only appended to; its first night creates it.
+        const bool newHistory = p == Program::kKaldorns && name == "KALDHIST.CSV";
+        EXPECT_TRUE(temp || installerStart || newHistory) << "a file made anew in place";
       }
       if (op.kind == OpKind::kRename) {
         EXPECT_EQ(op.path, op.target + ".new~");
       }
       if (op.kind == OpKind::kWrite && !temp && RecordSizeOf(op.path) == 0 && name != "TWCFIG.DAT") {
-        const bool appended = name == "KALDORNS.LOG" || name == "KALDORNS.UI";
+        const bool appended = name == "KALDORNS.LOG" || name == "KALDORNS.UI" || name == "KALDHIST.CSV";
         EXPECT_TRUE(appended) << "written in place";
       }
     }

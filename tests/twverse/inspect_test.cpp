@@ -184,7 +184,7 @@ TEST(TwverseMap, DrawsTheEmpireItsNeighboursAndTheLanes) {
   for (const char* want : {"<g id=\"sector-50\" class=\"sector home\">", ">HOME</text>",
                            "<g id=\"sector-51\" class=\"sector territory\">",
                            "<g id=\"sector-53\" class=\"sector neutral\">",
-                           "<g id=\"sector-60\" class=\"sector lane\">",  // one warp out, on a lane
+                           "<g id=\"sector-60\" class=\"sector other lane\">",  // one warp out, on a lane
                            "<title>53 -&gt; 60</title>", "class=\"warp territory\"", "class=\"warp neutral\"",
                            "</svg>\n"})
     EXPECT_NE(svg.find(want), std::string::npos) << want;

@@ -1,0 +1,127 @@
+#include "engine/night_history.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "console/calendar.h"
+#include "console/text.h"
+#include "empire/empire_texts.h"
+#include "gamedb/record_ops.h"
+
+namespace engine {
+
+using gamedb::GameConfig;
+using gamedb::Planet;
+using gamedb::Port;
+using gamedb::Sector;
+using gamedb::Ship;
+using gamedb::User;
+
+NightCensus TakeNightCensus(Run& run) {
+  NightCensus c;
+  gamedb::GameFiles& files = run.files;
+  const GameConfig& config = files.config();
+  const int today = config.Get(GameConfig::currentDay);
+  empire::NightFigures& s = c.state;
+
+  Sector sector;
+  for (std::int32_t n = 1; n <= files.limits().sectors; ++n) {
+    files.ReadSector(n, sector);
+    const std::string region = sector.Get(Sector::regionName);
+    if (region == empire::kEmpireRegion) ++s.territory;
+    if (region == empire::kNeutralZoneRegion) ++s.neutralZone;
+  }
+  Planet planet;
+  const std::int32_t planets = files.limits().planets;
+  c.planetInUse.assign(static_cast<std::size_t>(std::max(planets, 0) + 1), false);
+  c.empirePlanet = c.planetInUse;
+  for (std::int32_t n = 1; n <= planets; ++n) {
+    files.ReadPlanet(n, planet);
+    const bool inUse = planet.Get(Planet::inUse) == 1;
+    const bool ours = inUse && planet.Get(Planet::owner) == run.EmpireOwnerCode;
+    c.planetInUse[static_cast<std::size_t>(n)] = inUse;
+    c.empirePlanet[static_cast<std::size_t>(n)] = ours;
+    if (ours) {
+      const int level = std::clamp<int>(planet.Get(Planet::citadelLevel), 0, empire::kHistoryCitadelLevels - 1);
+      ++s.planetsByCitadel[static_cast<std::size_t>(level)];
+    }
+  }
+  Ship ship;
+  const std::int32_t ships = files.limits().ships;
+  c.shipInUse.assign(static_cast<std::size_t>(std::max(ships, 0) + 1), false);
+  for (std::int32_t n = 1; n <= ships; ++n) {
+    files.ReadShip(n, ship);
+    c.shipInUse[static_cast<std::size_t>(n)] = ship.Get(Ship::inUse) == 1;
+  }
+  Port port;
+  const std::int32_t ports = files.limits().ports;
+  c.portActive.assign(static_cast<std::size_t>(std::max(ports, 0) + 1), false);
+  for (std::int32_t n = 1; n <= ports; ++n) {
+    files.ReadPort(n, port);
+    c.portActive[static_cast<std::size_t>(n)] = gamedb::PortExists(port);
+  }
+  User user;
+  for (std::int32_t n = 1; n <= files.limits().users; ++n) {
+    files.ReadUser(n, user);
+    // A commander in his death delay is back on a later day.
+    if (user.Get(User::inUse) == 1 && user.Get(User::secondName).find(empire::kCommanderMark) != std::string::npos &&
+        user.Get(User::lastOn) <= today)
+      ++s.commandersAlive;
+  }
+  gamedb::Message message;
+  const std::int32_t messages = files.RecordCount(gamedb::GameFile::kMessages);
+  for (std::int32_t n = 1; n < messages; ++n) {
+    files.ReadMessage(n, message);
+    c.messages += message.Get(gamedb::Message::to) != 0;
+  }
+  return c;
+}
+
+empire::NightFigures NightFiguresOf(const NightCensus& before, const NightCensus& after, std::int64_t turnsUsed,
+                                    int gameDay, const std::string& date) {
+  empire::NightFigures f = after.state;
+  f.gameDay = gameDay;
+  f.date = date;
+  auto at = [](const std::vector<bool>& v, std::size_t n) { return n < v.size() && v[n]; };
+  for (std::size_t n = 1; n < before.shipInUse.size(); ++n)
+    f.shipsDestroyed += before.shipInUse[n] && !at(after.shipInUse, n);
+  for (std::size_t n = 1; n < before.planetInUse.size(); ++n) {
+    f.planetsDestroyed += before.planetInUse[n] && !at(after.planetInUse, n);
+    f.planetsClaimed += before.planetInUse[n] && !before.empirePlanet[n] && at(after.empirePlanet, n);
+  }
+  for (std::size_t n = 1; n < before.portActive.size(); ++n)
+    f.portsDestroyed += before.portActive[n] && !at(after.portActive, n);
+  f.messagesSent = std::max(after.messages - before.messages, 0);
+  f.turnsUsed = turnsUsed;
+  return f;
+}
+
+int AppendNightHistory(Run& run, const NightCensus& before) {
+  const NightCensus after = TakeNightCensus(run);
+  const console::LocalTime now = run.clock.Now();
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.year % 10000, now.month % 100, now.day % 100);
+  const empire::NightFigures night =
+      NightFiguresOf(before, after, run.turnsUsed, run.files.config().Get(GameConfig::currentDay), date);
+  std::uint64_t size = 0;
+  io::FileHandle handle = io::kNoFile;
+  if (run.io.Open(empire::kHistoryFileName, io::OpenMode::kReadOnly, handle) == 0) {
+    if (run.io.Size(handle, size) != 0) size = 0;
+    run.io.Close(handle);
+  }
+  return io::AppendToFile(run.io, empire::kHistoryFileName, empire::HistoryAppendText(night, size));
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void RecordNightHistory(Run& run, const std::function<void()>& night) {
+  const NightCensus before = TakeNightCensus(run);
+  night();
+  if (const int rc = AppendNightHistory(run, before); rc != 0)
+    run.Status(console::LightRed() + "\xAF Unable to add the night to " + empire::kHistoryFileName + " (" +
+               std::string(gamedb::IoErrorText(rc)) + ")...");
+}
+
+}  // namespace engine

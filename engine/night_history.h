@@ -1,0 +1,40 @@
+// The night's line of the empire's history (KALDHIST.CSV, format in
+// empire/night_history.h). The engine takes a census of the game files
+// before the night's work and after it; the line holds the state after the
+// night and what changed between the two, with the turns the commanders
+// spent (counted as they spend them). The line is written through the run's
+// file door at the end of the night's work, so it belongs to the night.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "empire/night_history.h"
+#include "engine/run.h"
+
+namespace engine {
+
+struct NightCensus {
+  std::vector<bool> shipInUse;    // by ship record number
+  std::vector<bool> planetInUse;  // by planet record number
+  std::vector<bool> empirePlanet;
+  std::vector<bool> portActive;   // by port record number
+  int messages = 0;               // message records addressed to someone
+  empire::NightFigures state;     // territory, planets, commanders
+};
+
+NightCensus TakeNightCensus(Run& run);
+// The figures of the night from the census before it and the one after.
+// date is the night's date on the computer's clock, YYYY-MM-DD.
+empire::NightFigures NightFiguresOf(const NightCensus& before, const NightCensus& after, std::int64_t turnsUsed,
+                                    int gameDay, const std::string& date);
+// Appends the night's line to the history in the working directory (the
+// header too when the file is new). Returns 0 or the failing step's code.
+int AppendNightHistory(Run& run, const NightCensus& before);
+// The night's work between the two censuses, then its line; a line that
+// cannot be written is reported and the night stands.
+void RecordNightHistory(Run& run, const std::function<void()>& night);
+
+}  // namespace engine
