@@ -124,18 +124,18 @@ std::string MapSvg(const EmpireMap& map, const MapLayout& layout, bool standalon
   }
   entries.push_back({"<circle cx=\"8\" cy=\"0\" r=\"6\" fill=\"#e4e4e4\" stroke=\"#2ca02c\" stroke-width=\"3\"/>",
                      "space lane sector (green ring)"});
-  auto mark = [](bool MapSector::*field) {
+  auto marked = [](bool MapSector::*field) {
     MapSector m;
     m.*field = true;
     return m;
   };
   const std::pair<MapSector, const char*> markKeys[] = {
-      {mark(&MapSector::port), "port"},
-      {mark(&MapSector::empirePlanet), "planet of the empire"},
-      {mark(&MapSector::playerPlanet), "planet of a player"},
-      {mark(&MapSector::commander), "commander of the empire"},
-      {mark(&MapSector::fighters), "the empire's fighters"},
-      {mark(&MapSector::mines), "the empire's mines"},
+      {marked(&MapSector::port), "port"},
+      {marked(&MapSector::empirePlanet), "planet of the empire"},
+      {marked(&MapSector::playerPlanet), "planet of a player"},
+      {marked(&MapSector::commander), "commander of the empire"},
+      {marked(&MapSector::fighters), "the empire's fighters"},
+      {marked(&MapSector::mines), "the empire's mines"},
   };
   for (const auto& [mark, label] : markKeys) {
     std::ostringstream glyph;
