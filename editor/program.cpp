@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "io/file_io.h"
+#include "io/own_files.h"
 #include "console/runtime.h"
 #include "editor/editor.h"
 #include "frame/command_line.h"
@@ -81,7 +82,8 @@ int Main(int argc, char** argv) {
   }
   std::string failure;
   try {
-    auto io = io::MakePosixFileIo();
+    auto disk = io::MakePosixFileIo();
+    auto io = std::make_unique<io::OwnFilesAnyCase>(*disk);  // kaldorns.ini is KALDORNS.INI
     tui::RealSleeper sleeper;
     tui::Canvas canvas(*terminal, terminal.get());
     tui::Context ui{canvas, *terminal, sleeper, true};

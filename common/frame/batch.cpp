@@ -10,6 +10,7 @@
 #include "console/program_exit.h"
 #include "console/signals.h"
 #include "console/text.h"
+#include "io/own_files.h"
 
 namespace frame {
 
@@ -154,6 +155,21 @@ int RunProgram(BatchContext& ctx, const std::function<int()>& work) {
   return code;
 }
 
+bool RefuseOwnNameClashes(BatchContext& ctx) {
+  using namespace console;
+  const auto clashes = io::OwnNameClashes(ctx.io, "");
+  for (const std::vector<std::string>& names : clashes) {
+    std::string list;
+    for (std::size_t k = 0; k < names.size(); ++k)
+      list += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+    ctx.console.FatalLine(Red() + "\xAF " + LightRed() + list + Red() + " are one file in two cases: keep one.",
+                          false);
+  }
+  if (clashes.empty()) return false;
+  ctx.console.FatalLine(Red() + "\xAF Nothing was changed.  Unable to continue...", false);
+  return true;
+}
+
 int BatchMain(int argc, char** argv, const ProgramInfo& info,
               const std::function<int(BatchContext&, const CommandLine&)>& run) {
   CommandLine line = ParseCommandLine(argc, argv, info.options);
@@ -161,17 +177,18 @@ int BatchMain(int argc, char** argv, const ProgramInfo& info,
 
   console::InstallInterruptHandlers();
   auto clock = console::MakeRunClock();
-  auto io = io::MakePosixFileIo();
+  auto disk = io::MakePosixFileIo();
+  io::OwnFilesAnyCase io(*disk);
   int code = 0;
   try {
     auto screen = console::MakeStdoutScreen();
     // Declared first, so released last: after the log's trailer.
     io::RunLock lock;
-    BatchContext ctx(*io, *screen, *clock, console::RunSeed(*clock));
+    BatchContext ctx(io, *screen, *clock, console::RunSeed(*clock));
     ctx.lock = &lock;
     ctx.programName = info.name;
     ctx.TakeLock("");
-    code = run(ctx, line);
+    code = RefuseOwnNameClashes(ctx) ? 1 : run(ctx, line);
   } catch (const console::ProgramExit& e) {
     code = e.code;
   }

@@ -86,6 +86,11 @@ class BatchContext {
   void RestoreScreen();
 };
 
+// Two names of one of the system's files that differ only in case (see
+// io/own_files.h) in the working directory: reports each and returns true,
+// and the program ends with exit code 1 before any work.
+bool RefuseOwnNameClashes(BatchContext& ctx);
+
 // Runs a program's work: a fatal end (ProgramExit) becomes its exit code,
 // and the screen is restored either way.
 int RunProgram(BatchContext& ctx, const std::function<int()>& work);

@@ -1,0 +1,54 @@
+#include "io/own_files.h"
+
+#include <algorithm>
+
+namespace io {
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+bool IsOwnName(const std::string& upper) {
+  return std::any_of(std::begin(kOwnFileNames), std::end(kOwnFileNames),
+                     [&](const char* name) { return upper == name; });
+}
+
+}  // namespace
+
+std::string OwnFilesAnyCase::Resolve(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string upper = Upper(base);
+  if (!IsOwnName(upper)) return path;
+  const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::vector<std::string> names;
+  if (inner_.ListDirectory(slash == 0 ? "/" : dir, names) != 0) return path;
+  std::string found;
+  for (const std::string& name : names) {
+    if (Upper(name) != upper) continue;
+    if (name == base) return path;  // the name as written wins a clash
+    if (found.empty()) found = name;
+  }
+  return prefix + (found.empty() ? upper : found);
+}
+
+std::vector<std::vector<std::string>> OwnNameClashes(FileIo& io, const std::string& dir) {
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> clashes;
+  if (io.ListDirectory(dir, names) != 0) return clashes;
+  std::sort(names.begin(), names.end());
+  for (const char* own : kOwnFileNames) {
+    std::vector<std::string> same;
+    for (const std::string& name : names)
+      if (Upper(name) == own) same.push_back(name);
+    if (same.size() > 1) clashes.push_back(same);
+  }
+  return clashes;
+}
+
+}  // namespace io
