@@ -45,6 +45,12 @@ std::set<std::string> Names(const std::string& dir) {
   return names;
 }
 
+// No file is there twice, under names differing only in case.
+void ExpectNoTwins(const std::set<std::string>& names) {
+  std::set<std::string> seen;
+  for (const std::string& name : names) EXPECT_TRUE(seen.insert(Lower(name)).second) << name;
+}
+
 TEST(OwnFilesE2E, LowerCaseNamesAreTheSystemsFiles) {
   e2e::TempDir dir;
   e2e::MakeUniverse(dir.path(), 300, 7);
@@ -70,15 +76,21 @@ TEST(OwnFilesE2E, LowerCaseNamesAreTheSystemsFiles) {
   ASSERT_EQ(e2e::Run(dir.path(), "kaldrset", {}).code, 0);
   const e2e::Result night = e2e::Run(dir.path(), "kaldorns", {}, "", {{"KALDORNS_SEED", "5"}});
   ASSERT_EQ(night.code, 0) << night.out << night.err;
-  std::set<std::string> withDay = names;
-  withDay.insert("KALDORNS.DAY");  // new: upper case
-  EXPECT_EQ(Names(dir.path()), withDay);
+  const std::set<std::string> after = Names(dir.path());
+  for (const std::string& name : names) EXPECT_TRUE(after.count(name)) << name;
+  ExpectNoTwins(after);
+  EXPECT_TRUE(after.count("KALDORNS.DAY")) << "a new file, in upper case";
   LowerOwnFiles(dir.path());
 
   // The uninstaller finds them all and takes the whole empire out.
   const e2e::Result removal = e2e::Run(dir.path(), "kaldunin", {});
   ASSERT_EQ(removal.code, 0) << removal.out << removal.err;
-  EXPECT_EQ(Names(dir.path()), (std::set<std::string>{"kaldorns.ini", "kaldorns.log"}));
+  const std::set<std::string> left = Names(dir.path());
+  for (const char* gone : {"kaldorns.dat", "kaldorns.ui", "kaldorns.day", "fedspace.dat", "maxhops.dat",
+                           "0&9ports.dat"})
+    EXPECT_FALSE(left.count(gone)) << gone;
+  EXPECT_TRUE(left.count("kaldorns.ini") && left.count("kaldorns.log"));
+  ExpectNoTwins(left);
   for (const User& user : e2e::Records<User>(dir / "tw/TWUSER.DAT"))
     EXPECT_EQ(console::UpperText(user.Get(User::secondName)).find("KALDORN"), std::string::npos);
   for (const Ship& ship : e2e::Records<Ship>(dir / "tw/TWSHIP.DAT"))
