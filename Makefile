@@ -41,10 +41,10 @@ check-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
-# Only the programs the demonstration runs; KALDORNS_SEED fixes its draws.
+# Only the programs the demonstration runs (its draws and clock are fixed).
 demo: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target kaldorns kaldinst kaldunin kaldrset twverse
-	@KALDORNS_SEED=2026 sh scripts/demo.sh $(BUILD)/bin
+	@sh scripts/demo.sh $(BUILD)/bin
 
 install: all
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)

@@ -68,8 +68,7 @@ int Main(int argc, char** argv) {
   if (std::optional<std::string> dir = line.Value("dir")) {
     if (dir->empty()) return UsageError("option '--dir' needs a directory");
     if (::chdir(dir->c_str()) != 0) {
-      std::fprintf(stderr, "kaldcfg: cannot work in %s: %s\n", dir->c_str(), std::strerror(errno));
-      return frame::kUsageError;
+      return UsageError("cannot work in " + *dir + ": " + std::strerror(errno));
     }
   }
 

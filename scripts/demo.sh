@@ -3,6 +3,10 @@
 # empire installed into it, a week of game days with a look at the empire
 # after each, a map of it, and the uninstall.
 set -e
+# The week is replayed exactly: the programs' draws and clock are fixed, so
+# the output is the one the README shows.
+export KALDORNS_SEED=2026
+export KALDORNS_CLOCK="2026-12-22 03:00:00"
 bin=${1:-build/bin}
 bin=$(cd "$bin" && pwd)
 here=$(cd "$(dirname "$0")/.." && pwd)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/glyphs.h"
 #include "console/signals.h"
 #include "console/text.h"
 
@@ -206,6 +207,12 @@ void Console::ReportWrite(std::string_view text, std::uint8_t colour) {
 
 namespace {
 
+// Standard error in the character set of the locale, as the screen.
+const Glyphs& ErrorGlyphs() {
+  static const Glyphs glyphs = Glyphs::ForLocale();
+  return glyphs;
+}
+
 // Standard output and standard error open on the same file (2>&1, cron, a
 // systemd unit): the screen's copy of a report already reached it.
 bool ErrorsShareTheScreen() {
@@ -219,7 +226,7 @@ bool ErrorsShareTheScreen() {
 void Console::ReportLine() {
   DirectLine();
   if (!screen_.IsTerminal() && !ErrorsShareTheScreen()) {
-    std::string line = Cp437ToUtf8(report_) + "\n";
+    std::string line = ErrorGlyphs().Text(report_) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
   }
@@ -229,7 +236,7 @@ void Console::ReportLine() {
 void Console::FatalLine(std::string_view text, bool log) {
   StatusLine(text, true, log);
   if (!screen_.IsTerminal() && !ErrorsShareTheScreen()) {
-    std::string line = Cp437ToUtf8(StripAnsi(Cut(text))) + "\n";
+    std::string line = ErrorGlyphs().Text(StripAnsi(Cut(text))) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
   }

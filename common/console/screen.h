@@ -92,10 +92,15 @@ class VirtualScreen : public Screen {
 // The screen for standard output: the terminal screen when it is a terminal,
 // else the plain one. Colour on the terminal only when NO_COLOR is unset; a
 // terminal with TERM "dumb" cannot place the cursor either and gets the plain
-// screen. The terminal is restored when the screen is destroyed.
+// screen. The terminal is restored when the screen is destroyed. Both show
+// the glyphs in the character set of the locale (glyphs.h); the forms
+// without glyphs use UTF-8.
+class Glyphs;
 std::unique_ptr<Screen> MakeStdoutScreen();
 std::unique_ptr<Screen> MakeTerminalScreen(std::FILE* out, bool colour);
+std::unique_ptr<Screen> MakeTerminalScreen(std::FILE* out, bool colour, const Glyphs& glyphs);
 std::unique_ptr<Screen> MakePlainScreen(std::FILE* out);
+std::unique_ptr<Screen> MakePlainScreen(std::FILE* out, const Glyphs& glyphs);
 
 // CP437 byte to its UTF-8 form (control bytes 0-31 map to themselves).
 std::string Cp437ToUtf8(std::uint8_t ch);

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "console/glyphs.h"
 #include "console/screen.h"
 
 namespace console {
@@ -16,12 +18,13 @@ namespace {
 
 constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
-// ANSI/VT100 in UTF-8. The window is the terminal's scroll region when it
+// ANSI/VT100, the glyphs in the terminal's character set. The window is the terminal's scroll region when it
 // spans the full width (then a line feed at its bottom scrolls the terminal
 // itself); a narrower window is scrolled by redrawing its rows.
 class TerminalScreen : public Screen {
  public:
-  TerminalScreen(std::FILE* out, bool colour) : out_(out), colour_(colour) {
+  TerminalScreen(std::FILE* out, bool colour, Glyphs glyphs)
+      : out_(out), colour_(colour), glyphs_(std::move(glyphs)) {
     Emit("\x1b[r");
     SyncAttribute();
     Emit("\x1b[2J\x1b[H");
@@ -56,7 +59,7 @@ class TerminalScreen : public Screen {
                          !(column == kColumns && row == kRows);
     SyncCursor();
     SyncAttribute();
-    Emit(Cp437GlyphUtf8(ch));
+    Emit(glyphs_.Of(ch));
     if (scrolls) {
       // The model wraps and scrolls; the terminal must scroll with it.
       model_.Put(ch);
@@ -196,27 +199,28 @@ class TerminalScreen : public Screen {
         model_.SetAttribute(cell.attribute);
         SyncAttribute();
         model_.SetAttribute(keep);
-        Emit(Cp437GlyphUtf8(cell.ch));
+        Emit(glyphs_.Of(cell.ch));
       }
     }
   }
 
   std::FILE* out_;
   bool colour_;
+  Glyphs glyphs_;
   VirtualScreen model_;
   int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
   bool dirty_ = false;
   int shownAttribute_ = -1;
 };
 
-// Lines of UTF-8 text for a pipe or a file: no escape sequences. The cells of
+// Lines of text in the locale's character set for a pipe or a file: no escape sequences. The cells of
 // the line being written are kept until its line feed; cursor moves within
 // the line overwrite them, a move to another row or a clear ends the line.
 // A line has no right edge: text past column 80 goes on on the same line, so
 // captured output holds each status line whole, as the log does.
 class PlainScreen : public Screen {
  public:
-  explicit PlainScreen(std::FILE* out) : out_(out) {}
+  PlainScreen(std::FILE* out, Glyphs glyphs) : out_(out), glyphs_(std::move(glyphs)) {}
   ~PlainScreen() override {
     EndLine(false);
     std::fflush(out_);
@@ -290,7 +294,7 @@ class PlainScreen : public Screen {
 
   void Send(std::size_t from, std::size_t to) {
     std::string s;
-    for (std::size_t i = from; i < to; ++i) s += Cp437GlyphUtf8(static_cast<std::uint8_t>(line_[i]));
+    for (std::size_t i = from; i < to; ++i) s += glyphs_.Of(static_cast<std::uint8_t>(line_[i]));
     std::fwrite(s.data(), 1, s.size(), out_);
   }
 
@@ -307,6 +311,7 @@ class PlainScreen : public Screen {
   }
 
   std::FILE* out_;
+  Glyphs glyphs_;
   std::string line_;
   std::size_t printed_ = 0;
   int column_ = 1, row_ = 1;
@@ -315,21 +320,30 @@ class PlainScreen : public Screen {
 
 }  // namespace
 
-std::unique_ptr<Screen> MakeTerminalScreen(std::FILE* out, bool colour) {
-  return std::make_unique<TerminalScreen>(out, colour);
+std::unique_ptr<Screen> MakeTerminalScreen(std::FILE* out, bool colour, const Glyphs& glyphs) {
+  return std::make_unique<TerminalScreen>(out, colour, glyphs);
 }
 
-std::unique_ptr<Screen> MakePlainScreen(std::FILE* out) { return std::make_unique<PlainScreen>(out); }
+std::unique_ptr<Screen> MakeTerminalScreen(std::FILE* out, bool colour) {
+  return MakeTerminalScreen(out, colour, Glyphs::Utf8());
+}
+
+std::unique_ptr<Screen> MakePlainScreen(std::FILE* out, const Glyphs& glyphs) {
+  return std::make_unique<PlainScreen>(out, glyphs);
+}
+
+std::unique_ptr<Screen> MakePlainScreen(std::FILE* out) { return MakePlainScreen(out, Glyphs::Utf8()); }
 
 std::unique_ptr<Screen> MakeStdoutScreen() {
   const char* term = std::getenv("TERM");
   const bool dumb = term && std::strcmp(term, "dumb") == 0;
   // A dumb terminal cannot place the cursor either, so it gets plain lines.
-  if (!::isatty(STDOUT_FILENO) || dumb) return MakePlainScreen(stdout);
+  const Glyphs glyphs = Glyphs::ForLocale();
+  if (!::isatty(STDOUT_FILENO) || dumb) return MakePlainScreen(stdout, glyphs);
   // NO_COLOR counts when it is set to something, as its convention says.
   const char* noColour = std::getenv("NO_COLOR");
   const bool colour = noColour == nullptr || *noColour == '\0';
-  return MakeTerminalScreen(stdout, colour);
+  return MakeTerminalScreen(stdout, colour, glyphs);
 }
 
 }  // namespace console

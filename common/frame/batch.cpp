@@ -69,8 +69,8 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
     return kUsageError;
   }
   if (!line.dir.empty() && ::chdir(line.dir.c_str()) != 0) {
-    std::fprintf(stderr, "%s: cannot work in %s: %s\n", info.name, line.dir.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s\n",
+                 UsageErrorLine(info.name, "cannot work in " + line.dir + ": " + std::strerror(errno)).c_str());
     return kUsageError;
   }
   return std::nullopt;

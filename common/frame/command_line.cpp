@@ -135,8 +135,7 @@ ParsedLine ParseArguments(const std::vector<std::string>& args, std::span<const 
   opterr = 0;
   int c;
   while ((c = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr)) != -1) {
-    const std::string current =
-        optind >= 1 && optind - 1 < argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
+    const std::string current = optind >= 1 && optind - 1 < argc ? argv[static_cast<std::size_t>(optind - 1)] : "";
     if (c == '?') {
       if (optopt > 0 && optopt < 256 && current.rfind("--", 0) != 0) {
         line.error = std::string("unrecognized option '-") + static_cast<char>(optopt) + "'";
@@ -167,11 +166,11 @@ std::string UsageErrorLine(std::string_view program, std::string_view error) {
 
 std::string VersionText(std::string_view program) {
   return std::string(program) + " " KALDORNS_VERSION
-         "\n"
-         "Copyright (C) 2026 The Kaldorns for Linux developers.\n"
-         "License MIT: <https://opensource.org/licenses/MIT>.\n"
-         "This is free software: you are free to change and redistribute it.\n"
-         "There is NO WARRANTY, to the extent permitted by law.\n";
+                                "\n"
+                                "Copyright (C) 2026 The Kaldorns for Linux developers.\n"
+                                "License MIT: <https://opensource.org/licenses/MIT>.\n"
+                                "This is free software: you are free to change and redistribute it.\n"
+                                "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace frame

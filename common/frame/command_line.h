@@ -25,9 +25,9 @@ namespace frame {
 inline constexpr int kUsageError = console::kExitUsage;
 
 struct Option {
-  const char* name;          // "dir" for --dir
-  char shortName;            // 'h' for -h, or 0
-  const char* value;         // "DIR" when the option takes a value, else nullptr
+  const char* name;   // "dir" for --dir
+  char shortName;     // 'h' for -h, or 0
+  const char* value;  // "DIR" when the option takes a value, else nullptr
 };
 
 struct ParsedLine {
@@ -45,8 +45,7 @@ struct ParsedLine {
 // Parses args (without the program's name). With keyboardSwitches the
 // switches K and NOIDLE are taken out and recorded; without, they are
 // options like any other.
-ParsedLine ParseArguments(const std::vector<std::string>& args, std::span<const Option> options,
-                          bool keyboardSwitches);
+ParsedLine ParseArguments(const std::vector<std::string>& args, std::span<const Option> options, bool keyboardSwitches);
 
 // "kaldrset: unrecognized option '--dri'; see 'kaldrset --help'"
 std::string UsageErrorLine(std::string_view program, std::string_view error);

@@ -1,11 +1,18 @@
 #include "game_files.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "console/calendar.h"
 #include "console/program_exit.h"
 #include "console/signals.h"
 #include "console/text.h"
+
+#ifndef KALDORNS_EXAMPLE_SETTINGS
+#define KALDORNS_EXAMPLE_SETTINGS "/usr/share/kaldorns/kaldorns.ini.example"
+#endif
 
 namespace gamedb {
 
@@ -188,6 +195,22 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
   if (gamePath_.empty() || gamePath_.back() != '/') gamePath_ += '/';
   for (auto& f : files_) f.fullName.clear();
 
+  if (pathToTw.empty() && !io::FileExists(io_, "KALDORNS.INI")) {
+    // No settings at all (cron starts in $HOME, say): not a game path to
+    // fix but a file to make, here.
+    std::string here = ".";
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+      here = cwd;
+      std::free(cwd);
+    }
+    out_.ReportWrite("No KALDORNS.INI in " + here + ".", 4);
+    out_.ReportLine();
+    out_.ReportWrite("Make one there with kaldcfg, or copy the example and set PathToTW in it:", 2);
+    out_.ReportLine();
+    out_.ReportWrite("cp " KALDORNS_EXAMPLE_SETTINGS " KALDORNS.INI", 2);
+    out_.ReportLine();
+    return false;
+  }
   const std::string fullName = ResolveName(kConfigName);
   io::FileHandle h = io::kNoFile;
   if (CheckIOResult(io_.Open(fullName, io::OpenMode::kReadWrite, h), "Opening " + fullName)) {

@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <iostream>
+
 #include <string>
 #include <vector>
 
@@ -78,34 +81,53 @@ TEST(Docs, TheSettingsPageIsWhatTheKeyTableMakes) {
   }
 }
 
-TEST(Packaging, TheDebianPackageInstallsRunsAndIsRemoved) {
-  if (!Have("cpack") || !Have("dpkg-deb") || !Have("dpkg")) GTEST_SKIP() << "cpack or dpkg is not installed";
-  if (!e2e::FileExists(kBuild + "/CPackConfig.cmake")) GTEST_SKIP() << "no CPackConfig.cmake in " << kBuild;
+// The package as a distribution builds it: dpkg-buildpackage from a copy of
+// the source tree (without the tests, which this run already is), lintian
+// --pedantic with no error and no warning, then dpkg -i and -r in a scratch
+// root with a database of its own, so the machine running the test is left
+// alone. A sanitizer build leaves it to the normal one.
+TEST(Packaging, TheDebianPackageBuildsPassesLintianInstallsAndIsRemoved) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the normal build checks the package";
+#endif
+  if (const char* inside = std::getenv("KALDORNS_IN_PACKAGE_BUILD"); inside && *inside)
+    GTEST_SKIP() << "running inside a package build";
+  for (const char* tool : {"dpkg-buildpackage", "dh", "lintian", "dpkg-deb", "dpkg"})
+    if (!Have(tool)) GTEST_SKIP() << tool << " is not installed (make deps installs it)";
   e2e::TempDir work;
-  e2e::Result pack = Shell(work.path(), "cpack -G DEB --config '" + kBuild + "/CPackConfig.cmake' -B out 2>&1");
-  ASSERT_EQ(pack.code, 0) << pack.out;
-  e2e::Result found = Shell(work.path(), "ls out/*.deb");
-  ASSERT_EQ(found.code, 0) << pack.out;
+  // The tree as it would be checked out: git's files when there is a git
+  // checkout, else the source directory without its build directories.
+  e2e::Result copy = Shell(work.path(),
+                           "mkdir src && cd '" + kSource + "' && "
+                           "if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then "
+                           "  git ls-files -co --exclude-standard | while IFS= read -r f; do [ -e \"$f\" ] && printf '%s\\n' \"$f\"; done"
+                           "  | tar -cf - -T - ; "
+                           "else tar --exclude='./build*' --exclude=./demo --exclude=./.git -cf - . ; fi"
+                           " | tar -xf - -C '" + work.path() + "/src' 2>&1");
+  ASSERT_EQ(copy.code, 0) << copy.out;
+  e2e::Result build = Shell(work.path() + "/src",
+                            "DEB_BUILD_OPTIONS='nocheck parallel=4' dpkg-buildpackage -us -uc -b -Pnocheck 2>&1");
+  ASSERT_EQ(build.code, 0) << build.out.substr(build.out.size() > 6000 ? build.out.size() - 6000 : 0);
+  e2e::Result found = Shell(work.path(), "ls kaldorns_*.deb");
+  ASSERT_EQ(found.code, 0) << found.out;
   const std::string deb = work.path() + "/" + found.out.substr(0, found.out.find('\n'));
+
+  e2e::Result lintian = Shell(work.path(), "lintian --pedantic --info --display-info '" + deb + "' 2>&1");
+  for (const std::string& line : {std::string("\nE: "), std::string("\nW: ")})
+    EXPECT_EQ(("\n" + lintian.out).find(line), std::string::npos) << lintian.out;
+  std::cout << "lintian --pedantic:\n" << lintian.out;
 
   e2e::Result contents = Shell(work.path(), "dpkg-deb -c '" + deb + "'");
   ASSERT_EQ(contents.code, 0) << contents.err;
-  for (const char* file : {"./usr/bin/kaldorns", "./usr/bin/kaldinst", "./usr/bin/kaldunin", "./usr/bin/kaldrset",
-                           "./usr/bin/kaldcfg", "./usr/bin/twverse", "./usr/share/man/man1/kaldorns.1",
-                           "./usr/share/man/man5/kaldorns.ini.5", "./usr/share/doc/kaldorns/kaldorns.ini.example",
-                           "./usr/share/doc/kaldorns/sysop-guide.md"})
+  for (const char* file :
+       {"./usr/bin/kaldorns", "./usr/bin/kaldinst", "./usr/bin/kaldunin", "./usr/bin/kaldrset", "./usr/bin/kaldcfg",
+        "./usr/bin/twverse", "./usr/share/man/man1/kaldorns.1.gz", "./usr/share/man/man5/kaldorns.ini.5.gz",
+        "./usr/share/kaldorns/kaldorns.ini.example", "./usr/share/doc/kaldorns/examples/kaldorns.ini.example",
+        "./usr/share/doc/kaldorns/copyright", "./usr/share/doc/kaldorns/changelog.gz",
+        "./usr/share/doc/kaldorns/sysop-guide.md.gz"})
     EXPECT_NE(contents.out.find(std::string(file) + "\n"), std::string::npos) << file << "\n" << contents.out;
-  e2e::Result info = Shell(work.path(), "dpkg-deb -f '" + deb + "' Package Version");
-  EXPECT_NE(info.out.find("Package: kaldorns"), std::string::npos) << info.out;
+  EXPECT_EQ(contents.out.find("LICENSE"), std::string::npos) << "the licence is in the copyright file";
 
-  // Unpacked, the programs run from where they landed.
-  ASSERT_EQ(Shell(work.path(), "dpkg-deb -x '" + deb + "' unpacked").code, 0);
-  e2e::Result version = e2e::Run(work.path(), work.path() + "/unpacked/usr/bin/kaldorns", {"--version"});
-  EXPECT_EQ(version.code, 0) << version.err;
-  EXPECT_EQ(version.out.rfind("kaldorns ", 0), 0u) << version.out;
-
-  // Installed and removed with dpkg, into a scratch root with a database
-  // of its own, so the machine running the test is left alone.
   const std::string root = work.path() + "/root";
   ASSERT_EQ(Shell(work.path(), "mkdir -p root/var/lib/dpkg/info root/var/lib/dpkg/updates && "
                                ": > root/var/lib/dpkg/status && : > root/var/lib/dpkg/available")
@@ -115,14 +137,14 @@ TEST(Packaging, TheDebianPackageInstallsRunsAndIsRemoved) {
                            "--log=/dev/null ";
   e2e::Result install = Shell(work.path(), dpkg + "-i '" + deb + "' 2>&1");
   ASSERT_EQ(install.code, 0) << install.out;
-  EXPECT_TRUE(e2e::FileExists(root + "/usr/bin/kaldorns"));
-  version = e2e::Run(work.path(), root + "/usr/bin/kaldorns", {"--version"});
-  EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out.rfind("kaldorns ", 0), 0u) << version.out;
+  e2e::Result version = e2e::Run(work.path(), root + "/usr/bin/kaldorns", {"--version"});
+  EXPECT_EQ(version.code, 0) << version.err;
+  EXPECT_EQ(version.out.rfind("kaldorns 2.0.0\n", 0), 0u) << version.out;
   e2e::Result remove = Shell(work.path(), dpkg + "-r kaldorns 2>&1");
   ASSERT_EQ(remove.code, 0) << remove.out;
-  EXPECT_FALSE(e2e::FileExists(root + "/usr/bin/kaldorns"));
-  EXPECT_FALSE(e2e::FileExists(root + "/usr/share/man/man5/kaldorns.ini.5"));
+  // Nothing of the package is left: only dpkg's own database.
+  e2e::Result left = Shell(root, "find . -path ./var/lib/dpkg -prune -o -type f -print");
+  EXPECT_EQ(left.out, "") << left.out;
 }
 
 }  // namespace

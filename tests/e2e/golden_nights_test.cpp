@@ -40,7 +40,7 @@ std::string ListingPath() { return std::string(KALDORNS_SOURCE_DIR) + "/tests/e2
 
 // The moment of night d: 23:45 on consecutive days of March 1989.
 std::string ClockOf(int d) {
-  char text[32];
+  char text[64];  // room for any int, as the format check wants
   std::snprintf(text, sizeof text, "1989-03-%02d 23:45:%02d.%02d", 7 + d, 10 + d, 20 + d);
   return text;
 }

@@ -59,6 +59,7 @@ TEST(OpenGameConfig, AddsTheSlashAndCopiesTheLimits) {
 
 TEST(OpenGameConfig, EmptyPathIsTheRoot) {
   fixture::GameHarness h;
+  h.io.SetFile("KALDORNS.INI", std::string("\r\n[GLOBAL]\r\nPathToTW=\r\n"));
   h.io.SetFile("/TWCFIG.DAT", fixture::FileBytes(std::vector{fixture::MakeUniverse().config}));
   EXPECT_TRUE(h.files.OpenGameConfig(""));
   EXPECT_EQ(h.files.gamePath(), "/");
@@ -66,9 +67,26 @@ TEST(OpenGameConfig, EmptyPathIsTheRoot) {
 
 TEST(OpenGameConfig, EmptyPathThatFindsNothingSaysWhatToSet) {
   fixture::GameHarness h;
+  h.io.SetFile("KALDORNS.INI", std::string("\r\n[GLOBAL]\r\nPathToTW=\r\n"));
   EXPECT_FALSE(h.files.OpenGameConfig(""));
   EXPECT_EQ(h.ScreenText(), Join({"**ERROR** [2] - File not found.", "This error occurred: Opening /TWCFIG.DAT",
                                   "PathToTW in KALDORNS.INI is empty: set it to the directory of the game's files."}));
+}
+
+// Without a settings file the empty path is the built-in one: the report
+// names the missing file and how to make it, and no game file is looked for
+// at the root (where one would be found all the same).
+TEST(OpenGameConfig, NoSettingsFileSaysWhereAndHowToMakeOne) {
+  fixture::GameHarness h;
+  h.io.SetFile("/TWCFIG.DAT", fixture::FileBytes(std::vector{fixture::MakeUniverse().config}));
+  EXPECT_FALSE(h.files.OpenGameConfig(""));
+  const std::string text = h.ScreenText();
+  EXPECT_EQ(text.rfind("No KALDORNS.INI in /", 0), 0u) << text;
+  EXPECT_NE(text.find("\nMake one there with kaldcfg, or copy the example and set PathToTW in it:\n"
+                      "cp " KALDORNS_EXAMPLE_SETTINGS " KALDORNS.INI"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("TWCFIG"), std::string::npos) << text;
 }
 
 TEST(OpenGameConfig, FailuresAreReportedAndReturnFalse) {

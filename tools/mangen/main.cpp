@@ -176,7 +176,7 @@ std::string Page() {
   }
   p << ".SH FILES\n"
     << ".TP\n.B KALDORNS.INI\nthis file, in the working directory\n"
-    << ".TP\n.B /usr/share/doc/kaldorns/kaldorns.ini.example\n"
+    << ".TP\n.B /usr/share/kaldorns/kaldorns.ini.example\n"
     << "the editor's defaults, to copy and adapt (under the installation prefix)\n"
     << ".SH EXAMPLE\n"
     << "The lines a new installation usually changes:\n"

@@ -301,11 +301,17 @@ int Run(const std::vector<std::string>& args, Environment& env) {
     env.out << kUsageText << kHelpText;
     return kDone;
   }
-  if (command == "--version") {
-    env.out << frame::VersionText("twverse");
+  if (command.rfind("-", 0) == 0) {  // --version, or an option before the command
+    static constexpr frame::Option kTop[] = {{"help", 'h', nullptr}, {"version", 0, nullptr}};
+    const frame::ParsedLine line = frame::ParseArguments({command}, kTop, false);
+    if (!line.error.empty()) return UsageError(env, line.error);
+    if (line.Has("version")) {
+      env.out << frame::VersionText("twverse");
+      return kDone;
+    }
+    env.out << kUsageText << kHelpText;
     return kDone;
   }
-  if (command.rfind("-", 0) == 0) return UsageError(env, "unrecognized option '" + command + "'");
   try {
     if (command == "make") return Make(args, env);
     if (command == "dump") return Dump(args, env);

@@ -49,8 +49,7 @@ std::vector<Night> SplitNights(const std::vector<std::string>& lines) {
   std::vector<Night> nights;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const bool header = i + 2 < lines.size() && console::StripAnsi(lines[i]) == separator &&
-                        IsDateLine(console::StripAnsi(lines[i + 1])) &&
-                        console::StripAnsi(lines[i + 2]) == separator;
+                        IsDateLine(console::StripAnsi(lines[i + 1])) && console::StripAnsi(lines[i + 2]) == separator;
     if (header) {
       const std::string date = console::StripAnsi(lines[i + 1]).substr(0, 8);
       if (nights.empty() || nights.back().date != date) nights.push_back({date, 0, {}});
@@ -144,8 +143,8 @@ int ShowLog(const std::vector<std::string>& args, Environment& env) {
   for (int k = from; k < to; ++k) {
     const Night& n = nights[static_cast<std::size_t>(k)];
     env.out << "== night " << k + 1 << " of " << count << ": "
-            << (n.date.empty() ? "before the first run header" : n.date + ", " + std::to_string(n.runs) +
-                                                                       (n.runs == 1 ? " run" : " runs"))
+            << (n.date.empty() ? "before the first run header"
+                               : n.date + ", " + std::to_string(n.runs) + (n.runs == 1 ? " run" : " runs"))
             << "\n";
     for (const std::string& l : n.lines) env.out << ShowLine(l, colour) << "\n";
   }
