@@ -108,9 +108,9 @@ TEST(CommandLine, TheBatchProgramsRunInDirWithTheSwitchesGiven) {
 TEST(CommandLine, KalduninAndKaldrsetReadTheirParameterFile) {
   RunCases({"kaldunin", "kaldrset"},
            {
-               {{"--dir", "{dir}", "@gone.par"}, 0, 'o', "Error opening parameter file: gone.par."},
-               {{"--dir", "{dir}", "--", "-x@gone.par"}, 0, 'o', "Error opening parameter file: gone.par."},
-               {{"node7", "--dir={dir}", "/K", "@gone.par"}, 0, 'o', "Error opening parameter file: gone.par."},
+               {{"--dir", "{dir}", "@gone.par"}, 1, 'o', "Error opening parameter file: gone.par."},
+               {{"--dir", "{dir}", "--", "-x@gone.par"}, 1, 'o', "Error opening parameter file: gone.par."},
+               {{"node7", "--dir={dir}", "/K", "@gone.par"}, 1, 'o', "Error opening parameter file: gone.par."},
            });
 }
 
