@@ -98,7 +98,7 @@ const Files& Installed(int half, bool tame, int bestClass) {
   options.seed = 5;
   const twverse::Universe u = twverse::MakeUniverse(options);
   io::MemoryFileIo io;
-  twverse::WriteUniverse(io, "tw", u);
+  io::Ignore(twverse::WriteUniverse(io, "tw", u));
   config::Settings s = config::EditorDefaults();
   s.PathToTW = "tw";
   s.EmpirePassword = "SECRET";
@@ -120,7 +120,7 @@ const Files& Installed(int half, bool tame, int bestClass) {
     const int corp = std::atoi(state.substr(state.find('\n') + 1).c_str());
     Tame(io, static_cast<std::int16_t>(-10 - corp));
   }
-  io.Remove("KALDORNS.LOG");
+  io::Ignore(io.Remove("KALDORNS.LOG"));
   Files f;
   for (const auto& [path, bytes] : io.files()) f[path] = std::string(bytes.begin(), bytes.end());
   return made[key] = f;
@@ -149,27 +149,27 @@ void RunDay(io::FileIo& io, benchmark::State& state) {
 class CountingFileIo : public io::FileIo {
  public:
   explicit CountingFileIo(io::FileIo& inner) : inner_(inner) {}
-  int Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override {
-    const int rc = inner_.Open(path, mode, handle);
-    if (rc == 0) names_[handle] = path.substr(path.rfind('/') + 1);
+  io::Result Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override {
+    const io::Result rc = inner_.Open(path, mode, handle);
+    if (!io::Failed(rc)) names_[handle] = path.substr(path.rfind('/') + 1);
     return rc;
   }
-  int Close(io::FileHandle handle) override { return inner_.Close(handle); }
-  int Seek(io::FileHandle handle, std::uint64_t offset) override { return inner_.Seek(handle, offset); }
-  int Read(io::FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override {
+  io::Result Close(io::FileHandle handle) override { return inner_.Close(handle); }
+  io::Result Seek(io::FileHandle handle, std::uint64_t offset) override { return inner_.Seek(handle, offset); }
+  io::Result Read(io::FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override {
     ++reads[names_[handle]];
     return inner_.Read(handle, buffer, len, got);
   }
-  int Write(io::FileHandle handle, const void* buffer, std::size_t len) override {
+  io::Result Write(io::FileHandle handle, const void* buffer, std::size_t len) override {
     return inner_.Write(handle, buffer, len);
   }
-  int Size(io::FileHandle handle, std::uint64_t& size) override { return inner_.Size(handle, size); }
-  int Truncate(io::FileHandle handle, std::uint64_t size) override { return inner_.Truncate(handle, size); }
-  int Sync(io::FileHandle handle) override { return inner_.Sync(handle); }
-  int Remove(const std::string& path) override { return inner_.Remove(path); }
-  int Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
+  io::Result Size(io::FileHandle handle, std::uint64_t& size) override { return inner_.Size(handle, size); }
+  io::Result Truncate(io::FileHandle handle, std::uint64_t size) override { return inner_.Truncate(handle, size); }
+  io::Result Sync(io::FileHandle handle) override { return inner_.Sync(handle); }
+  io::Result Remove(const std::string& path) override { return inner_.Remove(path); }
+  io::Result Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
   bool Exists(const std::string& path) override { return inner_.Exists(path); }
-  int ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
+  io::Result ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
     return inner_.ListDirectory(dir, names);
   }
   std::map<std::string, std::size_t> reads;
@@ -233,17 +233,17 @@ void BM_DailyRunOnDisk(benchmark::State& state) {
     state.PauseTiming();
     if (std::system(("rm -rf '" + base + "'/* && mkdir -p '" + base + "/tw'").c_str()) != 0)
       state.SkipWithError("cannot clear the directory");
-    for (const auto& [path, bytes] : files) io::WriteFileAtomic(*io, base + "/" + path, bytes);
+    for (const auto& [path, bytes] : files) io::Ignore(io::WriteFileAtomic(*io, base + "/" + path, bytes));
     if (::chdir(base.c_str()) != 0) state.SkipWithError("chdir");
     state.ResumeTiming();
     RunDay(*io, state);
     state.PauseTiming();
-    io::ReadWholeFile(*io, "KALDORNS.LOG", log);
+    io::Ignore(io::ReadWholeFile(*io, "KALDORNS.LOG", log));
     state.ResumeTiming();
   }
   std::string smf, journal;
-  io::ReadWholeFile(*io, "tw/TWSMF.DAT", smf);
-  io::ReadWholeFile(*io, "tw/TWOPENG.DAT", journal);
+  io::Ignore(io::ReadWholeFile(*io, "tw/TWSMF.DAT", smf));
+  io::Ignore(io::ReadWholeFile(*io, "tw/TWOPENG.DAT", journal));
   Count(state, log, smf.size() / gamedb::Message::kSize, journal.size() / gamedb::JournalEntry::kSize);
   if (cwd[0] && ::chdir(cwd) != 0) state.SkipWithError("chdir back");
   if (std::system(("rm -rf '" + base + "'").c_str()) != 0) state.SkipWithError("cannot remove");

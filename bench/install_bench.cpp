@@ -67,7 +67,7 @@ const Files& Universe(bool crowded) {
     twverse::Universe u = twverse::MakeUniverse(options);
     if (crowded) CrowdNebulae(u);
     io::MemoryFileIo io;
-    twverse::WriteUniverse(io, "tw", u);
+    io::Ignore(twverse::WriteUniverse(io, "tw", u));
     config::Settings s = config::EditorDefaults();
     s.PathToTW = "tw";
     config::WriteSettings(s, io, "KALDORNS.INI");
@@ -104,7 +104,7 @@ void BM_InstallOnDisk(benchmark::State& state) {
     if (std::system(("rm -rf '" + base + "'/* && mkdir -p '" + base + "/tw'").c_str()) != 0)
       state.SkipWithError("cannot clear the directory");
     for (const auto& [path, bytes] : Universe(crowded).content)
-      io::WriteFileAtomic(*io, base + "/" + path, bytes);
+      io::Ignore(io::WriteFileAtomic(*io, base + "/" + path, bytes));
     if (::chdir(base.c_str()) != 0) state.SkipWithError("chdir");
     state.ResumeTiming();
     Install(*io, state);

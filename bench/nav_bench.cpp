@@ -42,7 +42,7 @@ struct World {
     options.seed = 1;
     const twverse::Universe u = twverse::MakeUniverse(options);
     if (openFiles) {
-      twverse::WriteUniverse(io, "tw", u);
+      io::Ignore(twverse::WriteUniverse(io, "tw", u));
       files.OpenGameConfig("tw");
       files.OpenGameFiles();
     } else {

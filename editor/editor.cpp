@@ -290,11 +290,11 @@ void Editor::Save() {
   // The new file takes the old one's permissions, which the rename carries
   // off to the backup; without an old file it is for its owner only.
   unsigned permissions = config::kSettingsFilePermissions;
-  if (unsigned existing = 0; io_.GetPermissions(path_, existing) == 0) permissions = existing;
+  if (unsigned existing = 0; !io::Failed(io_.GetPermissions(path_, existing))) permissions = existing;
   if (io_.Exists(path_)) {
     int n = 0;
     while (n < 999 && io_.Exists(BackupName(path_, n))) ++n;
-    if (io_.Rename(path_, BackupName(path_, n)) == 0) backup = BackupName(path_, n);
+    if (!io::Failed(io_.Rename(path_, BackupName(path_, n)))) backup = BackupName(path_, n);
   }
   std::vector<std::string> written = held_;
   // An erased fighter mode is saved as the built-in mode, offensive, so the
@@ -310,7 +310,7 @@ void Editor::Save() {
   if (ok) return;
   // Without this the programs would run on their built-in values until the
   // next successful save.
-  if (!backup.empty()) io_.Rename(backup, path_);
+  if (!backup.empty()) io::Ignore(io_.Rename(backup, path_));
   tui::TimedBox(ui_, 26, 10, " Unable to create KALDORNS.INI. ", Colour(tui::kBlack, tui::kRed),
                 Colour(tui::kWhite, tui::kRed), 5000, true);
 }

@@ -50,14 +50,14 @@ bool DailyRun(frame::BatchContext& ctx, Run& run, nav::Navigator& navigator) {
 bool DayIsOpen(frame::BatchContext& ctx, const EngineOptions& options) {
   const std::int16_t today = ctx.files.config().Get(gamedb::GameConfig::currentDay);
   const config::LastPlayedDay last = config::ReadLastPlayedDay(ctx.io);
-  if (last.result != 0 && last.result != 2) {
+  if (io::Failed(last.result) && last.result != io::Result::kFileNotFound) {
     ctx.files.ReportIoError(last.result, std::string("reading ") + config::kDayFileName);
     ctx.console.FatalLine(Red() + "\xAF " + LightRed() + config::kDayFileName + Red() +
                               " cannot be read, so today's game day may have been played: nothing was changed.",
                           false);
     throw ProgramExit{1};
   }
-  if (last.result == 0 && !last.day)
+  if (!io::Failed(last.result) && !last.day)
     ctx.console.StatusLine(Green() + "\xAF " + LightCyan() + config::kDayFileName + Green() +
                                " names no game day; it is written anew after this run.",
                            true, false);
@@ -102,7 +102,7 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
   run.navigator = &navigator;
   const bool played = DailyRun(ctx, run, navigator);
   if (played) {
-    if (const int rc = config::WriteLastPlayedDay(ctx.io, ctx.files.config().Get(gamedb::GameConfig::currentDay)); rc != 0) {
+    if (const io::Result rc = config::WriteLastPlayedDay(ctx.io, ctx.files.config().Get(gamedb::GameConfig::currentDay)); io::Failed(rc)) {
       ctx.files.ReportIoError(rc, std::string("writing ") + config::kDayFileName);
       ctx.console.FatalLine(Red() + "\xAF The day was played, but " + LightRed() + config::kDayFileName + Red() +
                             " could not be written: a second run today would play it again.");

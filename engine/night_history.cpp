@@ -96,7 +96,7 @@ empire::NightFigures NightFiguresOf(const NightCensus& before, const NightCensus
   return f;
 }
 
-int AppendNightHistory(Run& run, const NightCensus& before) {
+io::Result AppendNightHistory(Run& run, const NightCensus& before) {
   const NightCensus after = TakeNightCensus(run);
   const console::LocalTime now = run.clock.Now();
   char date[16];
@@ -105,9 +105,9 @@ int AppendNightHistory(Run& run, const NightCensus& before) {
       NightFiguresOf(before, after, run.turnsUsed, run.files.config().Get(GameConfig::currentDay), date);
   std::uint64_t size = 0;
   io::FileHandle handle = io::kNoFile;
-  if (run.io.Open(empire::kHistoryFileName, io::OpenMode::kReadOnly, handle) == 0) {
-    if (run.io.Size(handle, size) != 0) size = 0;
-    run.io.Close(handle);
+  if (!io::Failed(run.io.Open(empire::kHistoryFileName, io::OpenMode::kReadOnly, handle))) {
+    if (io::Failed(run.io.Size(handle, size))) size = 0;
+    io::Ignore(run.io.Close(handle));
   }
   return io::AppendToFile(run.io, empire::kHistoryFileName, empire::HistoryAppendText(night, size));
 }
@@ -119,9 +119,9 @@ namespace engine {
 void RecordNightHistory(Run& run, const std::function<void()>& night) {
   const NightCensus before = TakeNightCensus(run);
   night();
-  if (const int rc = AppendNightHistory(run, before); rc != 0)
+  if (const io::Result rc = AppendNightHistory(run, before); io::Failed(rc))
     run.Status(console::LightRed() + "\xAF Unable to add the night to " + empire::kHistoryFileName + " (" +
-               std::string(gamedb::IoErrorText(rc)) + ")...");
+               std::string(gamedb::IoErrorText(io::Code(rc))) + ")...");
 }
 
 }  // namespace engine

@@ -31,8 +31,8 @@ NightCensus TakeNightCensus(Run& run);
 empire::NightFigures NightFiguresOf(const NightCensus& before, const NightCensus& after, std::int64_t turnsUsed,
                                     int gameDay, const std::string& date);
 // Appends the night's line to the history in the working directory (the
-// header too when the file is new). Returns 0 or the failing step's code.
-int AppendNightHistory(Run& run, const NightCensus& before);
+// header too when the file is new): kOk or the failing step's result.
+io::Result AppendNightHistory(Run& run, const NightCensus& before);
 // The night's work between the two censuses, then its line; a line that
 // cannot be written is reported and the night stands.
 void RecordNightHistory(Run& run, const std::function<void()>& night);

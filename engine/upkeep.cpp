@@ -38,39 +38,39 @@ std::int32_t SectorCount(const Run& run) { return run.files.limits().sectors; }
 
 std::string PlanetName(const Planet& planet) { return TrimRight(planet.Get(Planet::name)); }
 
-// Appends one line to the uninstall file; the result code (0: the whole line
+// Appends one line to the uninstall file; the result (kOk: the whole line
 // is in the file and on the disk). The line goes after the file's last line,
 // which may have lost its line end (edited by hand): the two would run
 // together into one line. A failure takes back what was written: half a line
 // ("  1" of "  19...") would name another sector to the uninstaller. A file
 // that is missing (the installation could not make one) is created, so the
 // old name of this sector at least is kept.
-int AppendUninstallLine(io::FileIo& io, const std::string& path, const std::string& line) {
+io::Result AppendUninstallLine(io::FileIo& io, const std::string& path, const std::string& line) {
   io::FileHandle h = io::kNoFile;
-  int rc = io.Open(path, io::OpenMode::kAppend, h);
-  if (rc == kFileNotFound) rc = io.CreateNew(path, h);
-  if (rc != 0) return rc;
+  io::Result rc = io.Open(path, io::OpenMode::kAppend, h);
+  if (rc == io::Result::kFileNotFound) rc = io.CreateNew(path, h);
+  if (io::Failed(rc)) return rc;
   std::uint64_t size = 0;
   rc = io.Size(h, size);
   std::string text = line;
-  if (rc == 0 && size > 0) {
+  if (!io::Failed(rc) && size > 0) {
     char last = '\n';
     std::size_t got = 0;
     rc = io.Seek(h, size - 1);
-    if (rc == 0) rc = io.Read(h, &last, 1, got);
-    if (rc == 0 && got != 1) rc = kReadError;
-    if (rc == 0 && last != '\n' && last != '\r') text = "\r\n" + line;
+    if (!io::Failed(rc)) rc = io.Read(h, &last, 1, got);
+    if (!io::Failed(rc) && got != 1) rc = io::Result::kReadError;
+    if (!io::Failed(rc) && last != '\n' && last != '\r') text = "\r\n" + line;
   }
-  if (rc == 0) rc = io.Seek(h, size);
-  if (rc == 0) {
+  if (!io::Failed(rc)) rc = io.Seek(h, size);
+  if (!io::Failed(rc)) {
     // The sector is annexed on the strength of this line: it must be on the
     // disk, not only handed to the system.
     rc = io.Write(h, text.data(), text.size());
-    if (rc == 0) rc = io.Sync(h);
-    if (rc != 0) io.Truncate(h, size);
+    if (!io::Failed(rc)) rc = io.Sync(h);
+    if (io::Failed(rc)) io::Ignore(io.Truncate(h, size));
   }
   // Once the line is synced a failing close loses nothing.
-  io.Close(h);
+  io::Ignore(io.Close(h));
   return rc;
 }
 
@@ -239,7 +239,7 @@ void ExpandTerritory(Run& run) {
       // name back: no line, no annexation (the same sector is the candidate
       // again on the next restock day).
       const std::string uninstall(empire::kUninstallFile);
-      if (const int rc = AppendUninstallLine(run.io, uninstall, IntText(t, 4) + oldRegion + "\r\n"); rc != 0) {
+      if (const io::Result rc = AppendUninstallLine(run.io, uninstall, IntText(t, 4) + oldRegion + "\r\n"); io::Failed(rc)) {
         run.files.ReportIoError(rc, "appending to " + uninstall);
         run.Status(Red() + "  " + kChevron + " Sector " + LightRed() + IntText(t) + Red() +
                    " is not annexed today: its line could not be written to " + LightRed() + uninstall + Red() + ".");

@@ -27,7 +27,7 @@ const std::map<std::string, std::vector<std::uint8_t>>& UniverseFiles() {
     options.users = 6;
     options.ships = 8;
     options.planets = 6;
-    twverse::WriteUniverse(io, fuzzsupport::kGameDir, twverse::MakeUniverse(options));
+    io::Ignore(twverse::WriteUniverse(io, fuzzsupport::kGameDir, twverse::MakeUniverse(options)));
     return io.files();
   }();
   return files;

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
       options.ships = 12;
       options.planets = 8;
       fuzzsupport::Machine m;
-      twverse::WriteUniverse(m.io, fuzzsupport::kGameDir, twverse::MakeUniverse(options));
+      io::Ignore(twverse::WriteUniverse(m.io, fuzzsupport::kGameDir, twverse::MakeUniverse(options)));
       const std::string name = "s" + std::to_string(sectors) + "_" + std::to_string(seed);
       const std::string fresh = Blob(m.io);
 

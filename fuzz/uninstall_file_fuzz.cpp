@@ -28,7 +28,7 @@ const std::map<std::string, std::vector<std::uint8_t>>& InstalledFiles() {
     options.users = 8;
     options.ships = 12;
     options.planets = 8;
-    twverse::WriteUniverse(m.io, fuzzsupport::kGameDir, twverse::MakeUniverse(options));
+    io::Ignore(twverse::WriteUniverse(m.io, fuzzsupport::kGameDir, twverse::MakeUniverse(options)));
     m.io.SetFile("KALDORNS.INI", fuzzsupport::FullDaySettings());
     if (m.Run(install::RunKaldinst) != 0) std::abort();
     return m.io.files();

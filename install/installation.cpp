@@ -55,12 +55,12 @@ UninstallFile::UninstallFile(io::FileIo& io, Console& out, std::string path)
 
 UninstallFile::~UninstallFile() { Close(); }
 
-int UninstallFile::Create() {
+io::Result UninstallFile::Create() {
   Close();
   io::FileHandle h = io::kNoFile;
   // Never over an existing file: it may hold an installation's lines.
-  const int rc = io_.CreateNew(path_, h);
-  if (rc == 0) handle_ = h;
+  const io::Result rc = io_.CreateNew(path_, h);
+  if (!io::Failed(rc)) handle_ = h;
   written_ = 0;
   return rc;
 }
@@ -68,23 +68,23 @@ int UninstallFile::Create() {
 void UninstallFile::RecordConvertedSector(std::int32_t sector, const Sector& record) {
   if (!IsOpen()) return;
   const std::string line = UninstallLine(sector, record);
-  if (io_.Write(handle_, line.data(), line.size()) == 0) {
+  if (!io::Failed(io_.Write(handle_, line.data(), line.size()))) {
     written_ += line.size();
     return;
   }
   // Part of a line would name another sector to the uninstaller.
-  io_.Truncate(handle_, written_);
+  io::Ignore(io_.Truncate(handle_, written_));
   // Without the rest of the lines the uninstaller cannot restore every
   // name; say so once, as when the file could not be created.
   out_.StatusLine(Red() + "\xAF Error writing Uninstall file " + LightRed() + path_ + Red() + ".");
   out_.StatusLine(Red() + "\xAF Sector information will not be saved.");
-  io_.Close(handle_);
+  io::Ignore(io_.Close(handle_));
   handle_ = io::kNoFile;
 }
 
 void UninstallFile::Close() {
   if (!IsOpen()) return;
-  io_.Close(handle_);
+  io::Ignore(io_.Close(handle_));
   handle_ = io::kNoFile;
 }
 
@@ -156,7 +156,7 @@ void Installation::Install() {
                   kExitShortage);
   }
   config::EmpireStateWriter state(ctx_.files.io());
-  if (int rc = state.Create(); rc != 0) {
+  if (const io::Result rc = state.Create(); io::Failed(rc)) {
     ctx_.files.CheckIOResult(rc, std::string("creating: ") + config::kEmpireStateFileName);
     CannotInstall({"THE KALDORNS could not be installed, due to the inability to create the data",
                    "file KALDORNS.DAT."},
@@ -168,7 +168,7 @@ void Installation::Install() {
   state.WriteLine(home);
   const std::int16_t corporation = CreateCorporation();
   state.WriteLine(corporation);
-  if (int rc = state.Close(); rc != 0) {
+  if (const io::Result rc = state.Close(); io::Failed(rc)) {
     // The engine and the uninstaller cannot find the empire without it;
     // stop before the empire gets more records.
     ctx_.files.CheckIOResult(rc, std::string("closing: ") + config::kEmpireStateFileName);

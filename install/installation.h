@@ -48,9 +48,9 @@ class UninstallFile {
   UninstallFile(const UninstallFile&) = delete;
   UninstallFile& operator=(const UninstallFile&) = delete;
 
-  // Creates the file, which must not exist yet; the result code (0 =
-  // created, 80 = a file of that name is there and was left alone).
-  int Create();
+  // Creates the file, which must not exist yet: kOk, or kFileExists when a
+  // file of that name is there and was left alone, or the failure.
+  io::Result Create();
   bool IsOpen() const { return handle_ != io::kNoFile; }
   // Writes the sector's line before the record is changed. Without a file
   // nothing is written; a failed write is reported once, takes back what it

@@ -17,8 +17,6 @@ namespace {
 // The scrolling window ends above the last two rows of the screen.
 constexpr int kWindowBottom = 23;
 
-constexpr int kFileNotFound = 2;
-constexpr int kFileExists = 80;
 
 void Refuse(frame::BatchContext& ctx) {
   auto& out = ctx.console;
@@ -57,14 +55,14 @@ int Run(frame::BatchContext& ctx) {
   // Each installation starts a new log; a run that stops adds its lines to
   // the log it finds, which holds the installed empire's history.
   io::FileHandle marker = io::kNoFile;
-  const int markerRc = ctx.io.Open(kUninstallFileName, io::OpenMode::kReadOnly, marker);
-  if (markerRc == 0) ctx.io.Close(marker);
-  ctx.OpenRunLog(markerRc == kFileNotFound);
-  if (markerRc == 0) {
+  const io::Result markerRc = ctx.io.Open(kUninstallFileName, io::OpenMode::kReadOnly, marker);
+  if (!io::Failed(markerRc)) io::Ignore(ctx.io.Close(marker));
+  ctx.OpenRunLog(markerRc == io::Result::kFileNotFound);
+  if (!io::Failed(markerRc)) {
     Refuse(ctx);
     return 1;
   }
-  if (markerRc != kFileNotFound) {
+  if (markerRc != io::Result::kFileNotFound) {
     ctx.files.ReportIoError(markerRc, std::string("opening ") + kUninstallFileName);
     out.FatalLine(Red() + "\xAF The uninstall file " + LightRed() + kUninstallFileName + Red() +
                   " cannot be read: nothing was installed.");
@@ -82,12 +80,12 @@ int Run(frame::BatchContext& ctx) {
   }
 
   UninstallFile uninstall(ctx.io, out);
-  if (const int rc = uninstall.Create(); rc == kFileExists) {
+  if (const io::Result rc = uninstall.Create(); rc == io::Result::kFileExists) {
     // Made since the test above: another installation is under way.
     ctx.files.CloseGameFiles();
     Refuse(ctx);
     return 1;
-  } else if (rc != 0) {
+  } else if (io::Failed(rc)) {
     out.StatusLine(Red() + "\xAF Error Creating Uninstall file " + LightRed() + kUninstallFileName + Red() + ".");
     out.StatusLine(Red() + "\xAF Sector information will not be saved.");
   }

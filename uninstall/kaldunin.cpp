@@ -23,14 +23,10 @@ namespace {
 // The status lines scroll between the banner and the last two rows.
 constexpr int kWindowBottom = 23;
 
-constexpr int kFileNotFound = 2;
-constexpr int kPathNotFound = 3;
-
-// Deletes one of the system's files; the result code, 0 also when it is not
-// there.
-int Delete(io::FileIo& io, const std::string& name) {
-  const int rc = io.Remove(name);
-  return rc == kFileNotFound || rc == kPathNotFound ? 0 : rc;
+// Deletes one of the system's files: kOk also when it is not there.
+io::Result Delete(io::FileIo& io, const std::string& name) {
+  const io::Result rc = io.Remove(name);
+  return rc == io::Result::kFileNotFound || rc == io::Result::kPathNotFound ? io::Result::kOk : rc;
 }
 
 int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
@@ -51,11 +47,11 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   // of the sectors' former names; removing the empire (and KALDORNS.DAT)
   // without it would lose them for good, so nothing is changed.
   std::string content;
-  const int uninstallRc = io::ReadWholeFile(ctx.io, kUninstallFileName, content);
-  const bool restore = uninstallRc == 0;
-  if (uninstallRc == kFileNotFound) {
+  const io::Result uninstallRc = io::ReadWholeFile(ctx.io, kUninstallFileName, content);
+  const bool restore = !io::Failed(uninstallRc);
+  if (uninstallRc == io::Result::kFileNotFound) {
     out.StatusLine(LightRed() + kUninstallFileName + Red() + " not found, Sector Nebulaes will not be restored.");
-  } else if (uninstallRc != 0) {
+  } else if (io::Failed(uninstallRc)) {
     ctx.files.ReportIoError(uninstallRc, std::string("reading ") + kUninstallFileName);
     ctx.files.CloseGameFiles();
     out.FatalLine(Red() + "\xAF The uninstall file " + LightRed() + kUninstallFileName + Red() +
@@ -81,7 +77,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   for (const std::string& name : {std::string(nav::kFedSpaceFile), std::string(nav::kMaxHopsFile),
                                  std::string(nav::kPortStampFile), std::string(kUninstallFileName),
                                  std::string(config::kDayFileName), std::string(config::kEmpireStateFileName)}) {
-    if (const int rc = Delete(ctx.io, name); rc != 0) {
+    if (const io::Result rc = Delete(ctx.io, name); io::Failed(rc)) {
       ctx.files.ReportIoError(rc, "deleting " + name);
       kept.push_back(name);
     }

@@ -12,7 +12,7 @@ std::int16_t EmpireOwnerCode(std::int16_t empireCorpNumber) {
 EmpireState ReadEmpireState(io::FileIo& io, console::Console& out,
                             const IoErrorReport& report, const std::string& path) {
   io::FileHandle handle = io::kNoFile;
-  if (const int code = io.Open(path, io::OpenMode::kReadOnly, handle); code != 0) {
+  if (const io::Result code = io.Open(path, io::OpenMode::kReadOnly, handle); io::Failed(code)) {
     report(code, "opening: " + path);
     out.FatalLine(console::Red() + "Unable to open " + console::LightRed() + path + console::Red() +
                       ".  Unable to continue...",
@@ -27,8 +27,8 @@ EmpireState ReadEmpireState(io::FileIo& io, console::Console& out,
   char buffer[512];
   for (;;) {
     std::size_t got = 0;
-    if (const int code = io.Read(handle, buffer, sizeof buffer, got); code != 0) {
-      io.Close(handle);
+    if (const io::Result code = io.Read(handle, buffer, sizeof buffer, got); io::Failed(code)) {
+      io::Ignore(io.Close(handle));
       report(code, "reading: " + path);
       out.FatalLine(console::Red() + "Unable to read " + console::LightRed() + path + console::Red() +
                         ".  Unable to continue...",
@@ -38,7 +38,7 @@ EmpireState ReadEmpireState(io::FileIo& io, console::Console& out,
     if (got == 0) break;
     content.append(buffer, got);
   }
-  io.Close(handle);  // a failure to close a file only read is of no consequence
+  io::Ignore(io.Close(handle));  // a failure to close a file only read is of no consequence
 
   return ParseEmpireState(content);
 }
@@ -56,14 +56,14 @@ EmpireState ParseEmpireState(std::string_view text) {
 EmpireState ReadEmpireState(gamedb::GameFiles& files, console::Console& out, io::FileIo& io,
                             const std::string& path) {
   return ReadEmpireState(
-      io, out, [&files](int code, std::string_view context) { files.ReportIoError(code, context); },
+      io, out, [&files](io::Result code, std::string_view context) { files.ReportIoError(code, context); },
       path);
 }
 
-int EmpireStateWriter::Create() {
+io::Result EmpireStateWriter::Create() {
   text_.clear();
   io::FileHandle handle = io::kNoFile;
-  if (const int code = io_.Open(path_, io::OpenMode::kCreate, handle); code != 0) return code;
+  if (const io::Result code = io_.Open(path_, io::OpenMode::kCreate, handle); io::Failed(code)) return code;
   return io_.Close(handle);
 }
 
@@ -71,14 +71,14 @@ void EmpireStateWriter::WriteLine(std::int32_t number) {
   text_ += std::to_string(number) + "\r\n";
 }
 
-int EmpireStateWriter::Close() { return io::WriteFileAtomic(io_, path_, text_); }
+io::Result EmpireStateWriter::Close() { return io::WriteFileAtomic(io_, path_, text_); }
 
 std::string EmpireStateText(std::int32_t homeSector, std::int32_t empireCorpNumber) {
   return std::to_string(homeSector) + "\r\n" + std::to_string(empireCorpNumber) + "\r\n";
 }
 
 void DeleteEmpireState(io::FileIo& io, const std::string& path) {
-  if (io.Exists(path)) io.Remove(path);
+  if (io.Exists(path)) io::Ignore(io.Remove(path));
 }
 
 }  // namespace config

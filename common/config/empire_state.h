@@ -30,7 +30,7 @@ struct EmpireState {
 std::int16_t EmpireOwnerCode(std::int16_t empireCorpNumber);
 
 // Prints the report of a failed file step (code, context).
-using IoErrorReport = std::function<void(int code, std::string_view context)>;
+using IoErrorReport = std::function<void(io::Result code, std::string_view context)>;
 
 // Reads both lines (a missing line gives 0; numbers keep their low 16 bits;
 // the callers check the range where they use them). A file that cannot be
@@ -51,16 +51,16 @@ EmpireState ParseEmpireState(std::string_view text);
 // The installer's writing, in its steps: Create makes the file anew and
 // empty (so a stopped installation leaves an empty file, as before), each
 // WriteLine adds one number, Close replaces the file atomically with the
-// lines written. Create and Close return 0 or the failing step's result
-// code; the caller reports with the context "creating: KALDORNS.DAT".
+// lines written. Create and Close return kOk or the failing step's
+// result; the caller reports with the context "creating: KALDORNS.DAT".
 class EmpireStateWriter {
  public:
   explicit EmpireStateWriter(io::FileIo& io, std::string path = kEmpireStateFileName)
       : io_(io), path_(std::move(path)) {}
 
-  int Create();
+  io::Result Create();
   void WriteLine(std::int32_t number);
-  int Close();
+  io::Result Close();
 
  private:
   io::FileIo& io_;

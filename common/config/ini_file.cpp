@@ -33,7 +33,7 @@ bool IniReader::IniOpen(const std::string& path) {
   std::string content;
   // A file that cannot be read whole counts as unreadable, so a read error
   // half-way gives the built-in values rather than zeros for the rest.
-  open_ = io::ReadWholeFile(io_, path, content) == 0;
+  open_ = !io::Failed(io::ReadWholeFile(io_, path, content));
   if (open_) lines_ = io::SplitLines(content);
   return open_;
 }
@@ -157,7 +157,7 @@ void IniWriter::IniWriteKey(std::string_view key, std::string_view value) {
   text_ += KeyText(key, value);
 }
 
-int IniWriter::IniClose() {
+io::Result IniWriter::IniClose() {
   return io::WriteFileAtomic(io_, path_, text_, kSettingsFilePermissions);
 }
 
@@ -203,7 +203,7 @@ std::string SettingsFileText(std::span<const std::string> held) {
 
 bool WriteSettingsTexts(std::span<const std::string> held, io::FileIo& io,
                         const std::string& path, unsigned newFilePermissions) {
-  return io::WriteFileAtomic(io, path, SettingsFileText(held), newFilePermissions) == 0;
+  return !io::Failed(io::WriteFileAtomic(io, path, SettingsFileText(held), newFilePermissions));
 }
 
 std::string BackupSettingsFile(io::FileIo& io, const std::string& path) {
@@ -219,7 +219,7 @@ std::string BackupSettingsFile(io::FileIo& io, const std::string& path) {
     name = stem + "." + std::string(3 - digits.size(), '0') + digits;
     if (n == 999 || !io.Exists(name)) break;
   }
-  io.Rename(path, name);
+  io::Ignore(io.Rename(path, name));
   return name;
 }
 

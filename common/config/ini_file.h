@@ -88,7 +88,7 @@ class IniWriter {
   void IniWriteKey(std::string_view key, std::string_view value);
   // Replaces the file with what was written: 0, or the result code of the
   // failing step (the file is then left as it was).
-  int IniClose();
+  io::Result IniClose();
 
   const std::string& text() const { return text_; }
 

@@ -8,7 +8,7 @@ LastPlayedDay ReadLastPlayedDay(io::FileIo& io) {
   LastPlayedDay last;
   std::string content;
   last.result = io::ReadWholeFile(io, kDayFileName, content);
-  if (last.result != 0) return last;
+  if (io::Failed(last.result)) return last;
   const auto lines = io::SplitLines(content);
   if (lines.empty()) return last;
   const std::string& text = lines.front();
@@ -21,7 +21,7 @@ LastPlayedDay ReadLastPlayedDay(io::FileIo& io) {
 
 std::string DayFileText(std::int16_t day) { return std::to_string(day) + "\r\n"; }
 
-int WriteLastPlayedDay(io::FileIo& io, std::int16_t day) {
+io::Result WriteLastPlayedDay(io::FileIo& io, std::int16_t day) {
   return io::WriteFileAtomic(io, kDayFileName, DayFileText(day));
 }
 

@@ -16,13 +16,13 @@ namespace config {
 inline constexpr const char* kDayFileName = "KALDORNS.DAY";
 
 struct LastPlayedDay {
-  int result = 0;                   // 0, or the failing read's result code (2: no file)
+  io::Result result = io::Result::kOk;  // or the failing read's (kFileNotFound: no file)
   std::optional<std::int16_t> day;  // empty: no file, or not a day number
 };
 
 LastPlayedDay ReadLastPlayedDay(io::FileIo& io);
 // The file's text for day.
 std::string DayFileText(std::int16_t day);
-int WriteLastPlayedDay(io::FileIo& io, std::int16_t day);
+io::Result WriteLastPlayedDay(io::FileIo& io, std::int16_t day);
 
 }  // namespace config

@@ -133,34 +133,34 @@ Log::~Log() { Close(); }
 void Log::Open(const std::string& path, bool truncate, const std::string& dateText,
                const std::string& timeText) {
   if (IsOpen()) {
-    io_.Close(handle_);
+    io::Ignore(io_.Close(handle_));
     handle_ = io::kNoFile;
   }
   io::FileHandle h = io::kNoFile;
   // Only a missing log is created: a log that exists but cannot be opened
   // now is skipped, never replaced, so its history survives the failure.
-  int rc = 2;
+  io::Result rc = io::Result::kFileNotFound;
   if (!truncate) rc = io_.Open(path, io::OpenMode::kAppend, h);
-  if (rc == 2) rc = io_.Open(path, io::OpenMode::kCreate, h);
-  if (rc != 0) return;
+  if (rc == io::Result::kFileNotFound) rc = io_.Open(path, io::OpenMode::kCreate, h);
+  if (io::Failed(rc)) return;
   handle_ = h;
-  Write(LightBlue() + SeparatorLine(), true);
-  Write(Yellow() + dateText + Green() + " - " + Yellow() + timeText, true);
-  Write(LightBlue() + SeparatorLine(), true);
+  io::Ignore(Write(LightBlue() + SeparatorLine(), true));
+  io::Ignore(Write(Yellow() + dateText + Green() + " - " + Yellow() + timeText, true));
+  io::Ignore(Write(LightBlue() + SeparatorLine(), true));
 }
 
 void Log::Close() {
   if (!IsOpen()) return;
-  Write(LightBlue() + SeparatorLine() + LightGray(), true);
-  io_.Close(handle_);
+  io::Ignore(Write(LightBlue() + SeparatorLine() + LightGray(), true));
+  io::Ignore(io_.Close(handle_));
   handle_ = io::kNoFile;
 }
 
-int Log::Write(std::string_view text, bool newline) {
-  if (!IsOpen()) return 103;
+io::Result Log::Write(std::string_view text, bool newline) {
+  if (!IsOpen()) return io::Result::kFileNotOpen;
   std::string line = ansiInLog_ ? std::string(Cut(text)) : StripAnsi(Cut(text));
   if (newline) line += "\r\n";
-  if (line.empty()) return 0;
+  if (line.empty()) return io::Result::kOk;
   return io_.Write(handle_, line.data(), line.size());
 }
 
@@ -174,7 +174,7 @@ void Console::StatusLine(std::string_view text, bool newline, bool log) {
     AnsiWriteLn(text);
   else
     AnsiWrite(text);
-  if (logging_ && log) log_.Write(text, newline);
+  if (logging_ && log) io::Ignore(log_.Write(text, newline));
   screen_.Flush();
 }
 

@@ -52,7 +52,7 @@ class Log {
   void Close();
   bool IsOpen() const { return handle_ != io::kNoFile; }
   // The result code of the write; callers ignore it.
-  int Write(std::string_view text, bool newline);
+  io::Result Write(std::string_view text, bool newline);
   void SetAnsiInLog(bool keep) { ansiInLog_ = keep; }
 
  private:

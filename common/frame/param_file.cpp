@@ -11,19 +11,19 @@ namespace {
 bool ReadToEnd(io::FileIo& io, const std::string& name) {
   if (name.empty()) return false;
   io::FileHandle handle = io::kNoFile;
-  if (io.Open(name, io::OpenMode::kReadOnly, handle) != 0) return false;
+  if (io::Failed(io.Open(name, io::OpenMode::kReadOnly, handle))) return false;
   char buffer[4096];
   bool ok = true;
   for (std::size_t total = 0; total < kMaxParameterFileBytes;) {
     std::size_t got = 0;
-    if (io.Read(handle, buffer, sizeof buffer, got) != 0) {
+    if (io::Failed(io.Read(handle, buffer, sizeof buffer, got))) {
       ok = false;
       break;
     }
     if (got == 0) break;
     total += got;
   }
-  io.Close(handle);
+  io::Ignore(io.Close(handle));
   return ok;
 }
 

@@ -108,9 +108,6 @@ constexpr ErrorText kErrorTexts[] = {
     {216, "General Protection fault."},
 };
 
-constexpr int kReadError = 100;
-constexpr int kFileNotFound = 2;
-constexpr int kFileNotOpen = 103;
 
 std::string Number(std::int64_t n) { return std::to_string(n); }
 
@@ -138,7 +135,7 @@ GameFiles::GameFiles(io::FileIo& io, console::Console& out, const console::Clock
 
 GameFiles::~GameFiles() {
   for (auto& f : files_) {
-    if (f.handle != io::kNoFile) io_.Close(f.handle);
+    if (f.handle != io::kNoFile) io::Ignore(io_.Close(f.handle));
     f.handle = io::kNoFile;
   }
 }
@@ -156,24 +153,24 @@ std::string GameFiles::FullName(GameFile file) const {
 
 // --- reports ---------------------------------------------------------------
 
-void GameFiles::ReportIoError(int code, std::string_view context) {
+void GameFiles::ReportIoError(io::Result code, std::string_view context) {
   out_.ReportWrite("**ERROR** ", kLightGreen);
   out_.ReportWrite("[", kGreen);
-  out_.ReportWrite(Number(code), kLightGreen);
+  out_.ReportWrite(Number(io::Code(code)), kLightGreen);
   out_.ReportWrite("] - ", kGreen);
-  out_.ReportWrite(IoErrorText(code), kLightGreen);
+  out_.ReportWrite(IoErrorText(io::Code(code)), kLightGreen);
   out_.ReportLine();
   out_.ReportWrite(std::string("This error occurred: ") + std::string(context), kGreen);
   out_.ReportLine();
 }
 
-bool GameFiles::CheckIOResult(int code, std::string_view context) {
-  if (code == 0) return false;
+bool GameFiles::CheckIOResult(io::Result code, std::string_view context) {
+  if (!io::Failed(code)) return false;
   ReportIoError(code, context);
   return true;
 }
 
-void GameFiles::Fail(GameFile file, int code, std::string_view context) {
+void GameFiles::Fail(GameFile file, io::Result code, std::string_view context) {
   ReportIoError(code, context);
   throw console::ProgramExit{FileExitCode(file)};
 }
@@ -221,11 +218,11 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
     }
     return false;
   }
-  int rc = io_.Seek(h, 0);
+  io::Result rc = io_.Seek(h, 0);
   std::size_t got = 0;
-  if (rc == 0) rc = io_.Read(h, config_.data(), GameConfig::kSize, got);
-  if (rc == 0 && got != GameConfig::kSize) rc = kReadError;
-  io_.Close(h);  // a failure to close a file only read is of no consequence
+  if (!io::Failed(rc)) rc = io_.Read(h, config_.data(), GameConfig::kSize, got);
+  if (!io::Failed(rc) && got != GameConfig::kSize) rc = io::Result::kReadError;
+  io::Ignore(io_.Close(h));  // a failure to close a file only read is of no consequence
   if (CheckIOResult(rc, "Reading " + fullName)) return false;
 
   limits_.planets = config_.Get(GameConfig::planetCount);
@@ -259,13 +256,13 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
 void GameFiles::RewriteGameConfig() {
   const std::string fullName = ResolveName(kConfigName);
   io::FileHandle h = io::kNoFile;
-  int rc = io_.Open(fullName, io::OpenMode::kReadWrite, h);
-  if (rc == kFileNotFound) rc = io_.Open(fullName, io::OpenMode::kCreate, h);
+  io::Result rc = io_.Open(fullName, io::OpenMode::kReadWrite, h);
+  if (rc == io::Result::kFileNotFound) rc = io_.Open(fullName, io::OpenMode::kCreate, h);
   if (CheckIOResult(rc, "Creating " + fullName)) return;
   rc = io_.Write(h, config_.data(), GameConfig::kSize);
-  if (rc == 0) rc = io_.Truncate(h, GameConfig::kSize);
-  if (rc == 0) rc = io_.Sync(h);
-  io_.Close(h);  // as the game's own rewrite: a failure to close is not reported
+  if (!io::Failed(rc)) rc = io_.Truncate(h, GameConfig::kSize);
+  if (!io::Failed(rc)) rc = io_.Sync(h);
+  io::Ignore(io_.Close(h));  // as the game's own rewrite: a failure to close is not reported
   CheckIOResult(rc, "Writing " + fullName);
 }
 
@@ -276,14 +273,14 @@ void GameFiles::OpenOne(GameFile file) {
   if (f.handle != io::kNoFile) return;
   const std::string found = io::FindNameAnyCase(io_, gamePath_, std::string(FileName(file)));
   f.fullName = gamePath_ + (found.empty() ? std::string(FileName(file)) : found);
-  int rc = io_.Open(f.fullName, io::OpenMode::kReadWrite, f.handle);
-  if (rc == 0) return;
+  io::Result rc = io_.Open(f.fullName, io::OpenMode::kReadWrite, f.handle);
+  if (!io::Failed(rc)) return;
   f.handle = io::kNoFile;
   const bool createWhenMissing = file == GameFile::kMessages || file == GameFile::kJournal;
-  if (rc != kFileNotFound || !createWhenMissing) Fail(file, rc, "OPENING " + f.fullName);
+  if (rc != io::Result::kFileNotFound || !createWhenMissing) Fail(file, rc, "OPENING " + f.fullName);
 
   rc = io_.Open(f.fullName, io::OpenMode::kCreate, f.handle);
-  if (rc != 0) {
+  if (io::Failed(rc)) {
     f.handle = io::kNoFile;
     Fail(file, rc, "OPENING " + f.fullName);
   }
@@ -301,9 +298,9 @@ void GameFiles::OpenOne(GameFile file) {
 void GameFiles::CloseOne(GameFile file) {
   auto& f = files_[static_cast<std::size_t>(file)];
   if (f.handle == io::kNoFile) return;  // never opened (an early end); nothing to report
-  const int rc = io_.Close(f.handle);
+  const io::Result rc = io_.Close(f.handle);
   f.handle = io::kNoFile;
-  if (rc != 0) Fail(file, rc, "CLOSING " + f.fullName);
+  if (io::Failed(rc)) Fail(file, rc, "CLOSING " + f.fullName);
 }
 
 void GameFiles::OpenGameFiles() {
@@ -317,22 +314,22 @@ void GameFiles::CloseGameFiles() {
 
 // --- records -----------------------------------------------------------------
 
-int GameFiles::SizeOf(GameFile file, std::int32_t& records) {
+io::Result GameFiles::SizeOf(GameFile file, std::int32_t& records) {
   records = 0;
   const auto& f = files_[static_cast<std::size_t>(file)];
-  if (f.handle == io::kNoFile) return kFileNotOpen;
+  if (f.handle == io::kNoFile) return io::Result::kFileNotOpen;
   std::uint64_t bytes = 0;
-  const int rc = io_.Size(f.handle, bytes);
-  if (rc != 0) return rc;
+  const io::Result rc = io_.Size(f.handle, bytes);
+  if (io::Failed(rc)) return rc;
   const std::uint64_t count = bytes / RecordSize(file);
   records = static_cast<std::int32_t>(std::min<std::uint64_t>(count, INT32_MAX));
-  return 0;
+  return io::Result::kOk;
 }
 
 std::int32_t GameFiles::RecordCount(GameFile file) {
   std::int32_t records = 0;
-  const int rc = SizeOf(file, records);
-  if (rc != 0) Fail(file, rc, "SIZING " + files_[static_cast<std::size_t>(file)].fullName);
+  const io::Result rc = SizeOf(file, records);
+  if (io::Failed(rc)) Fail(file, rc, "SIZING " + files_[static_cast<std::size_t>(file)].fullName);
   return records;
 }
 
@@ -341,14 +338,14 @@ void GameFiles::ReadRecord(GameFile file, std::string_view op, std::int32_t n, s
   console::ThrowIfInterrupted();
   const auto& f = files_[static_cast<std::size_t>(file)];
   const std::string suffix = Number(n) + ", " + f.fullName;
-  if (f.handle == io::kNoFile) Fail(file, kFileNotOpen, "SEEKING During READ, Record #" + suffix);
+  if (f.handle == io::kNoFile) Fail(file, io::Result::kFileNotOpen, "SEEKING During READ, Record #" + suffix);
   const std::size_t size = RecordSize(file);
-  int rc = io_.Seek(f.handle, static_cast<std::uint64_t>(n) * size);
-  if (rc != 0) Fail(file, rc, "SEEKING During READ, Record #" + suffix);
+  io::Result rc = io_.Seek(f.handle, static_cast<std::uint64_t>(n) * size);
+  if (io::Failed(rc)) Fail(file, rc, "SEEKING During READ, Record #" + suffix);
   std::size_t got = 0;
   rc = io_.Read(f.handle, data, size, got);
-  if (rc == 0 && got != size) rc = kReadError;
-  if (rc != 0) Fail(file, rc, "READING Record #" + suffix);
+  if (!io::Failed(rc) && got != size) rc = io::Result::kReadError;
+  if (io::Failed(rc)) Fail(file, rc, "READING Record #" + suffix);
 }
 
 void GameFiles::WriteRecord(GameFile file, std::string_view op, std::int32_t n, const std::uint8_t* data) {
@@ -369,26 +366,26 @@ void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data,
   console::ThrowIfInterrupted();
   const auto& f = files_[static_cast<std::size_t>(file)];
   const int code = exitCode != 0 ? exitCode : FileExitCode(file);
-  auto stop = [&](int rc, std::string_view context) {
+  auto stop = [&](io::Result rc, std::string_view context) {
     ReportIoError(rc, context);
     throw console::ProgramExit{code};
   };
-  if (f.handle == io::kNoFile) stop(kFileNotOpen, seekContext);
+  if (f.handle == io::kNoFile) stop(io::Result::kFileNotOpen, seekContext);
   const std::size_t size = RecordSize(file);
-  int rc = io_.Seek(f.handle, static_cast<std::uint64_t>(n) * size);
-  if (rc != 0) stop(rc, seekContext);
+  io::Result rc = io_.Seek(f.handle, static_cast<std::uint64_t>(n) * size);
+  if (io::Failed(rc)) stop(rc, seekContext);
   rc = io_.Write(f.handle, data, size);
-  if (rc != 0) {
+  if (io::Failed(rc)) {
     // A write that failed part way must not leave part of a record behind:
     // a record the write added is cut off again, and a record rewritten in
     // place is written once more whole. Failures here change nothing more.
     const std::uint64_t at = static_cast<std::uint64_t>(n) * size;
     std::uint64_t bytes = 0;
-    if (io_.Size(f.handle, bytes) == 0) {
+    if (!io::Failed(io_.Size(f.handle, bytes))) {
       if (bytes < at + size) {
-        if (bytes > at) io_.Truncate(f.handle, at);
-      } else if (io_.Seek(f.handle, at) == 0) {
-        io_.Write(f.handle, data, size);
+        if (bytes > at) io::Ignore(io_.Truncate(f.handle, at));
+      } else if (!io::Failed(io_.Seek(f.handle, at))) {
+        io::Ignore(io_.Write(f.handle, data, size));
       }
     }
     stop(rc, writeContext);
@@ -436,8 +433,8 @@ void GameFiles::WriteUser(std::int32_t n, const User& r) {
 std::int16_t GameFiles::FindEmptyMessage() {
   std::int32_t records = 0;
   const auto& fullName = files_[static_cast<std::size_t>(GameFile::kMessages)].fullName;
-  const int rc = SizeOf(GameFile::kMessages, records);
-  if (rc != 0) Fail(GameFile::kMessages, rc, "RESETTING " + fullName + " in FindEmptyMessage()");
+  const io::Result rc = SizeOf(GameFile::kMessages, records);
+  if (io::Failed(rc)) Fail(GameFile::kMessages, rc, "RESETTING " + fullName + " in FindEmptyMessage()");
   // Slot numbers are 16-bit; a message file beyond that is only appended to.
   const std::int32_t last = std::min<std::int32_t>(records - 1, INT16_MAX);
   Message m;
@@ -463,8 +460,8 @@ void GameFiles::StoreMessage(Message message) {
   const auto& fullName = files_[static_cast<std::size_t>(GameFile::kMessages)].fullName;
   const std::string seekContext = "SEEKING During WRITE, End Of File, " + fullName;
   std::int32_t records = 0;
-  const int rc = SizeOf(GameFile::kMessages, records);
-  if (rc != 0) Fail(GameFile::kMessages, rc, seekContext);
+  const io::Result rc = SizeOf(GameFile::kMessages, records);
+  if (io::Failed(rc)) Fail(GameFile::kMessages, rc, seekContext);
   WriteAt(GameFile::kMessages, records, message.data(), seekContext, "WRITING " + fullName);
   if (message.Get(Message::to) == 0 && records >= 1 && records < firstFreeMessage_) {
     firstFreeMessage_ = records;
@@ -476,9 +473,9 @@ std::int32_t GameFiles::MessageFileSize() { return RecordCount(GameFile::kMessag
 void GameFiles::AppendJournal(std::string_view text) {
   const auto& fullName = files_[static_cast<std::size_t>(GameFile::kJournal)].fullName;
   std::int32_t records = 0;
-  const int rc = SizeOf(GameFile::kJournal, records);
+  const io::Result rc = SizeOf(GameFile::kJournal, records);
   const std::string suffix = Number(records) + ", " + fullName;
-  if (rc != 0) {
+  if (io::Failed(rc)) {
     ReportIoError(rc, "SEEKING During WRITE, Record #" + suffix);
     throw console::ProgramExit{1};
   }

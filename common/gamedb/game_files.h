@@ -89,9 +89,9 @@ class GameFiles {
   std::int32_t RecordCount(GameFile file);
 
   // The report of a failed step, as CheckIOResult prints it.
-  void ReportIoError(int code, std::string_view context);
-  // True after printing the report when code is not 0.
-  bool CheckIOResult(int code, std::string_view context);
+  void ReportIoError(io::Result code, std::string_view context);
+  // True after printing the report when code is a failure.
+  bool CheckIOResult(io::Result code, std::string_view context);
 
  private:
   struct OpenFile {
@@ -106,9 +106,9 @@ class GameFiles {
   // file's code).
   void WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data, std::string_view seekContext,
                std::string_view writeContext, int exitCode = 0);
-  // The number of whole records in an open file; the result code.
-  int SizeOf(GameFile file, std::int32_t& records);
-  [[noreturn]] void Fail(GameFile file, int code, std::string_view context);
+  // The number of whole records in an open file; the result.
+  io::Result SizeOf(GameFile file, std::int32_t& records);
+  [[noreturn]] void Fail(GameFile file, io::Result code, std::string_view context);
   [[noreturn]] void NegativeRecord(std::string_view op, std::int32_t n);
   std::string ResolveName(std::string_view name) const;
 

@@ -10,33 +10,34 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <ostream>
 
 namespace io {
 
-int ResultFromErrno(int err, bool writing) {
+Result ResultFromErrno(int err, bool writing) {
   switch (err) {
-    case 0: return 0;
-    case ENOENT: return 2;
-    case ENOTDIR: return 3;
+    case 0: return Result::kOk;
+    case ENOENT: return Result::kFileNotFound;
+    case ENOTDIR: return Result::kPathNotFound;
     case EMFILE:
-    case ENFILE: return 4;
+    case ENFILE: return Result::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case EBUSY:
-    case ETXTBSY: return 5;
-    case EBADF: return 6;
-    case EINVAL: return 12;
+    case ETXTBSY: return Result::kAccessDenied;
+    case EBADF: return Result::kInvalidHandle;
+    case EINVAL: return Result::kInvalidAccessCode;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return 101;
-    case EIO: return writing ? 101 : 100;
-    case EROFS: return 150;
+    case EFBIG: return Result::kWriteError;
+    case EIO: return writing ? Result::kWriteError : Result::kReadError;
+    case EROFS: return Result::kWriteProtected;
     case ENODEV:
-    case ENXIO: return 152;
+    case ENXIO: return Result::kDriveNotReady;
     case ESPIPE:
-    case EOVERFLOW: return 156;
-    default: return writing ? 101 : 100;
+    case EOVERFLOW: return Result::kSeekError;
+    default: return writing ? Result::kWriteError : Result::kReadError;
   }
 }
 
@@ -51,7 +52,7 @@ class PosixFileIo : public FileIo {
     for (auto& [handle, file] : open_) ::close(file.fd);
   }
 
-  int Open(const std::string& path, OpenMode mode, FileHandle& handle) override {
+  Result Open(const std::string& path, OpenMode mode, FileHandle& handle) override {
     handle = kNoFile;
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -61,7 +62,7 @@ class PosixFileIo : public FileIo {
       case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
       case OpenMode::kAppend: flags |= O_RDWR; break;
     }
-    if (path.empty()) return 2;
+    if (path.empty()) return Result::kFileNotFound;
     int fd;
     do {
       fd = ::open(path.c_str(), flags, 0666);
@@ -70,7 +71,7 @@ class PosixFileIo : public FileIo {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
       ::close(fd);
-      return 5;  // a directory or a pipe is not a file we can use
+      return Result::kAccessDenied;  // a directory or a pipe is not a file we can use
     }
     if (mode == OpenMode::kAppend && ::lseek(fd, 0, SEEK_END) < 0) {
       int err = errno;
@@ -79,29 +80,29 @@ class PosixFileIo : public FileIo {
     }
     handle = next_++;
     open_[handle] = File{fd, mode != OpenMode::kReadOnly};
-    return 0;
+    return Result::kOk;
   }
 
-  int Close(FileHandle handle) override {
+  Result Close(FileHandle handle) override {
     auto it = open_.find(handle);
     if (it == open_.end()) return Unknown(handle);
     int fd = it->second.fd;
     open_.erase(it);
     // Linux closes the descriptor even when close reports EINTR: no retry.
     if (::close(fd) != 0 && errno != EINTR) return ResultFromErrno(errno, true);
-    return 0;
+    return Result::kOk;
   }
 
-  int Seek(FileHandle handle, std::uint64_t offset) override {
+  Result Seek(FileHandle handle, std::uint64_t offset) override {
     File* f = Find(handle);
     if (!f) return Unknown(handle);
-    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 156;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return Result::kSeekError;
     if (::lseek(f->fd, static_cast<off_t>(offset), SEEK_SET) < 0)
-      return errno == EINVAL ? 156 : ResultFromErrno(errno, false);
-    return 0;
+      return errno == EINVAL ? Result::kSeekError : ResultFromErrno(errno, false);
+    return Result::kOk;
   }
 
-  int Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override {
+  Result Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override {
     got = 0;
     File* f = Find(handle);
     if (!f) return Unknown(handle);
@@ -110,74 +111,74 @@ class PosixFileIo : public FileIo {
       ssize_t n = ::read(f->fd, p + got, len - got);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return errno == EINVAL ? 100 : ResultFromErrno(errno, false);
+        return errno == EINVAL ? Result::kReadError : ResultFromErrno(errno, false);
       }
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
     }
-    return 0;
+    return Result::kOk;
   }
 
-  int Write(FileHandle handle, const void* buffer, std::size_t len) override {
+  Result Write(FileHandle handle, const void* buffer, std::size_t len) override {
     File* f = Find(handle);
     if (!f) return Unknown(handle);
-    if (!f->writable) return 5;
+    if (!f->writable) return Result::kAccessDenied;
     auto* p = static_cast<const unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < len) {
       ssize_t n = ::write(f->fd, p + done, len - done);
       if (n < 0) {
         if (errno == EINTR) continue;
-        return errno == EINVAL ? 101 : ResultFromErrno(errno, true);
+        return errno == EINVAL ? Result::kWriteError : ResultFromErrno(errno, true);
       }
-      if (n == 0) return 101;
+      if (n == 0) return Result::kWriteError;
       done += static_cast<std::size_t>(n);
     }
-    return 0;
+    return Result::kOk;
   }
 
-  int Size(FileHandle handle, std::uint64_t& size) override {
+  Result Size(FileHandle handle, std::uint64_t& size) override {
     size = 0;
     File* f = Find(handle);
     if (!f) return Unknown(handle);
     struct stat st {};
     if (::fstat(f->fd, &st) != 0) return ResultFromErrno(errno, false);
     size = static_cast<std::uint64_t>(st.st_size);
-    return 0;
+    return Result::kOk;
   }
 
-  int Truncate(FileHandle handle, std::uint64_t size) override {
+  Result Truncate(FileHandle handle, std::uint64_t size) override {
     File* f = Find(handle);
     if (!f) return Unknown(handle);
-    if (!f->writable) return 5;
-    if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 101;
+    if (!f->writable) return Result::kAccessDenied;
+    if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return Result::kWriteError;
     int rc;
     do {
       rc = ::ftruncate(f->fd, static_cast<off_t>(size));
     } while (rc != 0 && errno == EINTR);
-    if (rc != 0) return errno == EINVAL ? 101 : ResultFromErrno(errno, true);
-    return 0;
+    if (rc != 0) return errno == EINVAL ? Result::kWriteError : ResultFromErrno(errno, true);
+    return Result::kOk;
   }
 
-  int Sync(FileHandle handle) override {
+  Result Sync(FileHandle handle) override {
     File* f = Find(handle);
     if (!f) return Unknown(handle);
     if (::fsync(f->fd) != 0) {
       // Pipes and some special files cannot be synced; nothing is lost there.
-      if (errno == EINVAL || errno == EROFS) return 0;
+      if (errno == EINVAL || errno == EROFS) return Result::kOk;
       return ResultFromErrno(errno, true);
     }
-    return 0;
+    return Result::kOk;
   }
 
-  int Remove(const std::string& path) override {
+  Result Remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return ResultFromErrno(errno, true);
-    return 0;
+    return Result::kOk;
   }
 
-  int Rename(const std::string& from, const std::string& to) override {
+  Result Rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) return ResultFromErrno(errno, true);
-    return 0;
+    return Result::kOk;
   }
 
   bool Exists(const std::string& path) override {
@@ -185,9 +186,9 @@ class PosixFileIo : public FileIo {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
-  int CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override {
+  Result CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override {
     handle = kNoFile;
-    if (path.empty()) return 2;
+    if (path.empty()) return Result::kFileNotFound;
     const mode_t bits = static_cast<mode_t>(permissions & 0777);
     int fd;
     do {
@@ -197,7 +198,7 @@ class PosixFileIo : public FileIo {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd);
-      return 5;
+      return Result::kAccessDenied;
     }
     // Exactly these bits: the umask may have taken some, and a file that
     // already existed kept its own. Set before anything is written to it.
@@ -208,33 +209,33 @@ class PosixFileIo : public FileIo {
     }
     handle = next_++;
     open_[handle] = File{fd, true};
-    return 0;
+    return Result::kOk;
   }
 
-  int CreateNew(const std::string& path, FileHandle& handle) override {
+  Result CreateNew(const std::string& path, FileHandle& handle) override {
     handle = kNoFile;
-    if (path.empty()) return 2;
+    if (path.empty()) return Result::kFileNotFound;
     int fd;
     do {
       fd = ::open(path.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno == EEXIST ? 80 : OpenResult(errno, OpenMode::kCreate);
+    if (fd < 0) return errno == EEXIST ? Result::kFileExists : OpenResult(errno, OpenMode::kCreate);
     handle = next_++;
     open_[handle] = File{fd, true};
-    return 0;
+    return Result::kOk;
   }
 
-  int GetPermissions(const std::string& path, unsigned& permissions) override {
+  Result GetPermissions(const std::string& path, unsigned& permissions) override {
     permissions = 0;
     struct stat st {};
-    if (path.empty()) return 2;
+    if (path.empty()) return Result::kFileNotFound;
     if (::stat(path.c_str(), &st) != 0) return ResultFromErrno(errno, false);
-    if (!S_ISREG(st.st_mode)) return 5;
+    if (!S_ISREG(st.st_mode)) return Result::kAccessDenied;
     permissions = static_cast<unsigned>(st.st_mode & 0777);
-    return 0;
+    return Result::kOk;
   }
 
-  int ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
+  Result ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
     names.clear();
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return ResultFromErrno(errno, false);
@@ -246,7 +247,7 @@ class PosixFileIo : public FileIo {
     int err = errno;
     ::closedir(d);
     std::sort(names.begin(), names.end());
-    return err ? ResultFromErrno(err, false) : 0;
+    return err ? ResultFromErrno(err, false) : Result::kOk;
   }
 
  private:
@@ -255,8 +256,8 @@ class PosixFileIo : public FileIo {
     bool writable;
   };
 
-  static int OpenResult(int err, OpenMode mode) {
-    if (err == EINVAL) return 12;
+  static Result OpenResult(int err, OpenMode mode) {
+    if (err == EINVAL) return Result::kInvalidAccessCode;
     return ResultFromErrno(err, mode != OpenMode::kReadOnly);
   }
 
@@ -265,8 +266,8 @@ class PosixFileIo : public FileIo {
     return it == open_.end() ? nullptr : &it->second;
   }
 
-  int Unknown(FileHandle handle) const {
-    return handle >= kFirstHandle && handle < next_ ? 103 : 6;
+  Result Unknown(FileHandle handle) const {
+    return handle >= kFirstHandle && handle < next_ ? Result::kFileNotOpen : Result::kInvalidHandle;
   }
 
   static constexpr FileHandle kFirstHandle = 5;
@@ -276,35 +277,37 @@ class PosixFileIo : public FileIo {
 
 }  // namespace
 
+std::ostream& operator<<(std::ostream& out, Result r) { return out << Code(r); }
+
 std::unique_ptr<FileIo> MakePosixFileIo() { return std::make_unique<PosixFileIo>(); }
 
-int FileIo::CreateNew(const std::string& path, FileHandle& handle) {
+Result FileIo::CreateNew(const std::string& path, FileHandle& handle) {
   handle = kNoFile;
   FileHandle probe = kNoFile;
-  const int rc = Open(path, OpenMode::kReadOnly, probe);
-  if (rc == 0) {
-    Close(probe);
-    return 80;
+  const Result rc = Open(path, OpenMode::kReadOnly, probe);
+  if (rc == Result::kOk) {
+    Ignore(Close(probe));
+    return Result::kFileExists;
   }
-  if (rc != 2) return rc;
+  if (rc != Result::kFileNotFound) return rc;
   return Open(path, OpenMode::kCreate, handle);
 }
 
-int ReadWholeFile(FileIo& io, const std::string& path, std::string& content) {
+Result ReadWholeFile(FileIo& io, const std::string& path, std::string& content) {
   content.clear();
   FileHandle h = kNoFile;
-  if (int rc = io.Open(path, OpenMode::kReadOnly, h)) return rc;
+  if (const Result rc = io.Open(path, OpenMode::kReadOnly, h); Failed(rc)) return rc;
   char buffer[8192];
-  int rc = 0;
+  Result rc = Result::kOk;
   for (;;) {
     std::size_t got = 0;
     rc = io.Read(h, buffer, sizeof buffer, got);
-    if (rc) break;
+    if (Failed(rc)) break;
     content.append(buffer, got);
     if (got < sizeof buffer) break;
   }
-  int closeRc = io.Close(h);
-  if (rc) {
+  const Result closeRc = io.Close(h);
+  if (Failed(rc)) {
     content.clear();
     return rc;
   }
@@ -331,42 +334,42 @@ std::vector<std::string> SplitLines(const std::string& content) {
   return lines;
 }
 
-int WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content,
+Result WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content,
                     std::optional<unsigned> newFilePermissions) {
   const std::string temp = path + ".new~";
   FileHandle h = kNoFile;
   unsigned kept = 0;
   std::optional<unsigned> permissions = newFilePermissions;
-  if (io.GetPermissions(path, kept) == 0) permissions = kept;
-  int rc = permissions ? io.CreateWithPermissions(temp, *permissions, h) : io.Open(temp, OpenMode::kCreate, h);
-  if (rc) return rc;
+  if (io.GetPermissions(path, kept) == Result::kOk) permissions = kept;
+  Result rc = permissions ? io.CreateWithPermissions(temp, *permissions, h) : io.Open(temp, OpenMode::kCreate, h);
+  if (Failed(rc)) return rc;
   rc = io.Write(h, content.data(), content.size());
-  if (!rc) rc = io.Sync(h);
-  int closeRc = io.Close(h);
-  if (!rc) rc = closeRc;
-  if (!rc) rc = io.Rename(temp, path);
-  if (rc) io.Remove(temp);
+  if (!Failed(rc)) rc = io.Sync(h);
+  const Result closeRc = io.Close(h);
+  if (!Failed(rc)) rc = closeRc;
+  if (!Failed(rc)) rc = io.Rename(temp, path);
+  if (Failed(rc)) Ignore(io.Remove(temp));
   return rc;
 }
 
-int AppendToFile(FileIo& io, const std::string& path, const std::string& content) {
+Result AppendToFile(FileIo& io, const std::string& path, const std::string& content) {
   FileHandle h = kNoFile;
-  int rc = io.Open(path, OpenMode::kAppend, h);
-  if (rc == 2) rc = io.Open(path, OpenMode::kCreate, h);
-  if (rc) return rc;
+  Result rc = io.Open(path, OpenMode::kAppend, h);
+  if (rc == Result::kFileNotFound) rc = io.Open(path, OpenMode::kCreate, h);
+  if (Failed(rc)) return rc;
   std::uint64_t before = 0;
   rc = io.Size(h, before);
-  if (rc == 0) rc = io.Seek(h, before);
-  if (rc == 0) rc = io.Write(h, content.data(), content.size());
+  if (!Failed(rc)) rc = io.Seek(h, before);
+  if (!Failed(rc)) rc = io.Write(h, content.data(), content.size());
   // A write cut short would leave part of a line; take it back.
-  if (rc) io.Truncate(h, before);
-  int closeRc = io.Close(h);
-  return rc ? rc : closeRc;
+  if (Failed(rc)) Ignore(io.Truncate(h, before));
+  const Result closeRc = io.Close(h);
+  return Failed(rc) ? rc : closeRc;
 }
 
 std::string FindNameAnyCase(FileIo& io, const std::string& dir, const std::string& name) {
   std::vector<std::string> names;
-  if (io.ListDirectory(dir, names) != 0) return {};
+  if (Failed(io.ListDirectory(dir, names))) return {};
   auto lower = [](std::string s) {
     for (char& c : s)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -3,30 +3,61 @@
 // an in-memory file system that fails any chosen operation or cuts a write
 // short.
 //
-// Every operation returns a result code in the game's numbering (0 = done):
-//   2  file not found (ENOENT)          3  path not found (ENOTDIR)
-//   4  too many open files (EMFILE, ENFILE)
-//   5  access denied (EACCES, EPERM, EISDIR, EBUSY, ETXTBSY)
-//   6  invalid file handle (EBADF, a handle we never gave out)
-//   12 invalid file access code (EINVAL on open)
-//   80 file exists (CreateNew on an existing file, EEXIST)
-//   100 read error (EIO while reading, a read past the end of a record file)
-//   101 write error (ENOSPC, EDQUOT, EFBIG, EIO while writing, short write)
-//   103 file not open (operation on a closed handle)
-//   150 write-protected (EROFS)
-//   152 drive not ready (ENODEV, ENXIO)
-//   156 seek error (ESPIPE, EOVERFLOW on seek)
-// Any other errno maps to 100 on reads and 101 on writes and everything else.
+// Every operation returns a Result, whose values are the game's numbers
+// (0 = done); the diagnostics show them as "[101] Disk write error".
+// Which errno gives which result:
+//   kFileNotFound 2 (ENOENT)   kPathNotFound 3 (ENOTDIR)
+//   kTooManyOpenFiles 4 (EMFILE, ENFILE)
+//   kAccessDenied 5 (EACCES, EPERM, EISDIR, EBUSY, ETXTBSY)
+//   kInvalidHandle 6 (EBADF, a handle we never gave out)
+//   kInvalidAccessCode 12 (EINVAL on open)
+//   kFileExists 80 (CreateNew on an existing file, EEXIST)
+//   kReadError 100 (EIO while reading, a read past the end of a record file)
+//   kWriteError 101 (ENOSPC, EDQUOT, EFBIG, EIO while writing, short write)
+//   kFileNotOpen 103 (operation on a closed handle)
+//   kWriteProtected 150 (EROFS)   kDriveNotReady 152 (ENODEV, ENXIO)
+//   kSeekError 156 (ESPIPE, EOVERFLOW on seek)
+// Any other errno maps to kReadError on reads and kWriteError on writes and
+// everything else.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace io {
+
+enum class [[nodiscard]] Result : int {
+  kOk = 0,
+  kInvalidFunction = 1,  // an operation the file system does not offer
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kInvalidAccessCode = 12,
+  kFileExists = 80,
+  kReadError = 100,
+  kWriteError = 101,
+  kFileNotOpen = 103,
+  kWriteProtected = 150,
+  kDriveNotReady = 152,
+  kSeekError = 156,
+};
+
+// The game's number of a result, as the diagnostics print it.
+constexpr int Code(Result r) { return static_cast<int>(r); }
+// A number from outside (a test's fault, a stored code) as a result.
+constexpr Result ResultOf(int code) { return static_cast<Result>(code); }
+constexpr bool Failed(Result r) { return r != Result::kOk; }
+// Says that a result is of no consequence here (closing a file only read,
+// cleaning up after a failure that is reported already).
+constexpr void Ignore(Result) {}
+std::ostream& operator<<(std::ostream& out, Result r);
 
 enum class OpenMode {
   kReadWrite,  // existing file, reading and writing
@@ -42,56 +73,57 @@ class FileIo {
  public:
   virtual ~FileIo() = default;
 
-  virtual int Open(const std::string& path, OpenMode mode, FileHandle& handle) = 0;
-  virtual int Close(FileHandle handle) = 0;
+  virtual Result Open(const std::string& path, OpenMode mode, FileHandle& handle) = 0;
+  virtual Result Close(FileHandle handle) = 0;
   // Position for the next Read or Write. Seeking past the end is allowed; the
   // read that follows comes up short.
-  virtual int Seek(FileHandle handle, std::uint64_t offset) = 0;
+  virtual Result Seek(FileHandle handle, std::uint64_t offset) = 0;
   // Reads up to len bytes at the position and advances. got < len at the end
   // of the file, with result 0.
-  virtual int Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) = 0;
+  virtual Result Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) = 0;
   // Writes all len bytes at the position and advances; anything less is 101.
-  virtual int Write(FileHandle handle, const void* buffer, std::size_t len) = 0;
-  virtual int Size(FileHandle handle, std::uint64_t& size) = 0;
-  virtual int Truncate(FileHandle handle, std::uint64_t size) = 0;
+  virtual Result Write(FileHandle handle, const void* buffer, std::size_t len) = 0;
+  virtual Result Size(FileHandle handle, std::uint64_t& size) = 0;
+  virtual Result Truncate(FileHandle handle, std::uint64_t size) = 0;
   // Makes written data durable (fsync); the in-memory form does nothing.
-  virtual int Sync(FileHandle handle) = 0;
+  virtual Result Sync(FileHandle handle) = 0;
 
-  virtual int Remove(const std::string& path) = 0;
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual Result Remove(const std::string& path) = 0;
+  virtual Result Rename(const std::string& from, const std::string& to) = 0;
   // True when path names an existing regular file.
   virtual bool Exists(const std::string& path) = 0;
   // Names of the entries of a directory ("" = the working directory).
-  virtual int ListDirectory(const std::string& dir, std::vector<std::string>& names) = 0;
+  virtual Result ListDirectory(const std::string& dir, std::vector<std::string>& names) = 0;
 
   // As Open with kCreate, the new file getting exactly these permission bits
   // (the umask is not applied; a file that existed is given them too). A file
   // system without permissions may ignore them, as this default does.
-  virtual int CreateWithPermissions(const std::string& path, unsigned /*permissions*/, FileHandle& handle) {
+  virtual Result CreateWithPermissions(const std::string& path, unsigned /*permissions*/, FileHandle& handle) {
     return Open(path, OpenMode::kCreate, handle);
   }
   // Creates path for reading and writing only when no file of that name
-  // exists, so an existing one is never emptied: 80 when one does. This
+  // exists, so an existing one is never emptied: kFileExists when one does. This
   // default asks first and then creates; the real file system's is atomic
   // (O_EXCL).
-  virtual int CreateNew(const std::string& path, FileHandle& handle);
-  // The permission bits of an existing file; 1 where the file system has none.
-  virtual int GetPermissions(const std::string& /*path*/, unsigned& permissions) {
+  virtual Result CreateNew(const std::string& path, FileHandle& handle);
+  // The permission bits of an existing file; kInvalidFunction where
+  // the file system has none.
+  virtual Result GetPermissions(const std::string& /*path*/, unsigned& permissions) {
     permissions = 0;
-    return 1;
+    return Result::kInvalidFunction;
   }
 };
 
 // Maps an errno value to the result codes above.
-int ResultFromErrno(int err, bool writing);
+Result ResultFromErrno(int err, bool writing);
 
 // The real file system.
 std::unique_ptr<FileIo> MakePosixFileIo();
 
 // --- helpers for the small text files, all through a FileIo ---------------
 
-// Reads a whole file. Result 0, or the failing operation's code.
-int ReadWholeFile(FileIo& io, const std::string& path, std::string& content);
+// Reads a whole file: kOk, or the failing operation's result.
+Result ReadWholeFile(FileIo& io, const std::string& path, std::string& content);
 
 // Splits a text into lines at CR LF, LF or a lone CR; a last line without a
 // line end counts; no empty line is added after a final line end.
@@ -101,12 +133,12 @@ std::vector<std::string> SplitLines(const std::string& content);
 // so a crash leaves the old file or the new one, never half of one. A file
 // that is replaced keeps its permission bits; a new one gets newFilePermissions
 // when given (files holding secrets), else the usual ones.
-int WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content,
+Result WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content,
                     std::optional<unsigned> newFilePermissions = std::nullopt);
 
 // Appends content to path, creating the file when it does not exist. A
 // failed write is taken back, so the file holds all of content or none.
-int AppendToFile(FileIo& io, const std::string& path, const std::string& content);
+Result AppendToFile(FileIo& io, const std::string& path, const std::string& content);
 
 // The name of an existing directory entry of dir that equals name without
 // regard to ASCII case, preferring an exact match; empty when there is none.

@@ -6,18 +6,18 @@
 
 namespace io {
 
-int MemoryFileIo::Tick(bool& shortOp) {
+Result MemoryFileIo::Tick(bool& shortOp) {
   shortOp = false;
   ++operations_;
   switch (fault_) {
-    case Fault::kNone: return 0;
-    case Fault::kOnce: return operations_ == faultAt_ ? faultCode_ : 0;
-    case Fault::kFromThenOn: return operations_ >= faultAt_ ? faultCode_ : 0;
+    case Fault::kNone: return Result::kOk;
+    case Fault::kOnce: return operations_ == faultAt_ ? faultCode_ : Result::kOk;
+    case Fault::kFromThenOn: return operations_ >= faultAt_ ? faultCode_ : Result::kOk;
     case Fault::kShort:
       if (operations_ == faultAt_) shortOp = true;
-      return 0;
+      return Result::kOk;
   }
-  return 0;
+  return Result::kOk;
 }
 
 MemoryFileIo::Open_* MemoryFileIo::Find(FileHandle handle) {
@@ -28,7 +28,7 @@ MemoryFileIo::Open_* MemoryFileIo::Find(FileHandle handle) {
 void MemoryFileIo::InjectFault(std::uint64_t n, Fault fault, int code) {
   faultAt_ = n;
   fault_ = fault;
-  faultCode_ = code;
+  faultCode_ = ResultOf(code);
 }
 
 void MemoryFileIo::SetReadOnly(const std::string& path, bool readOnly) {
@@ -54,51 +54,51 @@ std::string MemoryFileIo::FileText(const std::string& path) const {
 
 // An operation that is not a read or a write fails when a short transfer
 // was asked of it.
-#define MEMORY_TICK_OR_FAIL()           \
-  bool shortOp = false;                 \
-  if (int fault = Tick(shortOp)) return fault; \
+#define MEMORY_TICK_OR_FAIL()                                         \
+  bool shortOp = false;                                               \
+  if (const Result fault = Tick(shortOp); Failed(fault)) return fault; \
   if (shortOp) return faultCode_
 
-int MemoryFileIo::Open(const std::string& path, OpenMode mode, FileHandle& handle) {
+Result MemoryFileIo::Open(const std::string& path, OpenMode mode, FileHandle& handle) {
   handle = kNoFile;
   MEMORY_TICK_OR_FAIL();
-  if (path.empty()) return 2;
+  if (path.empty()) return Result::kFileNotFound;
   const bool writable = mode != OpenMode::kReadOnly;
-  if (writable && readOnly_.count(path)) return 150;
+  if (writable && readOnly_.count(path)) return Result::kWriteProtected;
   auto it = files_.find(path);
   std::uint64_t position = 0;
   if (mode == OpenMode::kCreate) {
     files_[path].clear();
   } else if (it == files_.end()) {
-    return 2;
+    return Result::kFileNotFound;
   } else if (mode == OpenMode::kAppend) {
     position = it->second.size();
   }
   handle = next_++;
   open_[handle] = Open_{path, position, writable};
-  return 0;
+  return Result::kOk;
 }
 
-int MemoryFileIo::Close(FileHandle handle) {
+Result MemoryFileIo::Close(FileHandle handle) {
   MEMORY_TICK_OR_FAIL();
-  if (!open_.erase(handle)) return handle >= 3 && handle < next_ ? 103 : 6;
-  return 0;
+  if (!open_.erase(handle)) return handle >= 3 && handle < next_ ? Result::kFileNotOpen : Result::kInvalidHandle;
+  return Result::kOk;
 }
 
-int MemoryFileIo::Seek(FileHandle handle, std::uint64_t offset) {
+Result MemoryFileIo::Seek(FileHandle handle, std::uint64_t offset) {
   MEMORY_TICK_OR_FAIL();
   Open_* f = Find(handle);
-  if (!f) return handle >= 3 && handle < next_ ? 103 : 6;
+  if (!f) return handle >= 3 && handle < next_ ? Result::kFileNotOpen : Result::kInvalidHandle;
   f->position = offset;
-  return 0;
+  return Result::kOk;
 }
 
-int MemoryFileIo::Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) {
+Result MemoryFileIo::Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) {
   got = 0;
   bool shortOp = false;
-  if (int fault = Tick(shortOp)) return fault;
+  if (const Result fault = Tick(shortOp); Failed(fault)) return fault;
   Open_* f = Find(handle);
-  if (!f) return handle >= 3 && handle < next_ ? 103 : 6;
+  if (!f) return handle >= 3 && handle < next_ ? Result::kFileNotOpen : Result::kInvalidHandle;
   static const std::vector<std::uint8_t> kNone;
   auto file = files_.find(f->path);  // a removed file reads as empty
   const auto& data = file == files_.end() ? kNone : file->second;
@@ -109,16 +109,16 @@ int MemoryFileIo::Read(FileHandle handle, void* buffer, std::size_t len, std::si
   if (n) std::memcpy(buffer, data.data() + f->position, n);
   f->position += n;
   got = n;
-  return 0;
+  return Result::kOk;
 }
 
-int MemoryFileIo::Write(FileHandle handle, const void* buffer, std::size_t len) {
+Result MemoryFileIo::Write(FileHandle handle, const void* buffer, std::size_t len) {
   bool shortOp = false;
-  if (int fault = Tick(shortOp)) return fault;
+  if (const Result fault = Tick(shortOp); Failed(fault)) return fault;
   Open_* f = Find(handle);
-  if (!f) return handle >= 3 && handle < next_ ? 103 : 6;
-  if (!f->writable) return 5;
-  if (readOnly_.count(f->path)) return 150;
+  if (!f) return handle >= 3 && handle < next_ ? Result::kFileNotOpen : Result::kInvalidHandle;
+  if (!f->writable) return Result::kAccessDenied;
+  if (readOnly_.count(f->path)) return Result::kWriteProtected;
   std::size_t n = shortOp ? len / 2 : len;
   auto& data = files_[f->path];
   if (n) {
@@ -126,48 +126,48 @@ int MemoryFileIo::Write(FileHandle handle, const void* buffer, std::size_t len) 
     std::memcpy(data.data() + f->position, buffer, n);
     f->position += n;
   }
-  return shortOp ? 101 : 0;
+  return shortOp ? Result::kWriteError : Result::kOk;
 }
 
-int MemoryFileIo::Size(FileHandle handle, std::uint64_t& size) {
+Result MemoryFileIo::Size(FileHandle handle, std::uint64_t& size) {
   size = 0;
   MEMORY_TICK_OR_FAIL();
   Open_* f = Find(handle);
-  if (!f) return handle >= 3 && handle < next_ ? 103 : 6;
+  if (!f) return handle >= 3 && handle < next_ ? Result::kFileNotOpen : Result::kInvalidHandle;
   auto file = files_.find(f->path);
   size = file == files_.end() ? 0 : file->second.size();
-  return 0;
+  return Result::kOk;
 }
 
-int MemoryFileIo::Truncate(FileHandle handle, std::uint64_t size) {
+Result MemoryFileIo::Truncate(FileHandle handle, std::uint64_t size) {
   MEMORY_TICK_OR_FAIL();
   Open_* f = Find(handle);
-  if (!f) return handle >= 3 && handle < next_ ? 103 : 6;
-  if (!f->writable) return 5;
+  if (!f) return handle >= 3 && handle < next_ ? Result::kFileNotOpen : Result::kInvalidHandle;
+  if (!f->writable) return Result::kAccessDenied;
   files_[f->path].resize(size);
-  return 0;
+  return Result::kOk;
 }
 
-int MemoryFileIo::Sync(FileHandle handle) {
+Result MemoryFileIo::Sync(FileHandle handle) {
   MEMORY_TICK_OR_FAIL();
-  if (!Find(handle)) return handle >= 3 && handle < next_ ? 103 : 6;
-  return 0;
+  if (!Find(handle)) return handle >= 3 && handle < next_ ? Result::kFileNotOpen : Result::kInvalidHandle;
+  return Result::kOk;
 }
 
-int MemoryFileIo::Remove(const std::string& path) {
+Result MemoryFileIo::Remove(const std::string& path) {
   MEMORY_TICK_OR_FAIL();
-  if (readOnly_.count(path)) return 150;
-  if (!files_.erase(path)) return 2;
+  if (readOnly_.count(path)) return Result::kWriteProtected;
+  if (!files_.erase(path)) return Result::kFileNotFound;
   permissions_.erase(path);
-  return 0;
+  return Result::kOk;
 }
 
-int MemoryFileIo::Rename(const std::string& from, const std::string& to) {
+Result MemoryFileIo::Rename(const std::string& from, const std::string& to) {
   MEMORY_TICK_OR_FAIL();
-  if (readOnly_.count(from) || readOnly_.count(to)) return 150;
+  if (readOnly_.count(from) || readOnly_.count(to)) return Result::kWriteProtected;
   auto it = files_.find(from);
-  if (it == files_.end()) return 2;
-  if (from == to) return 0;
+  if (it == files_.end()) return Result::kFileNotFound;
+  if (from == to) return Result::kOk;
   files_[to] = std::move(it->second);
   files_.erase(from);
   // The name moves; the permissions go with the file.
@@ -178,16 +178,16 @@ int MemoryFileIo::Rename(const std::string& from, const std::string& to) {
   }
   for (auto& [handle, f] : open_)
     if (f.path == from) f.path = to;
-  return 0;
+  return Result::kOk;
 }
 
 bool MemoryFileIo::Exists(const std::string& path) {
   bool shortOp = false;
-  if (Tick(shortOp) || shortOp) return false;
+  if (Failed(Tick(shortOp)) || shortOp) return false;
   return files_.count(path) != 0;
 }
 
-int MemoryFileIo::ListDirectory(const std::string& dir, std::vector<std::string>& names) {
+Result MemoryFileIo::ListDirectory(const std::string& dir, std::vector<std::string>& names) {
   names.clear();
   MEMORY_TICK_OR_FAIL();
   std::string prefix = dir;
@@ -207,34 +207,34 @@ int MemoryFileIo::ListDirectory(const std::string& dir, std::vector<std::string>
     any = true;
     found.insert(rest.substr(0, rest.find('/')));  // a file, or a subdirectory's name
   }
-  if (!any) return 2;
+  if (!any) return Result::kFileNotFound;
   names.assign(found.begin(), found.end());
-  return 0;
+  return Result::kOk;
 }
 
-int MemoryFileIo::CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) {
-  const int rc = Open(path, OpenMode::kCreate, handle);
-  if (rc == 0) permissions_[path] = permissions & 0777;
+Result MemoryFileIo::CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) {
+  const Result rc = Open(path, OpenMode::kCreate, handle);
+  if (rc == Result::kOk) permissions_[path] = permissions & 0777;
   return rc;
 }
 
-int MemoryFileIo::CreateNew(const std::string& path, FileHandle& handle) {
+Result MemoryFileIo::CreateNew(const std::string& path, FileHandle& handle) {
   handle = kNoFile;
   MEMORY_TICK_OR_FAIL();
-  if (path.empty()) return 2;
-  if (files_.count(path)) return 80;
-  if (readOnly_.count(path)) return 150;
+  if (path.empty()) return Result::kFileNotFound;
+  if (files_.count(path)) return Result::kFileExists;
+  if (readOnly_.count(path)) return Result::kWriteProtected;
   files_[path].clear();
   handle = next_++;
   open_[handle] = Open_{path, 0, true};
-  return 0;
+  return Result::kOk;
 }
 
-int MemoryFileIo::GetPermissions(const std::string& path, unsigned& permissions) {
+Result MemoryFileIo::GetPermissions(const std::string& path, unsigned& permissions) {
   permissions = 0;
-  if (!files_.count(path)) return 2;
+  if (!files_.count(path)) return Result::kFileNotFound;
   permissions = PermissionsOf(path);
-  return 0;
+  return Result::kOk;
 }
 
 unsigned MemoryFileIo::PermissionsOf(const std::string& path) const {

@@ -22,22 +22,22 @@ class MemoryFileIo : public FileIo {
     kShort,       // operation N, when it reads or writes, moves half of its bytes
   };
 
-  int Open(const std::string& path, OpenMode mode, FileHandle& handle) override;
-  int Close(FileHandle handle) override;
-  int Seek(FileHandle handle, std::uint64_t offset) override;
-  int Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override;
-  int Write(FileHandle handle, const void* buffer, std::size_t len) override;
-  int Size(FileHandle handle, std::uint64_t& size) override;
-  int Truncate(FileHandle handle, std::uint64_t size) override;
-  int Sync(FileHandle handle) override;
-  int Remove(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
+  Result Open(const std::string& path, OpenMode mode, FileHandle& handle) override;
+  Result Close(FileHandle handle) override;
+  Result Seek(FileHandle handle, std::uint64_t offset) override;
+  Result Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override;
+  Result Write(FileHandle handle, const void* buffer, std::size_t len) override;
+  Result Size(FileHandle handle, std::uint64_t& size) override;
+  Result Truncate(FileHandle handle, std::uint64_t size) override;
+  Result Sync(FileHandle handle) override;
+  Result Remove(const std::string& path) override;
+  Result Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
-  int ListDirectory(const std::string& dir, std::vector<std::string>& names) override;
-  int CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override;
+  Result ListDirectory(const std::string& dir, std::vector<std::string>& names) override;
+  Result CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override;
   // One operation, as the real file system's.
-  int CreateNew(const std::string& path, FileHandle& handle) override;
-  int GetPermissions(const std::string& path, unsigned& permissions) override;
+  Result CreateNew(const std::string& path, FileHandle& handle) override;
+  Result GetPermissions(const std::string& path, unsigned& permissions) override;
 
   // Files, by full path.
   std::map<std::string, std::vector<std::uint8_t>>& files() { return files_; }
@@ -49,7 +49,7 @@ class MemoryFileIo : public FileIo {
 
   // Injects a fault at operation number n (counted from 1 over all calls).
   // code is the result the failing operation returns.
-  void InjectFault(std::uint64_t n, Fault fault, int code = 101);
+  void InjectFault(std::uint64_t n, Fault fault, int code = Code(Result::kWriteError));
   void ClearFault() { fault_ = Fault::kNone; }
   std::uint64_t OperationCount() const { return operations_; }
   void ResetOperationCount() { operations_ = 0; }
@@ -68,7 +68,7 @@ class MemoryFileIo : public FileIo {
   };
   // Counts an operation; returns a fault code, or 0. shortOp reports a
   // short-transfer fault for this operation.
-  int Tick(bool& shortOp);
+  Result Tick(bool& shortOp);
   Open_* Find(FileHandle handle);
 
   std::map<std::string, std::vector<std::uint8_t>> files_;
@@ -79,7 +79,7 @@ class MemoryFileIo : public FileIo {
   std::uint64_t operations_ = 0;
   std::uint64_t faultAt_ = 0;
   Fault fault_ = Fault::kNone;
-  int faultCode_ = 101;
+  Result faultCode_ = Result::kWriteError;
 };
 
 }  // namespace io

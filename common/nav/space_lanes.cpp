@@ -44,13 +44,13 @@ bool Navigator::LoadSpaceLanes() {
   // that is there would give the lanes up without a word.
   const std::string path = Path(kFedSpaceFile);
   std::string content;
-  int rc = io::ReadWholeFile(io_, path, content);
-  if (rc == kFileNotFound) {
+  io::Result rc = io::ReadWholeFile(io_, path, content);
+  if (rc == io::Result::kFileNotFound) {
     out_.StatusLine(Chevron("Finding the major space lanes..."));
     BuildSpaceLanes();
     rc = io::ReadWholeFile(io_, path, content);
   }
-  if (rc != 0) {
+  if (io::Failed(rc)) {
     files_.ReportIoError(rc, "opening " + std::string(kFedSpaceFile));
     return false;
   }
@@ -79,7 +79,7 @@ std::vector<std::int16_t> ParseSpaceLanes(std::string_view text) {
 
 bool Navigator::CheckPortStamp() {
   std::string content;
-  if (int rc = io::ReadWholeFile(io_, Path(kPortStampFile), content); rc != 0) {
+  if (io::Result rc = io::ReadWholeFile(io_, Path(kPortStampFile), content); io::Failed(rc)) {
     files_.ReportIoError(rc, "opening " + std::string(kPortStampFile));
     return BuildSpaceLanes();
   }
@@ -95,7 +95,7 @@ bool Navigator::CheckPortStamp() {
 int Navigator::ReadMaxHopsFile() {
   std::string content;
   std::int32_t value = 0;
-  if (io::ReadWholeFile(io_, Path(kMaxHopsFile), content) == 0) {
+  if (!io::Failed(io::ReadWholeFile(io_, Path(kMaxHopsFile), content))) {
     const std::vector<std::string> lines = io::SplitLines(content);
     if (!lines.empty()) value = LineValue(lines.front());
   }
@@ -136,7 +136,7 @@ int Navigator::AskMaxHops() {
 void Navigator::WriteCacheFile(std::string_view name, const std::string& content) {
   // Written whole beside the old one and renamed into place, so a failure
   // never leaves half a file; any failure counts as one to create it.
-  if (int rc = io::WriteFileAtomic(io_, Path(name), content); rc != 0) {
+  if (io::Result rc = io::WriteFileAtomic(io_, Path(name), content); io::Failed(rc)) {
     files_.ReportIoError(rc, "creating " + std::string(name));
     out_.FatalLine(console::Red() + "Unable to continue...", console::InLog::kNo);
     throw console::ProgramExit{console::kExitShortage};

@@ -18,8 +18,8 @@ using config_test::Rig;
 struct Reports {
   std::vector<std::pair<int, std::string>> calls;
   config::IoErrorReport Fn() {
-    return [this](int code, std::string_view context) {
-      calls.emplace_back(code, std::string(context));
+    return [this](io::Result code, std::string_view context) {
+      calls.emplace_back(io::Code(code), std::string(context));
     };
   }
 };
@@ -118,13 +118,13 @@ TEST(EmpireOwnerCode, MinusTenMinusCorporation) {
 TEST(EmpireStateWriter, InstallerSteps) {
   Rig rig;
   config::EmpireStateWriter w(rig.io);
-  ASSERT_EQ(w.Create(), 0);
+  ASSERT_EQ(w.Create(), io::Result::kOk);
   // An installation stopped here leaves the file empty.
   ASSERT_TRUE(rig.io.HasFile("KALDORNS.DAT"));
   EXPECT_EQ(rig.io.FileText("KALDORNS.DAT"), "");
   w.WriteLine(1234);
   w.WriteLine(7);
-  ASSERT_EQ(w.Close(), 0);
+  ASSERT_EQ(w.Close(), io::Result::kOk);
   EXPECT_EQ(rig.io.FileText("KALDORNS.DAT"), "1234\r\n7\r\n");
   EXPECT_EQ(config::EmpireStateText(1234, 7), "1234\r\n7\r\n");
 
@@ -138,7 +138,7 @@ TEST(EmpireStateWriter, CreateFailureIsReturned) {
   Rig rig;
   rig.io.InjectFault(1, io::MemoryFileIo::Fault::kOnce, 5);
   config::EmpireStateWriter w(rig.io);
-  EXPECT_EQ(w.Create(), 5);
+  EXPECT_EQ(w.Create(), io::Result::kAccessDenied);
 }
 
 TEST(DeleteEmpireState, FailuresPassedOver) {

@@ -81,7 +81,7 @@ TEST(IniWriter, KeyWithoutBlanksValueTrimmed) {
   w.IniWriteSection("HOME SECTOR");
   w.IniWriteKey("Allow Photons", "  Y  ");
   EXPECT_FALSE(rig.io.HasFile("X.INI"));
-  EXPECT_EQ(w.IniClose(), 0);
+  EXPECT_EQ(w.IniClose(), io::Result::kOk);
   EXPECT_EQ(rig.io.FileText("X.INI"), "\r\n[HOME SECTOR]\r\nAllowPhotons=Y\r\n");
 }
 
@@ -114,7 +114,7 @@ TEST(WriteSettings, NewFileIsForItsOwnerAndAReplacedOneKeepsItsPermissions) {
     w.IniCreate("KALDORNS.INI");
     w.IniWriteSection("GLOBAL");
     w.IniWriteKey("EmpirePassword", "SECRET");
-    ASSERT_EQ(w.IniClose(), 0);
+    ASSERT_EQ(w.IniClose(), io::Result::kOk);
     EXPECT_EQ(rig.io.PermissionsOf("KALDORNS.INI"), 0600u);
   }
 }
@@ -199,7 +199,7 @@ TEST(BackupSettingsFile, LowestFreeNumber) {
     EXPECT_FALSE(rig.io.HasFile("KALDORNS.INI"));
     EXPECT_EQ(rig.io.FileText(expected), expected);
   }
-  rig.io.Remove("KALDORNS.001");
+  io::Ignore(rig.io.Remove("KALDORNS.001"));
   rig.io.SetFile("KALDORNS.INI", "x");
   EXPECT_EQ(config::BackupSettingsFile(rig.io), "KALDORNS.001");
   EXPECT_EQ(config::BackupSettingsFile(rig.io, "dir/KALDORNS.INI"), "");

@@ -28,7 +28,7 @@ TEST(RunLog, HeaderAndTrailerBytes) {
     Log log(io);
     log.Open("KALDORNS.LOG", true, kDate, kTime);
     ASSERT_TRUE(log.IsOpen());
-    log.Write(Green() + "\xAF Hello", true);
+    io::Ignore(log.Write(Green() + "\xAF Hello", true));
     log.Close();
     EXPECT_FALSE(log.IsOpen());
     log.Close();  // a second close has no effect
@@ -41,8 +41,8 @@ TEST(RunLog, WithoutAnsiTheLogIsPlainText) {
   Log log(io);
   log.SetAnsiInLog(false);
   log.Open("KALDORNS.LOG", true, kDate, kTime);
-  log.Write(Green() + "\xAF Sector " + Yellow() + "12", true);
-  log.Write(Green() + Yellow(), true);  // colour only: an empty line
+  io::Ignore(log.Write(Green() + "\xAF Sector " + Yellow() + "12", true));
+  io::Ignore(log.Write(Green() + Yellow(), true));  // colour only: an empty line
   log.Close();
   const std::string sep = SeparatorLine() + "\r\n";
   EXPECT_EQ(io.FileText("KALDORNS.LOG"),
@@ -75,7 +75,7 @@ TEST(RunLog, FailuresAreSilent) {
   Log log(io);
   log.Open("KALDORNS.LOG", false, kDate, kTime);
   EXPECT_FALSE(log.IsOpen());
-  EXPECT_NE(log.Write("text", true), 0);
+  EXPECT_NE(log.Write("text", true), io::Result::kOk);
   EXPECT_FALSE(io.HasFile("KALDORNS.LOG"));
   log.Close();
 
@@ -83,8 +83,8 @@ TEST(RunLog, FailuresAreSilent) {
   Log log2(io2);
   log2.Open("KALDORNS.LOG", true, kDate, kTime);
   io2.InjectFault(io2.OperationCount() + 1, io::MemoryFileIo::Fault::kOnce, 101);
-  EXPECT_EQ(log2.Write("lost", true), 101);
-  EXPECT_EQ(log2.Write("kept", true), 0);
+  EXPECT_EQ(log2.Write("lost", true), io::Result::kWriteError);
+  EXPECT_EQ(log2.Write("kept", true), io::Result::kOk);
   log2.Close();
   EXPECT_EQ(io2.FileText("KALDORNS.LOG"), Header() + "kept\r\n" + Trailer());
 }

@@ -69,120 +69,128 @@ std::string RecordingIo::PathOf(FileHandle h) const {
   return it == paths_.end() ? std::string("?") : it->second;
 }
 
-int RecordingIo::Open(const std::string& path, io::OpenMode mode, FileHandle& handle) {
+io::Result RecordingIo::Open(const std::string& path, io::OpenMode mode, FileHandle& handle) {
   Note(OpKind::kOpen, path).mode = mode;
-  const int rc = mem_.Open(path, mode, handle);
-  ops_.back().result = rc;
-  if (rc == 0) {
+  const io::Result rc = mem_.Open(path, mode, handle);
+  ops_.back().result = io::Code(rc);
+  if (!io::Failed(rc)) {
     paths_[handle] = path;
     positions_[handle] = mode == io::OpenMode::kAppend ? mem_.files().at(path).size() : 0;
   }
   return rc;
 }
 
-int RecordingIo::CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) {
+io::Result RecordingIo::CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) {
   Note(OpKind::kOpen, path).mode = io::OpenMode::kCreate;
-  const int rc = mem_.CreateWithPermissions(path, permissions, handle);
-  ops_.back().result = rc;
-  if (rc == 0) {
+  const io::Result rc = mem_.CreateWithPermissions(path, permissions, handle);
+  ops_.back().result = io::Code(rc);
+  if (!io::Failed(rc)) {
     paths_[handle] = path;
     positions_[handle] = 0;
   }
   return rc;
 }
 
-int RecordingIo::CreateNew(const std::string& path, FileHandle& handle) {
+io::Result RecordingIo::CreateNew(const std::string& path, FileHandle& handle) {
   Note(OpKind::kOpen, path).mode = io::OpenMode::kCreate;
-  const int rc = mem_.CreateNew(path, handle);
-  ops_.back().result = rc;
-  if (rc == 0) {
+  const io::Result rc = mem_.CreateNew(path, handle);
+  ops_.back().result = io::Code(rc);
+  if (!io::Failed(rc)) {
     paths_[handle] = path;
     positions_[handle] = 0;
   }
   return rc;
 }
 
-int RecordingIo::GetPermissions(const std::string& path, unsigned& permissions) {
+io::Result RecordingIo::GetPermissions(const std::string& path, unsigned& permissions) {
   return mem_.GetPermissions(path, permissions);
 }
 
-int RecordingIo::Close(FileHandle handle) {
+io::Result RecordingIo::Close(FileHandle handle) {
   Note(OpKind::kClose, PathOf(handle));
-  const int rc = mem_.Close(handle);
-  ops_.back().result = rc;
-  if (rc == 0) {
+  const io::Result rc = mem_.Close(handle);
+  ops_.back().result = io::Code(rc);
+  if (!io::Failed(rc)) {
     paths_.erase(handle);
     positions_.erase(handle);
   }
   return rc;
 }
 
-int RecordingIo::Seek(FileHandle handle, std::uint64_t offset) {
+io::Result RecordingIo::Seek(FileHandle handle, std::uint64_t offset) {
   Note(OpKind::kSeek, PathOf(handle)).position = offset;
-  const int rc = mem_.Seek(handle, offset);
-  ops_.back().result = rc;
-  if (rc == 0) positions_[handle] = offset;
+  const io::Result rc = mem_.Seek(handle, offset);
+  ops_.back().result = io::Code(rc);
+  if (!io::Failed(rc)) positions_[handle] = offset;
   return rc;
 }
 
-int RecordingIo::Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) {
+io::Result RecordingIo::Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) {
   Operation& op = Note(OpKind::kRead, PathOf(handle));
   op.position = positions_[handle];
   const std::string path = op.path;
   std::size_t available = 0;
   if (auto it = mem_.files().find(path); it != mem_.files().end() && op.position < it->second.size())
     available = static_cast<std::size_t>(it->second.size() - op.position);
-  const int rc = mem_.Read(handle, buffer, len, got);
-  ops_.back().result = rc;
+  const io::Result rc = mem_.Read(handle, buffer, len, got);
+  ops_.back().result = io::Code(rc);
   ops_.back().asked = len;
   ops_.back().got = got;
-  ops_.back().shortened = rc == 0 && got < std::min(len, available);
-  if (rc == 0) positions_[handle] += got;
+  ops_.back().shortened = !io::Failed(rc) && got < std::min(len, available);
+  if (!io::Failed(rc)) positions_[handle] += got;
   return rc;
 }
 
-int RecordingIo::Write(FileHandle handle, const void* buffer, std::size_t len) {
+io::Result RecordingIo::Write(FileHandle handle, const void* buffer, std::size_t len) {
   Operation& op = Note(OpKind::kWrite, PathOf(handle));
   op.position = positions_[handle];
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   op.bytes.assign(bytes, bytes + len);
   const std::uint64_t before = mem_.files().count(op.path) ? mem_.files().at(op.path).size() : 0;
-  const int rc = mem_.Write(handle, buffer, len);
-  ops_.back().result = rc;
-  if (rc == 0) {
+  const io::Result rc = mem_.Write(handle, buffer, len);
+  ops_.back().result = io::Code(rc);
+  if (!io::Failed(rc)) {
     positions_[handle] += len;
   } else {
     const std::uint64_t after = mem_.files().count(ops_.back().path) ? mem_.files().at(ops_.back().path).size() : 0;
-    ops_.back().shortened = after != before || rc == 101;
+    ops_.back().shortened = after != before || rc == io::Result::kWriteError;
   }
   return rc;
 }
 
-int RecordingIo::Size(FileHandle handle, std::uint64_t& size) {
+io::Result RecordingIo::Size(FileHandle handle, std::uint64_t& size) {
   Note(OpKind::kSize, PathOf(handle));
-  return ops_.back().result = mem_.Size(handle, size);
+  const io::Result rc = mem_.Size(handle, size);
+  ops_.back().result = io::Code(rc);
+  return rc;
 }
 
-int RecordingIo::Truncate(FileHandle handle, std::uint64_t size) {
+io::Result RecordingIo::Truncate(FileHandle handle, std::uint64_t size) {
   Note(OpKind::kTruncate, PathOf(handle)).position = size;
-  return ops_.back().result = mem_.Truncate(handle, size);
+  const io::Result rc = mem_.Truncate(handle, size);
+  ops_.back().result = io::Code(rc);
+  return rc;
 }
 
-int RecordingIo::Sync(FileHandle handle) {
+io::Result RecordingIo::Sync(FileHandle handle) {
   Note(OpKind::kSync, PathOf(handle));
-  return ops_.back().result = mem_.Sync(handle);
+  const io::Result rc = mem_.Sync(handle);
+  ops_.back().result = io::Code(rc);
+  return rc;
 }
 
-int RecordingIo::Remove(const std::string& path) {
+io::Result RecordingIo::Remove(const std::string& path) {
   Note(OpKind::kRemove, path);
-  return ops_.back().result = mem_.Remove(path);
+  const io::Result rc = mem_.Remove(path);
+  ops_.back().result = io::Code(rc);
+  return rc;
 }
 
-int RecordingIo::Rename(const std::string& from, const std::string& to) {
+io::Result RecordingIo::Rename(const std::string& from, const std::string& to) {
   Note(OpKind::kRename, from).target = to;
-  const int rc = mem_.Rename(from, to);
-  ops_.back().result = rc;
-  if (rc == 0)
+  const io::Result rc = mem_.Rename(from, to);
+  ops_.back().result = io::Code(rc);
+  if (!io::Failed(rc))
     for (auto& [h, p] : paths_)
       if (p == from) p = to;
   return rc;
@@ -193,9 +201,11 @@ bool RecordingIo::Exists(const std::string& path) {
   return mem_.Exists(path);
 }
 
-int RecordingIo::ListDirectory(const std::string& dir, std::vector<std::string>& names) {
+io::Result RecordingIo::ListDirectory(const std::string& dir, std::vector<std::string>& names) {
   Note(OpKind::kList, dir);
-  return ops_.back().result = mem_.ListDirectory(dir, names);
+  const io::Result rc = mem_.ListDirectory(dir, names);
+  ops_.back().result = io::Code(rc);
+  return rc;
 }
 
 // --- running a program --------------------------------------------------------------
@@ -274,7 +284,7 @@ const Files& Fresh() {
     options.users = 6;
     options.ships = 8;
     options.planets = 6;
-    if (twverse::WriteUniverse(io, kGameDir, twverse::MakeUniverse(options)) != 0) std::abort();
+    if (io::Failed(twverse::WriteUniverse(io, kGameDir, twverse::MakeUniverse(options)))) std::abort();
     io.SetFile(config::kSettingsFileName, FullDaySettings());
     return io.files();
   }();

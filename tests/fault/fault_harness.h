@@ -66,24 +66,24 @@ class RecordingIo : public io::FileIo {
               std::uint64_t faultAt, bool fromThenOn)
       : mem_(mem), screen_(screen), limit_(limit), faultAt_(faultAt), fromThenOn_(fromThenOn) {}
 
-  int Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override;
-  int Close(io::FileHandle handle) override;
-  int Seek(io::FileHandle handle, std::uint64_t offset) override;
-  int Read(io::FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override;
-  int Write(io::FileHandle handle, const void* buffer, std::size_t len) override;
-  int Size(io::FileHandle handle, std::uint64_t& size) override;
-  int Truncate(io::FileHandle handle, std::uint64_t size) override;
-  int Sync(io::FileHandle handle) override;
-  int Remove(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
+  io::Result Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override;
+  io::Result Close(io::FileHandle handle) override;
+  io::Result Seek(io::FileHandle handle, std::uint64_t offset) override;
+  io::Result Read(io::FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override;
+  io::Result Write(io::FileHandle handle, const void* buffer, std::size_t len) override;
+  io::Result Size(io::FileHandle handle, std::uint64_t& size) override;
+  io::Result Truncate(io::FileHandle handle, std::uint64_t size) override;
+  io::Result Sync(io::FileHandle handle) override;
+  io::Result Remove(const std::string& path) override;
+  io::Result Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
-  int ListDirectory(const std::string& dir, std::vector<std::string>& names) override;
+  io::Result ListDirectory(const std::string& dir, std::vector<std::string>& names) override;
   // Creating counts as an Open with kCreate; asking the permissions is no
   // operation of the in-memory file system and is passed straight on.
-  int CreateWithPermissions(const std::string& path, unsigned permissions, io::FileHandle& handle) override;
-  int GetPermissions(const std::string& path, unsigned& permissions) override;
+  io::Result CreateWithPermissions(const std::string& path, unsigned permissions, io::FileHandle& handle) override;
+  io::Result GetPermissions(const std::string& path, unsigned& permissions) override;
   // Creating a file that must not exist yet counts as an Open with kCreate.
-  int CreateNew(const std::string& path, io::FileHandle& handle) override;
+  io::Result CreateNew(const std::string& path, io::FileHandle& handle) override;
 
   const std::vector<Operation>& operations() const { return ops_; }
 

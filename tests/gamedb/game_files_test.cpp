@@ -23,7 +23,7 @@ using fixture::GamePath;
 // Counts the writes that reach the file system.
 class CountingIo : public MemoryFileIo {
  public:
-  int Write(io::FileHandle h, const void* b, std::size_t n) override {
+  io::Result Write(io::FileHandle h, const void* b, std::size_t n) override {
     ++writes;
     return MemoryFileIo::Write(h, b, n);
   }
@@ -208,13 +208,13 @@ TEST(GameFileNames, FoundWhateverTheirCase) {
 // Records the order of opens and closes.
 class OrderIo : public MemoryFileIo {
  public:
-  int Open(const std::string& path, io::OpenMode mode, io::FileHandle& h) override {
-    int rc = MemoryFileIo::Open(path, mode, h);
-    if (rc == 0) names[h] = path.substr(path.rfind('/') + 1);
-    if (rc == 0) log.push_back("open " + names[h]);
+  io::Result Open(const std::string& path, io::OpenMode mode, io::FileHandle& h) override {
+    const io::Result rc = MemoryFileIo::Open(path, mode, h);
+    if (!io::Failed(rc)) names[h] = path.substr(path.rfind('/') + 1);
+    if (!io::Failed(rc)) log.push_back("open " + names[h]);
     return rc;
   }
-  int Close(io::FileHandle h) override {
+  io::Result Close(io::FileHandle h) override {
     log.push_back("close " + names[h]);
     return MemoryFileIo::Close(h);
   }

@@ -74,7 +74,7 @@ class InstallFixture {
     h.console.SetLogging(true);
     random = std::make_unique<console::Random>(kSeed);
     uninstall = std::make_unique<install::UninstallFile>(h.io, h.console);
-    ASSERT_EQ(uninstall->Create(), 0);
+    ASSERT_EQ(uninstall->Create(), io::Result::kOk);
     installation = std::make_unique<install::Installation>(install::InstallContext{
         h.files, h.console, settings, h.clock, *random,
         [this](int s) { return lanes.count(s) != 0; }, *uninstall});

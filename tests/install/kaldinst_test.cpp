@@ -143,37 +143,37 @@ TEST_F(KaldinstRun, SecondRunRefusesAndChangesNoGameFile) {
 class OneFileAwry : public io::FileIo {
  public:
   OneFileAwry(io::MemoryFileIo& mem, std::string path, int blocked)
-      : mem_(mem), path_(std::move(path)), blocked_(blocked) {}
-  int Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override {
-    if (path == path_ && (blocked_ != 2 || mode == io::OpenMode::kReadOnly)) return blocked_;
+      : mem_(mem), path_(std::move(path)), blocked_(io::ResultOf(blocked)) {}
+  io::Result Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override {
+    if (path == path_ && (blocked_ != io::Result::kFileNotFound || mode == io::OpenMode::kReadOnly)) return blocked_;
     return mem_.Open(path, mode, handle);
   }
-  int Close(io::FileHandle h) override { return mem_.Close(h); }
-  int Seek(io::FileHandle h, std::uint64_t offset) override { return mem_.Seek(h, offset); }
-  int Read(io::FileHandle h, void* buffer, std::size_t len, std::size_t& got) override {
+  io::Result Close(io::FileHandle h) override { return mem_.Close(h); }
+  io::Result Seek(io::FileHandle h, std::uint64_t offset) override { return mem_.Seek(h, offset); }
+  io::Result Read(io::FileHandle h, void* buffer, std::size_t len, std::size_t& got) override {
     return mem_.Read(h, buffer, len, got);
   }
-  int Write(io::FileHandle h, const void* buffer, std::size_t len) override { return mem_.Write(h, buffer, len); }
-  int Size(io::FileHandle h, std::uint64_t& size) override { return mem_.Size(h, size); }
-  int Truncate(io::FileHandle h, std::uint64_t size) override { return mem_.Truncate(h, size); }
-  int Sync(io::FileHandle h) override { return mem_.Sync(h); }
-  int Remove(const std::string& path) override { return path == path_ ? 5 : mem_.Remove(path); }
-  int Rename(const std::string& from, const std::string& to) override { return mem_.Rename(from, to); }
+  io::Result Write(io::FileHandle h, const void* buffer, std::size_t len) override { return mem_.Write(h, buffer, len); }
+  io::Result Size(io::FileHandle h, std::uint64_t& size) override { return mem_.Size(h, size); }
+  io::Result Truncate(io::FileHandle h, std::uint64_t size) override { return mem_.Truncate(h, size); }
+  io::Result Sync(io::FileHandle h) override { return mem_.Sync(h); }
+  io::Result Remove(const std::string& path) override { return path == path_ ? io::Result::kAccessDenied : mem_.Remove(path); }
+  io::Result Rename(const std::string& from, const std::string& to) override { return mem_.Rename(from, to); }
   bool Exists(const std::string& path) override { return path != path_ && mem_.Exists(path); }
-  int ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
+  io::Result ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
     return mem_.ListDirectory(dir, names);
   }
-  int CreateWithPermissions(const std::string& path, unsigned permissions, io::FileHandle& handle) override {
-    return path == path_ && blocked_ != 2 ? blocked_ : mem_.CreateWithPermissions(path, permissions, handle);
+  io::Result CreateWithPermissions(const std::string& path, unsigned permissions, io::FileHandle& handle) override {
+    return path == path_ && blocked_ != io::Result::kFileNotFound ? blocked_ : mem_.CreateWithPermissions(path, permissions, handle);
   }
-  int CreateNew(const std::string& path, io::FileHandle& handle) override {
-    return path == path_ && blocked_ != 2 ? blocked_ : mem_.CreateNew(path, handle);
+  io::Result CreateNew(const std::string& path, io::FileHandle& handle) override {
+    return path == path_ && blocked_ != io::Result::kFileNotFound ? blocked_ : mem_.CreateNew(path, handle);
   }
 
  private:
   io::MemoryFileIo& mem_;
   std::string path_;
-  int blocked_;
+  io::Result blocked_;
 };
 
 // An installation is there, but its uninstall file cannot be told from a
@@ -363,12 +363,12 @@ TEST(UninstallFileOnDisk, CreationNeverEmptiesAnExistingFile) {
   console::Console out(screen, *io);
   e2e::WriteFile(dir / "KALDORNS.UI", "  31Andromeda\r\n");
   install::UninstallFile kept(*io, out, dir / "KALDORNS.UI");
-  EXPECT_EQ(kept.Create(), 80);
+  EXPECT_EQ(kept.Create(), io::Result::kFileExists);
   EXPECT_FALSE(kept.IsOpen());
   EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.UI"), "  31Andromeda\r\n");
 
   install::UninstallFile made(*io, out, dir / "NEW.UI");
-  ASSERT_EQ(made.Create(), 0);
+  ASSERT_EQ(made.Create(), io::Result::kOk);
   gamedb::Sector sector;
   sector.Set(Sector::regionName, "Orion System");
   made.RecordConvertedSector(17, sector);

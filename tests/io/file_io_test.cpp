@@ -21,7 +21,7 @@ using Fault = MemoryFileIo::Fault;
 
 std::string ReadAll(FileIo& io, const std::string& path) {
   std::string content;
-  EXPECT_EQ(ReadWholeFile(io, path, content), 0) << path;
+  EXPECT_EQ(ReadWholeFile(io, path, content), io::Result::kOk) << path;
   return content;
 }
 
@@ -39,7 +39,7 @@ TEST(ResultCodes, FromErrno) {
       {EROFS, true, 150},   {ENODEV, false, 152}, {ENXIO, false, 152}, {ESPIPE, false, 156},
       {EOVERFLOW, false, 156}, {ELOOP, false, 100}, {ELOOP, true, 101},
   };
-  for (const auto& c : cases) EXPECT_EQ(ResultFromErrno(c.err, c.writing), c.code) << c.err;
+  for (const auto& c : cases) EXPECT_EQ(Code(ResultFromErrno(c.err, c.writing)), c.code) << c.err;
 }
 
 TEST(TextFiles, SplitLines) {
@@ -62,42 +62,42 @@ TEST(TextFiles, SplitLines) {
 TEST(MemoryFiles, BasicOperations) {
   MemoryFileIo io;
   FileHandle h = kNoFile;
-  EXPECT_EQ(io.Open("missing", OpenMode::kReadWrite, h), 2);
+  EXPECT_EQ(io.Open("missing", OpenMode::kReadWrite, h), io::Result::kFileNotFound);
   EXPECT_EQ(h, kNoFile);
-  ASSERT_EQ(io.Open("dir/f", OpenMode::kCreate, h), 0);
-  EXPECT_EQ(io.Write(h, "hello", 5), 0);
-  EXPECT_EQ(io.Seek(h, 8), 0);
-  EXPECT_EQ(io.Write(h, "!", 1), 0);
+  ASSERT_EQ(io.Open("dir/f", OpenMode::kCreate, h), io::Result::kOk);
+  EXPECT_EQ(io.Write(h, "hello", 5), io::Result::kOk);
+  EXPECT_EQ(io.Seek(h, 8), io::Result::kOk);
+  EXPECT_EQ(io.Write(h, "!", 1), io::Result::kOk);
   EXPECT_EQ(io.FileText("dir/f"), std::string("hello\0\0\0!", 9));
-  EXPECT_EQ(io.Seek(h, 3), 0);
+  EXPECT_EQ(io.Seek(h, 3), io::Result::kOk);
   char buffer[16];
   std::size_t got = 0;
-  EXPECT_EQ(io.Read(h, buffer, sizeof buffer, got), 0);  // short at the end, no error
+  EXPECT_EQ(io.Read(h, buffer, sizeof buffer, got), io::Result::kOk);  // short at the end, no error
   EXPECT_EQ(got, 6u);
   std::uint64_t size = 0;
-  EXPECT_EQ(io.Size(h, size), 0);
+  EXPECT_EQ(io.Size(h, size), io::Result::kOk);
   EXPECT_EQ(size, 9u);
-  EXPECT_EQ(io.Truncate(h, 2), 0);
+  EXPECT_EQ(io.Truncate(h, 2), io::Result::kOk);
   EXPECT_EQ(io.FileText("dir/f"), "he");
-  EXPECT_EQ(io.Close(h), 0);
-  EXPECT_EQ(io.Close(h), 103);       // closed
-  EXPECT_EQ(io.Close(12345), 6);     // never given out
-  ASSERT_EQ(io.Open("dir/f", OpenMode::kReadOnly, h), 0);
-  EXPECT_EQ(io.Write(h, "x", 1), 5);
-  EXPECT_EQ(io.Close(h), 0);
-  ASSERT_EQ(io.Open("dir/f", OpenMode::kAppend, h), 0);
-  EXPECT_EQ(io.Write(h, "y", 1), 0);
-  EXPECT_EQ(io.Close(h), 0);
+  EXPECT_EQ(io.Close(h), io::Result::kOk);
+  EXPECT_EQ(io.Close(h), io::Result::kFileNotOpen);       // closed
+  EXPECT_EQ(io.Close(12345), io::Result::kInvalidHandle);     // never given out
+  ASSERT_EQ(io.Open("dir/f", OpenMode::kReadOnly, h), io::Result::kOk);
+  EXPECT_EQ(io.Write(h, "x", 1), io::Result::kAccessDenied);
+  EXPECT_EQ(io.Close(h), io::Result::kOk);
+  ASSERT_EQ(io.Open("dir/f", OpenMode::kAppend, h), io::Result::kOk);
+  EXPECT_EQ(io.Write(h, "y", 1), io::Result::kOk);
+  EXPECT_EQ(io.Close(h), io::Result::kOk);
   EXPECT_EQ(io.FileText("dir/f"), "hey");
   io.SetReadOnly("dir/f", true);
-  EXPECT_EQ(io.Open("dir/f", OpenMode::kReadWrite, h), 150);
-  EXPECT_EQ(io.Remove("dir/f"), 150);
+  EXPECT_EQ(io.Open("dir/f", OpenMode::kReadWrite, h), io::Result::kWriteProtected);
+  EXPECT_EQ(io.Remove("dir/f"), io::Result::kWriteProtected);
   io.SetReadOnly("dir/f", false);
-  EXPECT_EQ(io.Rename("dir/f", "dir/g"), 0);
+  EXPECT_EQ(io.Rename("dir/f", "dir/g"), io::Result::kOk);
   EXPECT_FALSE(io.Exists("dir/f"));
   EXPECT_TRUE(io.Exists("dir/g"));
-  EXPECT_EQ(io.Remove("dir/g"), 0);
-  EXPECT_EQ(io.Remove("dir/g"), 2);
+  EXPECT_EQ(io.Remove("dir/g"), io::Result::kOk);
+  EXPECT_EQ(io.Remove("dir/g"), io::Result::kFileNotFound);
 }
 
 TEST(MemoryFiles, ListDirectory) {
@@ -107,13 +107,13 @@ TEST(MemoryFiles, ListDirectory) {
   io.SetFile("tw/twuser.dat", "");
   io.SetFile("tw/sub/deep", "");
   std::vector<std::string> names;
-  EXPECT_EQ(io.ListDirectory("", names), 0);
+  EXPECT_EQ(io.ListDirectory("", names), io::Result::kOk);
   EXPECT_EQ(names, (std::vector<std::string>{"TOP.INI", "tw"}));
-  EXPECT_EQ(io.ListDirectory("tw", names), 0);
+  EXPECT_EQ(io.ListDirectory("tw", names), io::Result::kOk);
   EXPECT_EQ(names, (std::vector<std::string>{"TWSECT.DAT", "sub", "twuser.dat"}));
-  EXPECT_EQ(io.ListDirectory("tw/", names), 0);
+  EXPECT_EQ(io.ListDirectory("tw/", names), io::Result::kOk);
   EXPECT_EQ(names.size(), 3u);
-  EXPECT_NE(io.ListDirectory("nowhere", names), 0);
+  EXPECT_NE(io.ListDirectory("nowhere", names), io::Result::kOk);
 
   EXPECT_EQ(FindNameAnyCase(io, "tw", "TWUSER.DAT"), "twuser.dat");
   EXPECT_EQ(FindNameAnyCase(io, "tw", "twsect.dat"), "TWSECT.DAT");
@@ -142,15 +142,15 @@ TEST(MemoryFiles, FaultsCountEveryOperation) {
     std::vector<int> got;
     got.push_back(io.Exists("f") ? 0 : 1);
     FileHandle h = kNoFile;
-    int rc = io.Open("f", OpenMode::kReadWrite, h);
-    got.push_back(rc != 0);
-    if (rc) {
-      ASSERT_EQ(rc, 77);
-      ASSERT_EQ(io.Open("f", OpenMode::kReadWrite, h), 0);
+    io::Result rc = io.Open("f", OpenMode::kReadWrite, h);
+    got.push_back(io::Failed(rc));
+    if (io::Failed(rc)) {
+      ASSERT_EQ(rc, io::ResultOf(77));
+      ASSERT_EQ(io.Open("f", OpenMode::kReadWrite, h), io::Result::kOk);
     }
-    got.push_back(io.Write(h, "ab", 2) != 0);
-    got.push_back(io.Write(h, "cd", 2) != 0);
-    got.push_back(io.Close(h) != 0);
+    got.push_back(io::Failed(io.Write(h, "ab", 2)));
+    got.push_back(io::Failed(io.Write(h, "cd", 2)));
+    got.push_back(io::Failed(io.Close(h)));
     EXPECT_EQ(got, c.results) << static_cast<int>(c.fault) << "@" << c.at;
   }
 }
@@ -159,17 +159,17 @@ TEST(MemoryFiles, ShortTransfersMoveHalf) {
   MemoryFileIo io;
   io.SetFile("f", "0123456789");
   FileHandle h = kNoFile;
-  ASSERT_EQ(io.Open("f", OpenMode::kReadWrite, h), 0);
+  ASSERT_EQ(io.Open("f", OpenMode::kReadWrite, h), io::Result::kOk);
   io.InjectFault(io.OperationCount() + 1, Fault::kShort);
   char buffer[8];
   std::size_t got = 0;
-  EXPECT_EQ(io.Read(h, buffer, 8, got), 0);
+  EXPECT_EQ(io.Read(h, buffer, 8, got), io::Result::kOk);
   EXPECT_EQ(got, 4u);
   EXPECT_EQ(std::string(buffer, 4), "0123");
   io.InjectFault(io.OperationCount() + 1, Fault::kShort);
-  EXPECT_EQ(io.Write(h, "abcdef", 6), 101);
+  EXPECT_EQ(io.Write(h, "abcdef", 6), io::Result::kWriteError);
   EXPECT_EQ(io.FileText("f"), "0123abc789");
-  EXPECT_EQ(io.Write(h, "Z", 1), 0);  // only that one operation
+  EXPECT_EQ(io.Write(h, "Z", 1), io::Result::kOk);  // only that one operation
   EXPECT_EQ(io.FileText("f"), "0123abcZ89");
 }
 
@@ -180,16 +180,16 @@ TEST(MemoryFiles, AtomicWriteLeavesOldOrNewAndNoTemporary) {
       MemoryFileIo io;
       io.SetFile("d/KALDORNS.DAT", "old");
       io.InjectFault(n, fault);
-      const int rc = WriteFileAtomic(io, "d/KALDORNS.DAT", "new content");
+      const io::Result rc = WriteFileAtomic(io, "d/KALDORNS.DAT", "new content");
       const std::string text = io.FileText("d/KALDORNS.DAT");
-      if (rc == 0) {
+      if (!io::Failed(rc)) {
         EXPECT_EQ(text, "new content") << n;
       } else {
         EXPECT_EQ(text, "old") << n;
       }
       std::vector<std::string> names;
       io.ClearFault();
-      ASSERT_EQ(io.ListDirectory("d", names), 0);
+      ASSERT_EQ(io.ListDirectory("d", names), io::Result::kOk);
       EXPECT_EQ(names, std::vector<std::string>{"KALDORNS.DAT"}) << n;
     }
   }
@@ -197,14 +197,14 @@ TEST(MemoryFiles, AtomicWriteLeavesOldOrNewAndNoTemporary) {
 
 TEST(MemoryFiles, AppendCreatesThenAppends) {
   MemoryFileIo io;
-  EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "1\r\n"), 0);
-  EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "2\r\n"), 0);
+  EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "1\r\n"), io::Result::kOk);
+  EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "2\r\n"), io::Result::kOk);
   EXPECT_EQ(io.FileText("KALDORNS.UI"), "1\r\n2\r\n");
   io.InjectFault(io.OperationCount() + 4, Fault::kOnce, 101);
-  EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "3\r\n"), 101);
+  EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "3\r\n"), io::Result::kWriteError);
   // A write cut short leaves no part of its line behind.
   io.InjectFault(io.OperationCount() + 4, Fault::kShort, 101);
-  EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "4444\r\n"), 101);
+  EXPECT_EQ(AppendToFile(io, "KALDORNS.UI", "4444\r\n"), io::Result::kWriteError);
   EXPECT_EQ(io.FileText("KALDORNS.UI"), "1\r\n2\r\n");
 }
 
@@ -235,16 +235,16 @@ struct PosixFiles : ::testing::Test {
 
 TEST_F(PosixFiles, MissingFilesAndPaths) {
   FileHandle h = kNoFile;
-  EXPECT_EQ(io->Open(dir + "/missing", OpenMode::kReadWrite, h), 2);
-  EXPECT_EQ(io->Open(dir + "/none/x", OpenMode::kCreate, h), 2);
-  ASSERT_EQ(WriteFileAtomic(*io, dir + "/plain", "x"), 0);
-  EXPECT_EQ(io->Open(dir + "/plain/x", OpenMode::kReadOnly, h), 3);
-  EXPECT_EQ(io->Open(dir, OpenMode::kReadOnly, h), 5);  // a directory
+  EXPECT_EQ(io->Open(dir + "/missing", OpenMode::kReadWrite, h), io::Result::kFileNotFound);
+  EXPECT_EQ(io->Open(dir + "/none/x", OpenMode::kCreate, h), io::Result::kFileNotFound);
+  ASSERT_EQ(WriteFileAtomic(*io, dir + "/plain", "x"), io::Result::kOk);
+  EXPECT_EQ(io->Open(dir + "/plain/x", OpenMode::kReadOnly, h), io::Result::kPathNotFound);
+  EXPECT_EQ(io->Open(dir, OpenMode::kReadOnly, h), io::Result::kAccessDenied);  // a directory
   EXPECT_FALSE(io->Exists(dir));
   EXPECT_TRUE(io->Exists(dir + "/plain"));
   std::string content;
-  EXPECT_EQ(ReadWholeFile(*io, dir + "/missing", content), 2);
-  EXPECT_EQ(io->Remove(dir + "/missing"), 2);
+  EXPECT_EQ(ReadWholeFile(*io, dir + "/missing", content), io::Result::kFileNotFound);
+  EXPECT_EQ(io->Remove(dir + "/missing"), io::Result::kFileNotFound);
 }
 
 TEST_F(PosixFiles, ReadOnlyPathIsRefused) {
@@ -256,69 +256,69 @@ TEST_F(PosixFiles, ReadOnlyPathIsRefused) {
     path = dir + "/new";
   }
   FileHandle h = kNoFile;
-  const int rc = io->Open(path, OpenMode::kCreate, h);
-  EXPECT_TRUE(rc == 5 || rc == 150) << rc;
+  const io::Result rc = io->Open(path, OpenMode::kCreate, h);
+  EXPECT_TRUE(rc == io::Result::kAccessDenied || rc == io::Result::kWriteProtected) << rc;
 }
 
 TEST_F(PosixFiles, RecordsRoundTripAndHandlesAreChecked) {
   const std::string path = dir + "/TWSECT.DAT";
   FileHandle h = kNoFile;
-  ASSERT_EQ(io->Open(path, OpenMode::kCreate, h), 0);
-  EXPECT_EQ(io->Write(h, "aaaabbbb", 8), 0);
-  EXPECT_EQ(io->Seek(h, 4), 0);
-  EXPECT_EQ(io->Write(h, "BB", 2), 0);
-  EXPECT_EQ(io->Sync(h), 0);
-  EXPECT_EQ(io->Seek(h, 6), 0);
+  ASSERT_EQ(io->Open(path, OpenMode::kCreate, h), io::Result::kOk);
+  EXPECT_EQ(io->Write(h, "aaaabbbb", 8), io::Result::kOk);
+  EXPECT_EQ(io->Seek(h, 4), io::Result::kOk);
+  EXPECT_EQ(io->Write(h, "BB", 2), io::Result::kOk);
+  EXPECT_EQ(io->Sync(h), io::Result::kOk);
+  EXPECT_EQ(io->Seek(h, 6), io::Result::kOk);
   char buffer[8];
   std::size_t got = 0;
-  EXPECT_EQ(io->Read(h, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(io->Read(h, buffer, sizeof buffer, got), io::Result::kOk);
   EXPECT_EQ(got, 2u);
   std::uint64_t size = 0;
-  EXPECT_EQ(io->Size(h, size), 0);
+  EXPECT_EQ(io->Size(h, size), io::Result::kOk);
   EXPECT_EQ(size, 8u);
-  EXPECT_EQ(io->Truncate(h, 6), 0);
-  EXPECT_EQ(io->Close(h), 0);
-  EXPECT_EQ(io->Close(h), 103);
-  EXPECT_EQ(io->Read(h, buffer, 1, got), 103);
-  EXPECT_EQ(io->Close(9999), 6);
+  EXPECT_EQ(io->Truncate(h, 6), io::Result::kOk);
+  EXPECT_EQ(io->Close(h), io::Result::kOk);
+  EXPECT_EQ(io->Close(h), io::Result::kFileNotOpen);
+  EXPECT_EQ(io->Read(h, buffer, 1, got), io::Result::kFileNotOpen);
+  EXPECT_EQ(io->Close(9999), io::Result::kInvalidHandle);
   EXPECT_EQ(ReadAll(*io, path), "aaaaBB");
 
-  ASSERT_EQ(io->Open(path, OpenMode::kReadOnly, h), 0);
-  EXPECT_EQ(io->Write(h, "x", 1), 5);
-  EXPECT_EQ(io->Close(h), 0);
-  ASSERT_EQ(io->Open(path, OpenMode::kAppend, h), 0);
-  EXPECT_EQ(io->Write(h, "!", 1), 0);
-  EXPECT_EQ(io->Close(h), 0);
+  ASSERT_EQ(io->Open(path, OpenMode::kReadOnly, h), io::Result::kOk);
+  EXPECT_EQ(io->Write(h, "x", 1), io::Result::kAccessDenied);
+  EXPECT_EQ(io->Close(h), io::Result::kOk);
+  ASSERT_EQ(io->Open(path, OpenMode::kAppend, h), io::Result::kOk);
+  EXPECT_EQ(io->Write(h, "!", 1), io::Result::kOk);
+  EXPECT_EQ(io->Close(h), io::Result::kOk);
   EXPECT_EQ(ReadAll(*io, path), "aaaaBB!");
 }
 
 TEST_F(PosixFiles, AtomicWriteLeavesNoTemporary) {
   const std::string path = dir + "/KALDORNS.INI";
-  ASSERT_EQ(WriteFileAtomic(*io, path, "old\r\n"), 0);
-  ASSERT_EQ(WriteFileAtomic(*io, path, "new\r\n"), 0);
+  ASSERT_EQ(WriteFileAtomic(*io, path, "old\r\n"), io::Result::kOk);
+  ASSERT_EQ(WriteFileAtomic(*io, path, "new\r\n"), io::Result::kOk);
   EXPECT_EQ(ReadAll(*io, path), "new\r\n");
   std::vector<std::string> names;
-  ASSERT_EQ(io->ListDirectory(dir, names), 0);
+  ASSERT_EQ(io->ListDirectory(dir, names), io::Result::kOk);
   EXPECT_EQ(names, std::vector<std::string>{"KALDORNS.INI"});
   // Renaming onto a directory fails: the old file's place is untouched and
   // the temporary is gone.
   std::filesystem::create_directory(dir + "/BUSY");
-  EXPECT_NE(WriteFileAtomic(*io, dir + "/BUSY", "x"), 0);
-  ASSERT_EQ(io->ListDirectory(dir, names), 0);
+  EXPECT_NE(WriteFileAtomic(*io, dir + "/BUSY", "x"), io::Result::kOk);
+  ASSERT_EQ(io->ListDirectory(dir, names), io::Result::kOk);
   EXPECT_EQ(names, (std::vector<std::string>{"BUSY", "KALDORNS.INI"}));
 }
 
 TEST_F(PosixFiles, WorkingDirectoryAndAnyCaseNames) {
-  ASSERT_EQ(WriteFileAtomic(*io, dir + "/TwSect.Dat", "x"), 0);
+  ASSERT_EQ(WriteFileAtomic(*io, dir + "/TwSect.Dat", "x"), io::Result::kOk);
   EXPECT_EQ(FindNameAnyCase(*io, dir, "TWSECT.DAT"), "TwSect.Dat");
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   std::vector<std::string> names;
-  EXPECT_EQ(io->ListDirectory("", names), 0);
+  EXPECT_EQ(io->ListDirectory("", names), io::Result::kOk);
   EXPECT_EQ(names, std::vector<std::string>{"TwSect.Dat"});
   EXPECT_TRUE(FileExists(*io, "TwSect.Dat"));
   std::filesystem::current_path(cwd);
-  EXPECT_EQ(io->ListDirectory(dir + "/none", names), 2);
+  EXPECT_EQ(io->ListDirectory(dir + "/none", names), io::Result::kFileNotFound);
 }
 
 }  // namespace
@@ -351,7 +351,7 @@ TEST(MemoryFiles, AtomicWritePermissions) {
       io.SetFile("d/F.INI", "old");
       io.SetPermissions("d/F.INI", *c.existing);
     }
-    ASSERT_EQ(WriteFileAtomic(io, "d/F.INI", "new", c.asked), 0);
+    ASSERT_EQ(WriteFileAtomic(io, "d/F.INI", "new", c.asked), io::Result::kOk);
     EXPECT_EQ(io.FileText("d/F.INI"), "new");
     EXPECT_EQ(io.PermissionsOf("d/F.INI"), c.expected ? c.expected : 0644u)
         << std::oct << c.existing.value_or(0) << " " << c.asked.value_or(0);
@@ -360,7 +360,7 @@ TEST(MemoryFiles, AtomicWritePermissions) {
   // Asking the permissions is no operation: fault numbers stay as they were.
   MemoryFileIo io;
   unsigned bits = 0;
-  EXPECT_EQ(io.GetPermissions("none", bits), 2);
+  EXPECT_EQ(io.GetPermissions("none", bits), io::Result::kFileNotFound);
   EXPECT_EQ(io.OperationCount(), 0u);
 }
 
@@ -372,17 +372,17 @@ TEST_F(PosixFiles, AtomicWritePermissions) {
       const std::string path = dir + "/F.INI";
       std::filesystem::remove(path);
       if (c.existing) {
-        ASSERT_EQ(WriteFileAtomic(*io, path, "old"), 0);
+        ASSERT_EQ(WriteFileAtomic(*io, path, "old"), io::Result::kOk);
         ASSERT_EQ(::chmod(path.c_str(), *c.existing), 0);
       }
       if (c.expected) {
         // A temporary left by a crash, open to all, must not pass its bits on.
         FileHandle h = kNoFile;
-        ASSERT_EQ(io->Open(path + ".new~", OpenMode::kCreate, h), 0);
-        io->Close(h);
+        ASSERT_EQ(io->Open(path + ".new~", OpenMode::kCreate, h), io::Result::kOk);
+        io::Ignore(io->Close(h));
         ASSERT_EQ(::chmod((path + ".new~").c_str(), 0666), 0);
       }
-      ASSERT_EQ(WriteFileAtomic(*io, path, "new", c.asked), 0);
+      ASSERT_EQ(WriteFileAtomic(*io, path, "new", c.asked), io::Result::kOk);
       EXPECT_EQ(ReadAll(*io, path), "new");
       struct stat st {};
       ASSERT_EQ(::stat(path.c_str(), &st), 0);
@@ -390,15 +390,15 @@ TEST_F(PosixFiles, AtomicWritePermissions) {
       EXPECT_EQ(st.st_mode & 0777, expected)
           << std::oct << c.existing.value_or(0) << " " << c.asked.value_or(0) << " umask " << mask;
       unsigned bits = 0;
-      EXPECT_EQ(io->GetPermissions(path, bits), 0);
+      EXPECT_EQ(io->GetPermissions(path, bits), io::Result::kOk);
       EXPECT_EQ(bits, expected);
       EXPECT_FALSE(io->Exists(path + ".new~"));
     }
   }
   ::umask(oldMask);
   unsigned bits = 0;
-  EXPECT_EQ(io->GetPermissions(dir + "/missing", bits), 2);
-  EXPECT_EQ(io->GetPermissions(dir, bits), 5);
+  EXPECT_EQ(io->GetPermissions(dir + "/missing", bits), io::Result::kFileNotFound);
+  EXPECT_EQ(io->GetPermissions(dir, bits), io::Result::kAccessDenied);
 }
 
 }  // namespace

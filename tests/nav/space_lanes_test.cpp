@@ -210,7 +210,7 @@ TEST(SpaceLanes, CourseBeyondMaxHopsFailsTheBuildButTheFilesAreWritten) {
   EXPECT_EQ(w.File("FEDSPACE.DAT"), "11\r\n13\r\n14\r\n15\r\n");
   EXPECT_EQ(w.File("0&9PORTS.DAT"), kStamp);
   // From LoadSpaceLanes a failed course does not stop the run.
-  w.h.io.Remove("FEDSPACE.DAT");
+  io::Ignore(w.h.io.Remove("FEDSPACE.DAT"));
   EXPECT_TRUE(w.nav->LoadSpaceLanes());
   EXPECT_EQ(w.nav->LaneCount(), 4);
 }

@@ -24,16 +24,16 @@ inline constexpr const char* kLogPath = "KALDORNS.LOG";
 
 class CountingFileIo : public io::MemoryFileIo {
  public:
-  int Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override {
+  io::Result Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override {
     if (refused.count(path)) {
       handle = io::kNoFile;
-      return 5;
+      return io::Result::kAccessDenied;
     }
-    const int rc = MemoryFileIo::Open(path, mode, handle);
-    if (rc == 0) paths_[handle] = path;
+    const io::Result rc = MemoryFileIo::Open(path, mode, handle);
+    if (!io::Failed(rc)) paths_[handle] = path;
     return rc;
   }
-  int Write(io::FileHandle handle, const void* buffer, std::size_t len) override {
+  io::Result Write(io::FileHandle handle, const void* buffer, std::size_t len) override {
     ++writes[paths_[handle]];
     return MemoryFileIo::Write(handle, buffer, len);
   }

@@ -91,7 +91,10 @@ std::string GamePath(Environment& env, const std::string& dir, std::string_view 
   return JoinPath(dir, found.empty() ? std::string(fileName) : found);
 }
 
-std::string IoText(int code) { return std::string(gamedb::IoErrorText(code)) + " (code " + std::to_string(code) + ")"; }
+std::string IoText(io::Result rc) {
+  const int code = io::Code(rc);
+  return std::string(gamedb::IoErrorText(code)) + " (code " + std::to_string(code) + ")";
+}
 
 template <class T>
 bool ParseWhole(std::string_view s, T& v) {
@@ -148,7 +151,7 @@ int Make(const std::vector<std::string>& args, Environment& env) {
 
   Universe u = MakeUniverse(options);
   std::string failed;
-  if (int rc = WriteUniverse(env.io, dir, u, &failed); rc != 0)
+  if (const io::Result rc = WriteUniverse(env.io, dir, u, &failed); io::Failed(rc))
     return Refuse(env, "cannot write " + failed + ": " + IoText(rc), kFileFailure);
 
   int players = 0, ships = 0, planets = 0, corps = 0;
@@ -187,10 +190,10 @@ int ReadRecordArg(const std::vector<std::string>& args, Environment& env, bool w
   if (!ParseWhole(std::string_view(args[3]), number) || number < 0)
     return UsageError(env, "the record number must be a whole number from 0 up, not '" + args[3] + "'");
   rec.path = GamePath(env, dir, kind->fileName);
-  int rc = env.io.Open(rec.path, writable ? io::OpenMode::kReadWrite : io::OpenMode::kReadOnly, rec.handle);
-  if (rc != 0) return Refuse(env, "cannot open " + rec.path + ": " + IoText(rc), kFileFailure);
+  io::Result rc = env.io.Open(rec.path, writable ? io::OpenMode::kReadWrite : io::OpenMode::kReadOnly, rec.handle);
+  if (io::Failed(rc)) return Refuse(env, "cannot open " + rec.path + ": " + IoText(rc), kFileFailure);
   std::uint64_t size = 0;
-  if ((rc = env.io.Size(rec.handle, size)) != 0) return Refuse(env, "cannot read " + rec.path + ": " + IoText(rc), kFileFailure);
+  if (io::Failed(rc = env.io.Size(rec.handle, size))) return Refuse(env, "cannot read " + rec.path + ": " + IoText(rc), kFileFailure);
   std::uint64_t records = size / kind->recordSize;
   if (static_cast<std::uint64_t>(number) >= records)
     return Refuse(env,
@@ -201,9 +204,9 @@ int ReadRecordArg(const std::vector<std::string>& args, Environment& env, bool w
   rec.bytes.resize(kind->recordSize);
   std::size_t got = 0;
   rc = env.io.Seek(rec.handle, static_cast<std::uint64_t>(number) * kind->recordSize);
-  if (rc == 0) rc = env.io.Read(rec.handle, rec.bytes.data(), rec.bytes.size(), got);
-  if (rc == 0 && got != rec.bytes.size()) rc = 100;
-  if (rc != 0) return Refuse(env, "cannot read record " + std::to_string(number) + " of " + rec.path + ": " + IoText(rc), kFileFailure);
+  if (!io::Failed(rc)) rc = env.io.Read(rec.handle, rec.bytes.data(), rec.bytes.size(), got);
+  if (!io::Failed(rc) && got != rec.bytes.size()) rc = io::Result::kReadError;
+  if (io::Failed(rc)) return Refuse(env, "cannot read record " + std::to_string(number) + " of " + rec.path + ": " + IoText(rc), kFileFailure);
   return kDone;
 }
 
@@ -211,10 +214,10 @@ class Closer {
  public:
   Closer(io::FileIo& io, OpenRecord& rec) : io_(io), rec_(rec) {}
   ~Closer() {
-    if (rec_.handle != io::kNoFile) io_.Close(rec_.handle);
+    if (rec_.handle != io::kNoFile) io::Ignore(io_.Close(rec_.handle));
   }
-  int Close() {
-    int rc = io_.Close(rec_.handle);
+  io::Result Close() {
+    io::Result rc = io_.Close(rec_.handle);
     rec_.handle = io::kNoFile;
     return rc;
   }
@@ -280,11 +283,11 @@ int Set(const std::vector<std::string>& given, Environment& env) {
   if (int rc = ReadRecordArg(args, env, true, kind, number, rec); rc != kDone) return rc;
   for (std::size_t i = 4; i < args.size(); ++i)
     if (std::string error = SetField(*kind, rec.bytes, args[i]); !error.empty()) return Refuse(env, error, kUsage);
-  int rc = env.io.Seek(rec.handle, static_cast<std::uint64_t>(number) * kind->recordSize);
-  if (rc == 0) rc = env.io.Write(rec.handle, rec.bytes.data(), rec.bytes.size());
-  if (rc == 0) rc = env.io.Sync(rec.handle);
-  if (rc == 0) rc = closer.Close();
-  if (rc != 0)
+  io::Result rc = env.io.Seek(rec.handle, static_cast<std::uint64_t>(number) * kind->recordSize);
+  if (!io::Failed(rc)) rc = env.io.Write(rec.handle, rec.bytes.data(), rec.bytes.size());
+  if (!io::Failed(rc)) rc = env.io.Sync(rec.handle);
+  if (!io::Failed(rc)) rc = closer.Close();
+  if (io::Failed(rc))
     return Refuse(env, "cannot write record " + std::to_string(number) + " of " + rec.path + ": " + IoText(rc),
                   kFileFailure);
   return kDone;

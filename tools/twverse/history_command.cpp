@@ -11,9 +11,9 @@ namespace twverse {
 empire::History ReadHistory(Environment& env, const InspectOptions& o, bool required) {
   const std::string path = JoinPath(o.dir, empire::kHistoryFileName);
   std::string text;
-  if (int rc = io::ReadWholeFile(env.io, path, text); rc != 0) {
+  if (const io::Result rc = io::ReadWholeFile(env.io, path, text); io::Failed(rc)) {
     if (!required) return {};
-    throw InspectError{kInspectFailure, rc == 2 ? path + " not found: the daily engine adds a line to it every night it runs"
+    throw InspectError{kInspectFailure, rc == io::Result::kFileNotFound ? path + " not found: the daily engine adds a line to it every night it runs"
                                                 : "cannot read " + path + ": " + IoText(rc)};
   }
   empire::History history = empire::ParseHistory(text);

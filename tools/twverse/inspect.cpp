@@ -26,7 +26,8 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
-std::string IoText(int code) {
+std::string IoText(io::Result rc) {
+  const int code = io::Code(rc);
   return std::string(gamedb::IoErrorText(code)) + " (code " + std::to_string(code) + ")";
 }
 
@@ -84,7 +85,7 @@ std::string ReadGameFile(Environment& env, const std::string& gameDir, std::stri
   std::string found = io::FindNameAnyCase(env.io, gameDir, std::string(fileName));
   std::string path = JoinPath(gameDir, found.empty() ? std::string(fileName) : found);
   std::string bytes;
-  if (int rc = io::ReadWholeFile(env.io, path, bytes); rc != 0) {
+  if (io::Result rc = io::ReadWholeFile(env.io, path, bytes); io::Failed(rc)) {
     if (!required) return {};
     throw InspectError{kInspectFailure, "cannot read " + path + ": " + IoText(rc)};
   }
@@ -113,7 +114,7 @@ EmpireView LoadView(Environment& env, const InspectOptions& o, const std::string
   v.config = ReadConfig(env, gameDir);
   v.sectors = ReadRecords<Sector>(env, gameDir, gamedb::GameFile::kSectors);
   std::string text;
-  if (io::ReadWholeFile(env.io, JoinPath(o.dir, config::kEmpireStateFileName), text) == 0) {
+  if (!io::Failed(io::ReadWholeFile(env.io, JoinPath(o.dir, config::kEmpireStateFileName), text))) {
     v.statePresent = true;
     v.state = config::ParseEmpireState(text);
     v.ownerCode = config::EmpireOwnerCode(v.state.EmpireCorpNumber);
@@ -130,7 +131,7 @@ EmpireView LoadView(Environment& env, const InspectOptions& o, const std::string
         break;
       }
   }
-  if (io::ReadWholeFile(env.io, JoinPath(o.dir, std::string(nav::kFedSpaceFile)), text) == 0)
+  if (!io::Failed(io::ReadWholeFile(env.io, JoinPath(o.dir, std::string(nav::kFedSpaceFile)), text)))
     for (std::int16_t s : nav::ParseSpaceLanes(text)) v.lanes.insert(s);
   return v;
 }

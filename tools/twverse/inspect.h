@@ -35,7 +35,7 @@ struct InspectError {
 };
 
 std::string JoinPath(const std::string& dir, const std::string& name);
-std::string IoText(int code);
+std::string IoText(io::Result rc);
 
 struct InspectOptions {
   std::string dir = ".";  // the working directory of the programs

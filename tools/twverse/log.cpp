@@ -124,7 +124,7 @@ int ShowLog(const std::vector<std::string>& args, Environment& env) {
   std::string path = found.empty() ? "KALDORNS.LOG" : found;
   if (dir != ".") path = dir + (dir.back() == '/' ? "" : "/") + path;
   std::string content;
-  if (int rc = io::ReadWholeFile(env.io, path, content); rc != 0) {
+  if (const io::Result rc = io::ReadWholeFile(env.io, path, content); io::Failed(rc)) {
     env.err << "twverse: cannot read " << path << " (code " << rc
             << "); the log is written where the programs run while EnableLogging is on\n";
     return kFailure;

@@ -107,7 +107,7 @@ int MapCommand(const std::vector<std::string>& args, Environment& env) {
   EmpireView v = LoadView(env, o, gameDir);
   EmpireMap map = BuildEmpireMap(env, v, gameDir);
   const std::string text = DrawEmpireMap(map, true);
-  if (int rc = io::WriteFileAtomic(env.io, o.svg, text); rc != 0)
+  if (io::Result rc = io::WriteFileAtomic(env.io, o.svg, text); io::Failed(rc))
     throw InspectError{kInspectFailure, "cannot write " + o.svg + ": " + IoText(rc)};
   std::size_t inside = 0;
   for (const MapSector& s : map.sectors) inside += s.area == MapArea::kHome || s.area == MapArea::kTerritory ||

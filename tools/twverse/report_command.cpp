@@ -146,7 +146,7 @@ int ReportCommand(const std::vector<std::string>& args, Environment& env) {
   } catch (const InspectError& e) {
     if (e.code != kInspectFailure) throw;  // no empire sector: the page says so
   }
-  if (int rc = io::WriteFileAtomic(env.io, o.html, ReportHtml(data, locale)); rc != 0)
+  if (io::Result rc = io::WriteFileAtomic(env.io, o.html, ReportHtml(data, locale)); io::Failed(rc))
     throw InspectError{kInspectFailure, "cannot write " + o.html + ": " + IoText(rc)};
   env.out << "twverse: report of game day " << data.gameDay << " (" << data.history.size()
           << (data.history.size() == 1 ? " night" : " nights") << " of history) written to " << o.html << "\n";

@@ -92,9 +92,9 @@ std::string FileBytes(const std::vector<R>& records) {
   return bytes;
 }
 
-// Writes the nine files into dir (a directory that exists). Result 0, or the
-// code of the failing operation with the file's path in failedPath.
-int WriteUniverse(io::FileIo& io, const std::string& dir, const Universe& universe,
+// Writes the nine files into dir (a directory that exists): kOk, or the
+// failing operation's result with the file's path in failedPath.
+io::Result WriteUniverse(io::FileIo& io, const std::string& dir, const Universe& universe,
                   std::string* failedPath = nullptr);
 
 // One line per field, "name = value": numbers in decimal (arrays as comma

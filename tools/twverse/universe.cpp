@@ -661,7 +661,7 @@ Universe MakeUniverse(const MakeOptions& o) {
   return u;
 }
 
-int WriteUniverse(io::FileIo& io, const std::string& dir, const Universe& u,
+io::Result WriteUniverse(io::FileIo& io, const std::string& dir, const Universe& u,
                   std::string* failedPath) {
   std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   const std::pair<std::string_view, std::string> files[] = {
@@ -679,13 +679,13 @@ int WriteUniverse(io::FileIo& io, const std::string& dir, const Universe& u,
     // Keep the case of a file that is already there, so one set stays one set.
     std::string found = dir.empty() ? std::string() : io::FindNameAnyCase(io, dir, std::string(name));
     std::string path = prefix + (found.empty() ? std::string(name) : found);
-    int rc = io::WriteFileAtomic(io, path, bytes);
-    if (rc != 0) {
+    io::Result rc = io::WriteFileAtomic(io, path, bytes);
+    if (io::Failed(rc)) {
       if (failedPath) *failedPath = path;
       return rc;
     }
   }
-  return 0;
+  return io::Result::kOk;
 }
 
 }  // namespace twverse
