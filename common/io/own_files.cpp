@@ -27,7 +27,7 @@ std::string OwnFilesAnyCase::Resolve(const std::string& path) {
   if (!IsOwnName(upper)) return path;
   const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::vector<std::string> names;
-  if (inner_.ListDirectory(slash == 0 ? "/" : dir, names) != 0) return path;
+  if (Failed(inner_.ListDirectory(slash == 0 ? "/" : dir, names))) return path;
   std::string found;
   for (const std::string& name : names) {
     if (Upper(name) != upper) continue;
@@ -40,7 +40,7 @@ std::string OwnFilesAnyCase::Resolve(const std::string& path) {
 std::vector<std::vector<std::string>> OwnNameClashes(FileIo& io, const std::string& dir) {
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> clashes;
-  if (io.ListDirectory(dir, names) != 0) return clashes;
+  if (Failed(io.ListDirectory(dir, names))) return clashes;
   std::sort(names.begin(), names.end());
   for (const char* own : kOwnFileNames) {
     std::vector<std::string> same;

@@ -26,35 +26,35 @@ class OwnFilesAnyCase : public FileIo {
  public:
   explicit OwnFilesAnyCase(FileIo& inner) : inner_(inner) {}
 
-  int Open(const std::string& path, OpenMode mode, FileHandle& handle) override {
+  Result Open(const std::string& path, OpenMode mode, FileHandle& handle) override {
     return inner_.Open(Resolve(path), mode, handle);
   }
-  int Close(FileHandle handle) override { return inner_.Close(handle); }
-  int Seek(FileHandle handle, std::uint64_t offset) override { return inner_.Seek(handle, offset); }
-  int Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override {
+  Result Close(FileHandle handle) override { return inner_.Close(handle); }
+  Result Seek(FileHandle handle, std::uint64_t offset) override { return inner_.Seek(handle, offset); }
+  Result Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override {
     return inner_.Read(handle, buffer, len, got);
   }
-  int Write(FileHandle handle, const void* buffer, std::size_t len) override {
+  Result Write(FileHandle handle, const void* buffer, std::size_t len) override {
     return inner_.Write(handle, buffer, len);
   }
-  int Size(FileHandle handle, std::uint64_t& size) override { return inner_.Size(handle, size); }
-  int Truncate(FileHandle handle, std::uint64_t size) override { return inner_.Truncate(handle, size); }
-  int Sync(FileHandle handle) override { return inner_.Sync(handle); }
-  int Remove(const std::string& path) override { return inner_.Remove(Resolve(path)); }
-  int Rename(const std::string& from, const std::string& to) override {
+  Result Size(FileHandle handle, std::uint64_t& size) override { return inner_.Size(handle, size); }
+  Result Truncate(FileHandle handle, std::uint64_t size) override { return inner_.Truncate(handle, size); }
+  Result Sync(FileHandle handle) override { return inner_.Sync(handle); }
+  Result Remove(const std::string& path) override { return inner_.Remove(Resolve(path)); }
+  Result Rename(const std::string& from, const std::string& to) override {
     return inner_.Rename(Resolve(from), Resolve(to));
   }
   bool Exists(const std::string& path) override { return inner_.Exists(Resolve(path)); }
-  int ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
+  Result ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
     return inner_.ListDirectory(dir, names);
   }
-  int CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override {
+  Result CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override {
     return inner_.CreateWithPermissions(Resolve(path), permissions, handle);
   }
-  int CreateNew(const std::string& path, FileHandle& handle) override {
+  Result CreateNew(const std::string& path, FileHandle& handle) override {
     return inner_.CreateNew(Resolve(path), handle);
   }
-  int GetPermissions(const std::string& path, unsigned& permissions) override {
+  Result GetPermissions(const std::string& path, unsigned& permissions) override {
     return inner_.GetPermissions(Resolve(path), permissions);
   }
 

@@ -32,10 +32,10 @@ TEST(OwnFilesAnyCase, NamesGoToTheEntryOfAnyCaseAndNewOnesAreUpperCase) {
 
   // A file written beside its old self and renamed into place replaces it.
   disk.SetFile("KALDORNS.UI.new~", "  13Andromeda\r\n");
-  ASSERT_EQ(io.Rename("KALDORNS.UI.new~", "KALDORNS.UI"), 0);
+  ASSERT_EQ(io.Rename("KALDORNS.UI.new~", "KALDORNS.UI"), io::Result::kOk);
   EXPECT_EQ(disk.FileText("kaldorns.ui"), "  13Andromeda\r\n");
   EXPECT_FALSE(disk.HasFile("KALDORNS.UI"));
-  ASSERT_EQ(io.Remove("KALDORNS.UI"), 0);
+  ASSERT_EQ(io.Remove("KALDORNS.UI"), io::Result::kOk);
   EXPECT_FALSE(disk.HasFile("kaldorns.ui"));
 }
 
