@@ -1,0 +1,134 @@
+// twverse log: KALDORNS.LOG split into nights (the runs of one game day), in
+// UTF-8, with the log's colours only where asked for, in memory.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "io/memory_file_io.h"
+#include "tools/twverse/twverse.h"
+
+namespace twverse {
+namespace {
+
+const std::string kSep = "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
+const std::string kBlue = "\x1b[0;1;34;40m", kYellow = "\x1b[0;1;33;40m", kGreen = "\x1b[0;32;40m";
+
+// One run as the programs log it: header, lines, trailer; coloured as with
+// ANSIInLog=Y, or plain.
+std::string RunText(const std::string& date, const std::string& time, const std::vector<std::string>& lines,
+                    bool colour) {
+  const auto c = [&](const std::string& seq) { return colour ? seq : std::string(); };
+  std::string text = c(kBlue) + kSep + "\r\n" + c(kYellow) + date + c(kGreen) + " - " + c(kYellow) + time + "\r\n" +
+                     c(kBlue) + kSep + "\r\n";
+  for (const std::string& l : lines) text += c(kGreen) + l + "\r\n";
+  return text + c(kBlue) + kSep + c("\x1b[0;37;40m") + "\r\n";
+}
+
+// What one twverse command printed.
+struct Shown {
+  int code;
+  std::string out, err;
+};
+
+Shown Twverse(io::MemoryFileIo& files, const std::vector<std::string>& args, bool colourTerminal = false) {
+  std::ostringstream out, err;
+  Environment env{files, out, err, nullptr, colourTerminal};
+  const int code = twverse::Run(args, env);
+  return {code, out.str(), err.str()};
+}
+
+std::string ThreeNights(bool colour) {
+  return RunText("04/15/89", "11:00:00 PM", {"\xAF INSTALATION COMPLETE..."}, colour) +
+         RunText("04/16/89", "11:45:10 PM", {"\xAF Resetting turns..."}, colour) +
+         RunText("04/16/89", "11:45:12 PM", {"\xAF Checking Day... ", "  \xAF Vemar warps to 7 \xB3"}, colour) +
+         RunText("04/17/89", "11:45:10 PM", {"\xAF Finished..."}, colour);
+}
+
+TEST(TwverseLog, SplitsTheLogIntoNightsOfOneGameDay) {
+  io::MemoryFileIo files;
+  files.SetFile("w/KALDORNS.LOG", ThreeNights(false));
+  const Shown whole = Twverse(files, {"log", "--dir", "w"});
+  ASSERT_EQ(whole.code, 0) << whole.err;
+  const std::string& all = whole.out;
+  EXPECT_EQ(all.find("== night 1 of 3: 04/15/89, 1 run\n" + kSep + "\n04/15/89 - 11:00:00 PM\n"), 0u) << all;
+  EXPECT_NE(all.find("== night 2 of 3: 04/16/89, 2 runs\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("\n  \xC2\xBB Vemar warps to 7 \xE2\x94\x82\n"), std::string::npos) << all;
+  EXPECT_EQ(all.find('\r'), std::string::npos);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> nights;  // the headers shown, in order
+  };
+  const Case cases[] = {
+      {{"log", "--dir=w", "--last", "1"}, {"== night 3 of 3: 04/17/89"}},
+      {{"log", "--dir=w", "--last=2"}, {"== night 2 of 3", "== night 3 of 3"}},
+      {{"log", "--dir=w", "--last=9"}, {"== night 1 of 3", "== night 2 of 3", "== night 3 of 3"}},
+      {{"log", "--dir=w", "--night", "2"}, {"== night 2 of 3: 04/16/89, 2 runs"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Shown r = Twverse(files, c.args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string& shown = r.out;
+    std::size_t at = 0, count = 0;
+    for (std::size_t k = shown.find("== night "); k != std::string::npos; k = shown.find("== night ", k + 1)) ++count;
+    EXPECT_EQ(count, c.nights.size()) << shown;
+    for (const std::string& n : c.nights) {
+      at = shown.find(n, at);
+      EXPECT_NE(at, std::string::npos) << n << "\n" << shown;
+    }
+  }
+}
+
+TEST(TwverseLog, ColoursOnATerminalOrWhenAskedAndPlainOtherwise) {
+  io::MemoryFileIo files;
+  files.SetFile("KALDORNS.LOG", ThreeNights(true) + "\x1b[2J\x1b[10;5H\xAF after a cursor move\r\n");
+  const Shown plain = Twverse(files, {"log", "--night=3"});
+  ASSERT_EQ(plain.code, 0) << plain.err;
+  EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find("\n04/17/89 - 11:45:10 PM\n"), std::string::npos) << plain.out;
+
+  const Shown terminal = Twverse(files, {"log", "--night=3"}, true);
+  ASSERT_EQ(terminal.code, 0);
+  const std::string& coloured = terminal.out;
+  EXPECT_NE(coloured.find(kYellow + "04/17/89" + kGreen + " - " + kYellow + "11:45:10 PM\x1b[0m\n"), std::string::npos)
+      << coloured;
+  // Only the colours: a cursor move or a clear in the log does not reach the terminal.
+  EXPECT_EQ(coloured.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(coloured.find("\x1b[10;5H"), std::string::npos);
+  EXPECT_NE(coloured.find("\xC2\xBB after a cursor move"), std::string::npos);
+  EXPECT_EQ(Twverse(files, {"log", "--night=3", "--colour=never"}, true).out.find('\x1b'), std::string::npos);
+  EXPECT_NE(Twverse(files, {"log", "--night=3", "--color=always"}).out.find('\x1b'), std::string::npos);
+}
+
+TEST(TwverseLog, ALogCutAtItsHeadAndTheRefusals) {
+  io::MemoryFileIo files;
+  files.SetFile("w/kaldorns.log", "  \xAF the end of an older run\r\n" + ThreeNights(false));
+  const Shown first = Twverse(files, {"log", "--dir", "w", "--night", "1"});
+  ASSERT_EQ(first.code, 0) << first.err;
+  EXPECT_EQ(first.out, "== night 1 of 4: before the first run header\n  \xC2\xBB the end of an older run\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"log", "--dir", "w", "--night", "5"}, 64, "there is no night 5; w/kaldorns.log holds 4"},
+      {{"log", "--dir", "w", "--night", "0"}, 64, "--night wants a whole number from 1 up, not '0'"},
+      {{"log", "--dir", "w", "--last", "x"}, 64, "--last wants a whole number from 1 up, not 'x'"},
+      {{"log", "--dir", "w", "--colour", "often"}, 64, "auto, always or never"},
+      {{"log", "--dir", "w", "extra"}, 64, "log takes no arguments"},
+      {{"log", "--dir", "nowhere"}, 1, "cannot read nowhere/KALDORNS.LOG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const Shown r = Twverse(files, c.args);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace twverse
