@@ -27,6 +27,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "engine/record_index.h"
 #include "engine/run.h"
@@ -53,15 +55,16 @@ class Combat {
  public:
   Combat(Run& run, RecordIndex& index) : run_(run), index_(index) {}
 
-  // The whole encounter of commander u (his record in run.user) in sector s.
-  void EnterSector(std::int16_t u, std::int16_t s);
+  // The whole encounter of the commander (his user number; his record in
+  // run.user) in a sector.
+  void EnterSector(std::int16_t commander, std::int16_t sector);
 
   // The parts, for the callers and the tests. They work on run.user,
   // run.ship, run.sector and the given planet, and on the strength of the
   // current encounter.
-  void HitShip(std::int64_t d);
+  void HitShip(std::int64_t damage);
   void CommanderDestroyed(std::int16_t killer);
-  void BurnQuasarFuel(std::int32_t d, gamedb::Planet& planet, std::int32_t p);
+  void BurnQuasarFuel(std::int32_t damage, gamedb::Planet& planet, std::int32_t p);
   void DestroyPlanet(gamedb::Planet& planet, std::int32_t p);
   void ClaimPlanet(gamedb::Planet& planet, std::int32_t p);
   void DestroyStarport();
@@ -79,16 +82,47 @@ class Combat {
   bool SectorQuasarPass(bool second);
   bool SectorFighters();
   bool ForeignShips();
-  bool AttackShip(std::int16_t t, gamedb::Ship& target);
+  // A foreign ship in the sector, and the steps of the fight with it.
+  struct ShipFight {
+    std::int16_t number;  // the target's ship record
+    gamedb::Ship& target;
+    std::int16_t owner = 0;
+    int targetClass = 0;
+    std::string className{};
+    gamedb::Corp corp{};  // the owning corporation, when a corporation owns it
+    // The reports' "pilot": the owner, then the pilot found aboard (nobody
+    // when there is none), then again the owner for the kill's report.
+    gamedb::User pilot{};
+    std::int16_t pilotNumber = 0;  // 0: nobody aboard
+    std::int32_t fightersBefore = 0, shieldsBefore = 0;
+  };
+  bool AttackShip(std::int16_t targetNumber, gamedb::Ship& target);
+  void AnnounceShipAttack(ShipFight& fight);
+  void FindPilot(ShipFight& fight);
+  void TargetStrikesBack(ShipFight& fight);
+  void CorbomiteTrap(ShipFight& fight);
+  bool AttackerLost(ShipFight& fight);  // true: the commander is destroyed
+  void TargetLost(ShipFight& fight);
+  bool PhotonAboard(ShipFight& fight);  // true: the missile went off
   bool ForeignPlanets();
   bool AttackPlanet(std::int16_t p);
+  bool CannonBehindShields(const gamedb::Planet& planet) const;
+  bool CannonInOpenAir(const gamedb::Planet& planet) const;
+  bool BreakShields(gamedb::Planet& planet, std::int16_t p);
+  bool MilitaryReaction(gamedb::Planet& planet, std::int16_t p);
+  void ThinOutFighters(gamedb::Planet& planet, std::int16_t p, int share);
+  bool RemainingFighters(gamedb::Planet& planet, std::int16_t p);
+  bool PlanetFightersStrike(gamedb::Planet& planet, std::int16_t p, std::int64_t damage, std::int32_t destroyed,
+                            std::string_view which);
+  void TakeOrDestroy(gamedb::Planet& planet, std::int16_t p);
+  void ReturnHome();
   bool AtmosphereBlast(gamedb::Planet& planet, std::int16_t p);
 
   bool Foreign(std::int16_t owner) const;
   std::int16_t OwnCode() const;
-  bool ShipNumberValid() const;
   int CommanderClass() const;
-  std::string Name() const;
+  // The start of a status line about the commander (helpers.h).
+  std::string Lead(int depth) const;
   void WriteOwnShip();
   void WriteOwnUser();
   // Runs a report, keeping the commander's pending alignment and experience
@@ -98,8 +132,8 @@ class Combat {
 
   Run& run_;
   RecordIndex& index_;
-  std::int16_t u_ = 0;
-  std::int16_t s_ = 0;
+  std::int16_t commander_ = 0;
+  std::int16_t sector_ = 0;
   std::int64_t strength_ = 0;
   bool photon_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "console/text.h"
 #include "empire/colour_codes.h"
+#include "gamedb/owner_code.h"
 #include "gamedb/tables.h"
 
 namespace engine {
@@ -54,7 +55,7 @@ void SendMessageToMembers(Run& run, std::int16_t sender, std::int16_t owner, std
   User member;
   for (std::int32_t i = 1; i <= users; ++i) {
     run.files.ReadUser(i, member);
-    if (-10 - static_cast<int>(member.Get(User::corpNumber)) == owner)
+    if (gamedb::CorpOwnerCode(member.Get(User::corpNumber)) == owner)
       SendMessageToPlayer(run, sender, static_cast<std::int16_t>(i), text);
   }
 }

@@ -8,7 +8,9 @@
 #include "empire/colour_codes.h"
 #include "empire/empire_texts.h"
 #include "empire/ship_builder.h"
+#include "engine/helpers.h"
 #include "engine/reports.h"
+#include "gamedb/owner_code.h"
 #include "gamedb/record_ops.h"
 #include "gamedb/tables.h"
 
@@ -27,12 +29,6 @@ using gamedb::User;
 
 namespace {
 
-std::string Num(std::int64_t n) { return Yellow() + console::IntText(n) + Green(); }
-
-std::int16_t DayAfter(std::int16_t day, std::int32_t days) {
-  return static_cast<std::int16_t>(std::clamp<std::int32_t>(day + days, -32768, 32767));
-}
-
 bool InUniverse(int sector, std::uint16_t sectors) { return sector >= 1 && sector <= static_cast<int>(sectors); }
 
 constexpr std::string_view kLimpetLine1 =
@@ -50,13 +46,6 @@ int Commanders::TurnsPerWarp() const {
   const gamedb::ShipClass* row = gamedb::FindShipClass(run_.ship.Get(Ship::shipClass));
   return row ? row->turnsPerWarp : gamedb::kShipClasses[0].turnsPerWarp;
 }
-
-bool Commanders::ShipNumberValid() const {
-  const std::int16_t n = run_.user.Get(User::shipNumber);
-  return n > 0 && n <= run_.files.config().Get(GameConfig::shipCount);
-}
-
-std::string Commanders::Name() const { return LightCyan() + TrimRight(run_.user.Get(User::name)) + Green(); }
 
 void Commanders::SpendWarp() {
   const int left = run_.user.Get(User::turns) - TurnsPerWarp();
@@ -107,12 +96,12 @@ bool Commanders::SettleShip(std::int16_t u, bool& newShip) {
 
   const std::int16_t sector = user.Get(User::sector);
   if (sector < 0 || sector > static_cast<int>(config.Get(GameConfig::sectorCount))) {
-    run_.Status(Green() + "  \xAF " + Name() + " is in no known sector, [" + Num(sector) +
+    run_.Status(CommanderLead(run_, 1) + " is in no known sector, [" + Num(sector) +
                 "]; he returns to his home sector...");
     user.Set(User::sector, run_.HomeSector);
   }
 
-  const bool hasShip = ShipNumberValid();
+  const bool hasShip = ShipNumberValid(run_);
   const std::int16_t shipNumber = user.Get(User::shipNumber);
   if (hasShip) run_.files.ReadShip(shipNumber, ship);
   const int shipClass = ship.Get(Ship::shipClass);
@@ -122,7 +111,7 @@ bool Commanders::SettleShip(std::int16_t u, bool& newShip) {
     return true;
 
   if (hasShip && shipClass == 0 && ship.Get(Ship::inUse) == 1) {
-    run_.Status(Green() + "\xAF " + Name() + "'s in an Escape Pod, [" + Num(shipNumber) +
+    run_.Status(CommanderLead(run_, 0) + "'s in an Escape Pod, [" + Num(shipNumber) +
                 "], Initiating Self Destruct Sequence... ");
     JournalSelfDestruct(run_, user);
     gamedb::ClearShip(run_.files, shipNumber, ship);
@@ -131,38 +120,37 @@ bool Commanders::SettleShip(std::int16_t u, bool& newShip) {
     user.Set(User::status, std::int16_t{-2});
     user.Set(User::lastOn, DayAfter(today, config.Get(GameConfig::deathDelay)));
     user.Set(User::turns, std::int16_t{0});
-    const std::uint8_t deaths = user.Get(User::deaths);
-    user.Set(User::deaths, static_cast<std::uint8_t>(deaths == 255 ? deaths : deaths + 1));
+    user.Set(User::deaths, Plus1Byte(user.Get(User::deaths)));
     user.Set(User::sector, run_.HomeSector);
     index_.WriteUser(u, user);
     return false;
   }
 
-  run_.Status(Green() + "\xAF " + Name() + "'s Ship was " + LightRed() + "destroyed" + Green() + "...");
+  run_.Status(CommanderLead(run_, 0) + "'s Ship was " + LightRed() + "destroyed" + Green() + "...");
   if (hasShip && !knownClass) {
     run_.Status(Green() + "  \xAF Ship [" + Num(shipNumber) + "] has an unknown class, " + Num(shipClass) +
                 "; it is left as it is...");
   }
-  const std::int16_t s = gamedb::FindEmptyShip(run_.files);
-  if (s == 0) {
+  const std::int16_t freeShip = gamedb::FindEmptyShip(run_.files);
+  if (freeShip == 0) {
     run_.Status(Green() + "  \xAF No Ship records currently available...");
     return false;
   }
-  run_.Status(Green() + "  \xAF Creating a new ship, [" + Num(s) + "] for " + Name() + "...");
+  run_.Status(Green() + "  \xAF Creating a new ship, [" + Num(freeShip) + "] for " + CommanderName(run_) + "...");
   // Built on the free record itself, so bytes no field names come from it.
-  run_.files.ReadShip(s, ship);
+  run_.files.ReadShip(freeShip, ship);
   const empire::ShipYard yard{run_.settings, today, run_.clock, run_.random};
   if (!empire::InitNewShip(ship, run_.settings.InitialShipClass, yard)) {
     run_.Status(LightRed() + "  \xAF Ship class " + console::IntText(run_.settings.InitialShipClass) +
                 " cannot be built...");
     return false;
   }
-  ship.Set(Ship::name, gamedb::EmpireShipName(1, s));
-  ship.Set(Ship::owner, static_cast<std::int16_t>(-10 - user.Get(User::corpNumber)));
+  ship.Set(Ship::name, gamedb::EmpireShipName(1, freeShip));
+  ship.Set(Ship::owner, gamedb::CorpOwnerCode(user.Get(User::corpNumber)));
   ship.Set(Ship::sector, run_.HomeSector);
-  index_.WriteShip(s, ship);
+  index_.WriteShip(freeShip, ship);
   user.Set(User::status, std::int16_t{0});
-  user.Set(User::shipNumber, s);
+  user.Set(User::shipNumber, freeShip);
   user.Set(User::sector, run_.HomeSector);
   index_.WriteUser(u, user);
   newShip = true;
@@ -180,9 +168,9 @@ void Commanders::CommanderTurn(std::int16_t u) {
   const std::int16_t lastOn = user.Get(User::lastOn);
   if (user.Get(User::turns) <= 0 || lastOn > today) {
     if (lastOn > today) {
-      run_.Status(Green() + "\xAF " + Name() + " cannot play for " + Num(lastOn - today) + " days...");
+      run_.Status(CommanderLead(run_, 0) + " cannot play for " + Num(lastOn - today) + " days...");
     } else {
-      run_.Status(Green() + "\xAF " + Name() + " is out of turns for today...");
+      run_.Status(CommanderLead(run_, 0) + " is out of turns for today...");
     }
     return;
   }
@@ -195,38 +183,38 @@ void Commanders::CommanderTurn(std::int16_t u) {
   if (user.Get(User::lastOn) != today) {
     user.Set(User::turns, static_cast<std::int16_t>(std::min<int>(settings.TurnsPerDay, 32767)));
   }
-  run_.Status(Green() + "\xAF " + Name() + " begins his rounds with " + Num(user.Get(User::turns)) + " turns...");
+  run_.Status(CommanderLead(run_, 0) + " begins his rounds with " + Num(user.Get(User::turns)) + " turns...");
 
   // 4. Return home; the whole route must be paid for at every hop.
   if (user.Get(User::sector) != run_.HomeSector) {
-    run_.Status(Green() + "  \xAF " + Name() + " returns to his home sector...");
+    run_.Status(CommanderLead(run_, 1) + " returns to his home sector...");
     PlotCourse(user.Get(User::sector), run_.HomeSector);
     Walk(
         u, [](int w, int turns, int hops) { return turns < w * (hops + 1); },
-        Green() + "  \xAF " + Name() + " did not have enough turns to get home...");
+        CommanderLead(run_, 1) + " did not have enough turns to get home...");
   }
 
   // 5. Messages.
   if (settings.KillMessages) {
-    run_.Status(Green() + "\xAF Deleting " + Name() + "'s Messages...");
+    run_.Status(Green() + "\xAF Deleting " + CommanderName(run_) + "'s Messages...");
     run_.files.PurgeMessages(u);
   }
 
   // 6. Upgrade (a ship issued today waits for tomorrow).
   if (ship.Get(Ship::shipClass) == settings.InitialShipClass && !newShip) {
-    run_.Status(Green() + "\xAF Upgrading " + Name() + "'s Ship...");
+    run_.Status(Green() + "\xAF Upgrading " + CommanderName(run_) + "'s Ship...");
     if (gamedb::FindShipClass(settings.BestShipClass)) ship.Set(Ship::shipClass, settings.BestShipClass);
-    if (ShipNumberValid()) index_.WriteShip(user.Get(User::shipNumber), ship);
+    if (ShipNumberValid(run_)) index_.WriteShip(user.Get(User::shipNumber), ship);
   }
 
   // 7. Refit.
   const std::int16_t limpetOwner = ship.Get(Ship::limpetOwner);
-  run_.Status(Green() + "\xAF Restocking " + Name() + "'s Ship...");
+  run_.Status(Green() + "\xAF Restocking " + CommanderName(run_) + "'s Ship...");
   empire::OutfitShip(ship, ship.Get(Ship::shipClass), run_.random);
-  if (ShipNumberValid()) index_.WriteShip(user.Get(User::shipNumber), ship);
+  if (ShipNumberValid(run_)) index_.WriteShip(user.Get(User::shipNumber), ship);
 
   // 8. An enemy limpet on his own hull.
-  run_.Status(Green() + "\xAF Scanning " + Name() + "'s Ship for " + LightRed() + "ENEMY " + Green() +
+  run_.Status(Green() + "\xAF Scanning " + CommanderName(run_) + "'s Ship for " + LightRed() + "ENEMY " + Green() +
               "Limpet Mines...");
   if (limpetOwner != 0) RemoveHullLimpet(u, limpetOwner);
 
@@ -236,7 +224,7 @@ void Commanders::CommanderTurn(std::int16_t u) {
   // 10. Hunting.
   const bool hunted = user.Get(User::turns) > 0;
   if (hunted) {
-    if (ShipNumberValid()) run_.files.ReadShip(user.Get(User::shipNumber), ship);
+    if (ShipNumberValid(run_)) run_.files.ReadShip(user.Get(User::shipNumber), ship);
     GoHunting(u);
   }
 
@@ -244,7 +232,7 @@ void Commanders::CommanderTurn(std::int16_t u) {
   // (his ship number is then 0).
   if (user.Get(User::shipNumber) != 0) user.Set(User::lastOn, today);
   index_.WriteUser(u, user);
-  if (ShipNumberValid()) {
+  if (ShipNumberValid(run_)) {
     if (!hunted) run_.files.ReadShip(user.Get(User::shipNumber), ship);
     ship.Set(Ship::sector, user.Get(User::sector));
     index_.WriteShip(user.Get(User::shipNumber), ship);
@@ -252,7 +240,7 @@ void Commanders::CommanderTurn(std::int16_t u) {
 }
 
 void Commanders::RemoveHullLimpet(std::int16_t u, std::int16_t limpetOwner) {
-  run_.Status(Green() + "  \xAF Removing Limpet Mine from " + Name() + "'s Ship...");
+  run_.Status(Green() + "  \xAF Removing Limpet Mine from " + CommanderName(run_) + "'s Ship...");
   run_.Status(Green() + "  \xAF Sending Message to Limpet Owner... ");
   const std::string text = empire::TildeColour(9, 0) + console::PadText(kLimpetLine1, 80, true) +
                            empire::TildeColour(9, 0) + console::PadText(kLimpetLine2, 80, true);
@@ -263,7 +251,7 @@ void Commanders::RemoveHullLimpet(std::int16_t u, std::int16_t limpetOwner) {
   else
     SendMessageToMembers(run_, u, limpetOwner, text);
   run_.ship.Set(Ship::limpetOwner, std::int16_t{0});
-  if (ShipNumberValid()) index_.WriteShip(run_.user.Get(User::shipNumber), run_.ship);
+  if (ShipNumberValid(run_)) index_.WriteShip(run_.user.Get(User::shipNumber), run_.ship);
 }
 
 void Commanders::ChaseLimpets(std::int16_t u) {
@@ -272,12 +260,12 @@ void Commanders::ChaseLimpets(std::int16_t u) {
   Ship& ship = run_.ship;
   run_.Status(Green() + "\xAF Scanning for Activated Limpets belonging to " + LightCyan() +
               std::string(empire::kEmpireTitle));
-  const auto own = static_cast<std::int16_t>(-10 - user.Get(User::corpNumber));
+  const auto own = gamedb::CorpOwnerCode(user.Get(User::corpNumber));
   // His ship while run.ship holds the others (a commander destroyed on the
   // way has no ship record to read it back from).
   Ship commanderShip = ship;
   const auto reloadCommander = [&] {
-    if (ShipNumberValid()) {
+    if (ShipNumberValid(run_)) {
       run_.files.ReadShip(user.Get(User::shipNumber), ship);
     } else {
       ship = commanderShip;
@@ -285,31 +273,31 @@ void Commanders::ChaseLimpets(std::int16_t u) {
   };
   const std::int16_t ships = config.Get(GameConfig::shipCount);
   for (int record = 1; record <= ships; ++record) {
-    const auto s = static_cast<std::int16_t>(record);
+    const auto quarryShip = static_cast<std::int16_t>(record);
     run_.ReleaseTimeSlice();
-    run_.files.ReadShip(s, ship);
+    run_.files.ReadShip(quarryShip, ship);
     const std::int16_t limpet = ship.Get(Ship::limpetOwner);
     const std::int16_t owner = ship.Get(Ship::owner);
     const bool quarry = (limpet == u || limpet == own) && owner != u && owner != own && ship.Get(Ship::inUse) == 1;
     if (!quarry) continue;
-    const std::int16_t q = ship.Get(Ship::sector);
-    run_.Status(Green() + "  \xAF Activated Limpet found in Sector " + Num(q) + ", on Ship [" + Num(s) + "]...");
-    if (gamedb::IsFedSpace(config, q) && !run_.settings.AllowFedSpace) {
-      run_.Status(Green() + "    \xAF Lucky for him he's hiding in Fedspace, " + Name() + "~c thinks to himself...");
+    const std::int16_t quarrySector = ship.Get(Ship::sector);
+    run_.Status(Green() + "  \xAF Activated Limpet found in Sector " + Num(quarrySector) + ", on Ship [" + Num(quarryShip) + "]...");
+    if (gamedb::IsFedSpace(config, quarrySector) && !run_.settings.AllowFedSpace) {
+      run_.Status(Green() + "    \xAF Lucky for him he's hiding in Fedspace, " + CommanderName(run_) + "~c thinks to himself...");
       continue;
     }
     // A direct hop (course plotting off) would take him out of the universe.
-    if (q < 1 || q > static_cast<int>(config.Get(GameConfig::sectorCount))) {
-      run_.Status(Green() + "    \xAF Sector " + Num(q) + " is outside the universe; " + Name() +
+    if (quarrySector < 1 || quarrySector > static_cast<int>(config.Get(GameConfig::sectorCount))) {
+      run_.Status(Green() + "    \xAF Sector " + Num(quarrySector) + " is outside the universe; " + CommanderName(run_) +
                   " lets that ship go...");
       continue;
     }
-    run_.Status(Green() + "    \xAF " + Name() + " plots a course to sector " + Num(q) + "...");
-    run_.navigator->PlotCourse(user.Get(User::sector), q, commanderShip.Get(Ship::shipClass));
+    run_.Status(CommanderLead(run_, 2) + " plots a course to sector " + Num(quarrySector) + "...");
+    run_.navigator->PlotCourse(user.Get(User::sector), quarrySector, commanderShip.Get(Ship::shipClass));
     reloadCommander();
     const int hops = run_.navigator->CourseLength();
     if (user.Get(User::turns) < TurnsPerWarp() * (hops + 1) || !run_.navigator->CourseFound()) {
-      run_.Status(Green() + "  \xAF " + Name() + " does not have enough turns left to reach sector " + Num(q) + "...");
+      run_.Status(CommanderLead(run_, 1) + " does not have enough turns left to reach sector " + Num(quarrySector) + "...");
       continue;
     }
     Walk(
@@ -317,36 +305,36 @@ void Commanders::ChaseLimpets(std::int16_t u) {
         Green() + "    \xAF not enough turns to complete this warp...");
     commanderShip = ship;
     if (user.Get(User::turns) == 0) break;
-    run_.Status(Green() + "\xAF " + Name() + " has " + Num(user.Get(User::turns)) +
+    run_.Status(CommanderLead(run_, 0) + " has " + Num(user.Get(User::turns)) +
                 " turns left;  Attempting to get home...");
     PlotCourse(user.Get(User::sector), run_.HomeSector);
     Walk(
         u, [](int w, int turns, int) { return turns < w; },
-        Green() + "  \xAF " + Name() + " did not have enough turns to get home...");
+        CommanderLead(run_, 1) + " did not have enough turns to get home...");
     commanderShip = ship;
   }
 }
 
-void Commanders::WarpTo(std::int16_t u, std::int16_t t) {
+void Commanders::WarpTo(std::int16_t u, std::int16_t to) {
   User& user = run_.user;
-  user.Set(User::sector, t);
-  gamedb::MarkExplored(user, t, run_.files.config().Get(GameConfig::sectorCount));
-  if (ShipNumberValid()) {
-    const std::int16_t n = user.Get(User::shipNumber);
-    run_.files.ReadShip(n, run_.ship);
-    run_.ship.Set(Ship::sector, t);
-    index_.WriteShip(n, run_.ship);
+  user.Set(User::sector, to);
+  gamedb::MarkExplored(user, to, run_.files.config().Get(GameConfig::sectorCount));
+  if (ShipNumberValid(run_)) {
+    const std::int16_t shipNumber = user.Get(User::shipNumber);
+    run_.files.ReadShip(shipNumber, run_.ship);
+    run_.ship.Set(Ship::sector, to);
+    index_.WriteShip(shipNumber, run_.ship);
   }
   SpendWarp();
   index_.WriteUser(u, user);
-  run_.Status(Green() + "    \xAF " + Name() + " warps to sector " + Num(t) + ", " + LightBlue() +
+  run_.Status(CommanderLead(run_, 2) + " warps to sector " + Num(to) + ", " + LightBlue() +
               console::IntText(user.Get(User::turns)) + Green() + " turns left...");
-  combat_.EnterSector(u, t);
+  combat_.EnterSector(u, to);
 }
 
 void Commanders::GoHunting(std::int16_t u) {
   User& user = run_.user;
-  run_.Status(Green() + "\xAF " + Name() + " goes hunting...");
+  run_.Status(CommanderLead(run_, 0) + " goes hunting...");
   const int n = user.Get(User::turns) / TurnsPerWarp() - 6;
   for (int i = 1; i <= n; ++i) {
     if (TurnsPerWarp() > user.Get(User::turns)) continue;
@@ -355,12 +343,12 @@ void Commanders::GoHunting(std::int16_t u) {
     combat_.EnterSector(u, user.Get(User::sector));
   }
   if (user.Get(User::turns) == 0 || user.Get(User::sector) == run_.HomeSector) return;
-  run_.Status(Green() + "  \xAF " + Name() + " has " + Num(user.Get(User::turns)) +
+  run_.Status(CommanderLead(run_, 1) + " has " + Num(user.Get(User::turns)) +
               " turns left;  Attempting to get home...");
   PlotCourse(user.Get(User::sector), run_.HomeSector);
   Walk(
       u, [](int w, int turns, int) { return w > turns; },
-      Green() + "  \xAF " + Name() + " did not have enough turns to get home...");
+      CommanderLead(run_, 1) + " did not have enough turns to get home...");
 }
 
 bool Commanders::SelectWarp(std::int16_t u) {
@@ -369,40 +357,40 @@ bool Commanders::SelectWarp(std::int16_t u) {
   const std::uint16_t sectors = config.Get(GameConfig::sectorCount);
   const std::int16_t here = user.Get(User::sector);
   const auto nowhere = [&] {
-    run_.Status(Green() + "  \xAF " + Name() + " finds no sector left to hunt in; he stops hunting for today...");
+    run_.Status(CommanderLead(run_, 1) + " finds no sector left to hunt in; he stops hunting for today...");
     return false;
   };
   if (here < 1 || here > static_cast<int>(sectors)) return nowhere();
   run_.files.ReadSector(here, run_.sector);
 
-  run_.console.StatusLine(Green() + "  \xAF " + Name() + " selects a warp: ", false, true);
+  run_.console.StatusLine(CommanderLead(run_, 1) + " selects a warp: ", false, true);
   for (int k = 0; k < 6; ++k) {
-    const std::int16_t x = run_.sector.Get(Sector::warps, k);
-    if (!InUniverse(x, sectors)) continue;
-    if (gamedb::IsExplored(user, x, sectors)) {
-      run_.console.StatusLine(Yellow() + " " + console::IntText(x), false, true);
+    const std::int16_t warp = run_.sector.Get(Sector::warps, k);
+    if (!InUniverse(warp, sectors)) continue;
+    if (gamedb::IsExplored(user, warp, sectors)) {
+      run_.console.StatusLine(Yellow() + " " + console::IntText(warp), false, true);
     } else {
-      run_.console.StatusLine(LightRed() + " (" + console::IntText(x) + ")", false, true);
+      run_.console.StatusLine(LightRed() + " (" + console::IntText(warp) + ")", false, true);
     }
   }
   run_.Status("");
 
-  std::int16_t t = 0;
+  std::int16_t to = 0;
   for (int choice = 0; choice < kWarpChoices; ++choice) {
-    t = ChooseWarp(u);
-    if (t == 0) return nowhere();
-    if (InUniverse(t, sectors) && t != here) break;
-    t = 0;
+    to = ChooseWarp(u);
+    if (to == 0) return nowhere();
+    if (InUniverse(to, sectors) && to != here) break;
+    to = 0;
   }
-  if (t == 0) return nowhere();
+  if (to == 0) return nowhere();
 
-  user.Set(User::sector, t);
-  gamedb::MarkExplored(user, t, sectors);
+  user.Set(User::sector, to);
+  gamedb::MarkExplored(user, to, sectors);
   SpendWarp();
   index_.WriteUser(u, user);
-  run_.ship.Set(Ship::sector, t);
-  if (ShipNumberValid()) index_.WriteShip(user.Get(User::shipNumber), run_.ship);
-  run_.Status(Green() + "    \xAF " + Name() + " warps to sector " + Num(t) + ", " + LightBlue() +
+  run_.ship.Set(Ship::sector, to);
+  if (ShipNumberValid(run_)) index_.WriteShip(user.Get(User::shipNumber), run_.ship);
+  run_.Status(CommanderLead(run_, 2) + " warps to sector " + Num(to) + ", " + LightBlue() +
               console::IntText(user.Get(User::turns)) + Green() + " turns left...");
   return true;
 }
@@ -426,14 +414,14 @@ std::int16_t Commanders::ChooseWarp(std::int16_t /*u*/) {
   std::int16_t candidate = 0;
   do {
     run_.ReleaseTimeSlice();
-    int m = 0;
+    int warpsHere = 0;
     for (int k = 0; k < 6; ++k)
-      if (warp(k) != 0) ++m;
-    if (m == 1) {
+      if (warp(k) != 0) ++warpsHere;
+    if (warpsHere == 1) {
       candidate = warp(0);
       ++attempts;
     } else {
-      const int k = static_cast<int>(run_.random.Below(static_cast<std::uint32_t>(m))) + 1;
+      const int k = static_cast<int>(run_.random.Below(static_cast<std::uint32_t>(warpsHere))) + 1;
       candidate = warp(k - 1);
       ++attempts;
       if (gamedb::IsExplored(user, candidate, sectors) || barred(candidate)) candidate = 0;
@@ -444,12 +432,12 @@ std::int16_t Commanders::ChooseWarp(std::int16_t /*u*/) {
   // Nothing new next door: jump anywhere in the universe that may be hunted.
   if (sectors == 0) return 0;
   for (int draw = 0; draw < kJumpDraws; ++draw) {
-    const int c = static_cast<int>(run_.random.Below(sectors)) + 1;
-    if (!barred(c)) return static_cast<std::int16_t>(c);
+    const int jump = static_cast<int>(run_.random.Below(sectors)) + 1;
+    if (!barred(jump)) return static_cast<std::int16_t>(jump);
   }
   std::vector<std::int16_t> open;
-  for (int c = 1; c <= static_cast<int>(sectors); ++c)
-    if (!barred(c)) open.push_back(static_cast<std::int16_t>(c));
+  for (int jump = 1; jump <= static_cast<int>(sectors); ++jump)
+    if (!barred(jump)) open.push_back(static_cast<std::int16_t>(jump));
   if (open.empty()) return 0;
   return open[run_.random.Below(static_cast<std::uint32_t>(open.size()))];
 }

@@ -51,7 +51,7 @@ class Commanders {
   void CommanderTurns();
   // One turn; user u is in run.user.
   void CommanderTurn(std::int16_t u);
-  void WarpTo(std::int16_t u, std::int16_t t);
+  void WarpTo(std::int16_t u, std::int16_t to);
   // The next hunting target from the user's sector (in run.sector); 0 when
   // no sector qualifies anywhere.
   std::int16_t ChooseWarp(std::int16_t u);
@@ -65,8 +65,6 @@ class Commanders {
 
  private:
   int TurnsPerWarp() const;
-  bool ShipNumberValid() const;
-  std::string Name() const;
   // Spend w turns (0 when fewer are left).
   void SpendWarp();
   // Walks a course already plotted; the test for each hop, true to stop.

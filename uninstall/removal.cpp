@@ -7,6 +7,7 @@
 #include "console/runtime.h"
 #include "console/text.h"
 #include "empire/colour_codes.h"
+#include "gamedb/owner_code.h"
 #include "gamedb/record_ops.h"
 
 namespace uninstall {
@@ -23,8 +24,6 @@ namespace {
 constexpr std::size_t kRegionNameLength = 41;
 
 bool IsCorpRecord(std::int32_t n) { return n >= 1 && n <= gamedb::kCorpCount; }
-
-std::int16_t CodeOfCorp(std::int32_t n) { return static_cast<std::int16_t>(-10 - n); }
 
 bool IsEmpireCorp(const Corp& corp) {
   return UpperText(corp.Get(Corp::corpName)).find(kEmpireName) != std::string::npos;
@@ -53,7 +52,7 @@ void Removal::Yield() const { ReleaseTimeSlice(enableTimeSlices_); }
 
 std::optional<std::int16_t> Removal::CorpCode() const {
   if (!corpRecord_) return std::nullopt;
-  return CodeOfCorp(*corpRecord_);
+  return gamedb::CorpOwnerCode(*corpRecord_);
 }
 
 bool Removal::FindEmpireCorp() {
@@ -88,7 +87,7 @@ bool Removal::FindEmpireCorp() {
                    Red() + " and run " + LightRed() + "KALDUNIN" + Red() + " again.");
     return false;
   }
-  if (corpRecord_) empireOwnerCode_ = CodeOfCorp(*corpRecord_);
+  if (corpRecord_) empireOwnerCode_ = gamedb::CorpOwnerCode(*corpRecord_);
   return true;
 }
 

@@ -2,11 +2,12 @@
 
 #include "console/program_exit.h"
 #include "console/text.h"
+#include "gamedb/owner_code.h"
 
 namespace config {
 
 std::int16_t EmpireOwnerCode(std::int16_t empireCorpNumber) {
-  return static_cast<std::int16_t>(-10 - static_cast<std::int32_t>(empireCorpNumber));
+  return gamedb::CorpOwnerCode(empireCorpNumber);
 }
 
 EmpireState ReadEmpireState(io::FileIo& io, console::Console& out,

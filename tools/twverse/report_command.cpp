@@ -7,6 +7,7 @@
 
 #include "console/calendar.h"
 #include "console/text.h"
+#include "gamedb/owner_code.h"
 #include "gamedb/tables.h"
 #include "tools/twverse/inspect.h"
 #include "tools/twverse/report_html.h"
@@ -66,9 +67,10 @@ int ReportCommand(const std::vector<std::string>& args, Environment& env) {
   auto ownerName = [&](int code) {
     if (v.haveOwner && code == v.ownerCode) return std::string("the empire");
     if (code > 0) return userName(code);
-    if (code <= -11 && static_cast<std::size_t>(-10 - code) < corps.size()) {
-      std::string name = Name(corps[static_cast<std::size_t>(-10 - code)].Get(gamedb::Corp::corpName));
-      return name.empty() ? "corporation " + std::to_string(-10 - code) : name + " (corporation)";
+    const std::int32_t corp = gamedb::CorpOfOwnerCode(static_cast<std::int16_t>(code));
+    if (corp != 0 && static_cast<std::size_t>(corp) < corps.size()) {
+      std::string name = Name(corps[static_cast<std::size_t>(corp)].Get(gamedb::Corp::corpName));
+      return name.empty() ? "corporation " + std::to_string(corp) : name + " (corporation)";
     }
     return std::string("nobody");
   };

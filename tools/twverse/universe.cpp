@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/calendar.h"
+#include "gamedb/owner_code.h"
 #include "gamedb/tables.h"
 #include "twverse.h"
 
@@ -317,7 +318,7 @@ int InUse(int records, int minFree, int freePercent) {
   return std::max(0, records - free);
 }
 
-std::int16_t CorpCode(int corp) { return static_cast<std::int16_t>(-10 - corp); }
+std::int16_t CorpCode(int corp) { return gamedb::CorpOwnerCode(corp); }
 
 void OutfitShip(Ship& ship, int shipClass, Rng& rng) {
   const gamedb::ShipClass& c = *gamedb::FindShipClass(shipClass);

@@ -1,0 +1,46 @@
+// Small pieces the commanders' turns and the encounters share: the texts of
+// their status lines, the commander's name and ship number, and the field
+// arithmetic that stays inside a field's range. Private to the engine.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "console/text.h"
+#include "engine/run.h"
+#include "gamedb/records.h"
+
+namespace engine {
+
+// A number in yellow, back to green after it.
+inline std::string Num(std::int64_t n) { return console::Yellow() + console::IntText(n) + console::Green(); }
+
+// A 16-bit day a number of days on, held to the field's range.
+inline std::int16_t DayAfter(std::int16_t day, std::int32_t days) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(day + days, -32768, 32767));
+}
+
+// A byte counter one up, staying at 255.
+inline std::uint8_t Plus1Byte(std::uint8_t v) { return v == 255 ? v : static_cast<std::uint8_t>(v + 1); }
+
+// Whether the commander in run.user has a ship record: a number in
+// 1..shipCount.
+inline bool ShipNumberValid(const Run& run) {
+  const std::int16_t n = run.user.Get(gamedb::User::shipNumber);
+  return n > 0 && n <= run.files.config().Get(gamedb::GameConfig::shipCount);
+}
+
+// The commander's name as the status lines show it: light cyan, trailing
+// blanks removed, then green again.
+inline std::string CommanderName(const Run& run) {
+  return console::LightCyan() + console::TrimRight(run.user.Get(gamedb::User::name)) + console::Green();
+}
+
+// The start of a status line about the commander at a depth of the steps:
+// green, two blanks a level, the chevron and his name.
+inline std::string CommanderLead(const Run& run, int depth) {
+  return console::Green() + std::string(static_cast<std::size_t>(2 * depth), ' ') + "\xAF " + CommanderName(run);
+}
+
+}  // namespace engine
