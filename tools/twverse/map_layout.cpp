@@ -147,10 +147,7 @@ std::vector<MapPoint> WayAround(MapPoint a, MapPoint b, const std::vector<MapPoi
   if (!done[1]) return {};
   std::vector<MapPoint> way;
   for (std::size_t i = 1; i != n; i = from[i]) way.push_back(points[i]);
-  std::reverse(way.begin(), way.end());
-  way.insert(way.begin(), a);
-  way.pop_back();
-  way.push_back(b);
+  std::reverse(way.begin(), way.end());  // a .. b
   return way;
 }
 

@@ -41,7 +41,7 @@ th { background: #f0eeee; }
 td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
 ol.journal { margin: 0; padding-left: 1.4em; }
 ol.journal li { margin: 0 0 4px; overflow-wrap: anywhere; }
-.charts { display: grid; grid-template-columns: repeat(auto-fit, minmax(300px, 1fr)); gap: 12px; }
+.charts { display: grid; grid-template-columns: repeat(auto-fit, minmax(420px, 1fr)); gap: 12px; }
 figure { margin: 0; }
 figcaption { font-weight: bold; margin: 0 0 4px; }
 figure svg { width: 100%; height: auto; display: block; }
@@ -49,7 +49,7 @@ figure svg { width: 100%; height: auto; display: block; }
 .map svg { display: block; max-width: 100%; height: auto; }
 .empty { color: #666; font-style: italic; }
 footer { color: #666; font-size: .85em; text-align: center; }
-@media (max-width: 600px) { body { font-size: 15px; } th, td { padding: 3px 5px; } }
+@media (max-width: 600px) { body { font-size: 15px; } th, td { padding: 3px 5px; } .charts { grid-template-columns: 1fr; } }
 )";
 
 struct Series {
@@ -58,12 +58,14 @@ struct Series {
   std::vector<double> values;
 };
 
+// The top of the scale: four steps of 1, 2 or 5 times a power of ten,
+// whole numbers all.
 double NiceTop(double max) {
-  if (max <= 0) return 1;
-  const double p = std::pow(10, std::floor(std::log10(max)));
-  for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
-    if (m * p >= max) return m * p;
-  return 10 * p;
+  const double step = std::max(max / 4, 1.0);
+  const double p = std::pow(10, std::floor(std::log10(step)));
+  for (double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * p >= step) return 4 * m * p;
+  return 40 * p;
 }
 
 // A chart of one value per night: lines, or bars side by side or stacked.
@@ -71,7 +73,7 @@ enum class ChartKind { kLines, kBars, kStacked };
 
 std::string Chart(const std::string& id, const std::string& title, const std::vector<int>& days,
                   const std::vector<Series>& series, ChartKind kind, const PageLocale& locale) {
-  constexpr double W = 640, H = 280, left = 56, right = 12, top = 40, bottom = 34;
+  constexpr double W = 640, H = 300, left = 56, right = 12, top = 58, bottom = 34;
   const double plotW = W - left - right, plotH = H - top - bottom;
   const std::size_t n = days.size();
   double max = 0;
@@ -92,12 +94,14 @@ std::string Chart(const std::string& id, const std::string& title, const std::ve
   svg << "<figure id=\"" << id << "\" class=\"chart\"><figcaption>" << Esc(title) << "</figcaption>"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " << W << " " << H << "\" role=\"img\" aria-label=\""
       << Esc(title) << "\" font-size=\"12\" font-family=\"DejaVu Sans, Verdana, sans-serif\">";
-  // Key.
-  double kx = left;
+  // The key, in as many rows as it needs.
+  double kx = left, ky = 8;
   for (const Series& s : series) {
-    svg << "<rect x=\"" << Fixed(kx) << "\" y=\"10\" width=\"12\" height=\"12\" fill=\"" << s.colour << "\"/><text x=\""
-        << Fixed(kx + 16) << "\" y=\"20\">" << Esc(s.name) << "</text>";
-    kx += 26 + 7.2 * static_cast<double>(s.name.size());
+    const double w = 26 + 7.2 * static_cast<double>(s.name.size());
+    if (kx + w > W - right && kx > left) kx = left, ky += 16;
+    svg << "<rect x=\"" << Fixed(kx) << "\" y=\"" << Fixed(ky) << "\" width=\"12\" height=\"12\" fill=\"" << s.colour
+        << "\"/><text x=\"" << Fixed(kx + 16) << "\" y=\"" << Fixed(ky + 10) << "\">" << Esc(s.name) << "</text>";
+    kx += w;
   }
   for (int g = 0; g <= 4; ++g) {
     const double v = topValue * g / 4, gy = y(v);
