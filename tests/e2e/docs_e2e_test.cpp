@@ -106,7 +106,7 @@ TEST(Packaging, TheDebianPackageBuildsPassesLintianInstallsAndIsRemoved) {
                            " | tar -xf - -C '" + work.path() + "/src' 2>&1");
   ASSERT_EQ(copy.code, 0) << copy.out;
   e2e::Result build = Shell(work.path() + "/src",
-                            "DEB_BUILD_OPTIONS='nocheck parallel=4' dpkg-buildpackage -us -uc -b -Pnocheck 2>&1");
+                            "DEB_BUILD_OPTIONS=\"nocheck noautodbgsym parallel=$(nproc)\" dpkg-buildpackage -us -uc -b -Pnocheck 2>&1");
   ASSERT_EQ(build.code, 0) << build.out.substr(build.out.size() > 6000 ? build.out.size() - 6000 : 0);
   e2e::Result found = Shell(work.path(), "ls kaldorns_*.deb");
   ASSERT_EQ(found.code, 0) << found.out;
