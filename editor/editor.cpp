@@ -1,5 +1,7 @@
 #include "editor/editor.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "config/ini_file.h"
@@ -74,7 +76,7 @@ int Editor::Run() {
   canvas.SetCursorVisible(true);
   canvas.PlaceCursor(1, 1);
   canvas.Flush();
-  return 0;
+  return saveFailed_ ? 1 : 0;
 }
 
 void Editor::DrawBackground() {
@@ -107,6 +109,7 @@ void Editor::ReadSettings() {
   std::string& mode = Held("DroppedFighterMode");
   if (mode.size() > 1) mode.resize(1);
   const std::vector<std::string> cut = FitToFields();
+  asRead_ = held_;
   if (!cut.empty()) ShowCutNotice(cut);
 }
 
@@ -157,21 +160,43 @@ void Editor::MenuLoop() {
   menu.column = 27;
   menu.row = 3;
   int item = 1;
+  const int screens = static_cast<int>(Screens().size());
   for (;;) {
     canvas.Fill(6, 18, 74, 21, ' ', kInfo);
     tui::DrawFrame(canvas, 5, 17, 75, 22, kInfo);
     for (int i = 0; i < 4; ++i) canvas.Write(8, 18 + i, kNote[i], kInfo);
     const tui::MenuChoice choice = tui::PopupMenu(ui_, menu, item);
-    if (choice.escaped) return;
-    item = choice.item;
-    const int screens = static_cast<int>(Screens().size());
-    if (item <= screens) {
+    if (!choice.escaped) item = choice.item;
+    if (!choice.escaped && item <= screens) {
       RunScreen(Screens()[static_cast<std::size_t>(item - 1)]);
       continue;
     }
-    if (item == screens + 1) Save();
-    return;
+    if (!choice.escaped && item == screens + 1) {
+      if (SaveWithRetry()) return;
+      continue;  // the edits stay; the operator may save again or leave
+    }
+    // Esc or Abort & Exit: a stray Esc must not throw the edits away.
+    if (!Changed() || Ask(" Leave without saving your changes? (Y/N) ")) return;
   }
+}
+
+bool Editor::Ask(std::string_view question) {
+  tui::Canvas& canvas = ui_.canvas;
+  const tui::Canvas::Snapshot under = canvas.Save();
+  const int column = (tui::Canvas::kColumns - static_cast<int>(question.size())) / 2;
+  tui::DrawTextBox(canvas, column, 10, question, Colour(tui::kWhite, tui::kRed),
+                   Colour(tui::kWhite, tui::kRed));
+  canvas.Flush();
+  bool yes = false;
+  for (;;) {
+    const tui::Key key = ui_.keys.ReadKey();
+    if (key == 'y' || key == 'Y') yes = true;
+    if (key == 'y' || key == 'Y' || key == 'n' || key == 'N' || key == tui::kEsc) break;
+    canvas.Beep();
+  }
+  canvas.Restore(under);
+  canvas.Flush();
+  return yes;
 }
 
 void Editor::RunScreen(const ScreenSpec& screen) {
@@ -268,7 +293,17 @@ void Editor::PickFor(const FieldSpec& field, std::string& value, bool& changed) 
   changed = true;
 }
 
-void Editor::Save() {
+bool Editor::SaveWithRetry() {
+  while (!Save()) {
+    saveFailed_ = true;
+    if (!Ask(" KALDORNS.INI was not saved. Try again? (Y/N) ")) return false;
+  }
+  saveFailed_ = false;
+  asRead_ = held_;
+  return true;
+}
+
+bool Editor::Save() {
   tui::Canvas& canvas = ui_.canvas;
   io::RunLock lock;
   if (lockWhileSaving) {
@@ -283,36 +318,108 @@ void Editor::Save() {
     if (outcome == io::RunLock::Outcome::kBusy || outcome == io::RunLock::Outcome::kFailed) {
       tui::TimedBox(ui_, 26, 10, " KALDORNS.INI is in use; not saved. ", Colour(tui::kBlack, tui::kRed),
                     Colour(tui::kWhite, tui::kRed), 5000, true);
-      return;
+      return false;
     }
-  }
-  std::string backup;
-  // The new file takes the old one's permissions, which the rename carries
-  // off to the backup; without an old file it is for its owner only.
-  unsigned permissions = config::kSettingsFilePermissions;
-  if (unsigned existing = 0; !io::Failed(io_.GetPermissions(path_, existing))) permissions = existing;
-  if (io_.Exists(path_)) {
-    int n = 0;
-    while (n < 999 && io_.Exists(BackupName(path_, n))) ++n;
-    if (!io::Failed(io_.Rename(path_, BackupName(path_, n)))) backup = BackupName(path_, n);
   }
   std::vector<std::string> written = held_;
   // An erased fighter mode is saved as the built-in mode, offensive, so the
   // file says what the programs will do.
   std::string& mode = written[config::KeyIndex("DroppedFighterMode")];
   if (console::Trim(mode).empty()) mode = "O";
+  const std::string content = config::SettingsFileText(written);
 
   const tui::Canvas::Snapshot under = canvas.Save();
   tui::DrawTextBox(canvas, 22, 12, " Writing KALDORNS.INI, Please Wait. ", kInfo, kInfo);
   canvas.Flush();
-  const bool ok = config::WriteSettingsTexts(written, io_, path_, permissions);
+  const bool exists = io_.Exists(path_);
+  std::string old;
+  bool ok = !exists || !io::Failed(io::ReadWholeFile(io_, path_, old));
+  if (ok) ok = Replace(content, exists, old);
   canvas.Restore(under);
-  if (ok) return;
-  // Without this the programs would run on their built-in values until the
-  // next successful save.
-  if (!backup.empty()) io::Ignore(io_.Rename(backup, path_));
+  if (ok) return true;
   tui::TimedBox(ui_, 26, 10, " Unable to create KALDORNS.INI. ", Colour(tui::kBlack, tui::kRed),
                 Colour(tui::kWhite, tui::kRed), 5000, true);
+  return false;
+}
+
+// The settings file exists at every moment: the backup is a copy, and the
+// new file replaces the old one in a single rename. A batch program that
+// starts meanwhile reads the old settings or the new ones, never none.
+bool Editor::Replace(const std::string& content, bool exists, const std::string& old) {
+  if (exists) MakeBackup(old);
+  if (ReplaceByRename(content, exists)) return true;
+  // A directory the operator cannot write to, or a file whose owner a new
+  // file could not be given: the file itself, rewritten.
+  if (!exists) return false;
+  if (RewriteInPlace(content)) return true;
+  RewriteInPlace(old);  // a write that stopped half-way is taken back
+  return false;
+}
+
+bool Editor::ReplaceByRename(const std::string& content, bool exists) {
+  using io::Failed;
+  using io::Result;
+  io::FileHandle h = io::kNoFile;
+  std::string temp;
+  for (int n = 0;; ++n) {
+    // A name of this process's own, created only where no entry of that
+    // name exists (a planted link included).
+    temp = path_ + ".new" + std::to_string(::getpid()) + "-" + std::to_string(n) + "~";
+    const Result created = io_.CreateNew(temp, h);
+    if (!Failed(created)) break;
+    if (created != Result::kFileExists || n == 99) return false;
+  }
+  // Owner, group and permissions before any byte of the password is in it.
+  Result rc = exists ? io_.TakeAttributesOf(path_, h)
+                     : io_.ChangePermissions(h, config::kSettingsFilePermissions);
+  if (rc == Result::kInvalidFunction) rc = Result::kOk;  // a file system without either
+  if (!Failed(rc)) rc = io_.Write(h, content.data(), content.size());
+  if (!Failed(rc)) rc = io_.Sync(h);
+  const Result closed = io_.Close(h);
+  if (!Failed(rc)) rc = closed;
+  if (!Failed(rc)) rc = io_.Rename(temp, path_);
+  if (Failed(rc)) io::Ignore(io_.Remove(temp));
+  return !Failed(rc);
+}
+
+bool Editor::RewriteInPlace(const std::string& content) {
+  using io::Failed;
+  io::FileHandle h = io::kNoFile;
+  if (Failed(io_.Open(path_, io::OpenMode::kReadWrite, h))) return false;
+  io::Result rc = io_.Seek(h, 0);
+  if (!Failed(rc)) rc = io_.Write(h, content.data(), content.size());
+  if (!Failed(rc)) rc = io_.Truncate(h, content.size());
+  if (!Failed(rc)) rc = io_.Sync(h);
+  const io::Result closed = io_.Close(h);
+  return !Failed(rc) && !Failed(closed);
+}
+
+std::string Editor::MakeBackup(const std::string& old) {
+  using io::Failed;
+  using io::Result;
+  for (int n = 0; n <= 999; ++n) {
+    const std::string name = BackupName(path_, n);
+    io::FileHandle h = io::kNoFile;
+    Result rc = io_.CreateNew(name, h);
+    if (rc == Result::kFileExists && n < 999) continue;
+    if (rc == Result::kFileExists) {
+      // All 1000 names are taken: the last one gives way, as before.
+      if (Failed(io_.Remove(name)) || Failed(io_.CreateNew(name, h))) return {};
+    } else if (Failed(rc)) {
+      return {};
+    }
+    rc = io_.TakeAttributesOf(path_, h);
+    // The permissions are what matter here; an owner not given is no loss.
+    if (rc == Result::kInvalidFunction || rc == Result::kAccessDenied) rc = Result::kOk;
+    if (!Failed(rc)) rc = io_.Write(h, old.data(), old.size());
+    if (!Failed(rc)) rc = io_.Sync(h);
+    const Result closed = io_.Close(h);
+    if (!Failed(rc)) rc = closed;
+    if (!Failed(rc)) return name;
+    io::Ignore(io_.Remove(name));
+    return {};
+  }
+  return {};
 }
 
 }  // namespace kaldcfg

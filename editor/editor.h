@@ -19,7 +19,8 @@ class Editor {
  public:
   Editor(tui::Context& ui, io::FileIo& io, std::string path = "KALDORNS.INI");
 
-  // The whole session; the exit code (always 0).
+  // The whole session; the exit code: 0, or 1 when the last save failed
+  // (the operator left with the edits unsaved).
   int Run();
 
   // The settings as the editor holds them, aligned with config::Keys().
@@ -39,13 +40,30 @@ class Editor {
   void MenuLoop();
   void RunScreen(const ScreenSpec& screen);
   void PickFor(const FieldSpec& field, std::string& value, bool& changed);
-  void Save();
+  // Saves, offering to try again after a failure; true once saved.
+  bool SaveWithRetry();
+  // One attempt; false (after its message) when the file was not saved.
+  bool Save();
+  // The file replaced by the new content: renamed over from a temporary
+  // file beside it, or rewritten in place where no temporary file can be
+  // made or given the file's owner.
+  bool Replace(const std::string& content, bool exists, const std::string& old);
+  bool ReplaceByRename(const std::string& content, bool exists);
+  bool RewriteInPlace(const std::string& content);
+  // A copy of the current file under the lowest free backup name, with its
+  // owner and permissions; "" when none could be made.
+  std::string MakeBackup(const std::string& old);
+  // A Y/N question in a red box; Y is true, N and Esc false.
+  bool Ask(std::string_view question);
+  bool Changed() const { return held_ != asRead_; }
   std::string& Held(std::string_view key);
 
   tui::Context& ui_;
   io::FileIo& io_;
   std::string path_;
   std::vector<std::string> held_;
+  std::vector<std::string> asRead_;  // held_ as it was read (or defaulted)
+  bool saveFailed_ = false;
 };
 
 // The name of backup n: "KALDORNS." and three digits.

@@ -80,6 +80,7 @@ int Main(int argc, char** argv) {
     return 1;
   }
   std::string failure;
+  int code = 0;
   try {
     auto disk = io::MakePosixFileIo();
     auto io = std::make_unique<io::OwnFilesAnyCase>(*disk);  // kaldorns.ini is KALDORNS.INI
@@ -88,7 +89,7 @@ int Main(int argc, char** argv) {
     tui::Context ui{canvas, *terminal, sleeper, true};
     Editor editor(ui, *io);
     editor.lockWhileSaving = true;
-    editor.Run();
+    code = editor.Run();
   } catch (const std::exception& e) {
     failure = e.what();
   }
@@ -97,7 +98,7 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "kaldcfg: %s\n", failure.c_str());
     return 1;
   }
-  return 0;
+  return code;
 }
 
 }  // namespace kaldcfg

@@ -217,11 +217,33 @@ class PosixFileIo : public FileIo {
     if (path.empty()) return Result::kFileNotFound;
     int fd;
     do {
-      fd = ::open(path.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL, 0666);
+      fd = ::open(path.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno == EEXIST ? Result::kFileExists : OpenResult(errno, OpenMode::kCreate);
     handle = next_++;
     open_[handle] = File{fd, true};
+    return Result::kOk;
+  }
+
+  Result TakeAttributesOf(const std::string& model, FileHandle handle) override {
+    File* f = Find(handle);
+    if (!f) return Unknown(handle);
+    struct stat st {};
+    if (::stat(model.c_str(), &st) != 0) return ResultFromErrno(errno, false);
+    if (::fchmod(f->fd, st.st_mode & 07777) != 0) return ResultFromErrno(errno, true);
+    struct stat now {};
+    if (::fstat(f->fd, &now) != 0) return ResultFromErrno(errno, false);
+    if (now.st_uid == st.st_uid && now.st_gid == st.st_gid) return Result::kOk;
+    if (::fchown(f->fd, st.st_uid, st.st_gid) != 0) return Result::kAccessDenied;
+    // Changing the owner may clear set-id bits; give them back.
+    if (::fchmod(f->fd, st.st_mode & 07777) != 0) return ResultFromErrno(errno, true);
+    return Result::kOk;
+  }
+
+  Result ChangePermissions(FileHandle handle, unsigned permissions) override {
+    File* f = Find(handle);
+    if (!f) return Unknown(handle);
+    if (::fchmod(f->fd, static_cast<mode_t>(permissions & 07777)) != 0) return ResultFromErrno(errno, true);
     return Result::kOk;
   }
 

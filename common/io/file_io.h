@@ -112,6 +112,18 @@ class FileIo {
     permissions = 0;
     return Result::kInvalidFunction;
   }
+  // Gives an open file the permission bits and the owner and group of an
+  // existing file, so a file written to take its place keeps them: 0; 5
+  // when the owner or group could not be given (the bits are given all the
+  // same); 1 where the file system has neither.
+  virtual Result TakeAttributesOf(const std::string& /*model*/, FileHandle /*handle*/) {
+    return Result::kInvalidFunction;
+  }
+  // Gives an open file exactly these permission bits; 1 where the file
+  // system has none.
+  virtual Result ChangePermissions(FileHandle /*handle*/, unsigned /*permissions*/) {
+    return Result::kInvalidFunction;
+  }
 };
 
 // Maps an errno value to the result codes above.

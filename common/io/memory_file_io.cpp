@@ -159,6 +159,7 @@ Result MemoryFileIo::Remove(const std::string& path) {
   if (readOnly_.count(path)) return Result::kWriteProtected;
   if (!files_.erase(path)) return Result::kFileNotFound;
   permissions_.erase(path);
+  owners_.erase(path);
   return Result::kOk;
 }
 
@@ -175,6 +176,11 @@ Result MemoryFileIo::Rename(const std::string& from, const std::string& to) {
   if (auto p = permissions_.find(from); p != permissions_.end()) {
     permissions_[to] = p->second;
     permissions_.erase(p);
+  }
+  owners_.erase(to);
+  if (auto o = owners_.find(from); o != owners_.end()) {
+    owners_[to] = o->second;
+    owners_.erase(o);
   }
   for (auto& [handle, f] : open_)
     if (f.path == from) f.path = to;
@@ -235,6 +241,29 @@ Result MemoryFileIo::GetPermissions(const std::string& path, unsigned& permissio
   if (!files_.count(path)) return Result::kFileNotFound;
   permissions = PermissionsOf(path);
   return Result::kOk;
+}
+
+Result MemoryFileIo::TakeAttributesOf(const std::string& model, FileHandle handle) {
+  MEMORY_TICK_OR_FAIL();
+  Open_* f = Find(handle);
+  if (!f) return Result::kInvalidHandle;
+  if (!files_.count(model)) return Result::kFileNotFound;
+  permissions_[f->path] = PermissionsOf(model);
+  owners_[f->path] = OwnerOf(model);
+  return Result::kOk;
+}
+
+Result MemoryFileIo::ChangePermissions(FileHandle handle, unsigned permissions) {
+  MEMORY_TICK_OR_FAIL();
+  Open_* f = Find(handle);
+  if (!f) return Result::kInvalidHandle;
+  permissions_[f->path] = permissions & 07777;
+  return Result::kOk;
+}
+
+std::pair<unsigned, unsigned> MemoryFileIo::OwnerOf(const std::string& path) const {
+  auto it = owners_.find(path);
+  return it == owners_.end() ? std::pair<unsigned, unsigned>{0, 0} : it->second;
 }
 
 unsigned MemoryFileIo::PermissionsOf(const std::string& path) const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/file_io.h"
@@ -38,6 +39,8 @@ class MemoryFileIo : public FileIo {
   // One operation, as the real file system's.
   Result CreateNew(const std::string& path, FileHandle& handle) override;
   Result GetPermissions(const std::string& path, unsigned& permissions) override;
+  Result TakeAttributesOf(const std::string& model, FileHandle handle) override;
+  Result ChangePermissions(FileHandle handle, unsigned permissions) override;
 
   // Files, by full path.
   std::map<std::string, std::vector<std::uint8_t>>& files() { return files_; }
@@ -57,6 +60,9 @@ class MemoryFileIo : public FileIo {
   // usual umask) when none were given. Asking them counts as no operation.
   unsigned PermissionsOf(const std::string& path) const;
   void SetPermissions(const std::string& path, unsigned permissions) { permissions_[path] = permissions; }
+  // Owner and group of a file: as set or taken over, or 0 and 0.
+  std::pair<unsigned, unsigned> OwnerOf(const std::string& path) const;
+  void SetOwner(const std::string& path, unsigned user, unsigned group) { owners_[path] = {user, group}; }
   // Paths that must not be written (EROFS-like result 150).
   void SetReadOnly(const std::string& path, bool readOnly);
 
@@ -75,6 +81,7 @@ class MemoryFileIo : public FileIo {
   std::map<FileHandle, Open_> open_;
   std::map<std::string, bool> readOnly_;
   std::map<std::string, unsigned> permissions_;
+  std::map<std::string, std::pair<unsigned, unsigned>> owners_;
   FileHandle next_ = 3;
   std::uint64_t operations_ = 0;
   std::uint64_t faultAt_ = 0;

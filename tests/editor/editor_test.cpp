@@ -331,14 +331,16 @@ TEST(EditorSave, EscAndAbortTouchNoFile) {
   const std::vector<std::vector<Key>> scripts = {
       {tui::kEsc},
       kAbort,
+      // With an edit, leaving asks first.
       {tui::kHome, tui::kDown, tui::kEnter, tui::kCtrlY, '5', tui::kEnter, tui::kEsc, tui::kEnd,
-       tui::kEnter},
-      {tui::kHome, tui::kDown, tui::kEnter, tui::kCtrlY, '5', tui::kEnter, tui::kEsc, tui::kEsc},
+       tui::kEnter, 'y'},
+      {tui::kHome, tui::kDown, tui::kEnter, tui::kCtrlY, '5', tui::kEnter, tui::kEsc, tui::kEsc,
+       'Y'},
   };
   for (bool withFile : {true, false}) {
     for (const auto& script : scripts) {
       EditorRun run;
-      if (withFile) run.io.SetFile(kIni, "[GLOBAL]\r\nPathToTW=/tw\r\n");
+      if (withFile) run.io.SetFile(kIni, SettingsFile({{"PathToTW", "/tw"}}));
       const auto before = run.io.files();
       if (!withFile) run.Keys({' '});
       run.Keys(script);
@@ -409,18 +411,109 @@ TEST(EditorSave, PermissionsOfTheNewFile) {
   }
 }
 
-TEST(EditorSave, AFailedWritePutsThePreviousFileBack) {
+// An Esc that arrives by accident (a slow arrow key, an Alt combination)
+// must not throw the edits away: leaving with changes asks, and N or Esc
+// goes back to the menu with the edits kept.
+TEST(EditorSave, LeavingWithChangesAsksFirst) {
   EditorRun run;
   run.io.SetFile(kIni, SettingsFile());
-  run.io.SetReadOnly("KALDORNS.INI.new~", true);  // the writer's temporary file
-  run.Keys(kSave).Keys({kShot, ' '});
+  run.Keys(OpenScreen(2)).Keys({tui::kCtrlY}).Type("777").Keys({tui::kEnter, tui::kEsc});
+  run.Keys({tui::kEsc, kShot, 'x', tui::kEsc}).Keys(kAbort).Keys({'n'}).Keys(kSave);
   EXPECT_EQ(run.Run(), 0);
-  const tuitest::Shot& box = run.shot(0);
+  EXPECT_NE(run.shot(0).Text(11, 1, 80).find(" Leave without saving your changes? (Y/N) "),
+            std::string::npos);
+  EXPECT_EQ(run.rig.screen.bells(), 1) << "a key other than Y, N or Esc";
+  EXPECT_EQ(run.File(), SettingsFile({{"InitialPlanetFuelOre", "777"}}));
+}
+
+// A file system that refuses what a save needs, for as many attempts as
+// asked: no new entry in the directory (temporary file or backup), and no
+// writing to the settings file itself.
+class RefusingFileIo : public io::MemoryFileIo {
+ public:
+  int refusedAttempts = 1000;
+  bool directoryReadOnly = true;
+  io::Result CreateNew(const std::string& path, io::FileHandle& handle) override {
+    if (directoryReadOnly) return io::Result::kAccessDenied;
+    return io::MemoryFileIo::CreateNew(path, handle);
+  }
+  io::Result Rename(const std::string& from, const std::string& to) override {
+    if (directoryReadOnly) return io::Result::kAccessDenied;
+    return io::MemoryFileIo::Rename(from, to);
+  }
+  io::Result Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override {
+    if (mode != io::OpenMode::kReadOnly && refusedAttempts > 0) {
+      --refusedAttempts;
+      return io::Result::kAccessDenied;
+    }
+    return io::MemoryFileIo::Open(path, mode, handle);
+  }
+};
+
+struct RefusedRun {
+  tuitest::Rig rig;
+  RefusingFileIo io;
+  int Run() {
+    kaldcfg::Editor editor(rig.ctx, io);
+    return editor.Run();
+  }
+};
+
+TEST(EditorSave, AFailedSaveKeepsTheFileOffersARetryAndEndsWithOne) {
+  RefusedRun run;
+  run.io.SetFile(kIni, SettingsFile({{"TurnsPerDay", "9"}}));
+  for (Key k : kSave) run.rig.keys.Push(k);
+  run.rig.keys.Push({kShot, ' ', kShot, 'n', tui::kEsc});
+  EXPECT_EQ(run.Run(), 1) << "leaving after a failed save";
+  const tuitest::Shot& box = run.rig.keys.shot(0);
   EXPECT_EQ(box.Text(11, 27, 58), " Unable to create KALDORNS.INI. ");
   EXPECT_EQ(box.At(26, 10).attribute, 0x40);  // black on red
   EXPECT_EQ(box.At(30, 11).attribute, 0x4F);  // white on red
-  EXPECT_EQ(run.Names(), (std::vector<std::string>{"KALDORNS.INI"}));
-  EXPECT_EQ(run.File(), SettingsFile());
+  EXPECT_NE(run.rig.keys.shot(1).Text(11, 1, 80).find("not saved. Try again? (Y/N)"),
+            std::string::npos);
+  EXPECT_EQ(run.io.FileText(kIni), SettingsFile({{"TurnsPerDay", "9"}}));
+  EXPECT_EQ(run.io.files().size(), 1u) << "no backup or temporary file left";
+
+  // The second attempt goes through: exit 0.
+  RefusedRun retried;
+  retried.io.SetFile(kIni, SettingsFile({{"TurnsPerDay", "9"}}));
+  retried.io.refusedAttempts = 1;
+  for (Key k : kSave) retried.rig.keys.Push(k);
+  retried.rig.keys.Push({' ', 'y'});
+  EXPECT_EQ(retried.Run(), 0);
+  EXPECT_EQ(retried.io.FileText(kIni), SettingsFile({{"TurnsPerDay", "9"}}));
+}
+
+// Where no temporary file can be made beside it, the writable settings file
+// is rewritten in place.
+TEST(EditorSave, AReadOnlyDirectoryWithAWritableFile) {
+  RefusedRun run;
+  run.io.refusedAttempts = 0;
+  run.io.SetFile(kIni, "[GLOBAL]\r\nPathToTW=/tw\r\n" + std::string(3000, ';') + "\r\n");
+  run.io.SetPermissions(kIni, 0640);
+  run.io.SetOwner(kIni, 1001, 1002);
+  for (Key k : kSave) run.rig.keys.Push(k);
+  EXPECT_EQ(run.Run(), 0);
+  const std::string saved = run.io.FileText(kIni);
+  EXPECT_EQ(saved.rfind("\r\n[GLOBAL]\r\nPathToTW=/tw\r\n", 0), 0u) << saved;
+  EXPECT_EQ(saved.find(';'), std::string::npos) << "the longer old text is cut off";
+  EXPECT_EQ(run.io.PermissionsOf(kIni), 0640u);
+  EXPECT_EQ(run.io.OwnerOf(kIni), (std::pair<unsigned, unsigned>{1001, 1002}));
+}
+
+// The new file and the backup take the owner, group and permissions of the
+// file they stand in for.
+TEST(EditorSave, OwnerGroupAndModeAreKept) {
+  EditorRun run;
+  run.io.SetFile(kIni, SettingsFile());
+  run.io.SetPermissions(kIni, 0620);
+  run.io.SetOwner(kIni, 1001, 1002);
+  run.Keys(kSave);
+  EXPECT_EQ(run.Run(), 0);
+  for (const char* name : {kIni, "KALDORNS.000"}) {
+    EXPECT_EQ(run.io.PermissionsOf(name), 0620u) << name;
+    EXPECT_EQ(run.io.OwnerOf(name), (std::pair<unsigned, unsigned>{1001, 1002})) << name;
+  }
 }
 
 // --- values read, shown and written back ----------------------------------------------

@@ -1,12 +1,10 @@
-// The course search in its original exhaustive form, kept as the oracle the
-// fast search is checked against: an iterative depth-first search over
-// simple paths from the start, warp slots tried from 6 down to 1, cut at the
-// best length found so far, the last course of the shortest length winning.
-// It follows the original step by step, with two differences, both marked:
-// warp numbers outside 1..sector count are empty slots (the original would
-// index past its tables), and only the course part of the path is copied
-// (the original copies the whole path array, leaving stale sectors of
-// abandoned branches after the target that no caller reads).
+// The course search written as a plain exhaustive search, kept as the
+// oracle the fast search is checked against: an iterative depth-first
+// search over simple paths from the start, warp slots tried from 6 down to
+// 1, cut at the best length found so far, the last course of the shortest
+// length winning. Warp numbers outside 1..sector count are empty slots, and
+// only the course part of the path is kept: what lies after the target on
+// abandoned branches is of no use to any caller.
 #pragma once
 
 #include <array>
