@@ -57,6 +57,12 @@ class OwnFilesAnyCase : public FileIo {
   Result GetPermissions(const std::string& path, unsigned& permissions) override {
     return inner_.GetPermissions(Resolve(path), permissions);
   }
+  Result TakeAttributesOf(const std::string& model, FileHandle handle) override {
+    return inner_.TakeAttributesOf(Resolve(model), handle);
+  }
+  Result ChangePermissions(FileHandle handle, unsigned permissions) override {
+    return inner_.ChangePermissions(handle, permissions);
+  }
 
   // The path an own file's name stands for; any other path as it is. A
   // directory that cannot be listed gives the name as written.
