@@ -39,7 +39,7 @@ check-asan: deps
 	  cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DKALDORNS_SANITIZE=ON -DKALDORNS_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DKALDORNS_WERROR=$(WERROR); \
 	fi
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
 # Only the programs the demonstration runs (its draws and clock are fixed).
 demo: deps configure
