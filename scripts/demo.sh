@@ -55,6 +55,12 @@ echo "== the journal of the week, last entries"
 echo "== the map"
 "$bin/twverse" map --dir demo --svg demo/empire.svg
 
+echo "== the history of the week"
+"$bin/twverse" history --dir demo
+
+echo "== the report page"
+"$bin/twverse" report --dir demo --html demo/report.html
+
 echo "== kaldunin: taking the empire out again"
 cp demo/KALDORNS.UI demo/converted.ui
 "$bin/kaldunin" --dir demo < /dev/null > demo/uninstall.out
@@ -67,4 +73,4 @@ for s in $(cut -c1-4 demo/converted.ui | tr -d ' \r' | sort -un); do
 done
 echo "== sector names: $restored of the $total converted sectors are as before the installation"
 echo "   the home sector $home is $(region demo/tw "$home") again"
-echo "== the run log is demo/KALDORNS.LOG, the map demo/empire.svg"
+echo "== the run log is demo/KALDORNS.LOG, the map demo/empire.svg, the page demo/report.html"

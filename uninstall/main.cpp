@@ -8,8 +8,8 @@ int main(int argc, char** argv) {
       "@PARAMFILE  a parameter file, read and otherwise ignored; when it cannot\n"
       "            be read the program says so and ends with exit code 1\n"
       "\nNeeds KALDORNS.DAT (written by kaldinst); restores the sector names from\n"
-      "KALDORNS.UI, then deletes both and the navigation cache files. KALDORNS.INI\n"
-      "and KALDORNS.LOG are kept.\n"};
+      "KALDORNS.UI, then deletes both and the navigation cache files. KALDORNS.INI,\n"
+      "KALDORNS.LOG and the history KALDHIST.CSV are kept.\n"};
   return frame::BatchMain(argc, argv, info, [](frame::BatchContext& ctx, const frame::CommandLine& line) {
     return uninstall::RunKaldunin(ctx, line.arguments);
   });
