@@ -54,18 +54,18 @@ bool DayIsOpen(frame::BatchContext& ctx, const EngineOptions& options) {
     ctx.files.ReportIoError(last.result, std::string("reading ") + config::kDayFileName);
     ctx.console.FatalLine(Red() + "\xAF " + LightRed() + config::kDayFileName + Red() +
                               " cannot be read, so today's game day may have been played: nothing was changed.",
-                          false);
+                          InLog::kNo);
     throw ProgramExit{1};
   }
   if (!io::Failed(last.result) && !last.day)
     ctx.console.StatusLine(Green() + "\xAF " + LightCyan() + config::kDayFileName + Green() +
                                " names no game day; it is written anew after this run.",
-                           true, false);
+                           InLog::kNo);
   if (options.again || last.day != today) return true;
   ctx.console.StatusLine(Green() + "\xAF Game day " + Yellow() + IntText(today) + Green() +
                              " has been played already; nothing was changed (" + LightCyan() + "--again" + Green() +
                              " plays it once more).",
-                         true, false);
+                         InLog::kNo);
   return false;
 }
 

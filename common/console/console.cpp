@@ -130,19 +130,48 @@ void AnsiWriter::Rendition() {
 
 Log::~Log() { Close(); }
 
+void Log::Warn(const std::string& what, io::Result rc) {
+  const char* reason = "error";
+  switch (rc) {
+    case io::Result::kFileNotFound: reason = "not found"; break;
+    case io::Result::kPathNotFound: reason = "path not found"; break;
+    case io::Result::kTooManyOpenFiles: reason = "too many open files"; break;
+    case io::Result::kAccessDenied: reason = "access denied, or not a file"; break;
+    case io::Result::kWriteError: reason = "disk write error or disk full"; break;
+    case io::Result::kWriteProtected: reason = "write-protected"; break;
+    case io::Result::kDriveNotReady: reason = "drive not ready"; break;
+    default: break;
+  }
+  const std::string line = "warning: the run log " + path_ + " " + what + " ([" + std::to_string(io::Code(rc)) +
+                           "] " + reason + ")\n";
+  if (warn_) {
+    warn_(line);
+  } else {
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+  }
+}
+
 void Log::Open(const std::string& path, bool truncate, const std::string& dateText,
                const std::string& timeText) {
   if (IsOpen()) {
     io::Ignore(io_.Close(handle_));
     handle_ = io::kNoFile;
   }
+  path_ = path;
+  writeFailed_ = false;
   io::FileHandle h = io::kNoFile;
   // Only a missing log is created: a log that exists but cannot be opened
   // now is skipped, never replaced, so its history survives the failure.
   io::Result rc = io::Result::kFileNotFound;
   if (!truncate) rc = io_.Open(path, io::OpenMode::kAppend, h);
   if (rc == io::Result::kFileNotFound) rc = io_.Open(path, io::OpenMode::kCreate, h);
-  if (io::Failed(rc)) return;
+  if (!io::Failed(rc)) rc = io_.Size(h, size_);
+  if (io::Failed(rc)) {
+    if (h != io::kNoFile) io::Ignore(io_.Close(h));
+    Warn("cannot be opened; this run is not logged", rc);
+    return;
+  }
   handle_ = h;
   io::Ignore(Write(LightBlue() + SeparatorLine(), true));
   io::Ignore(Write(Yellow() + dateText + Green() + " - " + Yellow() + timeText, true));
@@ -152,8 +181,9 @@ void Log::Open(const std::string& path, bool truncate, const std::string& dateTe
 void Log::Close() {
   if (!IsOpen()) return;
   io::Ignore(Write(LightBlue() + SeparatorLine() + LightGray(), true));
-  io::Ignore(io_.Close(handle_));
+  const io::Result rc = io_.Close(handle_);
   handle_ = io::kNoFile;
+  if (io::Failed(rc)) Warn("could not be closed; its last lines may be missing", rc);
 }
 
 io::Result Log::Write(std::string_view text, bool newline) {
@@ -161,7 +191,17 @@ io::Result Log::Write(std::string_view text, bool newline) {
   std::string line = ansiInLog_ ? std::string(Cut(text)) : StripAnsi(Cut(text));
   if (newline) line += "\r\n";
   if (line.empty()) return io::Result::kOk;
-  return io_.Write(handle_, line.data(), line.size());
+  const io::Result rc = io_.Write(handle_, line.data(), line.size());
+  if (!io::Failed(rc)) {
+    size_ += line.size();
+    return rc;
+  }
+  // No piece of a line stays behind; the next line starts where this one
+  // would have.
+  if (!io::Failed(io_.Truncate(handle_, size_))) io::Ignore(io_.Seek(handle_, size_));
+  if (!writeFailed_) Warn("cannot be written; lines of this run are missing from it", rc);
+  writeFailed_ = true;
+  return rc;
 }
 
 // --- the console ----------------------------------------------------------------

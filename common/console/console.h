@@ -45,20 +45,32 @@ class Log {
   Log& operator=(const Log&) = delete;
 
   // Opens (truncate: creates anew; else appends, creating it when missing)
-  // and writes the header. A log that cannot be opened is silently skipped.
+  // and writes the header. A log that cannot be opened is skipped, and
+  // said on standard error: the run goes on unlogged.
   void Open(const std::string& path, bool truncate, const std::string& dateText,
             const std::string& timeText);
   // Writes the trailer and closes; nothing when already closed.
   void Close();
   bool IsOpen() const { return handle_ != io::kNoFile; }
-  // The result code of the write; callers ignore it.
+  // The result code of the write; callers ignore it. Each line is one
+  // write; one that fails (a full disk) is taken back whole and said on
+  // standard error (once a run). The run's exit code stays that of its
+  // work: the log is its record, not its work.
   io::Result Write(std::string_view text, bool newline);
   void SetAnsiInLog(bool keep) { ansiInLog_ = keep; }
+  // Where the log's own failures are told (standard error unless set).
+  void SetWarningSink(std::function<void(const std::string&)> sink) { warn_ = std::move(sink); }
 
  private:
+  void Warn(const std::string& what, io::Result rc);
+
   io::FileIo& io_;
   io::FileHandle handle_ = io::kNoFile;
+  std::string path_;
+  std::uint64_t size_ = 0;  // the log's length after the last whole line
   bool ansiInLog_ = true;
+  bool writeFailed_ = false;
+  std::function<void(const std::string&)> warn_;
 };
 
 // How a status line ends, and whether it is copied to the log (when

@@ -21,6 +21,8 @@ inline constexpr int kExitUsage = 64;
 // can neither be loaded nor built.
 inline constexpr int kExitShortage = 99;
 inline constexpr int kExitSignalBase = 128;
+// Another program held the run lock for the whole wait: io::kLockBusyExit
+// (75, EX_TEMPFAIL), named beside the lock in common/io/run_lock.h.
 
 struct ProgramExit {
   int code;

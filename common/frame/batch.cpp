@@ -11,6 +11,7 @@
 #include "console/signals.h"
 #include "console/text.h"
 #include "io/own_files.h"
+#include "io/temporary.h"
 
 namespace frame {
 
@@ -97,7 +98,7 @@ void BatchContext::TakeLock(const std::string& dir) {
   const auto onWait = [&](const std::string& who) {
     console.StatusLine(Green() + "\xAF Waiting for " + LightCyan() + who + Green() + " to finish with " + LightCyan() +
                            where + Green() + " (at most " + Yellow() + IntText(waitMs / 1000) + Green() + " seconds)...",
-                       true, false);
+                       InLog::kNo);
   };
   switch (lock->Take(dir, programName, waitMs, onWait, holder)) {
     case io::RunLock::Outcome::kTaken:
@@ -106,12 +107,12 @@ void BatchContext::TakeLock(const std::string& dir) {
     case io::RunLock::Outcome::kBusy:
       console.FatalLine(Red() + "\xAF " + LightRed() + holder + Red() + " is still working on " + LightRed() + where +
                             Red() + ": nothing was changed.  Try again later.",
-                        false);
+                        InLog::kNo);
       throw ProgramExit{io::kLockBusyExit};
     case io::RunLock::Outcome::kFailed:
       break;
   }
-  console.FatalLine(Red() + "\xAF Cannot lock " + LightRed() + holder + Red() + ": nothing was changed.", false);
+  console.FatalLine(Red() + "\xAF Cannot lock " + LightRed() + holder + Red() + ": nothing was changed.", InLog::kNo);
   throw ProgramExit{1};
 }
 
@@ -188,6 +189,9 @@ int BatchMain(int argc, char** argv, const ProgramInfo& info,
     ctx.lock = &lock;
     ctx.programName = info.name;
     ctx.TakeLock("");
+    // Left by a program that was stopped; only ours, and none is being
+    // written now that the lock is held.
+    io::RemoveStaleTemporaries(*disk, "");
     code = RefuseOwnNameClashes(ctx) ? 1 : run(ctx, line);
   } catch (const console::ProgramExit& e) {
     code = e.code;

@@ -12,13 +12,16 @@
 #include <map>
 #include <ostream>
 
+#include "io/temporary.h"
+
 namespace io {
 
 Result ResultFromErrno(int err, bool writing) {
   switch (err) {
     case 0: return Result::kOk;
     case ENOENT: return Result::kFileNotFound;
-    case ENOTDIR: return Result::kPathNotFound;
+    case ENOTDIR:
+    case ELOOP: return Result::kPathNotFound;  // the path cannot be followed to a file
     case EMFILE:
     case ENFILE: return Result::kTooManyOpenFiles;
     case EACCES:
@@ -213,16 +216,25 @@ class PosixFileIo : public FileIo {
   }
 
   Result CreateNew(const std::string& path, FileHandle& handle) override {
-    handle = kNoFile;
-    if (path.empty()) return Result::kFileNotFound;
+    return CreateExclusive(path, std::nullopt, handle);
+  }
+
+  Result CreateNewWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override {
+    return CreateExclusive(path, permissions & 0777, handle);
+  }
+
+  Result SyncDirectory(const std::string& dir) override {
     int fd;
     do {
-      fd = ::open(path.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+      fd = ::open(dir.empty() ? "." : dir.c_str(), O_CLOEXEC | O_RDONLY | O_DIRECTORY);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno == EEXIST ? Result::kFileExists : OpenResult(errno, OpenMode::kCreate);
-    handle = next_++;
-    open_[handle] = File{fd, true};
-    return Result::kOk;
+    if (fd < 0) return ResultFromErrno(errno, true);
+    Result rc = Result::kOk;
+    // A file system that cannot sync a directory (EINVAL) has nothing more
+    // to make durable.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) rc = ResultFromErrno(errno, true);
+    ::close(fd);
+    return rc;
   }
 
   Result TakeAttributesOf(const std::string& model, FileHandle handle) override {
@@ -277,6 +289,29 @@ class PosixFileIo : public FileIo {
     int fd;
     bool writable;
   };
+
+  // O_EXCL with O_CREAT refuses any existing name, a symbolic link (even a
+  // dangling one) included; O_NOFOLLOW says so once more.
+  Result CreateExclusive(const std::string& path, std::optional<unsigned> permissions, FileHandle& handle) {
+    handle = kNoFile;
+    if (path.empty()) return Result::kFileNotFound;
+    const mode_t bits = permissions ? static_cast<mode_t>(*permissions) : 0666;
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, bits);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno == EEXIST ? Result::kFileExists : OpenResult(errno, OpenMode::kCreate);
+    // Exactly the bits asked for, whatever the umask took.
+    if (permissions && ::fchmod(fd, bits) != 0) {
+      const int err = errno;
+      ::close(fd);
+      ::unlink(path.c_str());
+      return ResultFromErrno(err, true);
+    }
+    handle = next_++;
+    open_[handle] = File{fd, true};
+    return Result::kOk;
+  }
 
   static Result OpenResult(int err, OpenMode mode) {
     if (err == EINVAL) return Result::kInvalidAccessCode;
@@ -358,20 +393,29 @@ std::vector<std::string> SplitLines(const std::string& content) {
 
 Result WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content,
                     std::optional<unsigned> newFilePermissions) {
-  const std::string temp = path + ".new~";
   FileHandle h = kNoFile;
   unsigned kept = 0;
   std::optional<unsigned> permissions = newFilePermissions;
   if (io.GetPermissions(path, kept) == Result::kOk) permissions = kept;
-  Result rc = permissions ? io.CreateWithPermissions(temp, *permissions, h) : io.Open(temp, OpenMode::kCreate, h);
+  // A name of our own each time: a name that exists (a planted link, a
+  // program at the same work) is never opened, only passed over.
+  std::string temp;
+  Result rc = Result::kFileExists;
+  for (int attempt = 0; attempt < 16 && rc == Result::kFileExists; ++attempt) {
+    temp = TemporaryName(path);
+    rc = permissions ? io.CreateNewWithPermissions(temp, *permissions, h) : io.CreateNew(temp, h);
+  }
   if (Failed(rc)) return rc;
   rc = io.Write(h, content.data(), content.size());
   if (!Failed(rc)) rc = io.Sync(h);
   const Result closeRc = io.Close(h);
   if (!Failed(rc)) rc = closeRc;
   if (!Failed(rc)) rc = io.Rename(temp, path);
-  if (Failed(rc)) Ignore(io.Remove(temp));
-  return rc;
+  if (Failed(rc)) {
+    Ignore(io.Remove(temp));
+    return rc;
+  }
+  return io.SyncDirectory(DirectoryOf(path));
 }
 
 Result AppendToFile(FileIo& io, const std::string& path, const std::string& content) {

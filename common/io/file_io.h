@@ -6,7 +6,7 @@
 // Every operation returns a Result, whose values are the game's numbers
 // (0 = done); the diagnostics show them as "[101] Disk write error".
 // Which errno gives which result:
-//   kFileNotFound 2 (ENOENT)   kPathNotFound 3 (ENOTDIR)
+//   kFileNotFound 2 (ENOENT)   kPathNotFound 3 (ENOTDIR, ELOOP)
 //   kTooManyOpenFiles 4 (EMFILE, ENFILE)
 //   kAccessDenied 5 (EACCES, EPERM, EISDIR, EBUSY, ETXTBSY)
 //   kInvalidHandle 6 (EBADF, a handle we never gave out)
@@ -106,6 +106,16 @@ class FileIo {
   // default asks first and then creates; the real file system's is atomic
   // (O_EXCL).
   virtual Result CreateNew(const std::string& path, FileHandle& handle);
+  // As CreateNew, the new file getting these permission bits (the umask not
+  // applied), and never through a symbolic link at path (O_EXCL |
+  // O_NOFOLLOW): the way temporary files are made. This default ignores
+  // the bits.
+  virtual Result CreateNewWithPermissions(const std::string& path, unsigned /*permissions*/, FileHandle& handle) {
+    return CreateNew(path, handle);
+  }
+  // Makes the entries of a directory durable ("" = the working directory),
+  // after a rename into it; the in-memory form has nothing to do.
+  virtual Result SyncDirectory(const std::string& /*dir*/) { return Result::kOk; }
   // The permission bits of an existing file; kInvalidFunction where
   // the file system has none.
   virtual Result GetPermissions(const std::string& /*path*/, unsigned& permissions) {
@@ -144,7 +154,9 @@ std::vector<std::string> SplitLines(const std::string& content);
 // Writes content to a temporary file beside path and renames it into place,
 // so a crash leaves the old file or the new one, never half of one. A file
 // that is replaced keeps its permission bits; a new one gets newFilePermissions
-// when given (files holding secrets), else the usual ones.
+// when given (files holding secrets), else the usual ones. The temporary
+// file has a name of its own (TemporaryName), made with O_EXCL | O_NOFOLLOW,
+// and the directory is synced after the rename.
 Result WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content,
                     std::optional<unsigned> newFilePermissions = std::nullopt);
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <set>
 
+#include "io/temporary.h"
+
 namespace io {
 
 Result MemoryFileIo::Tick(bool& shortOp) {
@@ -64,7 +66,7 @@ Result MemoryFileIo::Open(const std::string& path, OpenMode mode, FileHandle& ha
   MEMORY_TICK_OR_FAIL();
   if (path.empty()) return Result::kFileNotFound;
   const bool writable = mode != OpenMode::kReadOnly;
-  if (writable && readOnly_.count(path)) return Result::kWriteProtected;
+  if (writable && ReadOnly(path)) return Result::kWriteProtected;
   auto it = files_.find(path);
   std::uint64_t position = 0;
   if (mode == OpenMode::kCreate) {
@@ -118,7 +120,7 @@ Result MemoryFileIo::Write(FileHandle handle, const void* buffer, std::size_t le
   Open_* f = Find(handle);
   if (!f) return handle >= 3 && handle < next_ ? Result::kFileNotOpen : Result::kInvalidHandle;
   if (!f->writable) return Result::kAccessDenied;
-  if (readOnly_.count(f->path)) return Result::kWriteProtected;
+  if (ReadOnly(f->path)) return Result::kWriteProtected;
   std::size_t n = shortOp ? len / 2 : len;
   auto& data = files_[f->path];
   if (n) {
@@ -156,7 +158,7 @@ Result MemoryFileIo::Sync(FileHandle handle) {
 
 Result MemoryFileIo::Remove(const std::string& path) {
   MEMORY_TICK_OR_FAIL();
-  if (readOnly_.count(path)) return Result::kWriteProtected;
+  if (ReadOnly(path)) return Result::kWriteProtected;
   if (!files_.erase(path)) return Result::kFileNotFound;
   permissions_.erase(path);
   owners_.erase(path);
@@ -165,7 +167,7 @@ Result MemoryFileIo::Remove(const std::string& path) {
 
 Result MemoryFileIo::Rename(const std::string& from, const std::string& to) {
   MEMORY_TICK_OR_FAIL();
-  if (readOnly_.count(from) || readOnly_.count(to)) return Result::kWriteProtected;
+  if (ReadOnly(from) || ReadOnly(to)) return Result::kWriteProtected;
   auto it = files_.find(from);
   if (it == files_.end()) return Result::kFileNotFound;
   if (from == to) return Result::kOk;
@@ -229,11 +231,22 @@ Result MemoryFileIo::CreateNew(const std::string& path, FileHandle& handle) {
   MEMORY_TICK_OR_FAIL();
   if (path.empty()) return Result::kFileNotFound;
   if (files_.count(path)) return Result::kFileExists;
-  if (readOnly_.count(path)) return Result::kWriteProtected;
+  if (ReadOnly(path)) return Result::kWriteProtected;
   files_[path].clear();
   handle = next_++;
   open_[handle] = Open_{path, 0, true};
   return Result::kOk;
+}
+
+Result MemoryFileIo::CreateNewWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) {
+  const Result rc = CreateNew(path, handle);
+  if (rc == Result::kOk) permissions_[path] = permissions & 0777;
+  return rc;
+}
+
+bool MemoryFileIo::ReadOnly(const std::string& path) const {
+  if (readOnly_.count(path)) return true;
+  return IsTemporaryName(path) && readOnly_.count(TemporaryTarget(path) + kTemporaryMark);
 }
 
 Result MemoryFileIo::GetPermissions(const std::string& path, unsigned& permissions) {

@@ -38,6 +38,7 @@ class MemoryFileIo : public FileIo {
   Result CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override;
   // One operation, as the real file system's.
   Result CreateNew(const std::string& path, FileHandle& handle) override;
+  Result CreateNewWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override;
   Result GetPermissions(const std::string& path, unsigned& permissions) override;
   Result TakeAttributesOf(const std::string& model, FileHandle handle) override;
   Result ChangePermissions(FileHandle handle, unsigned permissions) override;
@@ -63,7 +64,8 @@ class MemoryFileIo : public FileIo {
   // Owner and group of a file: as set or taken over, or 0 and 0.
   std::pair<unsigned, unsigned> OwnerOf(const std::string& path) const;
   void SetOwner(const std::string& path, unsigned user, unsigned group) { owners_[path] = {user, group}; }
-  // Paths that must not be written (EROFS-like result 150).
+  // Paths that must not be written (EROFS-like result 150). "X.new~" stands
+  // for every temporary file of X (see io/temporary.h).
   void SetReadOnly(const std::string& path, bool readOnly);
 
  private:
@@ -76,6 +78,7 @@ class MemoryFileIo : public FileIo {
   // short-transfer fault for this operation.
   Result Tick(bool& shortOp);
   Open_* Find(FileHandle handle);
+  bool ReadOnly(const std::string& path) const;
 
   std::map<std::string, std::vector<std::uint8_t>> files_;
   std::map<FileHandle, Open_> open_;

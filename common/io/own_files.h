@@ -63,6 +63,10 @@ class OwnFilesAnyCase : public FileIo {
   Result ChangePermissions(FileHandle handle, unsigned permissions) override {
     return inner_.ChangePermissions(handle, permissions);
   }
+  Result CreateNewWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override {
+    return inner_.CreateNewWithPermissions(Resolve(path), permissions, handle);
+  }
+  Result SyncDirectory(const std::string& dir) override { return inner_.SyncDirectory(dir); }
 
   // The path an own file's name stands for; any other path as it is. A
   // directory that cannot be listed gives the name as written.

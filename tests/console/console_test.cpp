@@ -69,24 +69,43 @@ TEST(RunLog, AppendKeepsEarlierRunsAndTruncateStartsAnew) {
   EXPECT_EQ(io.FileText("NEW.LOG"), Header() + Trailer());
 }
 
-TEST(RunLog, FailuresAreSilent) {
+// A log that cannot be opened or written is told on standard error, and
+// the run goes on; no line is left in pieces.
+TEST(RunLog, FailuresAreToldAndLeaveWholeLines) {
   io::MemoryFileIo io;
   io.SetReadOnly("KALDORNS.LOG", true);
   Log log(io);
+  std::vector<std::string> told;
+  log.SetWarningSink([&](const std::string& line) { told.push_back(line); });
   log.Open("KALDORNS.LOG", false, kDate, kTime);
   EXPECT_FALSE(log.IsOpen());
   EXPECT_NE(log.Write("text", true), io::Result::kOk);
   EXPECT_FALSE(io.HasFile("KALDORNS.LOG"));
   log.Close();
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "warning: the run log KALDORNS.LOG cannot be opened; this run is not logged "
+                      "([150] write-protected)\n"}));
 
-  io::MemoryFileIo io2;
-  Log log2(io2);
-  log2.Open("KALDORNS.LOG", true, kDate, kTime);
-  io2.InjectFault(io2.OperationCount() + 1, io::MemoryFileIo::Fault::kOnce, 101);
-  EXPECT_EQ(log2.Write("lost", true), io::Result::kWriteError);
-  EXPECT_EQ(log2.Write("kept", true), io::Result::kOk);
-  log2.Close();
-  EXPECT_EQ(io2.FileText("KALDORNS.LOG"), Header() + "kept\r\n" + Trailer());
+  struct Case {
+    io::MemoryFileIo::Fault fault;
+    const char* what;
+  };
+  for (const Case c : {Case{io::MemoryFileIo::Fault::kOnce, "a failed write"},
+                       Case{io::MemoryFileIo::Fault::kShort, "a write cut short"}}) {
+    SCOPED_TRACE(c.what);
+    io::MemoryFileIo io2;
+    Log log2(io2);
+    told.clear();
+    log2.SetWarningSink([&](const std::string& line) { told.push_back(line); });
+    log2.Open("KALDORNS.LOG", true, kDate, kTime);
+    io2.InjectFault(io2.OperationCount() + 1, c.fault, 101);
+    EXPECT_EQ(log2.Write("lost line", true), io::Result::kWriteError);
+    EXPECT_EQ(log2.Write("kept", true), io::Result::kOk);
+    log2.Close();
+    EXPECT_EQ(io2.FileText("KALDORNS.LOG"), Header() + "kept\r\n" + Trailer());
+    EXPECT_EQ(told, (std::vector<std::string>{"warning: the run log KALDORNS.LOG cannot be written; lines of this "
+                                              "run are missing from it ([101] disk write error or disk full)\n"}));
+  }
 }
 
 struct ConsoleTest : ::testing::Test {

@@ -1,14 +1,10 @@
 #include "fault/expectations.h"
 
+#include "io/temporary.h"
+
 namespace faulttest {
 
 namespace {
-
-constexpr const char* kTempSuffix = ".new~";
-
-bool EndsWith(const std::string& s, const std::string& end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
 
 Expectation Fatal(int code, std::string context) { return {Expectation::kFatal, code, std::move(context), {}}; }
 Expectation Ignored(std::vector<std::string> mayDiffer = {}) {
@@ -21,12 +17,10 @@ bool IsCache(const std::string& name) {
 
 }  // namespace
 
-std::string TargetOf(const std::string& path) {
-  return EndsWith(path, kTempSuffix) ? path.substr(0, path.size() - std::string(kTempSuffix).size()) : path;
-}
+std::string TargetOf(const std::string& path) { return io::TemporaryTarget(path); }
 
 Expectation Expect(Program program, const Operation& op) {
-  const bool temp = EndsWith(op.path, kTempSuffix);
+  const bool temp = io::IsTemporaryName(op.path);
   const std::string path = TargetOf(op.path);
   const std::string name = BaseName(path);
   const OpKind k = op.kind;

@@ -44,7 +44,7 @@ struct KnownFinding {
 // The finding for operation n (from 1) of a clean run failing so, or nullptr.
 const KnownFinding* FindKnown(Program program, const std::vector<Operation>& ops, std::size_t n, bool cutShort);
 
-// The file a temporary file of an atomic write stands for ("X.new~" -> "X").
+// The file a temporary file of an atomic write stands for ("X.new~ab12CD" -> "X").
 std::string TargetOf(const std::string& path);
 
 }  // namespace faulttest

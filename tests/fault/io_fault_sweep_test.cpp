@@ -17,6 +17,7 @@
 #include "fault/fault_harness.h"
 #include "gamedb/game_files.h"
 #include "gamedb/records.h"
+#include "io/temporary.h"
 
 namespace faulttest {
 namespace {
@@ -46,7 +47,7 @@ int ReportedCode(const Operation& op, int injected) {
 }
 
 bool Persistent(const std::string& path) {
-  return path != "KALDORNS.LOG" && path.find(".new~") == std::string::npos;
+  return path != "KALDORNS.LOG" && !io::IsTemporaryName(path);
 }
 
 // Records of the game files are whole: each is as it was before the run or
@@ -240,7 +241,7 @@ TEST(TextFiles, ReplacedWholeOrAppended) {
     for (const Operation& op : r.operations) {
       SCOPED_TRACE(std::string(ProgramName(p)) + ": " + OpKindName(op.kind) + " " + op.path);
       const std::string name = BaseName(op.path);
-      const bool temp = op.path.size() > 5 && op.path.compare(op.path.size() - 5, 5, ".new~") == 0;
+      const bool temp = io::IsTemporaryName(op.path);
       if (op.kind == OpKind::kOpen && op.mode == io::OpenMode::kCreate) {
         const bool installerStart = p == Program::kKaldinst &&
                                     (name == "KALDORNS.UI" || name == "KALDORNS.LOG" || name == "KALDORNS.DAT");
@@ -249,7 +250,8 @@ TEST(TextFiles, ReplacedWholeOrAppended) {
         EXPECT_TRUE(temp || installerStart || newHistory) << "a file made anew in place";
       }
       if (op.kind == OpKind::kRename) {
-        EXPECT_EQ(op.path, op.target + ".new~");
+        EXPECT_TRUE(io::IsTemporaryName(op.path)) << op.path;
+        EXPECT_EQ(io::TemporaryTarget(op.path), op.target);
       }
       if (op.kind == OpKind::kWrite && !temp && RecordSizeOf(op.path) == 0 && name != "TWCFIG.DAT") {
         const bool appended = name == "KALDORNS.LOG" || name == "KALDORNS.UI" || name == "KALDHIST.CSV";

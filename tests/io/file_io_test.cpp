@@ -13,6 +13,7 @@
 
 #include "io/file_io.h"
 #include "io/memory_file_io.h"
+#include "io/temporary.h"
 
 namespace io {
 namespace {
@@ -37,7 +38,7 @@ TEST(ResultCodes, FromErrno) {
       {ETXTBSY, true, 5},   {EBADF, false, 6},   {EINVAL, false, 12},  {EIO, false, 100},
       {EIO, true, 101},     {ENOSPC, true, 101}, {EDQUOT, true, 101},  {EFBIG, true, 101},
       {EROFS, true, 150},   {ENODEV, false, 152}, {ENXIO, false, 152}, {ESPIPE, false, 156},
-      {EOVERFLOW, false, 156}, {ELOOP, false, 100}, {ELOOP, true, 101},
+      {EOVERFLOW, false, 156}, {ELOOP, false, 3},  {ELOOP, true, 3},
   };
   for (const auto& c : cases) EXPECT_EQ(Code(ResultFromErrno(c.err, c.writing)), c.code) << c.err;
 }
@@ -355,7 +356,7 @@ TEST(MemoryFiles, AtomicWritePermissions) {
     EXPECT_EQ(io.FileText("d/F.INI"), "new");
     EXPECT_EQ(io.PermissionsOf("d/F.INI"), c.expected ? c.expected : 0644u)
         << std::oct << c.existing.value_or(0) << " " << c.asked.value_or(0);
-    EXPECT_FALSE(io.HasFile("d/F.INI.new~"));
+    for (const auto& [path, bytes] : io.files()) EXPECT_FALSE(IsTemporaryName(path)) << path;
   }
   // Asking the permissions is no operation: fault numbers stay as they were.
   MemoryFileIo io;
@@ -392,7 +393,11 @@ TEST_F(PosixFiles, AtomicWritePermissions) {
       unsigned bits = 0;
       EXPECT_EQ(io->GetPermissions(path, bits), io::Result::kOk);
       EXPECT_EQ(bits, expected);
-      EXPECT_FALSE(io->Exists(path + ".new~"));
+      // The stale one is not ours to use, and nothing else is left.
+      std::vector<std::string> names;
+      ASSERT_EQ(io->ListDirectory(dir, names), io::Result::kOk);
+      for (const std::string& name : names) EXPECT_TRUE(name == "F.INI" || name == "F.INI.new~") << name;
+      std::filesystem::remove(path + ".new~");
     }
   }
   ::umask(oldMask);

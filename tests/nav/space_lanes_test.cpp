@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/program_exit.h"
+#include "io/temporary.h"
 #include "nav/navigator.h"
 #include "nav/warp_array.h"
 #include "support/game_fixture.h"
@@ -306,7 +307,7 @@ TEST_P(CacheFileCreation, FailureIsReportedAndEndsWithCode99) {
   EXPECT_NE(screen.find(std::string("This error occurred: creating ") + GetParam()), std::string::npos) << screen;
   EXPECT_NE(screen.find("Unable to continue..."), std::string::npos);
   EXPECT_FALSE(w.h.io.HasFile(GetParam()));
-  EXPECT_FALSE(w.h.io.HasFile(std::string(GetParam()) + ".new~"));
+  for (const auto& [path, bytes] : w.h.io.files()) EXPECT_FALSE(io::IsTemporaryName(path)) << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CacheFileCreation,
