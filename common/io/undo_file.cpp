@@ -1,0 +1,287 @@
+#include "io/undo_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "io/digest.h"
+
+namespace io {
+
+namespace {
+
+constexpr const char* kMagic = "KALDUNDO 1";
+constexpr int kMaxNumber = 999;
+
+std::string Line(const std::string& text) { return text + "\r\n"; }
+
+class Reader {
+ public:
+  explicit Reader(const std::string& bytes) : bytes_(bytes) {}
+  bool Line(std::string& line) {
+    const auto end = bytes_.find("\r\n", at_);
+    if (end == std::string::npos) return false;
+    line = bytes_.substr(at_, end - at_);
+    at_ = end + 2;
+    return true;
+  }
+  bool Bytes(std::size_t n, std::string& out) {
+    if (bytes_.size() - at_ < n) return false;
+    out = bytes_.substr(at_, n);
+    at_ += n;
+    return true;
+  }
+  bool Word(const std::string& line, std::size_t& pos, std::string& word) {
+    if (pos >= line.size()) return false;
+    const auto blank = line.find(' ', pos);
+    word = line.substr(pos, blank == std::string::npos ? std::string::npos : blank - pos);
+    pos = blank == std::string::npos ? line.size() : blank + 1;
+    return !word.empty();
+  }
+  template <class T>
+  bool Number(const std::string& line, std::size_t& pos, T& value) {
+    std::string word;
+    if (!Word(line, pos, word)) return false;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return ec == std::errc() && end == word.data() + word.size();
+  }
+  std::size_t at() const { return at_; }
+
+ private:
+  const std::string& bytes_;
+  std::size_t at_ = 0;
+};
+
+bool Keyed(const std::string& line, const std::string& key, std::string& value) {
+  if (line.rfind(key + " ", 0) != 0) return false;
+  value = line.substr(key.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+std::string DigestOf(const ChangeSet& changes) {
+  Sha256 sha;
+  for (const FileChange& f : changes)
+    for (const RegionChange& r : f.regions) sha.Update(r.after);
+  const auto digest = sha.Finish();
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (auto b : digest) {
+    hex += kHex[b >> 4];
+    hex += kHex[b & 15];
+  }
+  return hex;
+}
+
+std::string EncodeUndo(const UndoRecord& record) {
+  std::string out = Line(kMagic);
+  out += Line("program " + record.program);
+  out += Line("day " + std::to_string(record.gameDay));
+  out += Line("time " + record.time);
+  out += Line("digest " + record.digest);
+  out += Line("files " + std::to_string(record.changes.size()));
+  for (const FileChange& f : record.changes) {
+    out += Line("file " + std::to_string(f.path.size()) + " " + f.path);
+    out += Line("existed " + std::to_string(f.existedBefore ? 1 : 0) + " " + std::to_string(f.sizeBefore) +
+                " exists " + std::to_string(f.existsAfter ? 1 : 0) + " " + std::to_string(f.sizeAfter) +
+                " regions " + std::to_string(f.regions.size()));
+    for (const RegionChange& r : f.regions) {
+      out += Line("region " + std::to_string(r.offset) + " " + std::to_string(r.before.size()) + " " +
+                  std::to_string(r.after.size()));
+      out += r.before;
+      out += r.after;
+      out += "\r\n";
+    }
+  }
+  out += Line("end " + Sha256Hex(out));
+  return out;
+}
+
+bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error) {
+  record = UndoRecord{};
+  Reader in(bytes);
+  std::string line, value;
+  const auto fail = [&](const std::string& why) {
+    error = why + " (at byte " + std::to_string(in.at()) + ")";
+    return false;
+  };
+  if (!in.Line(line) || line != kMagic) return fail("not an undo file");
+  if (!in.Line(line) || !Keyed(line, "program", record.program)) return fail("no program");
+  std::size_t pos = 4;
+  if (!in.Line(line) || line.rfind("day ", 0) != 0 || !in.Number(line, pos, record.gameDay)) return fail("no day");
+  if (!in.Line(line) || !Keyed(line, "time", record.time)) return fail("no time");
+  if (!in.Line(line) || !Keyed(line, "digest", record.digest)) return fail("no digest");
+  std::size_t files = 0;
+  pos = 6;
+  if (!in.Line(line) || line.rfind("files ", 0) != 0 || !in.Number(line, pos, files)) return fail("no file count");
+  for (std::size_t i = 0; i < files; ++i) {
+    FileChange f;
+    std::size_t length = 0;
+    pos = 5;
+    std::string head;
+    if (!in.Bytes(5, head) || head != "file ") return fail("no file");
+    std::string lengthText;
+    while (true) {
+      std::string c;
+      if (!in.Bytes(1, c)) return fail("no path length");
+      if (c == " ") break;
+      lengthText += c;
+    }
+    if (std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length).ec != std::errc())
+      return fail("bad path length");
+    if (!in.Bytes(length, f.path) || !in.Line(line) || !line.empty()) return fail("bad path");
+    if (!in.Line(line)) return fail("no sizes");
+    pos = 0;
+    std::string word;
+    int existed = 0, exists = 0;
+    std::size_t regions = 0;
+    if (!in.Word(line, pos, word) || word != "existed" || !in.Number(line, pos, existed) ||
+        !in.Number(line, pos, f.sizeBefore) || !in.Word(line, pos, word) || word != "exists" ||
+        !in.Number(line, pos, exists) || !in.Number(line, pos, f.sizeAfter) || !in.Word(line, pos, word) ||
+        word != "regions" || !in.Number(line, pos, regions))
+      return fail("bad sizes");
+    f.existedBefore = existed == 1;
+    f.existsAfter = exists == 1;
+    for (std::size_t r = 0; r < regions; ++r) {
+      RegionChange rc;
+      std::size_t beforeLength = 0, afterLength = 0;
+      pos = 0;
+      if (!in.Line(line) || !in.Word(line, pos, word) || word != "region" || !in.Number(line, pos, rc.offset) ||
+          !in.Number(line, pos, beforeLength) || !in.Number(line, pos, afterLength))
+        return fail("bad region");
+      std::string crlf;
+      if (!in.Bytes(beforeLength, rc.before) || !in.Bytes(afterLength, rc.after) || !in.Bytes(2, crlf) ||
+          crlf != "\r\n")
+        return fail("region cut short");
+      f.regions.push_back(std::move(rc));
+    }
+    record.changes.push_back(std::move(f));
+  }
+  const std::size_t body = in.at();
+  if (!in.Line(line) || !Keyed(line, "end", value)) return fail("no end");
+  if (value != Sha256Hex(bytes.substr(0, body))) return fail("checksum does not match");
+  if (in.at() != bytes.size()) return fail("bytes after the end");
+  if (record.digest != DigestOf(record.changes)) return fail("digest does not match");
+  return true;
+}
+
+std::string UndoFileName(int number) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%s%03d", kUndoFilePrefix, number);
+  return text;
+}
+
+std::vector<int> ListUndoFiles(FileIo& io, const std::string& dir) {
+  std::vector<std::string> names;
+  std::vector<int> numbers;
+  if (Failed(io.ListDirectory(dir, names))) return numbers;
+  const std::string prefix = kUndoFilePrefix;
+  for (const std::string& name : names) {
+    if (name.size() != prefix.size() + 3 || name.rfind(prefix, 0) != 0) continue;
+    int n = 0;
+    const char* digits = name.data() + prefix.size();
+    const auto [end, ec] = std::from_chars(digits, digits + 3, n);
+    if (ec == std::errc() && end == digits + 3 && n >= 1 && n <= kMaxNumber) numbers.push_back(n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  // After 999 the count goes round: the oldest is the one after the widest
+  // gap.
+  if (numbers.size() > 1) {
+    std::size_t start = 0;
+    int widest = numbers.front() + kMaxNumber - numbers.back();
+    for (std::size_t i = 1; i < numbers.size(); ++i)
+      if (numbers[i] - numbers[i - 1] > widest) {
+        widest = numbers[i] - numbers[i - 1];
+        start = i;
+      }
+    std::rotate(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(start), numbers.end());
+  }
+  return numbers;
+}
+
+int NextUndoNumber(const std::vector<int>& numbers) {
+  if (numbers.empty()) return 1;
+  return numbers.back() % kMaxNumber + 1;
+}
+
+namespace {
+
+// The file as it is now: exists, and its bytes.
+Result Current(FileIo& io, const std::string& path, bool& exists, std::string& bytes) {
+  const Result rc = ReadWholeFile(io, path, bytes);
+  exists = rc == Result::kOk;
+  return rc == Result::kFileNotFound ? Result::kOk : rc;
+}
+
+}  // namespace
+
+Result FindUndoConflicts(FileIo& io, const UndoRecord& record, std::vector<UndoConflict>& conflicts) {
+  conflicts.clear();
+  for (const FileChange& f : record.changes) {
+    bool exists = false;
+    std::string now;
+    if (const Result rc = Current(io, f.path, exists, now); Failed(rc)) return rc;
+    if (exists != f.existsAfter) {
+      conflicts.push_back({f.path, 0, exists ? now.size() : f.sizeAfter});
+      continue;
+    }
+    if (!exists) continue;
+    for (const RegionChange& r : f.regions) {
+      if (r.after.empty()) continue;
+      if (r.offset + r.after.size() > now.size() || now.compare(r.offset, r.after.size(), r.after) != 0)
+        conflicts.push_back({f.path, r.offset, r.after.size()});
+    }
+    // Records the game added (or took away) since: putting the old size
+    // back would lose them.
+    if (now.size() != f.sizeAfter) {
+      const std::uint64_t from = std::min<std::uint64_t>(now.size(), f.sizeAfter);
+      const std::uint64_t to = std::max<std::uint64_t>(now.size(), f.sizeAfter);
+      conflicts.push_back({f.path, from, to - from});
+    }
+  }
+  return Result::kOk;
+}
+
+Result ApplyUndo(FileIo& io, const UndoRecord& record, const std::vector<UndoConflict>& skip) {
+  const auto overlaps = [&](const std::string& path, std::uint64_t offset, std::uint64_t length) {
+    for (const UndoConflict& c : skip)
+      if (c.path == path && offset < c.offset + std::max<std::uint64_t>(c.length, 1) &&
+          c.offset < offset + std::max<std::uint64_t>(length, 1))
+        return true;
+    return false;
+  };
+  const auto touched = [&](const std::string& path) {
+    return std::any_of(skip.begin(), skip.end(), [&](const UndoConflict& c) { return c.path == path; });
+  };
+  // Newest changes first does not matter within one run: regions of a file
+  // do not overlap.
+  for (const FileChange& f : record.changes) {
+    const bool keepSize = touched(f.path);
+    if (!f.existedBefore) {
+      if (!keepSize && f.existsAfter) {
+        if (const Result rc = io.Remove(f.path); Failed(rc) && rc != Result::kFileNotFound) return rc;
+      }
+      continue;
+    }
+    FileHandle h = kNoFile;
+    Result rc = io.Open(f.path, OpenMode::kReadWrite, h);
+    if (rc == Result::kFileNotFound && !keepSize) rc = io.Open(f.path, OpenMode::kCreate, h);
+    if (Failed(rc)) return rc;
+    for (const RegionChange& r : f.regions) {
+      if (overlaps(f.path, r.offset, std::max(r.before.size(), r.after.size()))) continue;
+      if (r.before.empty()) continue;
+      rc = io.Seek(h, r.offset);
+      if (!Failed(rc)) rc = io.Write(h, r.before.data(), r.before.size());
+      if (Failed(rc)) break;
+    }
+    if (!Failed(rc) && !keepSize) rc = io.Truncate(h, f.sizeBefore);
+    if (!Failed(rc)) rc = io.Sync(h);
+    const Result closeRc = io.Close(h);
+    if (Failed(rc)) return rc;
+    if (Failed(closeRc)) return closeRc;
+  }
+  return Result::kOk;
+}
+
+}  // namespace io
