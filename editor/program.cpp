@@ -28,7 +28,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: kaldcfg [OPTION]...\n"
     "Edits the KALDORNS settings file KALDORNS.INI in the working directory on\n"
-    "an 80 x 25 screen. Saving keeps the previous file as KALDORNS.000, .001, ...\n"
+    "an 80 x 25 screen (80 x 24 leaves out the bottom line). Saving keeps a copy\n"
+    "of the previous file as KALDORNS.000, .001, ...\n"
     "\n"
     "Options:\n"
     "      --dir DIR    work in DIR: KALDORNS.INI and its backups are there\n"
@@ -86,7 +87,8 @@ int Main(int argc, char** argv) {
     auto io = std::make_unique<io::OwnFilesAnyCase>(*disk);  // kaldorns.ini is KALDORNS.INI
     tui::RealSleeper sleeper;
     tui::Canvas canvas(*terminal, terminal.get());
-    tui::Context ui{canvas, *terminal, sleeper, true};
+    tui::RepaintingKeys keys(*terminal, canvas, [&] { return terminal->Rows(); });
+    tui::Context ui{canvas, keys, sleeper, true};
     Editor editor(ui, *io);
     editor.lockWhileSaving = true;
     code = editor.Run();

@@ -94,4 +94,41 @@ void Canvas::Beep() {
   screen_.Flush();
 }
 
+void Canvas::SetLastRow(int row) { lastRow_ = row < 1 ? 1 : row > kRows ? kRows : row; }
+
+RepaintingKeys::RepaintingKeys(KeyInput& keys, Canvas& canvas, std::function<int()> rows)
+    : keys_(keys), canvas_(canvas), rows_(std::move(rows)) {
+  if (rows_) canvas_.SetLastRow(rows_());
+}
+
+void RepaintingKeys::Repaint() {
+  if (rows_) canvas_.SetLastRow(rows_());
+  canvas_.Repaint();
+  canvas_.Flush();
+}
+
+bool RepaintingKeys::KeyReady() {
+  while (!pending_ && keys_.KeyReady()) {
+    const Key key = keys_.ReadKey();
+    if (key == kRepaint)
+      Repaint();
+    else
+      pending_ = key;
+  }
+  return pending_.has_value();
+}
+
+Key RepaintingKeys::ReadKey() {
+  if (pending_) {
+    const Key key = *pending_;
+    pending_.reset();
+    return key;
+  }
+  for (;;) {
+    const Key key = keys_.ReadKey();
+    if (key != kRepaint) return key;
+    Repaint();
+  }
+}
+
 }  // namespace tui

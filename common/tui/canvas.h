@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,6 +69,11 @@ class Canvas {
   void Beep();
   void Flush() { screen_.Flush(); }
 
+  // The last row the terminal shows (24 on a terminal of 24 rows, where
+  // row 25 is left out); one-line messages go there.
+  int lastRow() const { return lastRow_; }
+  void SetLastRow(int row);
+
   console::Screen& screen() { return screen_; }
 
  private:
@@ -76,6 +83,25 @@ class Canvas {
   CursorControl* cursor_;
   Snapshot cells_;
   bool cursorVisible_ = true;
+  int lastRow_ = kRows;
+};
+
+// Keys from another input, less kRepaint: on a resize or Ctrl-L every cell
+// is painted again (after asking rows, when given, how many rows the
+// terminal now shows) before the next key is read.
+class RepaintingKeys : public KeyInput {
+ public:
+  RepaintingKeys(KeyInput& keys, Canvas& canvas, std::function<int()> rows = {});
+  bool KeyReady() override;
+  Key ReadKey() override;
+
+ private:
+  void Repaint();
+
+  KeyInput& keys_;
+  Canvas& canvas_;
+  std::function<int()> rows_;
+  std::optional<Key> pending_;
 };
 
 }  // namespace tui

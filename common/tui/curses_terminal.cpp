@@ -14,6 +14,9 @@ namespace tui {
 
 namespace {
 
+// How long the rest of a key sequence may take after its Esc.
+constexpr int kEscapeDelayMs = 500;
+
 // PC colour numbers 0-7 in curses' numbering.
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -68,9 +71,10 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(std::string& error) {
             "\" cannot place the cursor.";
     return nullptr;  // the destructor restores the terminal
   }
-  if (COLS < Canvas::kColumns || LINES < Canvas::kRows) {
-    error = "kaldcfg: the terminal has " + std::to_string(COLS) + " columns and " +
-            std::to_string(LINES) + " rows; it needs at least 80 columns and 25 rows.";
+  if (COLS < Canvas::kColumns || LINES < Canvas::kRows - 1) {
+    // Short lines, so the message fits the small terminal it is shown on.
+    error = "kaldcfg: this terminal has " + std::to_string(COLS) + " columns and " +
+            std::to_string(LINES) + " rows;\nkaldcfg needs at least 80 columns and 24 rows.";
     return nullptr;  // the destructor restores the terminal
   }
   t->utf8_ = LocaleIsUtf8();
@@ -78,7 +82,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(std::string& error) {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
-  set_escdelay(25);
+  if (!std::getenv("ESCDELAY")) set_escdelay(kEscapeDelayMs);
   scrollok(stdscr, FALSE);
   if (has_colors()) {
     start_color();
@@ -90,8 +94,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(std::string& error) {
         init_pair(static_cast<short>(1 + fg * 8 + bg), colour, kCursesColour[bg]);
       }
   }
-  if (mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON3_PRESSED | BUTTON3_CLICKED |
-                    REPORT_MOUSE_POSITION,
+  if (mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | REPORT_MOUSE_POSITION,
                 nullptr) != 0) {
     mouseinterval(0);
     // Pointer movement is only reported in the any-event tracking mode.
@@ -189,13 +192,16 @@ Key CursesTerminal::Translate(int code) {
     case KEY_BACKSPACE: case 127: case 8: return kBackspace;
     case KEY_ENTER: case '\n': case '\r': return kEnter;
     case 3: return kEsc;  // Ctrl-C
+    case KEY_RESIZE:
+    case 12:  // Ctrl-L
+      clearok(curscr, TRUE);  // the next refresh sends every cell
+      return kRepaint;
     case KEY_F(1): return kF1;
     case KEY_F(2): return kF2;
     case KEY_MOUSE: {
       MEVENT event;
       if (getmouse(&event) != OK) return kNoKey;
       if (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) return kEnter;
-      if (event.bstate & (BUTTON3_PRESSED | BUTTON3_CLICKED)) return kEsc;
       if (!(event.bstate & REPORT_MOUSE_POSITION)) return kNoKey;
       const int dx = mouseColumn_ < 0 ? 0 : event.x - mouseColumn_;
       const int dy = mouseRow_ < 0 ? 0 : event.y - mouseRow_;
@@ -220,8 +226,18 @@ Key CursesTerminal::Next(int timeoutMs) {
     return kNoKey;
   }
   errors_ = 0;
+  if (code == 27) {
+    // Bytes that came with the Esc belong to a sequence no key stands for.
+    bool more = false;
+    timeout(0);
+    while (getch() != ERR) more = true;
+    timeout(-1);
+    if (more) return kNoKey;
+  }
   return Translate(code);
 }
+
+int CursesTerminal::Rows() const { return LINES; }
 
 bool CursesTerminal::KeyReady() {
   if (!pending_.empty()) return true;

@@ -2,10 +2,17 @@
 // cursor and its keys and mouse. CP437 frames and shades become Unicode
 // line-drawing characters when the locale is UTF-8 and the terminal's
 // alternate character set otherwise. The 80 x 25 layout sits at the top
-// left of a larger terminal.
+// left of a larger terminal; on 24 rows its row 25 is left out.
 //
-// Mouse: the left button is Enter, the right button Esc, and moving the
-// pointer gives the arrow key of its strongest direction.
+// Mouse: the left button is Enter, and moving the pointer gives the arrow
+// key of its strongest direction. The right button does nothing: terminals
+// paste with it.
+//
+// Esc: a key sequence gets a few hundred milliseconds to arrive whole (or
+// what ESCDELAY says), so an arrow key over a slow link is still an arrow
+// key; an Esc followed at once by more bytes (an Alt combination, a key
+// the terminal description does not know) is dropped rather than taken
+// for Esc. A resize and Ctrl-L give kRepaint.
 #pragma once
 
 #include <deque>
@@ -22,7 +29,7 @@ class CursesTerminal : public console::Screen, public CursorControl, public KeyI
  public:
   // Starts curses on the program's terminal (setlocale must have run).
   // Returns nullptr with a message for the operator when there is no usable
-  // terminal or it is smaller than 80 x 25; the terminal is then restored.
+  // terminal or it is smaller than 80 x 24; the terminal is then restored.
   static std::unique_ptr<CursesTerminal> Open(std::string& error);
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
@@ -43,6 +50,9 @@ class CursesTerminal : public console::Screen, public CursorControl, public KeyI
 
   // CursorControl
   void SetCursorVisible(bool visible) override;
+
+  // The rows the terminal has now.
+  int Rows() const;
 
   // KeyInput
   bool KeyReady() override;

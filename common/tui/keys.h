@@ -1,7 +1,7 @@
 // Keys as the toolkit sees them: a character code 1..255, or an extended key
 // (the PC keyboard's scan code + 256) for cursor and function keys. Mouse
-// actions arrive already turned into keys (left button Enter, right button
-// Esc, movement arrows).
+// actions arrive already turned into keys (left button Enter, movement
+// arrows).
 #pragma once
 
 #include <cstddef>
@@ -37,6 +37,9 @@ inline constexpr Key kDown = Extended(80);
 inline constexpr Key kPageDown = Extended(81);
 inline constexpr Key kInsert = Extended(82);
 inline constexpr Key kDelete = Extended(83);
+// Not a key: the terminal was resized, or the operator pressed Ctrl-L; the
+// screen is painted anew (RepaintingKeys) and nothing else happens.
+inline constexpr Key kRepaint = Extended(255);
 
 inline constexpr bool IsCharacter(Key key) { return key >= 32 && key <= 255 && key != 127; }
 

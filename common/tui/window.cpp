@@ -101,8 +101,9 @@ void MessageLine(Context& ctx, std::string_view text, std::uint8_t attribute) {
   Canvas& canvas = ctx.canvas;
   const Canvas::Snapshot under = canvas.Save();
   canvas.Beep();
-  canvas.Fill(1, Canvas::kRows, Canvas::kColumns, Canvas::kRows, ' ', attribute);
-  canvas.WriteCentred(1, Canvas::kColumns, Canvas::kRows, text, attribute);
+  const int row = canvas.lastRow();
+  canvas.Fill(1, row, Canvas::kColumns, row, ' ', attribute);
+  canvas.WriteCentred(1, Canvas::kColumns, row, text, attribute);
   canvas.Flush();
   ctx.keys.ReadKey();
   canvas.Restore(under);

@@ -61,7 +61,7 @@ void LinesBox(Context& ctx, int column, int row, const std::vector<std::string>&
 // wait (the key is consumed).
 bool WaitOrKey(Context& ctx, int milliseconds);
 
-// A one-line message on the bottom row after a beep, until a key is
+// A one-line message on the last row shown after a beep, until a key is
 // pressed (the key is consumed); the row is restored.
 void MessageLine(Context& ctx, std::string_view text, std::uint8_t attribute);
 

@@ -61,6 +61,13 @@ class TmuxSession {
          std::to_string(rows) + " \"" + inner + "\"");
   }
   std::string Capture() { return Tmux("capture-pane -p -t editor"); }
+  // Starts kaldcfg without a settings file and waits for its menu.
+  bool OpenMenu(int columns, int rows) {
+    Start(columns, rows);
+    if (!WaitFor("default values will be used")) return false;
+    Send("Space");
+    return WaitFor("Abort & Exit");
+  }
   void Send(const std::string& keys) { Tmux("send-keys -t editor " + keys); }
 
   // Waits (up to five seconds) until the pane shows text.
@@ -99,10 +106,7 @@ bool Usable() {
 TEST(KaldcfgTerminal, SavesTheDefaultsInAnEightyByTwentyFiveSession) {
   if (!Usable()) GTEST_SKIP() << "needs tmux and a built kaldcfg";
   TmuxSession session;
-  session.Start(80, 25);
-  ASSERT_TRUE(session.WaitFor("default values will be used")) << session.Capture();
-  session.Send("Space");
-  ASSERT_TRUE(session.WaitFor("Abort & Exit")) << session.Capture();
+  ASSERT_TRUE(session.OpenMenu(80, 25)) << session.Capture();
   const std::string screen = session.Capture();
   std::istringstream lines(screen);
   std::string first;
@@ -118,14 +122,49 @@ TEST(KaldcfgTerminal, SavesTheDefaultsInAnEightyByTwentyFiveSession) {
   EXPECT_EQ(ReadFile(session.dir() / "KALDORNS.INI"), editortest::SettingsFile());
 }
 
-TEST(KaldcfgTerminal, ASmallTerminalIsRefusedWithExitCodeOne) {
+// 80 x 24 is the default of most terminals and SSH sessions: row 25 holds
+// only the bottom bar's text, which is left out.
+TEST(KaldcfgTerminal, RunsAndSavesOnTwentyFourRows) {
+  if (!Usable()) GTEST_SKIP() << "needs tmux and a built kaldcfg";
+  TmuxSession session;
+  ASSERT_TRUE(session.OpenMenu(80, 24)) << session.Capture();
+  session.Send("End Up Enter");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(ReadFile(session.dir() / "KALDORNS.INI"), editortest::SettingsFile());
+}
+
+TEST(KaldcfgTerminal, ASmallTerminalIsRefusedInLinesThatFitIt) {
   if (!Usable()) GTEST_SKIP() << "needs tmux and a built kaldcfg";
   TmuxSession session;
   session.Start(70, 20);
   EXPECT_EQ(session.WaitForExit(), 1);
   const std::string err = ReadFile(session.dir() / "err");
-  EXPECT_NE(err.find("at least 80 columns and 25 rows"), std::string::npos) << err;
+  EXPECT_NE(err.find("at least 80 columns and 24 rows"), std::string::npos) << err;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 70u) << line;
   EXPECT_FALSE(fs::exists(session.dir() / "KALDORNS.INI"));
+}
+
+// Keys that arrive as, or after, an Esc must not leave the menu: an Alt
+// combination, a right click (terminals paste with it), and an arrow key
+// whose bytes come over a slow link 100 ms apart.
+TEST(KaldcfgTerminal, KeysThatStartWithEscStayInTheMenu) {
+  if (!Usable()) GTEST_SKIP() << "needs tmux and a built kaldcfg";
+  TmuxSession session;
+  ASSERT_TRUE(session.OpenMenu(80, 25)) << session.Capture();
+  session.Send("M-x");
+  session.Send("-H 1b 5b 4d 22 2a 2a");  // right button pressed at column 10, row 10
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  session.Send("Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  session.Send("-H 4f 42");  // the rest of Down (ESC O B)
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  session.Send("Enter");
+  EXPECT_TRUE(session.WaitFor("[PLANETARY SETTINGS]")) << session.Capture();
+  session.Send("Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  session.Send("End Enter");
+  EXPECT_EQ(session.WaitForExit(), 0);
 }
 
 TEST(KaldcfgTerminal, HelpAndVersionGoToStandardOutput) {

@@ -387,4 +387,42 @@ TEST(Form, MasksAndScrollsText) {
   EXPECT_EQ(scroll.rig.keys.shot(1).Text(5, 30, 34), "/srv/");
 }
 
+// A resize or Ctrl-L (kRepaint) paints every cell again, whatever the
+// terminal lost, and never reaches the program; the rows the terminal
+// shows then decide where one-line messages go.
+TEST(RepaintingKeys, PaintsTheScreenAgainAndTellsTheLastRow) {
+  tuitest::Rig rig;
+  rig.canvas.Fill(1, 1, 80, 25, tui::kShade, 0x13);
+  rig.canvas.Write(10, 5, "MENU", 0x1F);
+  rig.canvas.Flush();
+  rig.screen.MoveTo(1, 1);
+  rig.screen.Clear();  // the terminal lost its contents
+  int rows = 24;
+  tui::ScriptedKeys script{tui::kRepaint, 'a', tui::kRepaint, tui::kRepaint, 'b'};
+  tui::RepaintingKeys keys(script, rig.canvas, [&] { return rows; });
+  EXPECT_EQ(rig.canvas.lastRow(), 24);
+  EXPECT_EQ(keys.ReadKey(), 'a');
+  EXPECT_EQ(rig.Text(5, 10, 13), "MENU");
+  EXPECT_EQ(rig.screen.At(1, 25).ch, tui::kShade);
+  EXPECT_EQ(rig.screen.At(1, 25).attribute, 0x13);
+  rows = 25;
+  rig.screen.Clear();
+  EXPECT_TRUE(keys.KeyReady());
+  EXPECT_EQ(rig.Text(5, 10, 13), "MENU") << "also while only asking whether a key waits";
+  EXPECT_EQ(rig.canvas.lastRow(), 25);
+  EXPECT_EQ(keys.ReadKey(), 'b');
+  EXPECT_FALSE(keys.KeyReady());
+}
+
+TEST(MessageLine, GoesToTheLastRowShown) {
+  tuitest::Rig rig;
+  rig.canvas.SetLastRow(24);
+  rig.canvas.Write(1, 24, "under", 0x07);
+  rig.keys.Push({kShot, ' '});
+  tui::MessageLine(rig.ctx, "Invalid Value Entered - Press Any Key", 0x4F);
+  const std::string shown = rig.keys.shot(0).Text(24, 1, 80);
+  EXPECT_NE(shown.find("Invalid Value Entered - Press Any Key"), std::string::npos) << shown;
+  EXPECT_EQ(rig.Text(24, 1, 5), "under") << "the row comes back";
+}
+
 }  // namespace
