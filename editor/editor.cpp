@@ -1,7 +1,5 @@
 #include "editor/editor.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "config/ini_file.h"
@@ -9,6 +7,7 @@
 #include "console/text.h"
 #include "gamedb/tables.h"
 #include "io/run_lock.h"
+#include "io/temporary.h"
 #include "tui/menu.h"
 
 namespace kaldcfg {
@@ -362,9 +361,10 @@ bool Editor::ReplaceByRename(const std::string& content, bool exists) {
   io::FileHandle h = io::kNoFile;
   std::string temp;
   for (int n = 0;; ++n) {
-    // A name of this process's own, created only where no entry of that
-    // name exists (a planted link included).
-    temp = path_ + ".new" + std::to_string(::getpid()) + "-" + std::to_string(n) + "~";
+    // A fresh name of the shared temporary form (swept at the next start
+    // of a batch program if this one is stopped), created only where no
+    // entry of that name exists (a planted link included).
+    temp = io::TemporaryName(path_);
     const Result created = io_.CreateNew(temp, h);
     if (!Failed(created)) break;
     if (created != Result::kFileExists || n == 99) return false;
