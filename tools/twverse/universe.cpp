@@ -67,6 +67,9 @@ class Rng {
 constexpr std::int16_t kStartDay = 32573;
 constexpr int kMaxWarps = 6;
 constexpr int kFedSpace = 10;
+constexpr std::int16_t kTurnsPerDay = 250;
+
+constexpr std::size_t Index(int number) { return static_cast<std::size_t>(number); }
 
 const std::vector<std::string> kFirstNames{
     "Alan",  "Brenda", "Carl",   "Dana",  "Edgar", "Fiona", "Gus",   "Helga", "Ivan",  "Judy",
@@ -115,104 +118,122 @@ std::string TimeText(Rng& rng) {
 // The warp lists while they are built.
 class WarpGraph {
  public:
-  explicit WarpGraph(int sectors) : warps_(static_cast<std::size_t>(sectors) + 1) {}
-  int Count(int s) const { return static_cast<int>(warps_[Idx(s)].size()); }
-  bool Full(int s) const { return Count(s) >= kMaxWarps; }
-  bool Has(int a, int b) const {
-    const auto& w = warps_[Idx(a)];
-    return std::find(w.begin(), w.end(), b) != w.end();
+  explicit WarpGraph(int sectors) : warps_(Index(sectors) + 1) {}
+  int Count(int sector) const { return static_cast<int>(warps_[Index(sector)].size()); }
+  bool Full(int sector) const { return Count(sector) >= kMaxWarps; }
+  bool Has(int from, int to) const {
+    const auto& warps = warps_[Index(from)];
+    return std::find(warps.begin(), warps.end(), to) != warps.end();
   }
-  bool AddOneWay(int a, int b) {
-    if (a == b || Full(a) || Has(a, b)) return false;
-    warps_[Idx(a)].push_back(b);
+  bool AddOneWay(int from, int to) {
+    if (from == to || Full(from) || Has(from, to)) return false;
+    warps_[Index(from)].push_back(to);
     return true;
   }
   bool AddTwoWay(int a, int b) {
     if (a == b || Full(a) || Full(b) || Has(a, b) || Has(b, a)) return false;
-    warps_[Idx(a)].push_back(b);
-    warps_[Idx(b)].push_back(a);
+    warps_[Index(a)].push_back(b);
+    warps_[Index(b)].push_back(a);
     return true;
   }
-  const std::vector<int>& Of(int s) const { return warps_[Idx(s)]; }
-  std::vector<int>& Of(int s) { return warps_[Idx(s)]; }
+  const std::vector<int>& Of(int sector) const { return warps_[Index(sector)]; }
+  std::vector<int>& Of(int sector) { return warps_[Index(sector)]; }
 
  private:
-  static std::size_t Idx(int s) { return static_cast<std::size_t>(s); }
   std::vector<std::vector<int>> warps_;
 };
 
-// order: the outer sectors in the order they join the tree; its first three
-// are the exits from FedSpace and must not be dead ends.
-void BuildWarps(Rng& rng, int n, const std::vector<int>& order, const std::vector<bool>& deadEnd,
-                WarpGraph& g) {
-  // FedSpace: sector 1 reaches 2-7 directly; 8, 9 and 10 hang off the ring.
+// FedSpace: sector 1 reaches 2-7 directly; 8, 9 and 10 hang off the ring.
+void LinkFedSpace(WarpGraph& graph) {
   static constexpr int kFedLinks[][2] = {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7},
                                          {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 2},
                                          {2, 8}, {4, 9}, {6, 10}, {8, 9}, {9, 10}};
-  for (const auto& link : kFedLinks) g.AddTwoWay(link[0], link[1]);
+  for (const auto& link : kFedLinks) graph.AddTwoWay(link[0], link[1]);
+}
 
+// The outer sectors join a two-way tree in the given order: the first three
+// on FedSpace's exits, each later one on a drawn sector already placed that
+// has room for two more warps (half the time one of the 24 placed last),
+// else on the first placed one with room from a drawn start. Dead ends take
+// no branches.
+void GrowSpanningTree(Rng& rng, int sectorCount, const std::vector<int>& order, const std::vector<bool>& deadEnd,
+                      WarpGraph& graph) {
   static constexpr int kExits[] = {8, 10, 7};
   std::vector<int> placed;  // sectors that may take more tree branches
   for (std::size_t i = 0; i < order.size(); ++i) {
-    int s = order[i];
+    const int sector = order[i];
     int parent = 0;
     if (i < 3) {
       parent = kExits[i];
     } else {
       for (int tries = 0; tries < 16 && parent == 0; ++tries) {
-        int c;
+        int candidate;
         if (rng.Percent(50) && placed.size() > 24) {
-          c = placed[placed.size() - 1 - static_cast<std::size_t>(rng.Below(24))];
+          candidate = placed[placed.size() - 1 - static_cast<std::size_t>(rng.Below(24))];
         } else {
-          c = rng.Pick(placed);
+          candidate = rng.Pick(placed);
         }
-        if (g.Count(c) < kMaxWarps - 1) parent = c;
+        if (graph.Count(candidate) < kMaxWarps - 1) parent = candidate;
       }
       std::size_t start = static_cast<std::size_t>(rng.Below(static_cast<int>(placed.size())));
       for (std::size_t k = 0; parent == 0 && k < placed.size(); ++k) {
-        int c = placed[(start + k) % placed.size()];
-        if (!g.Full(c)) parent = c;
+        int candidate = placed[(start + k) % placed.size()];
+        if (!graph.Full(candidate)) parent = candidate;
       }
       if (parent == 0) {
         // Every candidate is full: only possible in tiny universes; hang the
         // sector off any outer sector with room.
-        for (int c = kFedSpace + 1; c <= n && parent == 0; ++c)
-          if (c != s && !g.Full(c) && g.Count(c) > 0 && !deadEnd[static_cast<std::size_t>(c)]) parent = c;
+        for (int candidate = kFedSpace + 1; candidate <= sectorCount && parent == 0; ++candidate)
+          if (candidate != sector && !graph.Full(candidate) && graph.Count(candidate) > 0 && !deadEnd[Index(candidate)])
+            parent = candidate;
       }
     }
-    g.AddTwoWay(s, parent);
-    if (!deadEnd[static_cast<std::size_t>(s)]) placed.push_back(s);
+    graph.AddTwoWay(sector, parent);
+    if (!deadEnd[Index(sector)]) placed.push_back(sector);
   }
+}
 
-  auto randomOuter = [&]() { return rng.Range(kFedSpace + 1, n); };
-  auto usable = [&](int s) { return !deadEnd[static_cast<std::size_t>(s)]; };
-  // Extra two-way warps, mostly to a sector a few warps away, so the space
-  // has local loops as well as long jumps.
-  auto link = [&](int a) {
-    int b = a;
+// Warps beside the tree's: a second one for every leaf not meant as a dead
+// end, extra two-way warps for 30% of the outer sectors, mostly to a sector a
+// few warps away (so the space has local loops as well as long jumps), and
+// one-way warps for 8%.
+void AddCrossWarps(Rng& rng, int sectorCount, const std::vector<int>& order, const std::vector<bool>& deadEnd,
+                   WarpGraph& graph) {
+  auto randomOuter = [&]() { return rng.Range(kFedSpace + 1, sectorCount); };
+  auto usable = [&](int sector) { return !deadEnd[Index(sector)]; };
+  auto link = [&](int from) {
+    int to = from;
     if (rng.Percent(60)) {
-      for (int step = rng.Range(2, 3); step > 0; --step) b = rng.Pick(g.Of(b));
+      for (int step = rng.Range(2, 3); step > 0; --step) to = rng.Pick(graph.Of(to));
     } else {
-      b = randomOuter();
+      to = randomOuter();
     }
-    return b > kFedSpace && usable(b) && g.AddTwoWay(a, b);
+    return to > kFedSpace && usable(to) && graph.AddTwoWay(from, to);
   };
-  // The tree's leaves that are not meant as dead ends get a second warp.
-  for (int s : order) {
-    if (!usable(s)) continue;
-    for (int tries = 0; tries < 8 && g.Count(s) < 2; ++tries) link(s);
+  for (int sector : order) {
+    if (!usable(sector)) continue;
+    for (int tries = 0; tries < 8 && graph.Count(sector) < 2; ++tries) link(sector);
   }
-  int twoWay = (n - kFedSpace) * 30 / 100;
+  int twoWay = (sectorCount - kFedSpace) * 30 / 100;
   for (int k = 0; k < twoWay; ++k) {
-    int a = randomOuter();
-    if (usable(a)) link(a);
+    int from = randomOuter();
+    if (usable(from)) link(from);
   }
-  int oneWay = (n - kFedSpace) * 8 / 100;
+  int oneWay = (sectorCount - kFedSpace) * 8 / 100;
   for (int k = 0; k < oneWay; ++k) {
-    int a = randomOuter(), b = randomOuter();
-    if (usable(a) && usable(b)) g.AddOneWay(a, b);
+    int from = randomOuter(), to = randomOuter();
+    if (usable(from) && usable(to)) graph.AddOneWay(from, to);
   }
-  for (int s = 1; s <= n; ++s) std::sort(g.Of(s).begin(), g.Of(s).end());
+}
+
+// order: the outer sectors in the order they join the tree; its first three
+// are the exits from FedSpace and must not be dead ends.
+void BuildWarps(Rng& rng, int sectorCount, const std::vector<int>& order, const std::vector<bool>& deadEnd,
+                WarpGraph& graph) {
+  LinkFedSpace(graph);
+  GrowSpanningTree(rng, sectorCount, order, deadEnd, graph);
+  AddCrossWarps(rng, sectorCount, order, deadEnd, graph);
+  for (int sector = 1; sector <= sectorCount; ++sector) std::sort(graph.Of(sector).begin(), graph.Of(sector).end());
 }
 
 struct Nebula {
@@ -221,18 +242,19 @@ struct Nebula {
   std::vector<int> sectors;
 };
 
-std::vector<Nebula> GrowNebulae(Rng& rng, int n, const WarpGraph& g,
-                                const std::vector<bool>& special,
+// Nebulae in drawn names until 35% of the outer sectors are in one, each
+// grown from a drawn seed sector along the warps; the odd ones (the second,
+// the fourth, ...) are settled. nebulaOf gets 1 + the nebula's index.
+std::vector<Nebula> GrowNebulae(Rng& rng, int sectorCount, const WarpGraph& graph, const std::vector<bool>& special,
                                 std::vector<int>& nebulaOf) {
   std::vector<int> names;
   for (int i = 1; i <= gamedb::kNebulaCount; ++i) names.push_back(i);
   rng.Shuffle(names);
-  const int outer = n - kFedSpace;
+  const int outer = sectorCount - kFedSpace;
   const int target = outer * 35 / 100;
-  const int maxSize = std::clamp(n / 16, 3, 72);
-  auto eligible = [&](int s) {
-    return s > kFedSpace && !special[static_cast<std::size_t>(s)] &&
-           nebulaOf[static_cast<std::size_t>(s)] == 0;
+  const int maxSize = std::clamp(sectorCount / 16, 3, 72);
+  auto eligible = [&](int sector) {
+    return sector > kFedSpace && !special[Index(sector)] && nebulaOf[Index(sector)] == 0;
   };
   std::vector<Nebula> nebulae;
   int covered = 0, failures = 0;
@@ -248,8 +270,8 @@ std::vector<Nebula> GrowNebulae(Rng& rng, int n, const WarpGraph& g,
     size = std::min(size, target - covered + 3);
     int seed = 0;
     for (int tries = 0; tries < 40 && seed == 0; ++tries) {
-      int s = rng.Range(kFedSpace + 1, n);
-      if (eligible(s)) seed = s;
+      int drawn = rng.Range(kFedSpace + 1, sectorCount);
+      if (eligible(drawn)) seed = drawn;
     }
     if (seed == 0) {
       ++failures;
@@ -259,14 +281,14 @@ std::vector<Nebula> GrowNebulae(Rng& rng, int n, const WarpGraph& g,
     std::vector<int> frontier{seed};
     while (!frontier.empty() && static_cast<int>(nebula.sectors.size()) < size) {
       std::size_t k = static_cast<std::size_t>(rng.Below(static_cast<int>(frontier.size())));
-      int s = frontier[k];
+      const int sector = frontier[k];
       frontier[k] = frontier.back();
       frontier.pop_back();
-      if (!eligible(s)) continue;
-      nebulaOf[static_cast<std::size_t>(s)] = static_cast<int>(nebulae.size()) + 1;
-      nebula.sectors.push_back(s);
-      for (int t : g.Of(s))
-        if (eligible(t)) frontier.push_back(t);
+      if (!eligible(sector)) continue;
+      nebulaOf[Index(sector)] = static_cast<int>(nebulae.size()) + 1;
+      nebula.sectors.push_back(sector);
+      for (int neighbour : graph.Of(sector))
+        if (eligible(neighbour)) frontier.push_back(neighbour);
     }
     covered += static_cast<int>(nebula.sectors.size());
     nebulae.push_back(std::move(nebula));
@@ -303,12 +325,12 @@ std::string Numbered(Rng& rng, const std::vector<std::string>& names) {
   return name;
 }
 
-// k record numbers out of 1..count, ascending.
-std::vector<int> PickRecords(Rng& rng, int count, int k) {
+// wanted record numbers out of 1..count, ascending.
+std::vector<int> PickRecords(Rng& rng, int count, int wanted) {
   std::vector<int> all;
   for (int i = 1; i <= count; ++i) all.push_back(i);
   rng.Shuffle(all);
-  all.resize(static_cast<std::size_t>(std::max(0, std::min(k, count))));
+  all.resize(static_cast<std::size_t>(std::max(0, std::min(wanted, count))));
   std::sort(all.begin(), all.end());
   return all;
 }
@@ -318,348 +340,428 @@ int InUse(int records, int minFree, int freePercent) {
   return std::max(0, records - free);
 }
 
-std::int16_t CorpCode(int corp) { return gamedb::CorpOwnerCode(corp); }
-
 void OutfitShip(Ship& ship, int shipClass, Rng& rng) {
-  const gamedb::ShipClass& c = *gamedb::FindShipClass(shipClass);
+  const gamedb::ShipClass& row = *gamedb::FindShipClass(shipClass);
   ship.Set(Ship::inUse, 1);
-  ship.Set(Ship::shields, c.shields);
-  ship.Set(Ship::fighters, c.fighters);
+  ship.Set(Ship::shields, row.shields);
+  ship.Set(Ship::fighters, row.fighters);
   int cargo[3] = {0, 0, 0};
-  int loaded = rng.Below(c.holds + 1);
+  int loaded = rng.Below(row.holds + 1);
   for (int k = 0; k < loaded; ++k) ++cargo[rng.Below(3)];
-  ship.Set(Ship::holds, c.holds);
-  ship.Set(Ship::emptyHolds, static_cast<std::uint8_t>(c.holds - loaded));
+  ship.Set(Ship::holds, row.holds);
+  ship.Set(Ship::emptyHolds, static_cast<std::uint8_t>(row.holds - loaded));
   for (int k = 0; k < 3; ++k) ship.Set(Ship::cargo, k, static_cast<std::uint8_t>(cargo[k]));
   ship.Set(Ship::shipClass, static_cast<std::uint8_t>(shipClass));
   ship.Set(Ship::byte113, 6);
-  ship.Set(Ship::flag114, c.flag114 ? 1 : 0);
+  ship.Set(Ship::flag114, row.flag114 ? 1 : 0);
   ship.Set(Ship::byte115, 5);
-  ship.Set(Ship::scannerType, c.holographic ? 2 : 1);
-  ship.Set(Ship::count118, c.count118);
-  ship.Set(Ship::shipArmids, c.mines);
-  ship.Set(Ship::shipLimpets, c.mines);
+  ship.Set(Ship::scannerType, row.holographic ? 2 : 1);
+  ship.Set(Ship::count118, row.count118);
+  ship.Set(Ship::shipArmids, row.mines);
+  ship.Set(Ship::shipLimpets, row.mines);
   ship.Set(Ship::kills, static_cast<std::uint16_t>(rng.Percent(30) ? rng.Range(1, 20) : 0));
-  ship.Set(Ship::word129, c.word129);
-  ship.Set(Ship::photonMissiles, c.photonMissiles);
+  ship.Set(Ship::word129, row.word129);
+  ship.Set(Ship::photonMissiles, row.photonMissiles);
   ship.Set(Ship::byte132, 5);
   ship.Set(Ship::corbomite, static_cast<std::uint16_t>(rng.Percent(20) ? rng.Range(1, 50) : 0));
   ship.Set(Ship::mineDisruptors, static_cast<std::uint16_t>(rng.Below(6)));
   ship.Set(Ship::byte139, 1);
-  ship.Set(Ship::flag140, c.flag140 ? 1 : 0);
+  ship.Set(Ship::flag140, row.flag140 ? 1 : 0);
   ship.Set(Ship::interdictorShip, shipClass == 16 ? 1 : 0);
 }
 
-}  // namespace
+// Makes one universe. Every step draws from the one generator, so the order
+// of the steps in Make() and the order of the draws inside each step decide
+// the universe a seed gives: moving a step or a draw changes the bytes of
+// every universe made after it.
+class UniverseMaker {
+ public:
+  explicit UniverseMaker(const MakeOptions& options)
+      : options_(options),
+        rng_(options.seed),
+        sectorCount_(options.sectors),
+        portCount_(options.ports < 0 ? options.sectors / 2 : options.ports),
+        special_(Index(sectorCount_) + 1, false),
+        deadEnd_(Index(sectorCount_) + 1, false),
+        graph_(sectorCount_),
+        nebulaOf_(Index(sectorCount_) + 1, 0),
+        playerName_(Index(options.users) + 1),
+        corpOf_(Index(options.users) + 1, 0) {}
 
-std::string CheckOptions(const MakeOptions& o) {
-  if (o.sectors > kMaxSectors)
-    return "--sectors " + std::to_string(o.sectors) + " is above " + std::to_string(kMaxSectors) +
-           ", the most the game's sector maps hold";
-  if (o.sectors < kMinSectors)
-    return "--sectors must be at least " + std::to_string(kMinSectors);
-  if (o.users < 0 || o.users > 10000) return "--users must be from 0 to 10000";
-  if (o.ships < 0 || o.ships > 32767) return "--ships must be from 0 to 32767";
-  if (o.planets < 0 || o.planets > 32767) return "--planets must be from 0 to 32767";
-  if (o.ports < -1 || o.ports > o.sectors - 1)
-    return "--ports must be from 0 to " + std::to_string(o.sectors - 1) +
-           " (one port a sector, none in sector 1 counted out)";
-  return {};
-}
-
-Universe MakeUniverse(const MakeOptions& o) {
-  std::string problem = CheckOptions(o);
-  if (!problem.empty()) throw std::invalid_argument(problem);
-  Rng rng(o.seed);
-  const int n = o.sectors;
-  const int portCount = o.ports < 0 ? n / 2 : o.ports;
-  Universe u;
-
-  // --- configuration -------------------------------------------------------
-  GameConfig& cfg = u.config;
-  const std::int16_t currentDay = static_cast<std::int16_t>(kStartDay + rng.Range(20, 60));
-  const std::int16_t turnsPerDay = 250;
-  cfg.Set(GameConfig::startDay, kStartDay);
-  cfg.Set(GameConfig::currentDay, currentDay);
-  cfg.Set(GameConfig::sectorCount, static_cast<std::uint16_t>(n));
-  cfg.Set(GameConfig::userCount, static_cast<std::int16_t>(o.users));
-  cfg.Set(GameConfig::shipCount, static_cast<std::int16_t>(o.ships));
-  cfg.Set(GameConfig::portCount, static_cast<std::int16_t>(portCount));
-  cfg.Set(GameConfig::planetCount, static_cast<std::int16_t>(o.planets));
-  cfg.Set(GameConfig::turnsPerDay, turnsPerDay);
-  cfg.Set(GameConfig::maxPlanetsPerSector, 5);
-  cfg.Set(GameConfig::maxCorpMembers, 5);
-  cfg.Set(GameConfig::deathDelay, static_cast<std::int16_t>(rng.Range(1, 3)));
-
-  // --- special ports and dead ends, then the warps -------------------------
-  std::vector<bool> special(static_cast<std::size_t>(n) + 1, false);
-  std::vector<int> specialSectors;
-  while (specialSectors.size() < 3) {
-    int s = rng.Range(kFedSpace + 1, n);
-    if (special[static_cast<std::size_t>(s)]) continue;
-    special[static_cast<std::size_t>(s)] = true;
-    specialSectors.push_back(s);
+  Universe Make() {
+    Configure();
+    ChooseSpecialPortSectors();
+    LayWarps();
+    nebulae_ = GrowNebulae(rng_, sectorCount_, graph_, special_, nebulaOf_);
+    WriteSectors();
+    PlacePorts();
+    CreatePlayers();
+    FoundCorporations();
+    LaunchShips();
+    SettlePlanets();
+    DefendSectors();
+    WriteMessages();
+    WriteJournal();
+    return std::move(universe_);
   }
-  for (int k = 0; k < 3; ++k)
-    cfg.Set(GameConfig::specialPortSectors, k, static_cast<std::int16_t>(specialSectors[static_cast<std::size_t>(k)]));
 
-  std::vector<bool> deadEnd(static_cast<std::size_t>(n) + 1, false);
-  WarpGraph graph(n);
-  {
+ private:
+  void Configure() {
+    GameConfig& config = universe_.config;
+    currentDay_ = static_cast<std::int16_t>(kStartDay + rng_.Range(20, 60));
+    config.Set(GameConfig::startDay, kStartDay);
+    config.Set(GameConfig::currentDay, currentDay_);
+    config.Set(GameConfig::sectorCount, static_cast<std::uint16_t>(sectorCount_));
+    config.Set(GameConfig::userCount, static_cast<std::int16_t>(options_.users));
+    config.Set(GameConfig::shipCount, static_cast<std::int16_t>(options_.ships));
+    config.Set(GameConfig::portCount, static_cast<std::int16_t>(portCount_));
+    config.Set(GameConfig::planetCount, static_cast<std::int16_t>(options_.planets));
+    config.Set(GameConfig::turnsPerDay, kTurnsPerDay);
+    config.Set(GameConfig::maxPlanetsPerSector, 5);
+    config.Set(GameConfig::maxCorpMembers, 5);
+    config.Set(GameConfig::deathDelay, static_cast<std::int16_t>(rng_.Range(1, 3)));
+  }
+
+  // Three different outer sectors for the special ports.
+  void ChooseSpecialPortSectors() {
+    while (specialSectors_.size() < 3) {
+      int sector = rng_.Range(kFedSpace + 1, sectorCount_);
+      if (special_[Index(sector)]) continue;
+      special_[Index(sector)] = true;
+      specialSectors_.push_back(sector);
+    }
+    for (int k = 0; k < 3; ++k)
+      universe_.config.Set(GameConfig::specialPortSectors, k, static_cast<std::int16_t>(specialSectors_[Index(k)]));
+  }
+
+  // The outer sectors join the tree in a drawn order. A few of them become
+  // dead ends, never one of the first three (the exits from FedSpace) and
+  // never a special port's sector.
+  void LayWarps() {
     std::vector<int> order;
-    for (int s = kFedSpace + 1; s <= n; ++s) order.push_back(s);
-    rng.Shuffle(order);
+    for (int sector = kFedSpace + 1; sector <= sectorCount_; ++sector) order.push_back(sector);
+    rng_.Shuffle(order);
     for (std::size_t i = 3; i < order.size(); ++i)
-      if (!special[static_cast<std::size_t>(order[i])] && rng.Percent(6))
-        deadEnd[static_cast<std::size_t>(order[i])] = true;
-    BuildWarps(rng, n, order, deadEnd, graph);
+      if (!special_[Index(order[i])] && rng_.Percent(6)) deadEnd_[Index(order[i])] = true;
+    BuildWarps(rng_, sectorCount_, order, deadEnd_, graph_);
   }
 
-  std::vector<int> nebulaOf(static_cast<std::size_t>(n) + 1, 0);
-  std::vector<Nebula> nebulae = GrowNebulae(rng, n, graph, special, nebulaOf);
-
-  u.sectors.resize(static_cast<std::size_t>(n) + 1);
-  for (int s = 1; s <= n; ++s) {
-    Sector& sec = u.sectors[static_cast<std::size_t>(s)];
-    const std::vector<int>& w = graph.Of(s);
-    for (std::size_t k = 0; k < w.size(); ++k)
-      sec.Set(Sector::warps, static_cast<int>(k), static_cast<std::int16_t>(w[k]));
-    int neb = nebulaOf[static_cast<std::size_t>(s)];
-    if (neb > 0)
-      sec.Set(Sector::regionName, gamedb::NebulaName(nebulae[static_cast<std::size_t>(neb - 1)].number));
+  // The warps and the nebula names go into the sector records; nothing drawn.
+  void WriteSectors() {
+    universe_.sectors.resize(Index(sectorCount_) + 1);
+    for (int sector = 1; sector <= sectorCount_; ++sector) {
+      Sector& record = universe_.sectors[Index(sector)];
+      const std::vector<int>& warps = graph_.Of(sector);
+      for (std::size_t k = 0; k < warps.size(); ++k)
+        record.Set(Sector::warps, static_cast<int>(k), static_cast<std::int16_t>(warps[k]));
+      const int nebula = nebulaOf_[Index(sector)];
+      if (nebula > 0) record.Set(Sector::regionName, gamedb::NebulaName(nebulae_[Index(nebula - 1)].number));
+    }
   }
 
-  // --- ports: the special sectors first, then sectors at random ------------
-  u.ports.resize(static_cast<std::size_t>(portCount) + 1);
-  {
-    std::vector<int> where = specialSectors;
+  // Ports go to the special sectors first, then to sectors in a drawn order
+  // (sector 1 never has one).
+  void PlacePorts() {
+    universe_.ports.resize(Index(portCount_) + 1);
+    std::vector<int> where = specialSectors_;
     std::vector<int> rest;
-    for (int s = 2; s <= n; ++s)
-      if (!special[static_cast<std::size_t>(s)]) rest.push_back(s);
-    rng.Shuffle(rest);
+    for (int sector = 2; sector <= sectorCount_; ++sector)
+      if (!special_[Index(sector)]) rest.push_back(sector);
+    rng_.Shuffle(rest);
     where.insert(where.end(), rest.begin(), rest.end());
     NameMaker portNames(kPortFirst, kPortSecond, " ");
-    for (int p = 1; p <= portCount; ++p) {
-      Port& port = u.ports[static_cast<std::size_t>(p)];
-      port.Set(Port::portName, portNames.Make(rng));
+    for (int portNumber = 1; portNumber <= portCount_; ++portNumber) {
+      Port& port = universe_.ports[Index(portNumber)];
+      port.Set(Port::portName, portNames.Make(rng_));
       port.Set(Port::portActive, 1);
-      u.sectors[static_cast<std::size_t>(where[static_cast<std::size_t>(p - 1)])].Set(
-          Sector::portNumber, static_cast<std::int16_t>(p));
+      universe_.sectors[Index(where[Index(portNumber - 1)])].Set(Sector::portNumber,
+                                                                 static_cast<std::int16_t>(portNumber));
     }
   }
 
-  // --- players -------------------------------------------------------------
-  u.users.resize(static_cast<std::size_t>(o.users) + 1);
-  for (int r = 1; r <= o.users; ++r) u.users[static_cast<std::size_t>(r)].Set(User::lastOn, kStartDay);
-  std::vector<int> players = PickRecords(rng, o.users, InUse(o.users, 10, 60));
-  NameMaker realNames(kFirstNames, kLastNames, " ");
-  NameMaker aliases(kAliasFirst, kAliasSecond, "");
-  std::vector<std::string> playerName(static_cast<std::size_t>(o.users) + 1);
-  for (int p : players) {
-    User& user = u.users[static_cast<std::size_t>(p)];
-    playerName[static_cast<std::size_t>(p)] = realNames.Make(rng);
-    user.Set(User::name, playerName[static_cast<std::size_t>(p)]);
-    user.Set(User::secondName, aliases.Make(rng));
-    int sector = rng.Percent(30) ? rng.Range(1, kFedSpace) : rng.Range(kFedSpace + 1, n);
-    user.Set(User::sector, static_cast<std::int16_t>(sector));
-    user.Set(User::sector1408, static_cast<std::int16_t>(sector));
-    user.Set(User::lastOn, static_cast<std::int16_t>(currentDay - rng.Below(7)));
-    user.Set(User::turns, static_cast<std::int16_t>(rng.Below(turnsPerDay + 1)));
-    user.Set(User::deaths, static_cast<std::uint8_t>(rng.Below(4)));
-    user.Set(User::inUse, 1);
-    user.Set(User::alignment, rng.Range(-500, 1500));
-    user.Set(User::experience, rng.Below(5000));
-    // The player has at least seen where he is.
-    auto bytes = user.Get(User::exploredSectors);
-    bytes[static_cast<std::size_t>((sector - 1) / 8)] |= static_cast<std::uint8_t>(0x80 >> ((sector - 1) % 8));
+  void CreatePlayers() {
+    const int userRecords = options_.users;
+    universe_.users.resize(Index(userRecords) + 1);
+    for (int record = 1; record <= userRecords; ++record) universe_.users[Index(record)].Set(User::lastOn, kStartDay);
+    players_ = PickRecords(rng_, userRecords, InUse(userRecords, 10, 60));
+    NameMaker realNames(kFirstNames, kLastNames, " ");
+    NameMaker aliases(kAliasFirst, kAliasSecond, "");
+    for (int player : players_) {
+      User& user = universe_.users[Index(player)];
+      playerName_[Index(player)] = realNames.Make(rng_);
+      user.Set(User::name, playerName_[Index(player)]);
+      user.Set(User::secondName, aliases.Make(rng_));
+      int sector = rng_.Percent(30) ? rng_.Range(1, kFedSpace) : rng_.Range(kFedSpace + 1, sectorCount_);
+      user.Set(User::sector, static_cast<std::int16_t>(sector));
+      user.Set(User::sector1408, static_cast<std::int16_t>(sector));
+      user.Set(User::lastOn, static_cast<std::int16_t>(currentDay_ - rng_.Below(7)));
+      user.Set(User::turns, static_cast<std::int16_t>(rng_.Below(kTurnsPerDay + 1)));
+      user.Set(User::deaths, static_cast<std::uint8_t>(rng_.Below(4)));
+      user.Set(User::inUse, 1);
+      user.Set(User::alignment, rng_.Range(-500, 1500));
+      user.Set(User::experience, rng_.Below(5000));
+      // The player has at least seen where he is.
+      auto explored = user.Get(User::exploredSectors);
+      explored[Index((sector - 1) / 8)] |= static_cast<std::uint8_t>(0x80 >> ((sector - 1) % 8));
+    }
   }
 
-  // --- corporations --------------------------------------------------------
-  u.corps.resize(kCorpRecords + 1);
-  for (int c = 1; c <= kCorpRecords; ++c)
-    u.corps[static_cast<std::size_t>(c)].Set(Corp::foundedOn, "        ");
-  std::vector<int> corpOf(static_cast<std::size_t>(o.users) + 1, 0);
-  {
-    int corpCount = std::min<int>(10, static_cast<int>(players.size()) / 3);
-    std::vector<int> corpRecords = PickRecords(rng, kCorpRecords, corpCount);
-    std::vector<int> free = players;
-    rng.Shuffle(free);
+  // Up to ten corporations of two to five players each, in drawn records.
+  void FoundCorporations() {
+    universe_.corps.resize(kCorpRecords + 1);
+    for (int record = 1; record <= kCorpRecords; ++record)
+      universe_.corps[Index(record)].Set(Corp::foundedOn, "        ");
+    int corpCount = std::min<int>(10, static_cast<int>(players_.size()) / 3);
+    std::vector<int> corpRecords = PickRecords(rng_, kCorpRecords, corpCount);
+    std::vector<int> unattached = players_;
+    rng_.Shuffle(unattached);
     std::size_t next = 0;
     std::vector<std::string> names = kCorpNames;
-    rng.Shuffle(names);
+    rng_.Shuffle(names);
     for (std::size_t i = 0; i < corpRecords.size(); ++i) {
-      int c = corpRecords[i];
-      int members = rng.Range(2, 5);
-      if (next + static_cast<std::size_t>(members) > free.size()) break;
-      Corp& corp = u.corps[static_cast<std::size_t>(c)];
+      const int corpNumber = corpRecords[i];
+      int members = rng_.Range(2, 5);
+      if (next + static_cast<std::size_t>(members) > unattached.size()) break;
+      Corp& corp = universe_.corps[Index(corpNumber)];
       corp.Set(Corp::corpName, names[i % names.size()]);
-      corp.Set(Corp::founderName, playerName[static_cast<std::size_t>(free[next])]);
-      corp.Set(Corp::foundedOn, console::MakeDateText(static_cast<std::int16_t>(currentDay - rng.Below(20))));
+      corp.Set(Corp::founderName, playerName_[Index(unattached[next])]);
+      corp.Set(Corp::foundedOn, console::MakeDateText(static_cast<std::int16_t>(currentDay_ - rng_.Below(20))));
       std::string password;
-      for (int k = rng.Range(4, 6); k > 0; --k) password += static_cast<char>('A' + rng.Below(26));
+      for (int k = rng_.Range(4, 6); k > 0; --k) password += static_cast<char>('A' + rng_.Below(26));
       corp.Set(Corp::corpPassword, password);
       for (int m = 0; m < members; ++m) {
-        int p = free[next++];
-        corpOf[static_cast<std::size_t>(p)] = c;
-        u.users[static_cast<std::size_t>(p)].Set(User::corpNumber, static_cast<std::uint8_t>(c));
+        const int player = unattached[next++];
+        corpOf_[Index(player)] = corpNumber;
+        universe_.users[Index(player)].Set(User::corpNumber, static_cast<std::uint8_t>(corpNumber));
       }
     }
   }
-  auto ownerOf = [&](int player, int corpPercent) -> std::int16_t {
-    int c = corpOf[static_cast<std::size_t>(player)];
-    if (c != 0 && rng.Percent(corpPercent)) return CorpCode(c);
+
+  // The owner code of something the player owns: the player, or in
+  // corpPercent cases of a hundred his corporation, when he has one (a
+  // draw only then).
+  std::int16_t OwnerOf(int player, int corpPercent) {
+    const int corpNumber = corpOf_[Index(player)];
+    if (corpNumber != 0 && rng_.Percent(corpPercent)) return gamedb::CorpOwnerCode(corpNumber);
     return static_cast<std::int16_t>(player);
-  };
+  }
 
-  // --- ships: one for each player, the rest parked -------------------------
-  u.ships.resize(static_cast<std::size_t>(o.ships) + 1);
-  {
-    std::vector<int> records = PickRecords(rng, o.ships, InUse(o.ships, 30, 40));
-    rng.Shuffle(records);
+  // Ships in drawn records: the first ones are the players' own (each at
+  // its pilot's sector), the rest parked outside FedSpace.
+  void LaunchShips() {
+    universe_.ships.resize(Index(options_.ships) + 1);
+    std::vector<int> records = PickRecords(rng_, options_.ships, InUse(options_.ships, 30, 40));
+    rng_.Shuffle(records);
     for (std::size_t i = 0; i < records.size(); ++i) {
-      int r = records[i];
-      Ship& ship = u.ships[static_cast<std::size_t>(r)];
-      int shipClass = rng.Percent(5) ? 0 : rng.Range(1, gamedb::kShipClassCount - 1);
-      OutfitShip(ship, shipClass, rng);
-      ship.Set(Ship::name, Numbered(rng, kShipNames));
-      ship.Set(Ship::builtOn, console::MakeDateText(static_cast<std::int16_t>(currentDay - rng.Below(30))) +
-                                  " " + TimeText(rng));
-      if (i < players.size()) {
-        int p = players[i];
-        User& user = u.users[static_cast<std::size_t>(p)];
-        ship.Set(Ship::sector, user.Get(User::sector));
-        ship.Set(Ship::owner, static_cast<std::int16_t>(p));
-        user.Set(User::shipNumber, static_cast<std::int16_t>(r));
-      } else if (!players.empty()) {
-        ship.Set(Ship::sector, static_cast<std::int16_t>(rng.Range(kFedSpace + 1, n)));
-        ship.Set(Ship::owner, ownerOf(rng.Pick(players), 40));
-        ship.Set(Ship::cloaked, rng.Percent(20) ? 1 : 0);
+      const int record = records[i];
+      Ship& ship = universe_.ships[Index(record)];
+      int shipClass = rng_.Percent(5) ? 0 : rng_.Range(1, gamedb::kShipClassCount - 1);
+      OutfitShip(ship, shipClass, rng_);
+      ship.Set(Ship::name, Numbered(rng_, kShipNames));
+      ship.Set(Ship::builtOn,
+               console::MakeDateText(static_cast<std::int16_t>(currentDay_ - rng_.Below(30))) + " " + TimeText(rng_));
+      if (i < players_.size()) {
+        BoardShip(players_[i], record, ship);
       } else {
-        ship.Set(Ship::sector, static_cast<std::int16_t>(rng.Range(kFedSpace + 1, n)));
+        ParkShip(ship);
       }
     }
   }
 
-  // --- planets: outside FedSpace, the special sectors and the wild nebulae --
-  u.planets.resize(static_cast<std::size_t>(o.planets) + 1);
-  if (!players.empty()) {
-    std::vector<int> records = PickRecords(rng, o.planets, InUse(o.planets, 30, 40));
-    std::vector<int> count(static_cast<std::size_t>(n) + 1, 0);
-    auto allowed = [&](int s) {
-      int neb = nebulaOf[static_cast<std::size_t>(s)];
-      return s > kFedSpace && !special[static_cast<std::size_t>(s)] &&
-             (neb == 0 || nebulae[static_cast<std::size_t>(neb - 1)].settled) &&
-             count[static_cast<std::size_t>(s)] < 5;
-    };
-    std::vector<int> homes(static_cast<std::size_t>(o.users) + 1, 0);
-    for (int r : records) {
-      int p = rng.Pick(players);
-      int sector = homes[static_cast<std::size_t>(p)];
-      if (sector == 0 || !allowed(sector) || rng.Percent(50)) {
-        sector = 0;
-        for (int tries = 0; tries < 200 && sector == 0; ++tries) {
-          int s = rng.Range(kFedSpace + 1, n);
-          if (allowed(s)) sector = s;
-        }
+  void BoardShip(int player, int record, Ship& ship) {
+    User& user = universe_.users[Index(player)];
+    ship.Set(Ship::sector, user.Get(User::sector));
+    ship.Set(Ship::owner, static_cast<std::int16_t>(player));
+    user.Set(User::shipNumber, static_cast<std::int16_t>(record));
+  }
+
+  // A ship nobody flies: owned by a drawn player (or his corporation), now
+  // and then cloaked; with no players at all, owned by nobody.
+  void ParkShip(Ship& ship) {
+    ship.Set(Ship::sector, static_cast<std::int16_t>(rng_.Range(kFedSpace + 1, sectorCount_)));
+    if (players_.empty()) return;
+    ship.Set(Ship::owner, OwnerOf(rng_.Pick(players_), 40));
+    ship.Set(Ship::cloaked, rng_.Percent(20) ? 1 : 0);
+  }
+
+  // A planet may go outside FedSpace, the special sectors and the wild
+  // nebulae, up to five in a sector.
+  bool MayHoldPlanet(int sector, const std::vector<int>& planetsIn) const {
+    const int nebula = nebulaOf_[Index(sector)];
+    return sector > kFedSpace && !special_[Index(sector)] && (nebula == 0 || nebulae_[Index(nebula - 1)].settled) &&
+           planetsIn[Index(sector)] < 5;
+  }
+
+  // Half the time a player's planet joins his last one, if that sector has
+  // room; else a drawn sector with room. 0 when 200 draws found none.
+  int PlanetSector(int lastHome, const std::vector<int>& planetsIn) {
+    int sector = lastHome;
+    if (sector == 0 || !MayHoldPlanet(sector, planetsIn) || rng_.Percent(50)) {
+      sector = 0;
+      for (int tries = 0; tries < 200 && sector == 0; ++tries) {
+        int drawn = rng_.Range(kFedSpace + 1, sectorCount_);
+        if (MayHoldPlanet(drawn, planetsIn)) sector = drawn;
       }
+    }
+    return sector;
+  }
+
+  // Planets in drawn records, each made by a drawn player; none without players.
+  void SettlePlanets() {
+    universe_.planets.resize(Index(options_.planets) + 1);
+    if (players_.empty()) return;
+    std::vector<int> records = PickRecords(rng_, options_.planets, InUse(options_.planets, 30, 40));
+    std::vector<int> planetsIn(Index(sectorCount_) + 1, 0);
+    std::vector<int> lastHome(Index(options_.users) + 1, 0);
+    for (int record : records) {
+      const int player = rng_.Pick(players_);
+      const int sector = PlanetSector(lastHome[Index(player)], planetsIn);
       if (sector == 0) break;  // no room left: the rest stay free
-      homes[static_cast<std::size_t>(p)] = sector;
-      ++count[static_cast<std::size_t>(sector)];
-      Planet& planet = u.planets[static_cast<std::size_t>(r)];
-      int level = rng.Percent(50) ? 0 : rng.Range(1, 5);
-      std::int16_t created = static_cast<std::int16_t>(std::max<int>(kStartDay, currentDay - rng.Below(60)));
-      planet.Set(Planet::name, Numbered(rng, kPlanetNames));
-      planet.Set(Planet::creatorName, playerName[static_cast<std::size_t>(p)]);
-      planet.Set(Planet::createdDay, created);
-      planet.Set(Planet::day86, created);
-      for (int k = 0; k < 3; ++k) planet.Set(Planet::colonists, k, rng.Below(20000));
-      planet.Set(Planet::fuelOre, rng.Below(50000));
-      planet.Set(Planet::organics, rng.Below(50000));
-      planet.Set(Planet::equipment, rng.Below(50000));
-      planet.Set(Planet::militaryReaction, static_cast<std::uint8_t>(level >= 3 ? 0 : rng.Below(50)));
-      planet.Set(Planet::atmosphereCannon, static_cast<std::uint8_t>(level >= 4 ? 100 : 0));
-      planet.Set(Planet::sectorCannon, static_cast<std::uint8_t>(level >= 4 ? 0 : rng.Below(level >= 2 ? 40 : 1)));
-      planet.Set(Planet::planetClass, static_cast<std::uint8_t>(rng.Below(gamedb::kPlanetClassCount)));
-      planet.Set(Planet::fighters, rng.Percent(70) ? rng.Below(20000) : 0);
-      planet.Set(Planet::citadelLevel, static_cast<std::uint8_t>(level));
-      planet.Set(Planet::sector, static_cast<std::int16_t>(sector));
-      planet.Set(Planet::inUse, 1);
-      planet.Set(Planet::constructionDays, static_cast<std::int16_t>(rng.Percent(20) ? rng.Range(1, 5) : 0));
-      planet.Set(Planet::owner, ownerOf(p, 30));
-      planet.Set(Planet::shields, static_cast<std::uint16_t>(level >= 5 ? rng.Below(5000) : 0));
-      planet.Set(Planet::citadelCredits, level > 0 ? static_cast<double>(rng.Below(1000000)) : 0.0);
+      lastHome[Index(player)] = sector;
+      ++planetsIn[Index(sector)];
+      FillPlanet(universe_.planets[Index(record)], player, sector);
     }
   }
 
-  // --- sector defences, beacons, hazards -----------------------------------
-  if (!players.empty()) {
-    for (int s = kFedSpace + 1; s <= n; ++s) {
-      Sector& sec = u.sectors[static_cast<std::size_t>(s)];
-      if (rng.Percent(4)) {
-        sec.Set(Sector::fighters, rng.Range(1, 5000));
-        sec.Set(Sector::fighterOwner, ownerOf(rng.Pick(players), 40));
-        sec.Set(Sector::fighterMode, static_cast<std::uint8_t>(rng.Below(3)));
+  // The planet's citadel level decides its defences.
+  void FillPlanet(Planet& planet, int player, int sector) {
+    int level = rng_.Percent(50) ? 0 : rng_.Range(1, 5);
+    std::int16_t created = static_cast<std::int16_t>(std::max<int>(kStartDay, currentDay_ - rng_.Below(60)));
+    planet.Set(Planet::name, Numbered(rng_, kPlanetNames));
+    planet.Set(Planet::creatorName, playerName_[Index(player)]);
+    planet.Set(Planet::createdDay, created);
+    planet.Set(Planet::day86, created);
+    for (int k = 0; k < 3; ++k) planet.Set(Planet::colonists, k, rng_.Below(20000));
+    planet.Set(Planet::fuelOre, rng_.Below(50000));
+    planet.Set(Planet::organics, rng_.Below(50000));
+    planet.Set(Planet::equipment, rng_.Below(50000));
+    planet.Set(Planet::militaryReaction, static_cast<std::uint8_t>(level >= 3 ? 0 : rng_.Below(50)));
+    planet.Set(Planet::atmosphereCannon, static_cast<std::uint8_t>(level >= 4 ? 100 : 0));
+    planet.Set(Planet::sectorCannon, static_cast<std::uint8_t>(level >= 4 ? 0 : rng_.Below(level >= 2 ? 40 : 1)));
+    planet.Set(Planet::planetClass, static_cast<std::uint8_t>(rng_.Below(gamedb::kPlanetClassCount)));
+    planet.Set(Planet::fighters, rng_.Percent(70) ? rng_.Below(20000) : 0);
+    planet.Set(Planet::citadelLevel, static_cast<std::uint8_t>(level));
+    planet.Set(Planet::sector, static_cast<std::int16_t>(sector));
+    planet.Set(Planet::inUse, 1);
+    planet.Set(Planet::constructionDays, static_cast<std::int16_t>(rng_.Percent(20) ? rng_.Range(1, 5) : 0));
+    planet.Set(Planet::owner, OwnerOf(player, 30));
+    planet.Set(Planet::shields, static_cast<std::uint16_t>(level >= 5 ? rng_.Below(5000) : 0));
+    planet.Set(Planet::citadelCredits, level > 0 ? static_cast<double>(rng_.Below(1000000)) : 0.0);
+  }
+
+  // Fighters, mines, beacons and hazards in a few outer sectors; none
+  // without players.
+  void DefendSectors() {
+    if (players_.empty()) return;
+    for (int sector = kFedSpace + 1; sector <= sectorCount_; ++sector) {
+      Sector& record = universe_.sectors[Index(sector)];
+      if (rng_.Percent(4)) {
+        record.Set(Sector::fighters, rng_.Range(1, 5000));
+        record.Set(Sector::fighterOwner, OwnerOf(rng_.Pick(players_), 40));
+        record.Set(Sector::fighterMode, static_cast<std::uint8_t>(rng_.Below(3)));
       }
-      if (rng.Percent(2)) {
-        sec.Set(Sector::armids, static_cast<std::uint8_t>(rng.Range(1, 250)));
-        sec.Set(Sector::limpets, static_cast<std::uint8_t>(rng.Below(50)));
-        sec.Set(Sector::mineOwner, ownerOf(rng.Pick(players), 40));
+      if (rng_.Percent(2)) {
+        record.Set(Sector::armids, static_cast<std::uint8_t>(rng_.Range(1, 250)));
+        record.Set(Sector::limpets, static_cast<std::uint8_t>(rng_.Below(50)));
+        record.Set(Sector::mineOwner, OwnerOf(rng_.Pick(players_), 40));
       }
-      if (rng.Percent(1)) sec.Set(Sector::beacon, rng.Pick(kBeacons));
-      if (rng.Below(200) == 0) sec.Set(Sector::navHazard, static_cast<std::uint8_t>(rng.Range(1, 30)));
+      if (rng_.Percent(1)) record.Set(Sector::beacon, rng_.Pick(kBeacons));
+      if (rng_.Below(200) == 0) record.Set(Sector::navHazard, static_cast<std::uint8_t>(rng_.Range(1, 30)));
     }
   }
 
-  // --- messages and the daily log ------------------------------------------
-  {
+  void WriteMessages() {
     Message first;  // as the game makes the file: record 0, never read as a message
     first.Set(Message::to, 1);
-    first.Set(Message::timeText, TimeText(rng));
+    first.Set(Message::timeText, TimeText(rng_));
     first.Set(Message::dateText, console::MakeDateText(kStartDay));
-    u.messages.push_back(first);
+    universe_.messages.push_back(first);
     static const std::vector<std::string> kTexts{
         "Your fighters in sector %d were attacked!",
         "Meet me in sector %d, I have goods to trade.",
         "Stay out of sector %d or lose your ship.",
         "Planet in sector %d is for sale, make an offer.",
         "Thanks for the help near sector %d."};
-    int count = players.empty() ? 0 : rng.Range(3, 6);
+    int count = players_.empty() ? 0 : rng_.Range(3, 6);
     for (int k = 0; k < count; ++k) {
-      Message m;
+      Message message;
       if (k == 1) {  // a free slot between the others, as deletions leave them
-        u.messages.push_back(m);
+        universe_.messages.push_back(message);
         continue;
       }
       char text[161];
-      std::snprintf(text, sizeof text, rng.Pick(kTexts).c_str(), rng.Range(kFedSpace + 1, n));
-      m.Set(Message::text, text);
-      m.Set(Message::to, static_cast<std::int16_t>(rng.Pick(players)));
-      m.Set(Message::from, static_cast<std::int16_t>(rng.Percent(50) ? 0 : rng.Pick(players)));
-      m.Set(Message::timeText, TimeText(rng));
-      m.Set(Message::dateText, console::MakeDateText(static_cast<std::int16_t>(currentDay - rng.Below(3))));
-      u.messages.push_back(m);
-    }
-    int entries = players.empty() ? 1 : rng.Range(3, 6);
-    for (int k = 0; k < entries; ++k) {
-      JournalEntry e;
-      std::string text;
-      if (players.empty()) {
-        text = "The universe was created.";
-      } else {
-        const std::string& who = playerName[static_cast<std::size_t>(rng.Pick(players))];
-        switch (rng.Below(3)) {
-          case 0: text = who + " created a new planet."; break;
-          case 1: text = who + " was destroyed in sector " + std::to_string(rng.Range(kFedSpace + 1, n)) + "."; break;
-          default: text = who + " bought a new " + std::string(gamedb::ShipClassNameTrimmed(rng.Range(1, 19))) + ".";
-        }
-      }
-      e.Set(JournalEntry::text, text);
-      e.Set(JournalEntry::timeText, TimeText(rng));
-      e.Set(JournalEntry::dateText, console::MakeDateText(static_cast<std::int16_t>(currentDay - entries + k)));
-      u.journal.push_back(e);
+      std::snprintf(text, sizeof text, rng_.Pick(kTexts).c_str(), rng_.Range(kFedSpace + 1, sectorCount_));
+      message.Set(Message::text, text);
+      message.Set(Message::to, static_cast<std::int16_t>(rng_.Pick(players_)));
+      message.Set(Message::from, static_cast<std::int16_t>(rng_.Percent(50) ? 0 : rng_.Pick(players_)));
+      message.Set(Message::timeText, TimeText(rng_));
+      message.Set(Message::dateText, console::MakeDateText(static_cast<std::int16_t>(currentDay_ - rng_.Below(3))));
+      universe_.messages.push_back(message);
     }
   }
-  return u;
+
+  // The daily log: one entry a day up to the current day.
+  void WriteJournal() {
+    int entries = players_.empty() ? 1 : rng_.Range(3, 6);
+    for (int k = 0; k < entries; ++k) {
+      JournalEntry entry;
+      std::string text;
+      if (players_.empty()) {
+        text = "The universe was created.";
+      } else {
+        const std::string& who = playerName_[Index(rng_.Pick(players_))];
+        switch (rng_.Below(3)) {
+          case 0: text = who + " created a new planet."; break;
+          case 1:
+            text = who + " was destroyed in sector " + std::to_string(rng_.Range(kFedSpace + 1, sectorCount_)) + ".";
+            break;
+          default: text = who + " bought a new " + std::string(gamedb::ShipClassNameTrimmed(rng_.Range(1, 19))) + ".";
+        }
+      }
+      entry.Set(JournalEntry::text, text);
+      entry.Set(JournalEntry::timeText, TimeText(rng_));
+      entry.Set(JournalEntry::dateText, console::MakeDateText(static_cast<std::int16_t>(currentDay_ - entries + k)));
+      universe_.journal.push_back(entry);
+    }
+  }
+
+  const MakeOptions& options_;
+  Rng rng_;
+  const int sectorCount_;
+  const int portCount_;
+  std::int16_t currentDay_ = 0;
+  Universe universe_;
+  std::vector<bool> special_;        // by sector: a special port's
+  std::vector<int> specialSectors_;  // in the order drawn
+  std::vector<bool> deadEnd_;        // by sector
+  WarpGraph graph_;
+  std::vector<int> nebulaOf_;  // by sector: 1 + index into nebulae_, 0 for none
+  std::vector<Nebula> nebulae_;
+  std::vector<int> players_;             // the user records in use, ascending
+  std::vector<std::string> playerName_;  // by user record
+  std::vector<int> corpOf_;              // by user record: corporation number, 0 for none
+};
+
+}  // namespace
+
+std::string CheckOptions(const MakeOptions& options) {
+  if (options.sectors > kMaxSectors)
+    return "--sectors " + std::to_string(options.sectors) + " is above " + std::to_string(kMaxSectors) +
+           ", the most the game's sector maps hold";
+  if (options.sectors < kMinSectors) return "--sectors must be at least " + std::to_string(kMinSectors);
+  if (options.users < 0 || options.users > 10000) return "--users must be from 0 to 10000";
+  if (options.ships < 0 || options.ships > 32767) return "--ships must be from 0 to 32767";
+  if (options.planets < 0 || options.planets > 32767) return "--planets must be from 0 to 32767";
+  if (options.ports < -1 || options.ports > options.sectors - 1)
+    return "--ports must be from 0 to " + std::to_string(options.sectors - 1) +
+           " (one port a sector, none in sector 1 counted out)";
+  return {};
+}
+
+Universe MakeUniverse(const MakeOptions& options) {
+  std::string problem = CheckOptions(options);
+  if (!problem.empty()) throw std::invalid_argument(problem);
+  return UniverseMaker(options).Make();
 }
 
 io::Result WriteUniverse(io::FileIo& io, const std::string& dir, const Universe& u,
