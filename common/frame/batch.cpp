@@ -10,8 +10,10 @@
 #include "console/program_exit.h"
 #include "console/signals.h"
 #include "console/text.h"
+#include "io/journal.h"
 #include "io/own_files.h"
 #include "io/temporary.h"
+#include "io/transaction.h"
 
 namespace frame {
 
@@ -21,6 +23,7 @@ constexpr Option kBatchOptions[] = {
     {"dir", 0, "DIR"},
     {"help", 'h', nullptr},
     {"version", 0, nullptr},
+    {"drop-journal", 0, nullptr},
 };
 
 }  // namespace
@@ -53,7 +56,10 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
                 "  -K, -NOIDLE      keyboard switches (also /K, /NOIDLE, any case);\n"
                 "                   accepted for compatibility\n"
                 "  -h, --help       show this help and exit\n"
-                "      --version    show the version and exit\n");
+                "      --version    show the version and exit\n"
+                "      --drop-journal\n"
+                "                   delete the journal of a stopped run that cannot be\n"
+                "                   rolled back, leaving the files as they are\n");
     if (info.details && *info.details) std::printf("\n%s", info.details);
     return 0;
   }
@@ -171,6 +177,66 @@ bool RefuseOwnNameClashes(BatchContext& ctx) {
   return true;
 }
 
+namespace {
+
+// A journal left by a stopped run: rolled back, deleted, or (a file changed
+// since) refused with its own exit code.
+void RecoverStoppedRun(console::Console& out, io::FileIo& disk, bool discard) {
+  using namespace console;
+  const io::Recovery r = io::RecoverJournal(disk, io::kJournalFileName, discard);
+  std::string files;
+  for (const std::string& f : r.files) files += (files.empty() ? "" : ", ") + f;
+  switch (r.outcome) {
+    case io::Recovery::Outcome::kNone:
+      return;
+    case io::Recovery::Outcome::kDeleted:
+      out.StatusLine(Green() + "\xAF A run stopped before it changed anything: its journal " + LightCyan() +
+                         io::kJournalFileName + Green() + " was deleted.",
+                     true, false);
+      return;
+    case io::Recovery::Outcome::kDiscarded:
+      out.StatusLine(Green() + "\xAF The journal " + LightCyan() + io::kJournalFileName + Green() +
+                         " was deleted as asked; the files were left as they are.",
+                     true, false);
+      return;
+    case io::Recovery::Outcome::kRolledBack:
+      out.StatusLine(Green() + "\xAF A run stopped while it wrote its changes: " + LightCyan() + files + Green() +
+                         " are back as they were before it.",
+                     true, false);
+      return;
+    case io::Recovery::Outcome::kRefused:
+      out.FatalLine(Red() + "\xAF A run stopped while it wrote its changes, and " + LightRed() + r.detail + Red() +
+                        " has been changed since (by the game?): the journal " + LightRed() + io::kJournalFileName +
+                        Red() + " cannot take it back.",
+                    false);
+      out.FatalLine(Red() + "\xAF Changed since: " + LightRed() + files + Red() +
+                        ".  Nothing was written; the journal is kept.",
+                    false);
+      out.FatalLine(Red() + "\xAF Restore the game files from a backup, or run again with " + LightRed() +
+                        io::kDiscardJournalOption + Red() + " to keep them as they are.",
+                    false);
+      throw ProgramExit{io::kJournalRefusedExit};
+    case io::Recovery::Outcome::kFailed:
+      break;
+  }
+  out.FatalLine(Red() + "\xAF The journal " + LightRed() + io::kJournalFileName + Red() + " of a stopped run: " +
+                    r.detail + " failed (" + IntText(io::Code(r.result)) + ").  Nothing else was changed.",
+                false);
+  throw ProgramExit{kExitFailure};
+}
+
+int CommitRun(console::Console& out, io::TransactionFileIo& night) {
+  using namespace console;
+  const io::Result rc = night.Commit(io::kJournalFileName);
+  if (!io::Failed(rc)) return 0;
+  out.FatalLine(Red() + "\xAF The run's changes could not be written (" + IntText(io::Code(rc)) + ", " +
+                    std::string(gamedb::IoErrorText(io::Code(rc))) + "): the files are as they were before it.",
+                false);
+  return kExitFailure;
+}
+
+}  // namespace
+
 int BatchMain(int argc, char** argv, const ProgramInfo& info,
               const std::function<int(BatchContext&, const CommandLine&)>& run) {
   CommandLine line = ParseCommandLine(argc, argv, info.options);
@@ -179,7 +245,9 @@ int BatchMain(int argc, char** argv, const ProgramInfo& info,
   console::InstallInterruptHandlers();
   auto clock = console::MakeRunClock();
   auto disk = io::MakePosixFileIo();
-  io::OwnFilesAnyCase io(*disk);
+  // The run's changes stay in memory until it has ended with 0.
+  io::TransactionFileIo night(*disk);
+  io::OwnFilesAnyCase io(night);
   int code = 0;
   try {
     auto screen = console::MakeStdoutScreen();
@@ -192,7 +260,18 @@ int BatchMain(int argc, char** argv, const ProgramInfo& info,
     // Left by a program that was stopped; only ours, and none is being
     // written now that the lock is held.
     io::RemoveStaleTemporaries(*disk, "");
-    code = RefuseOwnNameClashes(ctx) ? 1 : run(ctx, line);
+    RecoverStoppedRun(ctx.console, *disk, line.parsed.Has("drop-journal"));
+    night.Discard();
+    try {
+      code = RefuseOwnNameClashes(ctx) ? 1 : run(ctx, line);
+    } catch (const console::ProgramExit& e) {
+      code = e.code;
+    }
+    if (code == 0) {
+      code = CommitRun(ctx.console, night);
+    } else {
+      night.Discard();
+    }
   } catch (const console::ProgramExit& e) {
     code = e.code;
   }

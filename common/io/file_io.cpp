@@ -433,6 +433,12 @@ Result AppendToFile(FileIo& io, const std::string& path, const std::string& cont
   return Failed(rc) ? rc : closeRc;
 }
 
+std::string UpperAscii(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
 std::string FindNameAnyCase(FileIo& io, const std::string& dir, const std::string& name) {
   std::vector<std::string> names;
   if (Failed(io.ListDirectory(dir, names))) return {};

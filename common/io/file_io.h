@@ -164,6 +164,9 @@ Result WriteFileAtomic(FileIo& io, const std::string& path, const std::string& c
 // failed write is taken back, so the file holds all of content or none.
 Result AppendToFile(FileIo& io, const std::string& path, const std::string& content);
 
+// The name with a..z made A..Z (file names compare so, whatever the locale).
+std::string UpperAscii(std::string name);
+
 // The name of an existing directory entry of dir that equals name without
 // regard to ASCII case, preferring an exact match; empty when there is none.
 std::string FindNameAnyCase(FileIo& io, const std::string& dir, const std::string& name);

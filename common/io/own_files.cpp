@@ -6,12 +6,6 @@ namespace io {
 
 namespace {
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 bool IsOwnName(const std::string& upper) {
   return std::any_of(std::begin(kOwnFileNames), std::end(kOwnFileNames),
                      [&](const char* name) { return upper == name; });
@@ -23,14 +17,14 @@ std::string OwnFilesAnyCase::Resolve(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string upper = Upper(base);
+  const std::string upper = UpperAscii(base);
   if (!IsOwnName(upper)) return path;
   const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::vector<std::string> names;
   if (Failed(inner_.ListDirectory(slash == 0 ? "/" : dir, names))) return path;
   std::string found;
   for (const std::string& name : names) {
-    if (Upper(name) != upper) continue;
+    if (UpperAscii(name) != upper) continue;
     if (name == base) return path;  // the name as written wins a clash
     if (found.empty()) found = name;
   }
@@ -45,7 +39,7 @@ std::vector<std::vector<std::string>> OwnNameClashes(FileIo& io, const std::stri
   for (const char* own : kOwnFileNames) {
     std::vector<std::string> same;
     for (const std::string& name : names)
-      if (Upper(name) == own) same.push_back(name);
+      if (UpperAscii(name) == own) same.push_back(name);
     if (same.size() > 1) clashes.push_back(same);
   }
   return clashes;

@@ -1,0 +1,347 @@
+#include "io/journal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "io/digest.h"
+
+namespace io {
+
+namespace {
+
+constexpr char kMagic[] = "KALDJRNL";
+constexpr char kEndMark[] = "KALDEND.";
+constexpr std::uint32_t kVersion = 1;
+
+struct Piece {
+  std::uint64_t offset = 0;
+  std::string before;
+  std::uint64_t afterLength = 0;
+  std::string afterHash;  // 32 bytes
+  std::string after;      // only while committing
+};
+
+struct JournalFile {
+  std::string path;
+  bool existedBefore = false;
+  std::uint64_t sizeBefore = 0;
+  bool existsAfter = false;
+  std::uint64_t sizeAfter = 0;
+  std::vector<Piece> pieces;
+};
+
+std::string HashText(std::string_view bytes) {
+  const auto d = Sha256Of(bytes);
+  return std::string(reinterpret_cast<const char*>(d.data()), d.size());
+}
+
+std::vector<JournalFile> Pieces(const ChangeSet& changes, bool keepAfter) {
+  std::vector<JournalFile> out;
+  for (const FileChange& f : changes) {
+    JournalFile j{f.path, f.existedBefore, f.sizeBefore, f.existsAfter, f.sizeAfter, {}};
+    for (const RegionChange& r : f.regions) {
+      const std::size_t span = std::max(r.before.size(), r.after.size());
+      for (std::size_t at = 0; at < span; at += kPieceBytes) {
+        Piece p;
+        p.offset = r.offset + at;
+        if (at < r.before.size()) p.before = r.before.substr(at, kPieceBytes);
+        const std::string after = at < r.after.size() ? r.after.substr(at, kPieceBytes) : std::string();
+        p.afterLength = after.size();
+        p.afterHash = HashText(after);
+        if (keepAfter) p.after = after;
+        j.pieces.push_back(std::move(p));
+      }
+    }
+    out.push_back(std::move(j));
+  }
+  return out;
+}
+
+void PutU8(std::string& out, std::uint8_t v) { out += static_cast<char>(v); }
+void PutU32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void PutU64(std::string& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::string Encode(const std::vector<JournalFile>& files) {
+  std::string out(kMagic, 8);
+  PutU32(out, kVersion);
+  PutU32(out, static_cast<std::uint32_t>(files.size()));
+  for (const JournalFile& f : files) {
+    PutU32(out, static_cast<std::uint32_t>(f.path.size()));
+    out += f.path;
+    PutU8(out, f.existedBefore ? 1 : 0);
+    PutU64(out, f.sizeBefore);
+    PutU8(out, f.existsAfter ? 1 : 0);
+    PutU64(out, f.sizeAfter);
+    PutU32(out, static_cast<std::uint32_t>(f.pieces.size()));
+    for (const Piece& p : f.pieces) {
+      PutU64(out, p.offset);
+      PutU64(out, p.before.size());
+      out += p.before;
+      PutU64(out, p.afterLength);
+      out += p.afterHash;
+    }
+  }
+  out += HashText(out);
+  out.append(kEndMark, 8);
+  return out;
+}
+
+// Reads a journal's bytes; false when they are not a whole journal (cut
+// short, or a checksum that does not match).
+class Reader {
+ public:
+  explicit Reader(const std::string& bytes) : bytes_(bytes) {}
+  bool Take(std::size_t n, std::string& out) {
+    if (bytes_.size() - at_ < n) return false;
+    out.assign(bytes_, at_, n);
+    at_ += n;
+    return true;
+  }
+  bool U8(std::uint8_t& v) {
+    if (at_ >= bytes_.size()) return false;
+    v = static_cast<std::uint8_t>(bytes_[at_++]);
+    return true;
+  }
+  template <class T>
+  bool Uint(T& v) {
+    if (bytes_.size() - at_ < sizeof(T)) return false;
+    v = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) v |= static_cast<T>(static_cast<std::uint8_t>(bytes_[at_ + i])) << (8 * i);
+    at_ += sizeof(T);
+    return true;
+  }
+
+ private:
+  const std::string& bytes_;
+  std::size_t at_ = 0;
+};
+
+bool Decode(const std::string& bytes, std::vector<JournalFile>& files) {
+  files.clear();
+  if (bytes.size() < 8 + 8 + 32 + 8) return false;
+  if (bytes.compare(0, 8, kMagic, 8) != 0 || bytes.compare(bytes.size() - 8, 8, kEndMark, 8) != 0) return false;
+  const std::string body = bytes.substr(0, bytes.size() - 40);
+  if (HashText(body) != bytes.substr(bytes.size() - 40, 32)) return false;
+  Reader r(body);
+  std::string magic;
+  std::uint32_t version = 0, count = 0;
+  if (!r.Take(8, magic) || !r.Uint(version) || version != kVersion || !r.Uint(count)) return false;
+  for (std::uint32_t k = 0; k < count; ++k) {
+    JournalFile f;
+    std::uint32_t pathLength = 0, pieces = 0;
+    std::uint8_t existed = 0, exists = 0;
+    if (!r.Uint(pathLength) || !r.Take(pathLength, f.path) || !r.U8(existed) || !r.Uint(f.sizeBefore) ||
+        !r.U8(exists) || !r.Uint(f.sizeAfter) || !r.Uint(pieces))
+      return false;
+    f.existedBefore = existed != 0;
+    f.existsAfter = exists != 0;
+    for (std::uint32_t n = 0; n < pieces; ++n) {
+      Piece p;
+      std::uint64_t beforeLength = 0;
+      if (!r.Uint(p.offset) || !r.Uint(beforeLength) || beforeLength > kPieceBytes ||
+          !r.Take(static_cast<std::size_t>(beforeLength), p.before) || !r.Uint(p.afterLength) ||
+          p.afterLength > kPieceBytes || !r.Take(32, p.afterHash))
+        return false;
+      f.pieces.push_back(std::move(p));
+    }
+    files.push_back(std::move(f));
+  }
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes bytes at offset of an open file.
+Result WriteAt(FileIo& real, FileHandle h, std::uint64_t offset, const std::string& bytes) {
+  if (bytes.empty()) return Result::kOk;
+  Result rc = real.Seek(h, offset);
+  if (!Failed(rc)) rc = real.Write(h, bytes.data(), bytes.size());
+  return rc;
+}
+
+Result WriteJournal(FileIo& real, const std::string& path, const std::string& bytes) {
+  FileHandle h = kNoFile;
+  Result rc = real.Open(path, OpenMode::kCreate, h);
+  if (Failed(rc)) return rc;
+  rc = real.Write(h, bytes.data(), bytes.size());
+  if (!Failed(rc)) rc = real.Sync(h);
+  const Result closed = real.Close(h);
+  if (!Failed(rc)) rc = closed;
+  if (!Failed(rc)) rc = real.SyncDirectory(DirectoryOf(path));
+  return rc;
+}
+
+// The files' pieces written and synced, files created and removed.
+Result Apply(FileIo& real, const std::vector<JournalFile>& files, const std::map<std::string, unsigned>& permissions,
+             bool rollBack) {
+  std::set<std::string> directories;
+  for (const JournalFile& f : files) {
+    const bool exists = rollBack ? f.existedBefore : f.existsAfter;
+    const bool existed = rollBack ? f.existsAfter : f.existedBefore;
+    const std::uint64_t size = rollBack ? f.sizeBefore : f.sizeAfter;
+    if (!exists) {
+      const Result rc = real.Remove(f.path);
+      if (Failed(rc) && rc != Result::kFileNotFound) return rc;
+      directories.insert(DirectoryOf(f.path));
+      continue;
+    }
+    FileHandle h = kNoFile;
+    Result rc = real.Open(f.path, OpenMode::kReadWrite, h);
+    if (rc == Result::kFileNotFound) {
+      auto p = permissions.find(f.path);
+      rc = p != permissions.end() ? real.CreateWithPermissions(f.path, p->second, h)
+                                  : real.Open(f.path, OpenMode::kCreate, h);
+      directories.insert(DirectoryOf(f.path));
+    } else if (!existed) {
+      directories.insert(DirectoryOf(f.path));
+    }
+    if (Failed(rc)) return rc;
+    for (const Piece& p : f.pieces) {
+      if (Failed(rc)) break;
+      if (rollBack) {
+        if (p.offset < f.sizeBefore) rc = WriteAt(real, h, p.offset, p.before);
+      } else {
+        rc = WriteAt(real, h, p.offset, p.after);
+      }
+    }
+    std::uint64_t now = 0;
+    if (!Failed(rc)) rc = real.Size(h, now);
+    if (!Failed(rc) && now != size) rc = real.Truncate(h, size);
+    if (!Failed(rc)) rc = real.Sync(h);
+    const Result closed = real.Close(h);
+    if (!Failed(rc)) rc = closed;
+    if (Failed(rc)) return rc;
+  }
+  for (const std::string& dir : directories)
+    if (const Result rc = real.SyncDirectory(dir); Failed(rc)) return rc;
+  return Result::kOk;
+}
+
+Result RemoveJournal(FileIo& real, const std::string& path) {
+  const Result rc = real.Remove(path);
+  if (Failed(rc) && rc != Result::kFileNotFound) return rc;
+  return real.SyncDirectory(DirectoryOf(path));
+}
+
+// Whether a piece on disk holds its before-image or what the commit wrote.
+bool PieceIsOurs(FileIo& real, FileHandle h, bool present, std::uint64_t size, const Piece& p) {
+  std::string disk;
+  if (present && p.offset < size) {
+    const std::size_t want = static_cast<std::size_t>(std::max<std::uint64_t>(p.before.size(), p.afterLength));
+    disk.resize(want);
+    std::size_t got = 0;
+    if (Failed(real.Seek(h, p.offset)) || Failed(real.Read(h, disk.data(), want, got))) return false;
+    disk.resize(got);
+  }
+  const bool asBefore = disk.size() >= p.before.size() && disk.compare(0, p.before.size(), p.before) == 0;
+  bool asAfter = false;
+  if (p.afterLength > 0) {
+    asAfter = disk.size() >= p.afterLength && HashText(std::string_view(disk).substr(0, p.afterLength)) == p.afterHash;
+  } else {
+    asAfter = !present || size <= p.offset;  // cut off or removed by the commit
+  }
+  return asBefore || asAfter;
+}
+
+// The first file and byte that is neither as before nor as committed.
+bool ChangedSince(FileIo& real, const std::vector<JournalFile>& files, Recovery& report) {
+  bool changed = false;
+  for (const JournalFile& f : files) {
+    FileHandle h = kNoFile;
+    const bool present = !Failed(real.Open(f.path, OpenMode::kReadOnly, h));
+    std::uint64_t size = 0;
+    if (present) Ignore(real.Size(h, size));
+    for (const Piece& p : f.pieces) {
+      if (PieceIsOurs(real, h, present, size, p)) continue;
+      if (!changed) report.detail = f.path + " at byte " + std::to_string(p.offset);
+      report.files.push_back(f.path);
+      changed = true;
+      break;
+    }
+    if (present) Ignore(real.Close(h));
+  }
+  return changed;
+}
+
+}  // namespace
+
+std::string JournalBytes(const ChangeSet& changes) { return Encode(Pieces(changes, false)); }
+
+Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& journalPath,
+                     const std::map<std::string, unsigned>& newFilePermissions) {
+  if (changes.empty()) return Result::kOk;
+  const std::vector<JournalFile> files = Pieces(changes, true);
+  if (const Result rc = WriteJournal(real, journalPath, Encode(files)); Failed(rc)) {
+    // Nothing was written to any file yet: the journal is of no use.
+    Ignore(real.Remove(journalPath));
+    return rc;
+  }
+  if (const Result rc = Apply(real, files, newFilePermissions, false); Failed(rc)) {
+    // Put back what was written; a journal that stays rolls back at the
+    // next start should this fail too.
+    if (!Failed(Apply(real, files, {}, true))) Ignore(RemoveJournal(real, journalPath));
+    return rc;
+  }
+  // The night is in the files once the journal is gone. Should its name
+  // stay (the removal failed), the night is taken back, so that the run's
+  // failure and the files agree.
+  if (const Result rc = real.Remove(journalPath); Failed(rc)) {
+    if (!Failed(Apply(real, files, {}, true))) Ignore(RemoveJournal(real, journalPath));
+    return rc;
+  }
+  // A removal that a crash takes back rolls the whole night back at the
+  // next start: still all or nothing.
+  Ignore(real.SyncDirectory(DirectoryOf(journalPath)));
+  return Result::kOk;
+}
+
+Recovery RecoverJournal(FileIo& real, const std::string& journalPath, bool discard) {
+  Recovery report;
+  if (!real.Exists(journalPath)) return report;
+  if (discard) {
+    report.outcome = Recovery::Outcome::kDiscarded;
+    report.result = RemoveJournal(real, journalPath);
+    if (Failed(report.result)) report.outcome = Recovery::Outcome::kFailed, report.detail = "removing " + journalPath;
+    return report;
+  }
+  std::string bytes;
+  report.result = ReadWholeFile(real, journalPath, bytes);
+  if (Failed(report.result)) {
+    report.outcome = Recovery::Outcome::kFailed;
+    report.detail = "reading " + journalPath;
+    return report;
+  }
+  std::vector<JournalFile> files;
+  if (!Decode(bytes, files)) {
+    // Cut short before it was synced: the commit never touched a file.
+    report.outcome = Recovery::Outcome::kDeleted;
+    report.result = RemoveJournal(real, journalPath);
+    if (Failed(report.result)) report.outcome = Recovery::Outcome::kFailed, report.detail = "removing " + journalPath;
+    return report;
+  }
+  if (ChangedSince(real, files, report)) {
+    report.outcome = Recovery::Outcome::kRefused;
+    return report;
+  }
+  report.result = Apply(real, files, {}, true);
+  if (!Failed(report.result)) report.result = RemoveJournal(real, journalPath);
+  if (Failed(report.result)) {
+    report.outcome = Recovery::Outcome::kFailed;
+    report.detail = "rolling back " + journalPath;
+    return report;
+  }
+  report.outcome = Recovery::Outcome::kRolledBack;
+  for (const JournalFile& f : files) report.files.push_back(f.path);
+  return report;
+}
+
+}  // namespace io

@@ -1,0 +1,403 @@
+#include "io/transaction.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "io/journal.h"
+
+namespace io {
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The directory part as ListDirectory names it: "" for the working
+// directory, without trailing slashes.
+std::string DirectoryKey(const std::string& dir) {
+  std::string d = dir;
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  if (d == ".") d.clear();
+  return d;
+}
+
+std::string DirectoryOfPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return DirectoryKey(slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// Gaps of fewer equal bytes than this join two changed stretches into one.
+constexpr std::size_t kJoinGap = 32;
+
+std::vector<RegionChange> Regions(const std::string& before, const std::string& after) {
+  std::vector<RegionChange> out;
+  const std::size_t common = std::min(before.size(), after.size());
+  std::size_t at = 0;
+  while (at < common) {
+    // Skip equal bytes quickly, 64 at a time.
+    while (at + 64 <= common && std::memcmp(before.data() + at, after.data() + at, 64) == 0) at += 64;
+    while (at < common && before[at] == after[at]) ++at;
+    if (at >= common) break;
+    std::size_t end = at + 1, equal = 0;
+    for (std::size_t k = at + 1; k < common && equal < kJoinGap; ++k) {
+      if (before[k] == after[k]) {
+        ++equal;
+      } else {
+        equal = 0;
+        end = k + 1;
+      }
+    }
+    if (!out.empty() && at - (out.back().offset + out.back().after.size()) < kJoinGap) {
+      RegionChange& last = out.back();
+      const std::size_t from = static_cast<std::size_t>(last.offset);
+      last.before = before.substr(from, end - from);
+      last.after = after.substr(from, end - from);
+    } else {
+      out.push_back(RegionChange{at, before.substr(at, end - at), after.substr(at, end - at)});
+    }
+    at = end;
+  }
+  if (before.size() != after.size()) {
+    // The grown or cut part, joined to a change just before it.
+    std::size_t from = common;
+    if (!out.empty() && common - (out.back().offset + out.back().after.size()) < kJoinGap) {
+      from = static_cast<std::size_t>(out.back().offset);
+      out.pop_back();
+    }
+    out.push_back(RegionChange{from, before.substr(from), after.substr(from)});
+  }
+  return out;
+}
+
+}  // namespace
+
+TransactionFileIo::TransactionFileIo(FileIo& real, std::set<std::string> passThrough)
+    : real_(real), passThrough_(std::move(passThrough)) {}
+
+TransactionFileIo::~TransactionFileIo() {
+  for (auto& [handle, h] : handles_)
+    if (h.real != kNoFile) Ignore(real_.Close(h.real));
+}
+
+std::set<std::string> TransactionFileIo::DefaultPassThrough() { return {"KALDORNS.LOG", "KALDORNS.LCK"}; }
+
+bool TransactionFileIo::PassesThrough(const std::string& path) const {
+  return passThrough_.count(UpperAscii(BaseName(path))) != 0;
+}
+
+Result TransactionFileIo::Load(const std::string& path, Content*& content, bool forWriting) {
+  if (auto it = files_.find(path); it != files_.end()) {
+    content = &it->second;
+    if (!forWriting || !content->existedBefore || writableChecked_.count(path)) return Result::kOk;
+    // Read before, written now: the file must allow it, as the disk would
+    // have said at this open.
+    FileHandle h = kNoFile;
+    const Result rc = real_.Open(path, OpenMode::kReadWrite, h);
+    if (Failed(rc)) return rc;
+    Ignore(real_.Close(h));
+    writableChecked_.insert(path);
+    return Result::kOk;
+  }
+  FileHandle h = kNoFile;
+  Result rc = real_.Open(path, forWriting ? OpenMode::kReadWrite : OpenMode::kReadOnly, h);
+  Content c;
+  c.loaded = true;
+  if (rc == Result::kFileNotFound) {
+    files_[path] = c;
+    content = &files_[path];
+    return Result::kOk;
+  }
+  if (Failed(rc)) return rc;
+  std::uint64_t size = 0;
+  rc = real_.Size(h, size);
+  if (!Failed(rc)) {
+    c.before.resize(static_cast<std::size_t>(size));
+    std::size_t got = 0;
+    rc = real_.Read(h, c.before.data(), c.before.size(), got);
+    c.before.resize(got);
+  }
+  const Result closed = real_.Close(h);
+  if (!Failed(rc)) rc = closed;
+  if (Failed(rc)) return rc;
+  c.existedBefore = c.exists = true;
+  c.data = c.before;
+  if (forWriting) writableChecked_.insert(path);
+  files_[path] = std::move(c);
+  content = &files_[path];
+  return Result::kOk;
+}
+
+FileHandle TransactionFileIo::NewHandle(const std::string& path, bool writable, std::uint64_t position) {
+  const FileHandle h = next_++;
+  handles_[h] = Handle{path, position, writable, kNoFile};
+  return h;
+}
+
+TransactionFileIo::Handle* TransactionFileIo::Find(FileHandle handle) {
+  auto it = handles_.find(handle);
+  return it == handles_.end() ? nullptr : &it->second;
+}
+
+Result TransactionFileIo::Unknown(FileHandle handle) const {
+  return handle >= 1000 && handle < next_ ? Result::kFileNotOpen : Result::kInvalidHandle;
+}
+
+Result TransactionFileIo::Open(const std::string& path, OpenMode mode, FileHandle& handle) {
+  handle = kNoFile;
+  if (path.empty()) return Result::kFileNotFound;
+  if (PassesThrough(path)) {
+    FileHandle real = kNoFile;
+    const Result rc = real_.Open(path, mode, real);
+    if (Failed(rc)) return rc;
+    handle = NewHandle(path, mode != OpenMode::kReadOnly, 0);
+    handles_[handle].real = real;
+    return Result::kOk;
+  }
+  const bool writing = mode != OpenMode::kReadOnly;
+  Content* c = nullptr;
+  if (mode == OpenMode::kCreate) {
+    auto it = files_.find(path);
+    if (it == files_.end()) {
+      // What was there does not matter to the run, only to the commit.
+      if (const Result rc = Load(path, c, false); Failed(rc) && rc != Result::kAccessDenied) return rc;
+      it = files_.find(path);
+      if (it == files_.end()) {
+        Content fresh;
+        fresh.loaded = true;
+        files_[path] = fresh;
+        it = files_.find(path);
+      }
+    }
+    c = &it->second;
+    c->exists = true;
+    c->data.clear();
+    handle = NewHandle(path, true, 0);
+    return Result::kOk;
+  }
+  if (const Result rc = Load(path, c, writing); Failed(rc)) return rc;
+  if (!c->exists) return Result::kFileNotFound;
+  handle = NewHandle(path, writing, mode == OpenMode::kAppend ? c->data.size() : 0);
+  return Result::kOk;
+}
+
+Result TransactionFileIo::Close(FileHandle handle) {
+  auto it = handles_.find(handle);
+  if (it == handles_.end()) return Unknown(handle);
+  const FileHandle real = it->second.real;
+  handles_.erase(it);
+  return real != kNoFile ? real_.Close(real) : Result::kOk;
+}
+
+Result TransactionFileIo::Seek(FileHandle handle, std::uint64_t offset) {
+  Handle* h = Find(handle);
+  if (!h) return Unknown(handle);
+  if (h->real != kNoFile) return real_.Seek(h->real, offset);
+  h->position = offset;
+  return Result::kOk;
+}
+
+Result TransactionFileIo::Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) {
+  got = 0;
+  Handle* h = Find(handle);
+  if (!h) return Unknown(handle);
+  if (h->real != kNoFile) return real_.Read(h->real, buffer, len, got);
+  const Content& c = files_[h->path];
+  if (!c.exists || h->position >= c.data.size()) return Result::kOk;  // a removed file reads as empty
+  got = std::min<std::size_t>(len, static_cast<std::size_t>(c.data.size() - h->position));
+  std::memcpy(buffer, c.data.data() + h->position, got);
+  h->position += got;
+  return Result::kOk;
+}
+
+Result TransactionFileIo::Write(FileHandle handle, const void* buffer, std::size_t len) {
+  Handle* h = Find(handle);
+  if (!h) return Unknown(handle);
+  if (h->real != kNoFile) return real_.Write(h->real, buffer, len);
+  if (!h->writable) return Result::kAccessDenied;
+  Content& c = files_[h->path];
+  if (!c.exists) {
+    // Written after its removal: the name comes back, as an open
+    // descriptor would not give it; keep the bytes with the handle's file.
+    c.exists = true;
+    c.data.clear();
+  }
+  const std::size_t at = static_cast<std::size_t>(h->position);
+  if (c.data.size() < at + len) c.data.resize(at + len, '\0');
+  if (len) std::memcpy(c.data.data() + at, buffer, len);
+  h->position += len;
+  return Result::kOk;
+}
+
+Result TransactionFileIo::Size(FileHandle handle, std::uint64_t& size) {
+  size = 0;
+  Handle* h = Find(handle);
+  if (!h) return Unknown(handle);
+  if (h->real != kNoFile) return real_.Size(h->real, size);
+  size = files_[h->path].data.size();
+  return Result::kOk;
+}
+
+Result TransactionFileIo::Truncate(FileHandle handle, std::uint64_t size) {
+  Handle* h = Find(handle);
+  if (!h) return Unknown(handle);
+  if (h->real != kNoFile) return real_.Truncate(h->real, size);
+  if (!h->writable) return Result::kAccessDenied;
+  files_[h->path].data.resize(static_cast<std::size_t>(size), '\0');
+  return Result::kOk;
+}
+
+Result TransactionFileIo::Sync(FileHandle handle) {
+  Handle* h = Find(handle);
+  if (!h) return Unknown(handle);
+  // Durability is the commit's business.
+  return h->real != kNoFile ? real_.Sync(h->real) : Result::kOk;
+}
+
+Result TransactionFileIo::SyncDirectory(const std::string&) { return Result::kOk; }
+
+Result TransactionFileIo::Remove(const std::string& path) {
+  if (PassesThrough(path)) return real_.Remove(path);
+  Content* c = nullptr;
+  if (const Result rc = Load(path, c, true); Failed(rc)) return rc;
+  if (!c->exists) return Result::kFileNotFound;
+  c->exists = false;
+  c->data.clear();
+  c->newPermissions.reset();
+  return Result::kOk;
+}
+
+Result TransactionFileIo::Rename(const std::string& from, const std::string& to) {
+  if (PassesThrough(from) || PassesThrough(to)) return real_.Rename(from, to);
+  if (from == to) return Exists(from) ? Result::kOk : Result::kFileNotFound;
+  Content* source = nullptr;
+  if (const Result rc = Load(from, source, true); Failed(rc)) return rc;
+  if (!source->exists) return Result::kFileNotFound;
+  Content* target = nullptr;
+  if (const Result rc = Load(to, target, true); Failed(rc) && rc != Result::kAccessDenied) return rc;
+  if (!target) {
+    Content fresh;
+    fresh.loaded = true;
+    files_[to] = fresh;
+    target = &files_[to];
+  }
+  source = &files_[from];
+  // The target keeps its place (and so its owner and mode) on the disk; a new
+  // name takes the permissions the run chose for the source.
+  target->exists = true;
+  target->data = std::move(source->data);
+  if (!target->existedBefore) target->newPermissions = source->newPermissions;
+  source->exists = false;
+  source->data.clear();
+  source->newPermissions.reset();
+  for (auto& [handle, h] : handles_)
+    if (h.path == from) h.path = to;
+  return Result::kOk;
+}
+
+bool TransactionFileIo::Exists(const std::string& path) {
+  if (path.empty()) return false;
+  if (PassesThrough(path)) return real_.Exists(path);
+  auto it = files_.find(path);
+  if (it != files_.end()) return it->second.exists;
+  return real_.Exists(path);
+}
+
+Result TransactionFileIo::ListDirectory(const std::string& dir, std::vector<std::string>& names) {
+  const Result rc = real_.ListDirectory(dir, names);
+  if (Failed(rc)) return rc;
+  const std::string key = DirectoryKey(dir);
+  std::set<std::string> listed(names.begin(), names.end());
+  for (const auto& [path, c] : files_) {
+    if (DirectoryOfPath(path) != key) continue;
+    const std::string name = BaseName(path);
+    if (c.exists)
+      listed.insert(name);
+    else if (c.existedBefore)
+      listed.erase(name);
+  }
+  names.assign(listed.begin(), listed.end());
+  return Result::kOk;
+}
+
+Result TransactionFileIo::CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) {
+  if (PassesThrough(path)) {
+    FileHandle real = kNoFile;
+    const Result rc = real_.CreateWithPermissions(path, permissions, real);
+    if (Failed(rc)) return rc;
+    handle = NewHandle(path, true, 0);
+    handles_[handle].real = real;
+    return Result::kOk;
+  }
+  const Result rc = Open(path, OpenMode::kCreate, handle);
+  if (!Failed(rc)) files_[path].newPermissions = permissions & 0777;
+  return rc;
+}
+
+Result TransactionFileIo::CreateNew(const std::string& path, FileHandle& handle) {
+  handle = kNoFile;
+  if (Exists(path)) return Result::kFileExists;
+  return Open(path, OpenMode::kCreate, handle);
+}
+
+Result TransactionFileIo::CreateNewWithPermissions(const std::string& path, unsigned permissions,
+                                                   FileHandle& handle) {
+  const Result rc = CreateNew(path, handle);
+  if (!Failed(rc) && !PassesThrough(path)) files_[path].newPermissions = permissions & 0777;
+  return rc;
+}
+
+Result TransactionFileIo::GetPermissions(const std::string& path, unsigned& permissions) {
+  auto it = files_.find(path);
+  if (it != files_.end() && !PassesThrough(path)) {
+    if (!it->second.exists) {
+      permissions = 0;
+      return Result::kFileNotFound;
+    }
+    if (it->second.newPermissions) {
+      permissions = *it->second.newPermissions;
+      return Result::kOk;
+    }
+    if (!it->second.existedBefore) {
+      permissions = 0644;
+      return Result::kOk;
+    }
+  }
+  return real_.GetPermissions(path, permissions);
+}
+
+ChangeSet TransactionFileIo::Changes() const {
+  ChangeSet out;
+  for (const auto& [path, c] : files_) {
+    if (!c.loaded) continue;
+    if (c.exists == c.existedBefore && (!c.exists || c.data == c.before)) continue;
+    FileChange f;
+    f.path = path;
+    f.existedBefore = c.existedBefore;
+    f.sizeBefore = c.existedBefore ? c.before.size() : 0;
+    f.existsAfter = c.exists;
+    f.sizeAfter = c.exists ? c.data.size() : 0;
+    f.regions = Regions(c.existedBefore ? c.before : std::string(), c.exists ? c.data : std::string());
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+Result TransactionFileIo::Commit(const std::string& journalPath) {
+  std::map<std::string, unsigned> permissions;
+  for (const auto& [path, c] : files_)
+    if (c.exists && !c.existedBefore && c.newPermissions) permissions[path] = *c.newPermissions;
+  const Result rc = CommitChanges(real_, Changes(), journalPath, permissions);
+  Discard();
+  return rc;
+}
+
+void TransactionFileIo::Discard() {
+  files_.clear();
+  writableChecked_.clear();
+  for (auto& [handle, h] : handles_) h.position = 0;
+}
+
+}  // namespace io

@@ -1,0 +1,99 @@
+// A run as one transaction over the files it changes. TransactionFileIo is a
+// FileIo over the real one: each file is read whole when it is first opened
+// and served from memory from then on; writes, truncations, removals and
+// renames (a temporary file renamed over another included) happen in memory
+// only. Nothing reaches the disk before Commit, which writes the rollback
+// journal (journal.h), then every changed region, syncing on the way. A run
+// that ends without Commit leaves the files as they were.
+//
+// Files that must stay outside the night (the run log, which is an
+// append-only record of every attempt, and the lock file) pass straight
+// through to the real file system.
+//
+// Those who add files of their own to the night (undo files, a state file)
+// write them through this FileIo before Commit: they commit with the rest.
+// Changes() gives the night's changes so far, for undo files and previews.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "io/change_set.h"
+#include "io/file_io.h"
+
+namespace io {
+
+class TransactionFileIo : public FileIo {
+ public:
+  // passThrough: names (without directory, any case) that bypass the
+  // transaction; by default the run log and the lock file.
+  explicit TransactionFileIo(FileIo& real, std::set<std::string> passThrough = DefaultPassThrough());
+  ~TransactionFileIo() override;
+
+  static std::set<std::string> DefaultPassThrough();
+
+  Result Open(const std::string& path, OpenMode mode, FileHandle& handle) override;
+  Result Close(FileHandle handle) override;
+  Result Seek(FileHandle handle, std::uint64_t offset) override;
+  Result Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override;
+  Result Write(FileHandle handle, const void* buffer, std::size_t len) override;
+  Result Size(FileHandle handle, std::uint64_t& size) override;
+  Result Truncate(FileHandle handle, std::uint64_t size) override;
+  Result Sync(FileHandle handle) override;
+  Result Remove(const std::string& path) override;
+  Result Rename(const std::string& from, const std::string& to) override;
+  bool Exists(const std::string& path) override;
+  Result ListDirectory(const std::string& dir, std::vector<std::string>& names) override;
+  Result CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override;
+  Result CreateNew(const std::string& path, FileHandle& handle) override;
+  Result CreateNewWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override;
+  Result GetPermissions(const std::string& path, unsigned& permissions) override;
+  Result SyncDirectory(const std::string& dir) override;
+
+  // What the run has changed so far, file by file in path order.
+  ChangeSet Changes() const;
+  // Journals and writes the changes (see journal.h for the order of steps);
+  // kOk when every file holds the night. A failure part way leaves the
+  // journal, which the next start rolls back. Afterwards the transaction
+  // starts over, reading the files anew.
+  Result Commit(const std::string& journalPath);
+  // Drops every change; the next open reads the disk again.
+  void Discard();
+
+ private:
+  struct Content {
+    bool loaded = false;
+    bool existedBefore = false;
+    std::string before;
+    bool exists = false;
+    std::string data;
+    std::optional<unsigned> newPermissions;  // a file made by the run
+  };
+  struct Handle {
+    std::string path;
+    std::uint64_t position = 0;
+    bool writable = false;
+    FileHandle real = kNoFile;  // a file that passes through
+  };
+
+  bool PassesThrough(const std::string& path) const;
+  // Loads path when first seen; kOk also when it does not exist.
+  Result Load(const std::string& path, Content*& content, bool forWriting);
+  Handle* Find(FileHandle handle);
+  Result Unknown(FileHandle handle) const;
+  FileHandle NewHandle(const std::string& path, bool writable, std::uint64_t position);
+
+  FileIo& real_;
+  std::set<std::string> passThrough_;
+  std::map<std::string, Content> files_;
+  std::set<std::string> writableChecked_;
+  std::map<FileHandle, Handle> handles_;
+  FileHandle next_ = 1000;
+};
+
+}  // namespace io

@@ -1,0 +1,209 @@
+// The run as a transaction: nothing reaches the files before the commit; a
+// commit stopped at any of its operations is rolled back whole at the next
+// start; a journal whose files were changed since is refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "io/journal.h"
+#include "io/memory_file_io.h"
+#include "io/transaction.h"
+
+namespace io {
+namespace {
+
+using Files = std::map<std::string, std::vector<std::uint8_t>>;
+
+// A small night: records rewritten in place, a file grown, one cut, one made
+// by a temporary file and a rename, one removed, and the log beside it.
+void PlayNight(FileIo& io) {
+  FileHandle h = kNoFile;
+  ASSERT_EQ(io.Open("tw/TWSHIP.DAT", OpenMode::kReadWrite, h), Result::kOk);
+  ASSERT_EQ(io.Seek(h, 5000), Result::kOk);
+  ASSERT_EQ(io.Write(h, "SHIPSHIP", 8), Result::kOk);
+  ASSERT_EQ(io.Seek(h, 20), Result::kOk);
+  ASSERT_EQ(io.Write(h, "x", 1), Result::kOk);
+  ASSERT_EQ(io.Close(h), Result::kOk);
+  ASSERT_EQ(io.Open("tw/TWSMF.DAT", OpenMode::kAppend, h), Result::kOk);
+  ASSERT_EQ(io.Write(h, std::string(9000, 'm').data(), 9000), Result::kOk);
+  ASSERT_EQ(io.Close(h), Result::kOk);
+  ASSERT_EQ(io.Open("tw/TWOPENG.DAT", OpenMode::kReadWrite, h), Result::kOk);
+  ASSERT_EQ(io.Truncate(h, 10), Result::kOk);
+  ASSERT_EQ(io.Close(h), Result::kOk);
+  ASSERT_EQ(WriteFileAtomic(io, "FEDSPACE.DAT", "lanes\r\n"), Result::kOk);
+  ASSERT_EQ(AppendToFile(io, "KALDORNS.UI", "  12old name\r\n"), Result::kOk);
+  ASSERT_EQ(io.Remove("MAXHOPS.DAT"), Result::kOk);
+  ASSERT_EQ(AppendToFile(io, "KALDORNS.LOG", "a status line\r\n"), Result::kOk);
+}
+
+MemoryFileIo Universe() {
+  MemoryFileIo disk;
+  std::string ships(12000, '\0');
+  for (std::size_t i = 0; i < ships.size(); ++i) ships[i] = static_cast<char>(i * 7);
+  disk.SetFile("tw/TWSHIP.DAT", ships);
+  disk.SetFile("tw/TWSMF.DAT", std::string(300, 's'));
+  disk.SetFile("tw/TWOPENG.DAT", std::string(5000, 'j'));
+  disk.SetFile("FEDSPACE.DAT", "old lanes\r\n");
+  disk.SetFile("MAXHOPS.DAT", " 45\r\n");
+  disk.SetFile("KALDORNS.LOG", "earlier nights\r\n");
+  return disk;
+}
+
+Files WithoutLog(Files files) {
+  files.erase("KALDORNS.LOG");
+  return files;
+}
+
+TEST(Transaction, NothingReachesTheDiskBeforeTheCommit) {
+  MemoryFileIo disk = Universe();
+  const Files before = disk.files();
+  TransactionFileIo night(disk);
+  PlayNight(night);
+  // The run sees its own changes...
+  std::string text;
+  ASSERT_EQ(ReadWholeFile(night, "FEDSPACE.DAT", text), Result::kOk);
+  EXPECT_EQ(text, "lanes\r\n");
+  EXPECT_FALSE(night.Exists("MAXHOPS.DAT"));
+  std::vector<std::string> names;
+  ASSERT_EQ(night.ListDirectory("", names), Result::kOk);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "KALDORNS.UI"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "MAXHOPS.DAT"), 0);
+  // ... the disk only the log's line, which stays outside the night.
+  EXPECT_EQ(WithoutLog(disk.files()), WithoutLog(before));
+  EXPECT_EQ(disk.FileText("KALDORNS.LOG"), "earlier nights\r\na status line\r\n");
+
+  const ChangeSet changes = night.Changes();
+  std::vector<std::string> paths;
+  for (const FileChange& f : changes) paths.push_back(f.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"FEDSPACE.DAT", "KALDORNS.UI", "MAXHOPS.DAT", "tw/TWOPENG.DAT",
+                                             "tw/TWSHIP.DAT", "tw/TWSMF.DAT"}))
+      << "the temporary file of the rename is no change at all";
+  const FileChange& ships = changes[4];
+  ASSERT_EQ(ships.regions.size(), 2u);
+  EXPECT_EQ(ships.regions[0].offset, 20u);
+  EXPECT_EQ(ships.regions[1].offset, 5000u);
+  EXPECT_EQ(ships.regions[1].after, "SHIPSHIP");
+
+  night.Discard();
+  EXPECT_EQ(WithoutLog(disk.files()), WithoutLog(before));
+}
+
+Files Committed() {
+  MemoryFileIo disk = Universe();
+  TransactionFileIo night(disk);
+  PlayNight(night);
+  EXPECT_EQ(night.Commit(kJournalFileName), Result::kOk);
+  EXPECT_FALSE(disk.HasFile(kJournalFileName));
+  return WithoutLog(disk.files());
+}
+
+TEST(Transaction, ACommitStoppedAnywhereIsTakenBackWhole) {
+  const Files before = WithoutLog(Universe().files());
+  const Files after = Committed();
+  ASSERT_NE(before, after);
+  // Every operation of the commit in turn fails, and every one after it: as
+  // if the program had been killed there.
+  for (std::uint64_t n = 1;; ++n) {
+    SCOPED_TRACE("stopped at operation " + std::to_string(n));
+    MemoryFileIo disk = Universe();
+    TransactionFileIo night(disk);
+    PlayNight(night);
+    disk.ResetOperationCount();
+    disk.InjectFault(n, MemoryFileIo::Fault::kFromThenOn, Code(Result::kWriteError));
+    const Result rc = night.Commit(kJournalFileName);
+    disk.ClearFault();
+    if (!Failed(rc)) {
+      EXPECT_EQ(WithoutLog(disk.files()), after);
+      break;
+    }
+    const Recovery r = RecoverJournal(disk, kJournalFileName);
+    EXPECT_NE(r.outcome, Recovery::Outcome::kRefused);
+    EXPECT_NE(r.outcome, Recovery::Outcome::kFailed);
+    EXPECT_FALSE(disk.HasFile(kJournalFileName));
+    EXPECT_EQ(WithoutLog(disk.files()), before);
+    ASSERT_LT(n, 500u);
+  }
+}
+
+TEST(Transaction, AFailedWriteInTheCommitPutsTheFilesBack) {
+  // A write that fails once (a full disk for a moment): the commit takes
+  // back what it wrote at once, and leaves no journal.
+  const Files before = WithoutLog(Universe().files());
+  int failures = 0;
+  for (std::uint64_t n = 1; n < 300; ++n) {
+    MemoryFileIo disk = Universe();
+    TransactionFileIo night(disk);
+    PlayNight(night);
+    disk.ResetOperationCount();
+    disk.InjectFault(n, MemoryFileIo::Fault::kOnce, Code(Result::kWriteError));
+    if (!Failed(night.Commit(kJournalFileName))) continue;
+    ++failures;
+    EXPECT_EQ(WithoutLog(disk.files()), before) << n;
+    EXPECT_FALSE(disk.HasFile(kJournalFileName)) << n;
+  }
+  EXPECT_GT(failures, 20);
+}
+
+// A complete journal on the disk, the files part way through the commit.
+MemoryFileIo StoppedInTheCommit() {
+  MemoryFileIo disk = Universe();
+  TransactionFileIo night(disk);
+  PlayNight(night);
+  disk.ResetOperationCount();
+  // The journal written and synced (open, write, sync, close, directory),
+  // then the first file's pieces.
+  disk.InjectFault(9, MemoryFileIo::Fault::kFromThenOn, Code(Result::kWriteError));
+  EXPECT_TRUE(Failed(night.Commit(kJournalFileName)));
+  disk.ClearFault();
+  EXPECT_TRUE(disk.HasFile(kJournalFileName));
+  return disk;
+}
+
+TEST(Recovery, AJournalWhoseFileChangedSinceIsRefused) {
+  MemoryFileIo disk = StoppedInTheCommit();
+  // The game ran in between and rewrote the ship record the night changed.
+  disk.files()["tw/TWSHIP.DAT"][5002] = 'G';
+  const Files changed = disk.files();
+  const Recovery r = RecoverJournal(disk, kJournalFileName);
+  EXPECT_EQ(r.outcome, Recovery::Outcome::kRefused);
+  EXPECT_EQ(r.detail, "tw/TWSHIP.DAT at byte 5000");
+  EXPECT_EQ(r.files, std::vector<std::string>{"tw/TWSHIP.DAT"});
+  EXPECT_EQ(disk.files(), changed) << "nothing written, the journal kept";
+  // Asked to, the journal goes and the files stay as they are.
+  const Recovery dropped = RecoverJournal(disk, kJournalFileName, true);
+  EXPECT_EQ(dropped.outcome, Recovery::Outcome::kDiscarded);
+  Files expected = changed;
+  expected.erase(kJournalFileName);
+  EXPECT_EQ(disk.files(), expected);
+}
+
+TEST(Recovery, AnIncompleteJournalIsDeletedAndAnUntouchedOneRolledBack) {
+  struct Case {
+    const char* name;
+    std::size_t keep;  // bytes of the journal left, 0: all
+    Recovery::Outcome outcome;
+  } cases[] = {
+      {"cut short", 100, Recovery::Outcome::kDeleted},
+      {"end mark missing", 8, Recovery::Outcome::kDeleted},
+      {"whole", 0, Recovery::Outcome::kRolledBack},
+  };
+  const Files before = WithoutLog(Universe().files());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileIo disk = StoppedInTheCommit();
+    auto& journal = disk.files()[kJournalFileName];
+    if (c.keep == 8) journal.resize(journal.size() - 8);
+    if (c.keep == 100) journal.resize(100);
+    const Recovery r = RecoverJournal(disk, kJournalFileName);
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_FALSE(disk.HasFile(kJournalFileName));
+    if (c.outcome == Recovery::Outcome::kRolledBack) EXPECT_EQ(WithoutLog(disk.files()), before);
+  }
+  MemoryFileIo clean = Universe();
+  EXPECT_EQ(RecoverJournal(clean, kJournalFileName).outcome, Recovery::Outcome::kNone);
+}
+
+}  // namespace
+}  // namespace io
