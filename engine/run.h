@@ -69,8 +69,8 @@ struct Run {
 
   // --- small services the phases share ---------------------------------------
 
-  // StatusLine with the new-line and log flags set.
-  void Status(std::string_view text) { console.StatusLine(text, true, true); }
+  // A whole status line, copied to the log when logging is on.
+  void Status(std::string_view text) { console.StatusLine(text); }
   // ReleaseTimeSlice with the setting EnableTimeSlices.
   void ReleaseTimeSlice() const;
   // The time text of the clock now, the date text of the game's day.

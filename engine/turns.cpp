@@ -363,14 +363,14 @@ bool Commanders::SelectWarp(std::int16_t u) {
   if (here < 1 || here > static_cast<int>(sectors)) return nowhere();
   run_.files.ReadSector(here, run_.sector);
 
-  run_.console.StatusLine(CommanderLead(run_, 1) + " selects a warp: ", false, true);
+  run_.console.StatusLine(CommanderLead(run_, 1) + " selects a warp: ", console::LineEnd::kSame);
   for (int k = 0; k < 6; ++k) {
     const std::int16_t warp = run_.sector.Get(Sector::warps, k);
     if (!InUniverse(warp, sectors)) continue;
     if (gamedb::IsExplored(user, warp, sectors)) {
-      run_.console.StatusLine(Yellow() + " " + console::IntText(warp), false, true);
+      run_.console.StatusLine(Yellow() + " " + console::IntText(warp), console::LineEnd::kSame);
     } else {
-      run_.console.StatusLine(LightRed() + " (" + console::IntText(warp) + ")", false, true);
+      run_.console.StatusLine(LightRed() + " (" + console::IntText(warp) + ")", console::LineEnd::kSame);
     }
   }
   run_.Status("");

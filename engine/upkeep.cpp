@@ -231,10 +231,10 @@ void ExpandTerritory(Run& run) {
       if (IsEmpireSector(run.sector) || gamedb::IsFedSpace(run.files.config(), t) || run.InSpaceLane(t)) continue;
       const std::string oldRegion = run.sector.Get(Sector::regionName);
       const std::string shown = TrimRight(oldRegion);
-      run.console.StatusLine(Green() + "  " + kChevron + " Converting sector " + Yellow() + IntText(t) + Green() + " in ",
-                             false, true);
-      run.console.StatusLine(oldRegion.empty() ? DarkGray() + "*Unexplored*" : Yellow() + shown, false, true);
-      run.console.StatusLine(Green() + " to " + Yellow() + kRegion + Green() + "...", true, true);
+      run.console.StatusLine(
+          Green() + "  " + kChevron + " Converting sector " + Yellow() + IntText(t) + Green() + " in ", LineEnd::kSame);
+      run.console.StatusLine(oldRegion.empty() ? DarkGray() + "*Unexplored*" : Yellow() + shown, LineEnd::kSame);
+      run.console.StatusLine(Green() + " to " + Yellow() + kRegion + Green() + "...");
       // Without its line the uninstaller could never give the sector its
       // name back: no line, no annexation (the same sector is the candidate
       // again on the next restock day).

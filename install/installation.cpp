@@ -136,14 +136,14 @@ bool Installation::CheckFreeRecords() {
   return true;
 }
 
-void Installation::CannotInstall(const std::vector<std::string>& reason, int code) {
+void Installation::CannotInstall(const std::vector<std::string>& reason) {
   ctx_.files.CloseGameFiles();
   auto& out = ctx_.out;
   out.StatusLine("");
   out.FatalLine("SORRY- CANNOT INSTALL!");
   out.StatusLine("");
   for (const std::string& line : reason) out.FatalLine(line);
-  throw ProgramExit{code};
+  throw ProgramExit{kExitShortage};
 }
 
 void Installation::Install() {
@@ -152,15 +152,13 @@ void Installation::Install() {
     CannotInstall({"THE KALDORNS could not be installed, due to an insufficient number of empty",
                    "records available.  Try deleting some old users that do not play often,",
                    "or do a BIGBANG and specify a larger number of records for either Players,",
-                   "Ships, Planets or Corporations."},
-                  kExitShortage);
+                   "Ships, Planets or Corporations."});
   }
   config::EmpireStateWriter state(ctx_.files.io());
   if (const io::Result rc = state.Create(); io::Failed(rc)) {
     ctx_.files.CheckIOResult(rc, std::string("creating: ") + config::kEmpireStateFileName);
-    CannotInstall({"THE KALDORNS could not be installed, due to the inability to create the data",
-                   "file KALDORNS.DAT."},
-                  kExitShortage);
+    CannotInstall(
+        {"THE KALDORNS could not be installed, due to the inability to create the data", "file KALDORNS.DAT."});
   }
   out.StatusLine(Green() + "  \xAF Sufficient empty records found, beginning installation...");
 
@@ -231,9 +229,9 @@ std::int16_t Installation::ChooseHomeSector(std::string_view nebula) {
   // A sector has at most six warps; when no sector of the nebula has any,
   // the fewest is none and the lowest-numbered sector is home.
   for (int n = 1; n <= 6; ++n) {
-    out.StatusLine(Green() + " \xAF Scanning for a home sector with only " + LightGreen() + Number(n) +
-                       Green() + " warp(s)...  ",
-                   false);
+    out.StatusLine(
+        Green() + " \xAF Scanning for a home sector with only " + LightGreen() + Number(n) + Green() + " warp(s)...  ",
+        LineEnd::kSame);
     for (int s = 1; s <= count; ++s) {
       if (RegionOf(sectors[s]) == nebula && WarpCount(sectors[s], count) == n) {
         out.StatusLine(LightGreen() + "Found One!");
@@ -354,8 +352,9 @@ void Installation::ConvertNeutralZone() {
       Sector record = sectors[t];
       const std::string old = RegionOf(record);
       if (old == empire::kEmpireRegion || old == empire::kNeutralZoneRegion) continue;
-      out.StatusLine(Green() + "  \xAF Converting Sector " + LightGreen() + Number(t) + Green() + " in ", false);
-      out.StatusLine(LightGreen() + (old.empty() ? std::string(" Unexplored") : old), false);
+      out.StatusLine(Green() + "  \xAF Converting Sector " + LightGreen() + Number(t) + Green() + " in ",
+                     LineEnd::kSame);
+      out.StatusLine(LightGreen() + (old.empty() ? std::string(" Unexplored") : old), LineEnd::kSame);
       out.StatusLine(Green() + " to " + LightGreen() + zoneName + Green() + "...");
       ctx_.uninstall.RecordConvertedSector(t, record);
       record.Set(Sector::regionName, empire::kNeutralZoneRegion);

@@ -135,7 +135,8 @@ class Installation {
   // The defence of one sector: fighters, both mine counts, owners, mode 0.
   void SetDefence(int sector, std::int32_t fighters, std::uint8_t armids, std::uint8_t limpets,
                   std::int16_t owner);
-  [[noreturn]] void CannotInstall(const std::vector<std::string>& reason, int code);
+  // Closes the game files, says why, and ends the run with kExitShortage.
+  [[noreturn]] void CannotInstall(const std::vector<std::string>& reason);
 
   InstallContext ctx_;
   std::vector<Nebula> nebulae_;

@@ -48,7 +48,7 @@ int Run(frame::BatchContext& ctx) {
   const int top = ctx.screen.Row();
   ctx.screen.SetWindow(1, top, Screen::kColumns, kWindowBottom);
 
-  if (!ctx.OpenGameConfig()) return 1;
+  if (!ctx.OpenGameConfig()) return kExitFailure;
   // The marker of an installation is decided by opening it: only a file that
   // is not found lets the run go on. A test that merely fails (a directory
   // that cannot be searched) would install over the empire that is there.
@@ -60,15 +60,15 @@ int Run(frame::BatchContext& ctx) {
   ctx.OpenRunLog(markerRc == io::Result::kFileNotFound);
   if (!io::Failed(markerRc)) {
     Refuse(ctx);
-    return 1;
+    return kExitFailure;
   }
   if (markerRc != io::Result::kFileNotFound) {
     ctx.files.ReportIoError(markerRc, std::string("opening ") + kUninstallFileName);
     out.FatalLine(Red() + "\xAF The uninstall file " + LightRed() + kUninstallFileName + Red() +
                   " cannot be read: nothing was installed.");
-    return 1;
+    return kExitFailure;
   }
-  if (!CheckShipClass(ctx)) return 1;
+  if (!CheckShipClass(ctx)) return kExitFailure;
 
   ctx.files.OpenGameFiles();
   nav::Navigator navigator(*warps, ctx.files, ctx.settings.EnablePathCalculations);
@@ -76,7 +76,7 @@ int Run(frame::BatchContext& ctx) {
   if (!navigator.LoadSpaceLanes()) {
     ctx.files.CloseGameFiles();
     out.FatalLine(LightRed() + "Unable to continue...");
-    return 1;
+    return kExitFailure;
   }
 
   UninstallFile uninstall(ctx.io, out);
@@ -84,7 +84,7 @@ int Run(frame::BatchContext& ctx) {
     // Made since the test above: another installation is under way.
     ctx.files.CloseGameFiles();
     Refuse(ctx);
-    return 1;
+    return kExitFailure;
   } else if (io::Failed(rc)) {
     out.StatusLine(Red() + "\xAF Error Creating Uninstall file " + LightRed() + kUninstallFileName + Red() + ".");
     out.StatusLine(Red() + "\xAF Sector information will not be saved.");
@@ -101,7 +101,7 @@ int Run(frame::BatchContext& ctx) {
   uninstall.Close();
   ctx.PrintElapsedTime();
   out.log().Close();
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace

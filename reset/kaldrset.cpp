@@ -56,7 +56,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   ctx.startMicroseconds = ctx.clock.SteadyMicroseconds();
   config::LoadSettings(ctx.settings, ctx.run, ctx.console, ctx.io, ctx.clock, ctx.random);
   PrintBanner(ctx.console, false);
-  if (!ctx.OpenGameConfig()) return 1;
+  if (!ctx.OpenGameConfig()) return kExitFailure;
   ctx.OpenRunLog(false);
   ctx.files.OpenGameFiles();
   ResetCommanders(ctx.files, ctx.console, ctx.settings.TurnsPerDay,
@@ -64,7 +64,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   ctx.files.CloseGameFiles();
   ctx.PrintElapsedTime();
   ctx.console.log().Close();
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   ctx.startMicroseconds = ctx.clock.SteadyMicroseconds();
   config::LoadSettings(ctx.settings, ctx.run, out, ctx.io, ctx.clock, ctx.random);
   PrintBanner(out, true);
-  if (!ctx.OpenGameConfig()) return 1;
+  if (!ctx.OpenGameConfig()) return kExitFailure;
   ctx.OpenRunLog(false);
   const config::EmpireState state = config::ReadEmpireState(ctx.files, out, ctx.io);
   ctx.files.OpenGameFiles();
@@ -59,7 +59,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
     out.FatalLine(Red() + "\xAF It holds the sector names to restore; make it readable and run " + LightRed() +
                    "KALDUNIN" + Red() + " again.");
     out.log().Close();
-    return 1;
+    return kExitFailure;
   }
   std::vector<std::string> lines = io::SplitLines(content);
 
@@ -67,7 +67,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   if (!removal.RemoveEmpire(restore ? &lines : nullptr)) {
     ctx.files.CloseGameFiles();
     out.log().Close();
-    return 1;
+    return kExitFailure;
   }
   ctx.files.CloseGameFiles();
 
@@ -94,7 +94,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   out.StatusLine(Red() + "\xAF " + LightRed() + kEmpireName + Red() + " has been removed from this universe...");
   ctx.PrintElapsedTime();
   out.log().Close();
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace

@@ -15,9 +15,9 @@ EmpireState ReadEmpireState(io::FileIo& io, console::Console& out,
   io::FileHandle handle = io::kNoFile;
   if (const io::Result code = io.Open(path, io::OpenMode::kReadOnly, handle); io::Failed(code)) {
     report(code, "opening: " + path);
-    out.FatalLine(console::Red() + "Unable to open " + console::LightRed() + path + console::Red() +
-                      ".  Unable to continue...",
-                  false);
+    out.FatalLine(
+        console::Red() + "Unable to open " + console::LightRed() + path + console::Red() + ".  Unable to continue...",
+        console::InLog::kNo);
     throw console::ProgramExit{console::kExitFailure};
   }
   // A read that fails stops the run as a file that cannot be opened does:
@@ -31,9 +31,9 @@ EmpireState ReadEmpireState(io::FileIo& io, console::Console& out,
     if (const io::Result code = io.Read(handle, buffer, sizeof buffer, got); io::Failed(code)) {
       io::Ignore(io.Close(handle));
       report(code, "reading: " + path);
-      out.FatalLine(console::Red() + "Unable to read " + console::LightRed() + path + console::Red() +
-                        ".  Unable to continue...",
-                    false);
+      out.FatalLine(
+          console::Red() + "Unable to read " + console::LightRed() + path + console::Red() + ".  Unable to continue...",
+          console::InLog::kNo);
       throw console::ProgramExit{console::kExitFailure};
     }
     if (got == 0) break;

@@ -47,9 +47,9 @@ bool Navigator::CourseFound() const {
 }
 
 void Navigator::LoadWarpGraph() {
-  out_.StatusLine(console::Magenta() + "Interlink established with " + console::LightMagenta() +
-                      "KALDORN" + console::Magenta() + " Navigation system...",
-                  true, false);
+  out_.StatusLine(console::Magenta() + "Interlink established with " + console::LightMagenta() + "KALDORN" +
+                      console::Magenta() + " Navigation system...",
+                  console::InLog::kNo);
   out_.StatusLine(console::Magenta() + "Sector transit information being downloaded.", console::InLog::kNo);
   out_.StatusLine("", console::InLog::kNo);
   const int count = SectorCount();
@@ -61,8 +61,7 @@ void Navigator::LoadWarpGraph() {
     for (int k = 0; k < kSlots; ++k) slots[static_cast<std::size_t>(k)] = sector.Get(gamedb::Sector::warps, k);
     warps_.Set(s, slots);
   }
-  out_.StatusLine(console::Magenta() + "Transmission complete, ready for warp calculations.", true,
-                  false);
+  out_.StatusLine(console::Magenta() + "Transmission complete, ready for warp calculations.", console::InLog::kNo);
 }
 
 void Navigator::RebuildReverseIndex(int count) {
@@ -199,7 +198,7 @@ bool Navigator::PlotCourse(int start, int target, int shipClass) {
   Screen& screen = out_.screen();
   screen.MoveTo(1, screen.Row() - 1);
   out_.StatusLine(LightBlue() + "Computed." + RepeatChar(static_cast<int>(computing.size()) - 9, ' '),
-                  true, false);
+                  console::InLog::kNo);
 
   std::string heading = Green() + "The shortest path " + Magenta() + "(" + IntText(courseLength_);
   // A class without a table entry shows no turn count.

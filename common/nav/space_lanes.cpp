@@ -182,9 +182,9 @@ bool Navigator::BuildSpaceLanes() {
     return static_cast<std::uint16_t>(x) < static_cast<std::uint16_t>(y);
   });
 
-  out_.StatusLine(Chevron("Writing Spacelanes Data File (") + LightGreen() + std::string(kFedSpaceFile) +
-                      Green() + ")...",
-                  true, false);
+  out_.StatusLine(
+      Chevron("Writing Spacelanes Data File (") + LightGreen() + std::string(kFedSpaceFile) + Green() + ")...",
+      console::InLog::kNo);
   std::string lanes;
   laneCount_ = 0;
   for (std::int16_t s : list) {
@@ -198,15 +198,13 @@ bool Navigator::BuildSpaceLanes() {
   }
   WriteCacheFile(kFedSpaceFile, lanes);
 
-  out_.StatusLine(Chevron("Writing Port Data File (") + LightGreen() + std::string(kPortStampFile) + Green() +
-                      ")...",
-                  true, false);
+  out_.StatusLine(Chevron("Writing Port Data File (") + LightGreen() + std::string(kPortStampFile) + Green() + ")...",
+                  console::InLog::kNo);
   WriteCacheFile(kPortStampFile, IntText(a, 4) + "\r\n" + IntText(b, 4) + "\r\n" + IntText(c, 4) + "\r\n");
 
   if (!io_.Exists(Path(kMaxHopsFile))) {
-    out_.StatusLine(Chevron("Writing Hops Data File (") + LightGreen() + std::string(kMaxHopsFile) + Green() +
-                        ")...",
-                    true, false);
+    out_.StatusLine(Chevron("Writing Hops Data File (") + LightGreen() + std::string(kMaxHopsFile) + Green() + ")...",
+                    console::InLog::kNo);
     WriteCacheFile(kMaxHopsFile, IntText(maxHops_, 3) + "\r\n");
   }
   return result;

@@ -63,7 +63,7 @@ TEST(Cp437, ToUtf8) {
 TEST(PlainScreen, AColouredStatusLineIsBareText) {
   EXPECT_EQ(PlainPrinted([](Screen&, Console& c) {
               c.StatusLine(Green() + "  \xAF Sector " + Yellow() + "12" + Green() + " taken.   ");
-              c.StatusLine(White() + "\xAF Checking Day... ", false);
+              c.StatusLine(White() + "\xAF Checking Day... ", LineEnd::kSame);
               c.StatusLine(Green() + "done");
             }),
             "  \xC2\xBB Sector 12 taken.   \n\xC2\xBB Checking Day... done\n");
@@ -71,9 +71,9 @@ TEST(PlainScreen, AColouredStatusLineIsBareText) {
 
 TEST(PlainScreen, AnOverwrittenLineShowsItsLastState) {
   EXPECT_EQ(PlainPrinted([](Screen&, Console& c) {
-              c.StatusLine(BlinkLightBlue() + "Computing shortest path...", true, false);
+              c.StatusLine(BlinkLightBlue() + "Computing shortest path...", InLog::kNo);
               c.AnsiWrite("\x1b[A\r");
-              c.StatusLine(LightBlue() + "Computed.                 ", false, false);
+              c.StatusLine(LightBlue() + "Computed.                 ", LineEnd::kSame, InLog::kNo);
               c.StatusLine("next");
             }),
             "Computing shortest path...\nComputed.                 next\n");
@@ -118,7 +118,9 @@ TEST(PlainScreen, LongLinesArePrintedWhole) {
 
 TEST(PlainScreen, NoEscapeSequencesOrControlBytes) {
   const std::string out = PlainPrinted([](Screen&, Console& c) {
-    c.StatusLine(Red() + "bell\a and \x01 and \x1b" "Q", true);
+    c.StatusLine(Red() +
+                 "bell\a and \x01 and \x1b"
+                 "Q");
     c.DirectWrite("raw \x1b[1m", 7);
     c.DirectLine();
   });
