@@ -142,7 +142,7 @@ int Make(const std::vector<std::string>& args, Environment& env) {
       return UsageError(env, "--" + name + " wants a whole number, not '" + value + "'");
   }
   if (!haveDir) return UsageError(env, "make needs a directory");
-  if (std::string problem = CheckOptions(options); !problem.empty()) return UsageError(env, problem);
+  if (const Refusal problem = CheckOptions(options)) return UsageError(env, *problem);
 
   if (env.makeDirectory) {
     std::string reason;
@@ -283,7 +283,7 @@ int Set(const std::vector<std::string>& given, Environment& env) {
   // Check the assignments before touching the file, on a blank record.
   std::vector<std::uint8_t> scratch(kind->recordSize);
   for (std::size_t i = 4; i < args.size(); ++i)
-    if (std::string error = SetField(*kind, scratch, args[i]); !error.empty()) return Refuse(env, error, kUsage);
+    if (const Refusal refusal = SetField(*kind, scratch, args[i])) return Refuse(env, *refusal, kUsage);
 
   if (env.lockGameDirectory)
     if (const int code = env.lockGameDirectory(args[1]); code != kDone) return code;
@@ -292,7 +292,7 @@ int Set(const std::vector<std::string>& given, Environment& env) {
   Closer closer(env.io, rec);
   if (int rc = ReadRecordArg(args, env, true, kind, number, rec); rc != kDone) return rc;
   for (std::size_t i = 4; i < args.size(); ++i)
-    if (std::string error = SetField(*kind, rec.bytes, args[i]); !error.empty()) return Refuse(env, error, kUsage);
+    if (const Refusal refusal = SetField(*kind, rec.bytes, args[i])) return Refuse(env, *refusal, kUsage);
   io::Result rc = env.io.Seek(rec.handle, static_cast<std::uint64_t>(number) * kind->recordSize);
   if (!io::Failed(rc)) rc = env.io.Write(rec.handle, rec.bytes.data(), rec.bytes.size());
   if (!io::Failed(rc)) rc = env.io.Sync(rec.handle);

@@ -213,8 +213,8 @@ std::vector<std::string_view> SplitCommas(std::string_view s) {
   }
 }
 
-// One element of a number field from its text; "" when stored.
-std::string StoreNumber(const FieldInfo& f, std::uint8_t* p, std::string_view text) {
+// One element of a number field from its text; empty when stored.
+Refusal StoreNumber(const FieldInfo& f, std::uint8_t* p, std::string_view text) {
   std::string shown = "'" + std::string(text) + "'";
   if (IsInteger(f.kind)) {
     auto v = ParseInt(text);
@@ -223,7 +223,7 @@ std::string StoreNumber(const FieldInfo& f, std::uint8_t* p, std::string_view te
       return std::string(f.name) + " (" + std::string(KindName(f.kind)) + ") takes a whole number from " +
              std::to_string(lo) + " to " + std::to_string(hi) + ", not " + shown;
     StoreInt(f.kind, p, *v);
-    return {};
+    return std::nullopt;
   }
   auto v = ParseDouble(text);
   if (!v) return std::string(f.name) + " takes a finite number, not " + shown;
@@ -232,7 +232,7 @@ std::string StoreNumber(const FieldInfo& f, std::uint8_t* p, std::string_view te
   } else {
     gamedb::StoreReal48(p, *v);
   }
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -297,7 +297,7 @@ std::string DumpRecord(const FileKind& kind, std::span<const std::uint8_t> recor
   return out;
 }
 
-std::string SetField(const FileKind& kind, std::span<std::uint8_t> record, std::string_view assignment) {
+Refusal SetField(const FileKind& kind, std::span<std::uint8_t> record, std::string_view assignment) {
   std::size_t eq = assignment.find('=');
   if (eq == std::string_view::npos || eq == 0)
     return "'" + std::string(assignment) + "' is not of the form field=value";
@@ -354,21 +354,19 @@ std::string SetField(const FileKind& kind, std::span<std::uint8_t> record, std::
     if (index) {
       if (*index < 0 || *index >= f->count)
         return name + " has elements 0 to " + std::to_string(f->count - 1) + ", not " + std::to_string(*index);
-      std::string error = StoreNumber(*f, p + *index * width, value);
-      if (!error.empty()) return error;
+      if (Refusal refusal = StoreNumber(*f, p + *index * width, value)) return refusal;
     } else {
       std::vector<std::string_view> parts = SplitCommas(value);
       if (parts.size() != f->count)
         return name + " has " + std::to_string(f->count) + (f->count == 1 ? " element" : " elements") +
                "; give " + (f->count == 1 ? "one value" : "that many values separated by commas, or " + name + "[i]=value");
       for (std::size_t k = 0; k < parts.size(); ++k) {
-        std::string error = StoreNumber(*f, p + k * width, parts[k]);
-        if (!error.empty()) return error;
+        if (Refusal refusal = StoreNumber(*f, p + k * width, parts[k])) return refusal;
       }
     }
   }
   std::copy(copy.begin(), copy.end(), record.begin());
-  return {};
+  return std::nullopt;
 }
 
 }  // namespace twverse

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,6 +44,9 @@ inline constexpr int kMinSectors = 20;
 inline constexpr int kMaxSectors = 5000;  // the limit of the explored-sector maps
 inline constexpr int kCorpRecords = 50;
 
+// Why a request was refused; empty when it was accepted.
+using Refusal = std::optional<std::string>;
+
 struct MakeOptions {
   int sectors = 1000;
   std::uint64_t seed = 1;
@@ -52,8 +56,8 @@ struct MakeOptions {
   int ports = -1;  // -1: half the sectors
 };
 
-// "" when the options can make a universe, else what is wrong with them.
-std::string CheckOptions(const MakeOptions& options);
+// Empty when the options can make a universe, else what is wrong with them.
+Refusal CheckOptions(const MakeOptions& options);
 
 // Every file's records, record 0 included; the files hold exactly these.
 struct Universe {
@@ -106,9 +110,8 @@ std::string DumpRecord(const FileKind& kind, std::span<const std::uint8_t> recor
 // "name=v1,v2,..." with one value per element. Strings take UTF-8 that has
 // a CP437 form and fits the capacity (the bytes after the new text keep
 // their content); raw blocks take 2 hex digits per byte, or name[i]=byte.
-// "" when done, else the reason it was refused (the record is unchanged).
-std::string SetField(const FileKind& kind, std::span<std::uint8_t> record,
-                     std::string_view assignment);
+// Empty when done, else the reason it was refused (the record is unchanged).
+Refusal SetField(const FileKind& kind, std::span<std::uint8_t> record, std::string_view assignment);
 
 struct Environment {
   io::FileIo& io;

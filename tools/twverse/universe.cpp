@@ -744,7 +744,7 @@ class UniverseMaker {
 
 }  // namespace
 
-std::string CheckOptions(const MakeOptions& options) {
+Refusal CheckOptions(const MakeOptions& options) {
   if (options.sectors > kMaxSectors)
     return "--sectors " + std::to_string(options.sectors) + " is above " + std::to_string(kMaxSectors) +
            ", the most the game's sector maps hold";
@@ -755,12 +755,11 @@ std::string CheckOptions(const MakeOptions& options) {
   if (options.ports < -1 || options.ports > options.sectors - 1)
     return "--ports must be from 0 to " + std::to_string(options.sectors - 1) +
            " (one port a sector, none in sector 1 counted out)";
-  return {};
+  return std::nullopt;
 }
 
 Universe MakeUniverse(const MakeOptions& options) {
-  std::string problem = CheckOptions(options);
-  if (!problem.empty()) throw std::invalid_argument(problem);
+  if (const Refusal problem = CheckOptions(options)) throw std::invalid_argument(*problem);
   return UniverseMaker(options).Make();
 }
 
