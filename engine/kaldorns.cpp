@@ -122,6 +122,7 @@ namespace {
 
 constexpr frame::Option kOptions[] = {
     {"again", 0, nullptr},
+    {"report", 0, "FILE"},
 };
 
 }  // namespace
@@ -130,6 +131,10 @@ const std::span<const frame::Option> kEngineOptions = kOptions;
 
 std::string ParseEngineOptions(const frame::CommandLine& line, EngineOptions& options) {
   options.again = line.parsed.Has("again");
+  if (auto page = line.parsed.Value("report")) {
+    if (page->empty()) return "--report needs a file";
+    options.reportPage = *page;
+  }
   return "";
 }
 

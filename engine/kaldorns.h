@@ -17,7 +17,8 @@
 namespace engine {
 
 struct EngineOptions {
-  bool again = false;  // play a game day that was played already
+  bool again = false;       // play a game day that was played already
+  std::string reportPage;  // --report FILE: the report page written after the night
 };
 
 // The engine's own options, for the command-line parser.

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "engine/kaldorns.h"
+#include "engine/report_page.h"
 #include "frame/batch.h"
 
 int main(int argc, char** argv) {
@@ -9,17 +10,25 @@ int main(int argc, char** argv) {
       "Options of the engine:\n"
       "      --again      play today's game day even though KALDORNS.DAY says it\n"
       "                   has been played already (a second night of upkeep and turns)\n"
+      "      --report FILE  after a night that ends with exit code 0, write the\n"
+      "                   empire's report page to FILE (twverse report --html FILE,\n"
+      "                   by the twverse installed beside kaldorns)\n"
       "\nA game day is played once: a second run on the same currentDay of\n"
       "TWCFIG.DAT prints one line and ends with exit code 0, changing nothing.\n"
       "Exit code 75: another program held the lock of the working or game\n"
       "directory for KALDORNS_LOCK_WAIT seconds (10 unless set).\n",
       engine::kEngineOptions};
-  return frame::BatchMain(argc, argv, info, [](frame::BatchContext& ctx, const frame::CommandLine& line) {
-    engine::EngineOptions options;
+  engine::EngineOptions options;
+  const int code = frame::BatchMain(argc, argv, info, [&options](frame::BatchContext& ctx, const frame::CommandLine& line) {
     if (const std::string error = engine::ParseEngineOptions(line, options); !error.empty()) {
       std::fprintf(stderr, "%s\n", frame::UsageErrorLine("kaldorns", error).c_str());
       return frame::kUsageError;
     }
     return engine::RunKaldornsWith(ctx, options);
   });
+  // The page reads the files as committed, so it comes after the run and its
+  // locks are over.
+  if (code == 0 && !options.reportPage.empty())
+    return engine::WriteReportPage(engine::TwverseBesideThisProgram(), options.reportPage);
+  return code;
 }
