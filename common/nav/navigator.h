@@ -102,7 +102,7 @@ class Navigator {
   // Reads or asks MaxHops, loads the warp graph, plots the eight courses,
   // writes the files and makes the new lanes the lane set of this run.
   // True when every course was found. A file that cannot be created ends
-  // the program with exit code 99.
+  // the program with console::kExitShortage (99).
   bool BuildSpaceLanes();
   bool InSpaceLane(int sector) const;
   // The lane sectors in ascending order, and their number.

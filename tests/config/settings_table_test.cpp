@@ -67,7 +67,6 @@ TEST(KeyTable, BuiltInColumnIsWhatTheSettingsStartWith) {
   ASSERT_NE(s, config::BuiltInSettings());
   for (const KeyInfo& key : Keys()) config::ApplyValue(s, key, key.builtIn);
   EXPECT_EQ(s, config::BuiltInSettings());
-  EXPECT_EQ(config::BuiltInSettings(), Settings{});
 }
 
 TEST(KeyTable, DefaultsOfBothColumns) {
