@@ -1,7 +1,7 @@
 // Field tables over fixed-size little-endian records. A record is a byte
 // array; each field is a typed descriptor (name, offset, element count) that
-// reads and writes its bytes in place. Bytes no field names are never
-// touched, because nothing rebuilds a record from fields.
+// reads and writes its bytes in place. Nothing rebuilds a record from its
+// fields, so every byte a program does not set keeps what was read.
 //
 // Encodings: integers little-endian, composed byte by byte; double is IEEE
 // 754; real48 is the 6-byte form (byte 0 exponent e, 0 = zero; bytes 1-5 a
