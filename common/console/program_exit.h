@@ -4,7 +4,8 @@
 //
 // The exit codes the programs share are named here. An I/O failure on a
 // game file ends with that file's own code instead (gamedb::FileExitCode,
-// 2 to 11), a caught signal with kExitSignalBase + the signal number.
+// 2 to 11), a run lock another program kept with io::kLockBusyExit (75),
+// a caught signal with kExitSignalBase + the signal number.
 #pragma once
 
 namespace console {
