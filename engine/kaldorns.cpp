@@ -23,7 +23,7 @@ using namespace console;
 namespace {
 
 // True when the day's run played (the day counts as played).
-bool DailyRun(frame::BatchContext& ctx, Run& run, nav::Navigator& navigator) {
+bool DailyRun(frame::BatchContext& ctx, Run& run, nav::Navigator& navigator, NightOutcome& outcome) {
   ctx.console.StatusLine(White() + "\xAF Checking Day... ");
   const bool played = ctx.run.RunToday;
   if (played) {
@@ -35,7 +35,7 @@ bool DailyRun(frame::BatchContext& ctx, Run& run, nav::Navigator& navigator) {
     RecordNightHistory(run, [&] {
       if (ctx.run.RestockToday) RunUpkeep(run);
       RunCommanderTurns(run);
-    });
+    }, &outcome);
     ctx.console.StatusLine(White() + "\xAF Finished... ");
   } else {
     ctx.console.StatusLine(Green() + "\xAF Today is not the day to run...");
@@ -100,7 +100,12 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
   }
   Run run(ctx, state);
   run.navigator = &navigator;
-  const bool played = DailyRun(ctx, run, navigator);
+  NightOutcome outcome;
+  const bool played = DailyRun(ctx, run, navigator, outcome);
+  if (played && ctx.dryRun)
+    ctx.describeChanges = [outcome, restocked = ctx.run.RestockToday](const io::ChangeSet&) {
+      return DescribeNight(outcome, restocked);
+    };
   if (played) {
     if (const io::Result rc = config::WriteLastPlayedDay(ctx.io, ctx.files.config().Get(gamedb::GameConfig::currentDay)); io::Failed(rc)) {
       ctx.files.ReportIoError(rc, std::string("writing ") + config::kDayFileName);

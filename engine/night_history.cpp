@@ -96,13 +96,23 @@ empire::NightFigures NightFiguresOf(const NightCensus& before, const NightCensus
   return f;
 }
 
-io::Result AppendNightHistory(Run& run, const NightCensus& before) {
+namespace {
+
+io::Result AppendNightHistory(Run& run, const NightCensus& before, NightOutcome* outcome) {
   const NightCensus after = TakeNightCensus(run);
   const console::LocalTime now = run.clock.Now();
   char date[16];
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.year % 10000, now.month % 100, now.day % 100);
   const empire::NightFigures night =
       NightFiguresOf(before, after, run.turnsUsed, run.files.config().Get(GameConfig::currentDay), date);
+  if (outcome) {
+    outcome->figures = night;
+    outcome->territoryBefore = before.state.territory;
+    outcome->neutralZoneBefore = before.state.neutralZone;
+    outcome->planetsCreated = 0;
+    for (std::size_t n = 1; n < after.planetInUse.size(); ++n)
+      outcome->planetsCreated += after.planetInUse[n] && !(n < before.planetInUse.size() && before.planetInUse[n]);
+  }
   std::uint64_t size = 0;
   io::FileHandle handle = io::kNoFile;
   if (!io::Failed(run.io.Open(empire::kHistoryFileName, io::OpenMode::kReadOnly, handle))) {
@@ -112,14 +122,36 @@ io::Result AppendNightHistory(Run& run, const NightCensus& before) {
   return io::AppendToFile(run.io, empire::kHistoryFileName, empire::HistoryAppendText(night, size));
 }
 
+}  // namespace
+
+io::Result AppendNightHistory(Run& run, const NightCensus& before) { return AppendNightHistory(run, before, nullptr); }
+
+std::vector<std::string> DescribeNight(const NightOutcome& night, bool restocked) {
+  using console::IntText;
+  const empire::NightFigures& f = night.figures;
+  const auto line = [](const char* what, std::int64_t n) { return std::string(what) + ": " + IntText(n); };
+  std::vector<std::string> out;
+  out.push_back("The night would leave the empire with " + IntText(f.territory) + " sectors (" +
+                IntText(f.territory - night.territoryBefore) + " annexed, net) and " + IntText(f.neutralZone) +
+                " in the neutral zone (" + IntText(night.neutralZoneBefore) + " before).");
+  out.push_back(line("Planets created", night.planetsCreated) + ";  " + line("claimed", f.planetsClaimed) + ";  " +
+                line("destroyed", f.planetsDestroyed) + ";  the empire's planets after: " + IntText(f.Planets()));
+  out.push_back(std::string("Restocking: ") + (restocked ? "done tonight (the planets' records are counted above)"
+                                                         : "not a restocking day"));
+  out.push_back(line("Ships destroyed", f.shipsDestroyed) + ";  " + line("ports destroyed", f.portsDestroyed) + ";  " +
+                line("messages sent", f.messagesSent) + ";  " + line("turns used", f.turnsUsed));
+  out.push_back("The commanders' routes are the status lines above; journal entries are the records of TWOPENG.DAT.");
+  return out;
+}
+
 }  // namespace engine
 
 namespace engine {
 
-void RecordNightHistory(Run& run, const std::function<void()>& night) {
+void RecordNightHistory(Run& run, const std::function<void()>& night, NightOutcome* outcome) {
   const NightCensus before = TakeNightCensus(run);
   night();
-  if (const io::Result rc = AppendNightHistory(run, before); io::Failed(rc))
+  if (const io::Result rc = AppendNightHistory(run, before, outcome); io::Failed(rc))
     run.Status(console::LightRed() + "\xAF Unable to add the night to " + empire::kHistoryFileName + " (" +
                std::string(gamedb::IoErrorText(io::Code(rc))) + ")...");
 }

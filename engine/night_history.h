@@ -33,8 +33,20 @@ empire::NightFigures NightFiguresOf(const NightCensus& before, const NightCensus
 // Appends the night's line to the history in the working directory (the
 // header too when the file is new): kOk or the failing step's result.
 io::Result AppendNightHistory(Run& run, const NightCensus& before);
+// What the night did, for a dry run's summary: its figures, and what the
+// census before it knew.
+struct NightOutcome {
+  empire::NightFigures figures;
+  int territoryBefore = 0;
+  int neutralZoneBefore = 0;
+  int planetsCreated = 0;  // records taken into use
+};
+// The summary lines of a dry run's night.
+std::vector<std::string> DescribeNight(const NightOutcome& night, bool restocked);
+
 // The night's work between the two censuses, then its line; a line that
-// cannot be written is reported and the night stands.
-void RecordNightHistory(Run& run, const std::function<void()>& night);
+// cannot be written is reported and the night stands. outcome, when given,
+// receives what the night did.
+void RecordNightHistory(Run& run, const std::function<void()>& night, NightOutcome* outcome = nullptr);
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include "io/own_files.h"
 #include "io/temporary.h"
 #include "io/transaction.h"
+#include "frame/preview.h"
 
 namespace frame {
 
@@ -24,6 +25,7 @@ constexpr Option kBatchOptions[] = {
     {"help", 'h', nullptr},
     {"version", 0, nullptr},
     {"drop-journal", 0, nullptr},
+    {kDryRunOption, 0, nullptr},
 };
 
 }  // namespace
@@ -59,7 +61,9 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
                 "      --version    show the version and exit\n"
                 "      --drop-journal\n"
                 "                   delete the journal of a stopped run that cannot be\n"
-                "                   rolled back, leaving the files as they are\n");
+                "                   rolled back, leaving the files as they are\n"
+                "      --dry-run    play the run in memory and tell what it would change;\n"
+                "                   nothing is written, the log included\n");
     if (info.details && *info.details) std::printf("\n%s", info.details);
     return 0;
   }
@@ -129,8 +133,8 @@ bool BatchContext::OpenGameConfig() {
 }
 
 void BatchContext::OpenRunLog(bool truncate) {
-  console.SetLogging(settings.EnableLogging);
-  if (!settings.EnableLogging) return;
+  console.SetLogging(settings.EnableLogging && !dryRun);
+  if (!settings.EnableLogging || dryRun) return;
   console.log().SetAnsiInLog(settings.ANSIInLog);
   console.log().Open("KALDORNS.LOG", truncate,
                      console::MakeDateText(files.config().Get(gamedb::GameConfig::currentDay)),
@@ -225,6 +229,18 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, bool discard) {
   throw ProgramExit{kExitFailure};
 }
 
+// A dry run would play on files that a stopped run left half written: the
+// real run rolls them back first, so the preview waits for it.
+void RefuseDryRunAfterStop(console::Console& out, io::FileIo& disk) {
+  using namespace console;
+  if (!disk.Exists(io::kJournalFileName)) return;
+  out.FatalLine(Red() + "\xAF The journal " + LightRed() + io::kJournalFileName + Red() +
+                    " of a stopped run is waiting: the next run without " + LightRed() + "--dry-run" + Red() +
+                    " recovers it.  Nothing was changed.",
+                false);
+  throw ProgramExit{kExitFailure};
+}
+
 int CommitRun(console::Console& out, io::TransactionFileIo& night) {
   using namespace console;
   const io::Result rc = night.Commit(io::kJournalFileName);
@@ -233,6 +249,20 @@ int CommitRun(console::Console& out, io::TransactionFileIo& night) {
                     std::string(gamedb::IoErrorText(io::Code(rc))) + "): the files are as they were before it.",
                 false);
   return kExitFailure;
+}
+
+// The end of a dry run: what the run would have changed, on screen only.
+void TellDryRun(BatchContext& ctx, const io::ChangeSet& changes) {
+  using namespace console;
+  Console& out = ctx.console;
+  out.StatusLine("", InLog::kNo);
+  out.StatusLine(Yellow() + "\xAF Dry run: nothing was written.  The run would change:", InLog::kNo);
+  const std::vector<FileSummary> files = SummarizeChanges(changes);
+  if (files.empty()) out.StatusLine(Green() + "    no file at all", InLog::kNo);
+  for (const FileSummary& f : files)
+    out.StatusLine(Green() + "    " + LightCyan() + f.path + Green() + ": " + f.what, InLog::kNo);
+  if (ctx.describeChanges)
+    for (const std::string& l : ctx.describeChanges(changes)) out.StatusLine(Green() + "  " + l, InLog::kNo);
 }
 
 }  // namespace
@@ -256,18 +286,27 @@ int BatchMain(int argc, char** argv, const ProgramInfo& info,
     BatchContext ctx(io, *screen, *clock, console::RunSeed(*clock));
     ctx.lock = &lock;
     ctx.programName = info.name;
+    ctx.dryRun = line.parsed.Has(kDryRunOption);
     ctx.TakeLock("");
-    // Left by a program that was stopped; only ours, and none is being
-    // written now that the lock is held.
-    io::RemoveStaleTemporaries(*disk, "");
-    RecoverStoppedRun(ctx.console, *disk, line.parsed.Has("drop-journal"));
+    if (ctx.dryRun) {
+      RefuseDryRunAfterStop(ctx.console, *disk);
+    } else {
+      // Left by a program that was stopped; only ours, and none is being
+      // written now that the lock is held.
+      io::RemoveStaleTemporaries(*disk, "");
+      RecoverStoppedRun(ctx.console, *disk, line.parsed.Has("drop-journal"));
+    }
     night.Discard();
     try {
       code = RefuseOwnNameClashes(ctx) ? 1 : run(ctx, line);
     } catch (const console::ProgramExit& e) {
       code = e.code;
     }
-    if (code == 0) {
+    if (code == 0 && ctx.dryRun) {
+      TellDryRun(ctx, night.Changes());
+      ctx.RestoreScreen();
+      night.Discard();
+    } else if (code == 0) {
       code = CommitRun(ctx.console, night);
     } else {
       night.Discard();

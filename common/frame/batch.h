@@ -13,6 +13,7 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "io/change_set.h"
 #include "io/file_io.h"
 #include "io/run_lock.h"
 #include "console/runtime.h"
@@ -67,6 +68,12 @@ class BatchContext {
   // the name it is taken under.
   io::RunLock* lock = nullptr;
   const char* programName = "";
+  // --dry-run: the run plays on the in-memory files and writes nothing, the
+  // run log included; BatchMain tells what it would have changed.
+  bool dryRun = false;
+  // Lines of the program's own for the dry run's summary (what the records
+  // mean: planets claimed, ships destroyed...), from the run's changes.
+  std::function<std::vector<std::string>(const io::ChangeSet&)> describeChanges;
 
   // Takes the lock of dir ("" = the working directory), waiting a while for
   // another program that holds it. A lock that stays busy, or that cannot be
