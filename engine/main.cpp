@@ -19,7 +19,10 @@ int main(int argc, char** argv) {
       "directory for KALDORNS_LOCK_WAIT seconds (10 unless set).\n",
       engine::kEngineOptions};
   engine::EngineOptions options;
-  const int code = frame::BatchMain(argc, argv, info, [&options](frame::BatchContext& ctx, const frame::CommandLine& line) {
+  bool dryRun = false;
+  const int code = frame::BatchMain(argc, argv, info, [&options, &dryRun](frame::BatchContext& ctx,
+                                                                          const frame::CommandLine& line) {
+    dryRun = ctx.dryRun;
     if (const std::string error = engine::ParseEngineOptions(line, options); !error.empty()) {
       std::fprintf(stderr, "%s\n", frame::UsageErrorLine("kaldorns", error).c_str());
       return frame::kUsageError;
@@ -27,8 +30,8 @@ int main(int argc, char** argv) {
     return engine::RunKaldornsWith(ctx, options);
   });
   // The page reads the files as committed, so it comes after the run and its
-  // locks are over.
-  if (code == 0 && !options.reportPage.empty())
+  // locks are over. A dry run writes nothing, the page included.
+  if (code == 0 && !dryRun && !options.reportPage.empty())
     return engine::WriteReportPage(engine::TwverseBesideThisProgram(), options.reportPage);
   return code;
 }

@@ -21,6 +21,12 @@ TEST(ReportOption, ThePageFollowsACommittedNightOnly) {
   EXPECT_NE(page.find("<html"), std::string::npos);
   EXPECT_NE(page.find("<svg"), std::string::npos);
 
+  // A dry run writes no page.
+  e2e::RemoveFile(dir / "page.html");
+  const e2e::Result dry = e2e::Run(dir.path(), "kaldorns", {"--dry-run", "--again", "--report", "page.html"});
+  EXPECT_EQ(dry.code, 0) << dry.out << dry.err;
+  EXPECT_FALSE(e2e::FileExists(dir / "page.html"));
+
   // A night that cannot start (no KALDORNS.DAT) ends with its own code and
   // leaves no page behind.
   e2e::RemoveFile(dir / "page.html");
