@@ -1,4 +1,4 @@
-#include "game_files.h"
+#include "gamedb/game_files.h"
 
 #include <unistd.h>
 

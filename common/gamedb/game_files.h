@@ -18,7 +18,7 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "io/file_io.h"
-#include "records.h"
+#include "gamedb/records.h"
 
 namespace gamedb {
 

@@ -1,4 +1,4 @@
-#include "record.h"
+#include "gamedb/record.h"
 
 #include <bit>
 #include <cmath>

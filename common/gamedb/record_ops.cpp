@@ -1,4 +1,4 @@
-#include "record_ops.h"
+#include "gamedb/record_ops.h"
 
 namespace gamedb {
 

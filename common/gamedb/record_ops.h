@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "game_files.h"
-#include "records.h"
+#include "gamedb/game_files.h"
+#include "gamedb/records.h"
 
 namespace gamedb {
 

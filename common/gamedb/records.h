@@ -22,7 +22,7 @@
 
 #include <array>
 
-#include "record.h"
+#include "gamedb/record.h"
 
 // X(kind, name, offset, count): kind is U8, I16, U16, I32, Double, Real48,
 // String or Raw; count is the elements of an array, the capacity of a

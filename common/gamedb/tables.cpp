@@ -1,4 +1,4 @@
-#include "tables.h"
+#include "gamedb/tables.h"
 
 namespace gamedb {
 

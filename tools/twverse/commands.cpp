@@ -7,7 +7,7 @@
 #include "gamedb/game_files.h"
 #include "frame/command_line.h"
 #include "gamedb/tables.h"
-#include "twverse.h"
+#include "tools/twverse/twverse.h"
 
 namespace twverse {
 

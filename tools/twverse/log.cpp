@@ -19,7 +19,7 @@
 #include "console/text.h"
 #include "frame/command_line.h"
 #include "io/file_io.h"
-#include "twverse.h"
+#include "tools/twverse/twverse.h"
 
 namespace twverse {
 

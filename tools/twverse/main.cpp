@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "io/run_lock.h"
-#include "twverse.h"
+#include "tools/twverse/twverse.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "console/screen.h"
-#include "twverse.h"
+#include "tools/twverse/twverse.h"
 
 namespace twverse {
 

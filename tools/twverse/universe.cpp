@@ -17,7 +17,7 @@
 #include "console/calendar.h"
 #include "gamedb/owner_code.h"
 #include "gamedb/tables.h"
-#include "twverse.h"
+#include "tools/twverse/twverse.h"
 
 namespace twverse {
 
