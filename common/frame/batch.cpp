@@ -14,6 +14,7 @@
 #include "io/own_files.h"
 #include "io/temporary.h"
 #include "io/transaction.h"
+#include "io/undo_file.h"
 #include "frame/preview.h"
 
 namespace frame {
@@ -26,7 +27,19 @@ constexpr Option kBatchOptions[] = {
     {"version", 0, nullptr},
     {"drop-journal", 0, nullptr},
     {kDryRunOption, 0, nullptr},
+    {"keep-undo", 0, "N"},
 };
+
+// The number of undo files to keep: --keep-undo N (0 to 999), else the
+// default; -1 for a value that is not such a number.
+int UndoFilesKept(const CommandLine& line) {
+  const std::optional<std::string> v = line.parsed.Value("keep-undo");
+  if (!v) return io::kDefaultUndoKept;
+  int n = 0;
+  if (v->empty() || v->size() > 3 || v->find_first_not_of("0123456789") != std::string::npos) return -1;
+  for (char c : *v) n = n * 10 + (c - '0');
+  return n;
+}
 
 }  // namespace
 
@@ -63,7 +76,10 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
                 "                   delete the journal of a stopped run that cannot be\n"
                 "                   rolled back, leaving the files as they are\n"
                 "      --dry-run    play the run in memory and tell what it would change;\n"
-                "                   nothing is written, the log included\n");
+                "                   nothing is written, the log included\n"
+                "      --keep-undo N\n"
+                "                   keep the undo files of the last N runs (default 7,\n"
+                "                   0 keeps none)\n");
     if (info.details && *info.details) std::printf("\n%s", info.details);
     return 0;
   }
@@ -72,6 +88,8 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
     return 0;
   }
   std::string error = line.error;
+  if (error.empty() && UndoFilesKept(line) < 0)
+    error = "option '--keep-undo' needs a number of runs from 0 to 999";
   if (error.empty() && !*info.usage && !line.arguments.empty())
     error = std::string("unexpected argument '") + line.arguments.front() + "': " + info.name +
             " takes options only";
@@ -241,6 +259,35 @@ void RefuseDryRunAfterStop(console::Console& out, io::FileIo& disk) {
   throw ProgramExit{kExitFailure};
 }
 
+// The run's undo file, written into the run itself so that it commits with
+// it; the oldest beyond kept are removed in the same commit.
+io::Result AddUndoFile(BatchContext& ctx, io::TransactionFileIo& night, int kept) {
+  std::vector<int> numbers = io::ListUndoFiles(ctx.io, "");
+  if (kept > 0) {
+    io::UndoRecord record;
+    record.program = ctx.programName;
+    record.gameDay = ctx.files.config().Get(gamedb::GameConfig::currentDay);
+    const console::LocalTime t = ctx.clock.Now();
+    char time[32];
+    std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000, t.month % 100, t.day % 100,
+                  t.hour % 100, t.minute % 100, t.second % 100);
+    record.time = time;
+    record.changes = night.Changes();
+    if (record.changes.empty()) return io::Result::kOk;
+    record.digest = io::DigestOf(record.changes);
+    const int number = io::NextUndoNumber(numbers);
+    if (const io::Result rc = io::WriteFileAtomic(ctx.io, io::UndoFileName(number), io::EncodeUndo(record));
+        io::Failed(rc))
+      return rc;
+    numbers.push_back(number);
+  }
+  while (numbers.size() > static_cast<std::size_t>(kept)) {
+    if (const io::Result rc = ctx.io.Remove(io::UndoFileName(numbers.front())); io::Failed(rc)) return rc;
+    numbers.erase(numbers.begin());
+  }
+  return io::Result::kOk;
+}
+
 int CommitRun(console::Console& out, io::TransactionFileIo& night) {
   using namespace console;
   const io::Result rc = night.Commit(io::kJournalFileName);
@@ -307,7 +354,15 @@ int BatchMain(int argc, char** argv, const ProgramInfo& info,
       ctx.RestoreScreen();
       night.Discard();
     } else if (code == 0) {
-      code = CommitRun(ctx.console, night);
+      if (const io::Result rc = AddUndoFile(ctx, night, UndoFilesKept(line)); io::Failed(rc)) {
+        ctx.console.FatalLine(console::Red() + "\xAF The run's undo file could not be written (" +
+                                  console::IntText(io::Code(rc)) + "): nothing was changed.",
+                              false);
+        night.Discard();
+        code = console::kExitFailure;
+      } else {
+        code = CommitRun(ctx.console, night);
+      }
     } else {
       night.Discard();
     }

@@ -10,6 +10,10 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
+#include "io/file_io.h"
+#include "io/undo_file.h"
 #include "support/e2e.h"
 
 namespace {
@@ -112,6 +116,55 @@ TEST_F(DryRunE2E, AWaitingJournalIsLeftToTheRealRun) {
   EXPECT_EQ(dry.code, 1) << dry.out << dry.err;
   EXPECT_EQ(Differences(Listing(dir.path()), before), "");
   EXPECT_NE(dry.out.find("--dry-run"), std::string::npos) << dry.out;
+}
+
+}  // namespace
+
+namespace {
+
+// Every committed run leaves its undo file, and the file takes the night
+// back to the byte: the game files, KALDORNS.UI, KALDORNS.DAT, the caches.
+TEST_F(DryRunE2E, ANightsUndoFileTakesItBackByteForByte) {
+  ASSERT_EQ(e2e::Run(dir.path(), "kaldinst", {}, "", {{"KALDORNS_SEED", "3"}}).code, 0);
+  EXPECT_TRUE(e2e::FileExists(dir / "KALDUNDO.001"));
+  const auto before = e2e::Snapshot(dir.path());
+  const auto gameBefore = e2e::Snapshot(dir / "tw");
+  const e2e::Result night = e2e::Run(dir.path(), "kaldorns", {}, "", kFixedRun);
+  ASSERT_EQ(night.code, 0) << night.out << night.err;
+  ASSERT_TRUE(e2e::FileExists(dir / "KALDUNDO.002"));
+  const auto disk = io::MakePosixFileIo();
+  io::UndoRecord record;
+  std::string error;
+  ASSERT_TRUE(io::DecodeUndo(e2e::ReadFile(dir / "KALDUNDO.002"), record, error)) << error;
+  EXPECT_EQ(record.program, "kaldorns");
+  ASSERT_FALSE(record.changes.empty());
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  std::vector<io::UndoConflict> conflicts;
+  ASSERT_EQ(io::FindUndoConflicts(*disk, record, conflicts), io::Result::kOk);
+  EXPECT_TRUE(conflicts.empty());
+  ASSERT_EQ(io::ApplyUndo(*disk, record, {}), io::Result::kOk);
+  e2e::RemoveFile(dir / "KALDUNDO.002");
+  // The run log is the record of every attempt and stays.
+  auto after = e2e::Snapshot(dir.path());
+  after.erase("KALDORNS.LOG");
+  auto expected = before;
+  expected.erase("KALDORNS.LOG");
+  for (const auto& [name, bytes] : expected) EXPECT_TRUE(after.count(name) && after.at(name) == bytes) << name;
+  EXPECT_EQ(after.size(), expected.size());
+  const auto game = e2e::Snapshot(dir / "tw");
+  for (const auto& [name, bytes] : gameBefore) EXPECT_TRUE(game.count(name) && game.at(name) == bytes) << name;
+}
+
+// --keep-undo: the oldest go in the commit of the run that passes the count.
+TEST_F(DryRunE2E, OnlyTheLastRunsKeepTheirUndoFiles) {
+  ASSERT_EQ(e2e::Run(dir.path(), "kaldinst", {}, "", {{"KALDORNS_SEED", "3"}}).code, 0);
+  for (int n = 0; n < 3; ++n)
+    ASSERT_EQ(e2e::Run(dir.path(), "kaldorns", {"--again", "--keep-undo", "2"}, "", kFixedRun).code, 0);
+  EXPECT_FALSE(e2e::FileExists(dir / "KALDUNDO.001"));
+  EXPECT_FALSE(e2e::FileExists(dir / "KALDUNDO.002"));
+  EXPECT_TRUE(e2e::FileExists(dir / "KALDUNDO.003"));
+  EXPECT_TRUE(e2e::FileExists(dir / "KALDUNDO.004"));
+  EXPECT_EQ(e2e::Run(dir.path(), "kaldorns", {"--keep-undo", "x"}, "", kFixedRun).code, 64);
 }
 
 }  // namespace
