@@ -12,6 +12,7 @@
 #include "engine/run.h"
 #include "engine/turns.h"
 #include "engine/upkeep.h"
+#include "io/undo_file.h"
 #include "gamedb/record_ops.h"
 #include "nav/navigator.h"
 #include "nav/warp_array.h"
@@ -73,7 +74,29 @@ bool DayIsOpen(frame::BatchContext& ctx, const EngineOptions& options) {
 
 namespace {
 
+// One line per undo file of the working directory, oldest first.
+int ListUndo(frame::BatchContext& ctx) {
+  const std::vector<int> numbers = io::ListUndoFiles(ctx.io, "");
+  if (numbers.empty()) ctx.console.StatusLine(Green() + "\xAF No undo files.", InLog::kNo);
+  for (int n : numbers) {
+    const std::string name = io::UndoFileName(n);
+    std::string bytes;
+    io::UndoRecord record;
+    std::string error;
+    if (io::Failed(io::ReadWholeFile(ctx.io, name, bytes)) || !io::DecodeUndo(bytes, record, error)) {
+      ctx.console.StatusLine(LightCyan() + name + Red() + "  cannot be used: " + error, InLog::kNo);
+      continue;
+    }
+    ctx.console.StatusLine(LightCyan() + name + Green() + "  " + record.program + "  day " + IntText(record.gameDay) +
+                               "  " + record.time + "  " + IntText(static_cast<std::int64_t>(record.changes.size())) +
+                               " files  " + record.digest.substr(0, 12),
+                           InLog::kNo);
+  }
+  return 0;
+}
+
 int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
+  if (options.listUndo) return ListUndo(ctx);
   std::unique_ptr<nav::WarpArray> warps = nav::AllocateWarpArray(ctx.console);
   config::LoadSettings(ctx.settings, ctx.run, ctx.console, ctx.io, ctx.clock, ctx.random);
   PrintBanner(ctx.console, false);
@@ -127,6 +150,7 @@ namespace {
 
 constexpr frame::Option kOptions[] = {
     {"again", 0, nullptr},
+    {"list-undo", 0, nullptr},
     {"report", 0, "FILE"},
 };
 
@@ -136,6 +160,7 @@ const std::span<const frame::Option> kEngineOptions = kOptions;
 
 std::string ParseEngineOptions(const frame::CommandLine& line, EngineOptions& options) {
   options.again = line.parsed.Has("again");
+  options.listUndo = line.parsed.Has("list-undo");
   if (auto page = line.parsed.Value("report")) {
     if (page->empty()) return "--report needs a file";
     options.reportPage = *page;

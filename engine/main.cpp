@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
       "      --report FILE  after a night that ends with exit code 0, write the\n"
       "                   empire's report page to FILE (twverse report --html FILE,\n"
       "                   by the twverse installed beside kaldorns)\n"
+      "      --list-undo  list the undo files of the last runs, one line a run\n"
       "\nA game day is played once: a second run on the same currentDay of\n"
       "TWCFIG.DAT prints one line and ends with exit code 0, changing nothing.\n"
       "Exit code 75: another program held the lock of the working or game\n"

@@ -165,6 +165,13 @@ TEST_F(DryRunE2E, OnlyTheLastRunsKeepTheirUndoFiles) {
   EXPECT_TRUE(e2e::FileExists(dir / "KALDUNDO.003"));
   EXPECT_TRUE(e2e::FileExists(dir / "KALDUNDO.004"));
   EXPECT_EQ(e2e::Run(dir.path(), "kaldorns", {"--keep-undo", "x"}, "", kFixedRun).code, 64);
+  e2e::WriteFile(dir / "KALDUNDO.003", "damaged");
+  const auto before = Listing(dir.path());
+  const e2e::Result list = e2e::Run(dir.path(), "kaldorns", {"--list-undo"}, "", kFixedRun);
+  EXPECT_EQ(list.code, 0) << list.out << list.err;
+  EXPECT_NE(list.out.find("KALDUNDO.003  cannot be used"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("KALDUNDO.004  kaldorns  day "), std::string::npos) << list.out;
+  EXPECT_EQ(Differences(Listing(dir.path()), before), "");
 }
 
 }  // namespace
