@@ -211,25 +211,26 @@ void Editor::RunScreen(const ScreenSpec& screen) {
   std::vector<std::string> values;
   for (const FieldSpec& field : screen.fields) values.push_back(Held(field.key));
   canvas.SetCursorVisible(true);
-  tui::RunForm(ui_, table, values, 1, [&](tui::Key& key, int number, bool& changed) {
-    if (key != tui::kF2) return;
-    key = tui::kNoKey;  // F2 is consumed, also where a field has no list
+  tui::RunForm(ui_, table, values, 1, [&](tui::Key key, int number) {
+    if (key != tui::kF2) return tui::HookResult::kIgnored;
+    // F2 is consumed, also where a field has no list.
     const std::size_t i = static_cast<std::size_t>(number - 1);
-    PickFor(screen.fields[i], values[i], changed);
+    return PickFor(screen.fields[i], values[i]) ? tui::HookResult::kRedraw
+                                                : tui::HookResult::kHandled;
   });
   canvas.SetCursorVisible(false);
   for (std::size_t i = 0; i < screen.fields.size(); ++i) Held(screen.fields[i].key) = values[i];
   canvas.Restore(under);
 }
 
-void Editor::PickFor(const FieldSpec& field, std::string& value, bool& changed) {
+bool Editor::PickFor(const FieldSpec& field, std::string& value) {
   tui::PickSpec list;
   list.style = ListStyle();
   std::vector<std::string> stores;  // what item k puts into the field
   int start = 1;
   switch (field.pick) {
     case PickKind::kNone:
-      return;
+      return false;
     case PickKind::kYesNo:
       list.items = {"YES ", "NO  "};
       stores = {"Y", "N"};
@@ -273,23 +274,23 @@ void Editor::PickFor(const FieldSpec& field, std::string& value, bool& changed) 
       for (int d = 1; d <= 7; ++d)
         tags[static_cast<std::size_t>(d - 1)] =
             value.find(static_cast<char>('0' + d)) != std::string::npos;
-      if (tui::PickList(ui_, list, &tags) != 0) {
+      const bool picked = tui::PickList(ui_, list, &tags) != 0;
+      if (picked) {
         std::string days;
         for (int d = 1; d <= 7; ++d)
           if (tags[static_cast<std::size_t>(d - 1)]) days += static_cast<char>('0' + d);
         value = days;
-        changed = true;
       }
       canvas.Restore(under);
-      return;
+      return picked;
     }
   }
   for (std::size_t k = 0; k < stores.size(); ++k)
     if (stores[k] == value) start = static_cast<int>(k) + 1;
   const int chosen = tui::PickList(ui_, list, nullptr, start);
-  if (chosen == 0) return;
+  if (chosen == 0) return false;
   value = stores[static_cast<std::size_t>(chosen - 1)];
-  changed = true;
+  return true;
 }
 
 bool Editor::SaveWithRetry() {

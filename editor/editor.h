@@ -39,7 +39,8 @@ class Editor {
   void ShowCutNotice(const std::vector<std::string>& keys);
   void MenuLoop();
   void RunScreen(const ScreenSpec& screen);
-  void PickFor(const FieldSpec& field, std::string& value, bool& changed);
+  // The F2 list of a field; true when it put a new value into the field.
+  bool PickFor(const FieldSpec& field, std::string& value);
   // Saves, offering to try again after a failure; true once saved.
   bool SaveWithRetry();
   // One attempt; false (after its message) when the file was not saved.

@@ -8,6 +8,9 @@ namespace {
 
 using tui::FieldType;
 
+// The odds fields: digits enter at the right, and an empty entry is refused.
+constexpr tui::FieldOptions kRightAligned{.emptyAccepted = false, .rightAligned = true};
+
 std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
 FieldSpec Base(std::string label, std::string_view key, int column, int row,
@@ -23,7 +26,7 @@ FieldSpec Base(std::string label, std::string_view key, int column, int row,
 
 FieldSpec YesNo(std::string label, std::string_view key, int column, int row) {
   FieldSpec f = Base(label, key, column, row, "!");
-  f.options = "J";
+  f.options.emptyAccepted = false;
   f.allowed = "YN";  // the picture turns y and n to upper case first
   f.pick = PickKind::kYesNo;
   return f;
@@ -31,7 +34,7 @@ FieldSpec YesNo(std::string label, std::string_view key, int column, int row) {
 
 FieldSpec Number(std::string label, std::string_view key, int column, int row, int width,
                  FieldType type, std::int64_t min, std::int64_t max,
-                 PickKind pick = PickKind::kNone, std::string_view options = "JE") {
+                 PickKind pick = PickKind::kNone, tui::FieldOptions options = {}) {
   FieldSpec f = Base(label, key, column, row, Repeat('#', width));
   f.type = type;
   f.min = min;
@@ -74,10 +77,10 @@ std::vector<ScreenSpec> BuildScreens() {
     // The path keeps its case (Linux paths are case-sensitive); it holds
     // 255 characters and scrolls in its 54 positions.
     FieldSpec path = Base("Path to TW:", "PathToTW", 21, 10, Repeat('X', 54));
-    path.options = "XJ";
+    path.options = {.emptyAccepted = false, .eraseOnFirstKey = true};
     path.capacity = 255;
     FieldSpec password = Base("Empire Password:", "EmpirePassword", 21, 11, Repeat('X', 8));
-    password.options = "XJ";
+    password.options = {.emptyAccepted = false, .eraseOnFirstKey = true};
     password.masked = true;
     s.fields = {path, password};
     screens.push_back(s);
@@ -128,9 +131,9 @@ std::vector<ScreenSpec> BuildScreens() {
         YesNo("Allow Mine Disruptors:", "AllowMineDisruptors", 56, 13),
         YesNo("Allow Port Destruction:", "AllowPortDestruction", 56, 14),
         Number("Port Destruction Odds:", "DestroyPortOdds", 54, 15, 3, FieldType::kByte, 0, 100,
-               PickKind::kNone, "RJ"),
+               PickKind::kNone, kRightAligned),
         Number("Finding Cloaked Odds:", "FindCloakedPlayerOdds", 54, 16, 3, FieldType::kByte, 0,
-               100, PickKind::kNone, "RJ"),
+               100, PickKind::kNone, kRightAligned),
         YesNo("Killed Out for Death Delay:", "UseDeathDelay", 56, 17),
     };
     screens.push_back(s);
@@ -139,7 +142,7 @@ std::vector<ScreenSpec> BuildScreens() {
     ScreenSpec s{"Advancement Settings", "[ADVANCEMENT SETTINGS]", "ADVANCEMENT", 20, 7, 60, 20,
                  23, 35, {}};
     FieldSpec mode = Base("Dropped Fighter Mode:", "DroppedFighterMode", 56, 16, "!");
-    mode.options = "J";
+    mode.options.emptyAccepted = false;
     mode.allowed = "DOT";
     mode.pick = PickKind::kFighterModes;
     s.fields = {
@@ -229,7 +232,7 @@ tui::FormTable MakeForm(const ScreenSpec& screen) {
     f.type = spec.type;
     f.min = spec.min;
     f.max = spec.max;
-    f.options = std::string(spec.options);
+    f.options = spec.options;
     f.allowed = std::string(spec.allowed);
     f.capacity = spec.capacity;
     f.masked = spec.masked;

@@ -23,7 +23,7 @@ struct FieldSpec {
   std::string picture;
   tui::FieldType type = tui::FieldType::kText;
   std::int64_t min = 1, max = 0;
-  std::string_view options = "JE";
+  tui::FieldOptions options;
   std::string_view allowed;
   PickKind pick = PickKind::kNone;
   std::size_t capacity = 0;  // 0: the picture's length

@@ -74,7 +74,7 @@ void DrawField(Canvas& canvas, const Field& field, const std::string& text, cons
   const std::uint8_t filler = active ? static_cast<std::uint8_t>(' ') : style.filler;
   const std::size_t width = static_cast<std::size_t>(field.width());
   std::string shown;
-  if (field.Has('R')) {
+  if (field.options.rightAligned) {
     shown = text.size() > width ? text.substr(text.size() - width) : text;
     shown.insert(0, width - shown.size(), static_cast<char>(filler));
   } else {
@@ -84,7 +84,7 @@ void DrawField(Canvas& canvas, const Field& field, const std::string& text, cons
   }
   if (field.masked && !active) {
     const std::size_t used = std::min(width, text.size());
-    const std::size_t first = field.Has('R') ? width - used : 0;
+    const std::size_t first = field.options.rightAligned ? width - used : 0;
     for (std::size_t i = first; i < first + used; ++i) shown[i] = '*';
   }
   canvas.Write(field.column, field.row, shown, attribute);
@@ -92,7 +92,7 @@ void DrawField(Canvas& canvas, const Field& field, const std::string& text, cons
 
 void PlaceCursor(Canvas& canvas, const Edit& edit) {
   const Field& field = edit.field;
-  if (field.Has('R'))
+  if (field.options.rightAligned)
     canvas.PlaceCursor(field.column + field.width() - 1, field.row);
   else
     canvas.PlaceCursor(field.column + static_cast<int>(edit.position - edit.offset), field.row);
@@ -126,7 +126,7 @@ void LinkRing(FormTable& table) {
 
 std::string CheckNumber(const Field& field, std::string_view text) {
   const std::string t = console::Trim(text);
-  if (t.empty()) return field.Has('E') ? "" : std::string(kInvalidValue);
+  if (t.empty()) return field.options.emptyAccepted ? "" : std::string(kInvalidValue);
   std::size_t i = t[0] == '-' ? 1 : 0;
   if (i == t.size()) return std::string(kInvalidValue);
   for (std::size_t j = i; j < t.size(); ++j)
@@ -152,139 +152,198 @@ void ShowFields(Canvas& canvas, const FormTable& table, const std::vector<std::s
               nullptr);
 }
 
-int RunForm(Context& ctx, const FormTable& table, std::vector<std::string>& values,
-            int startField, const KeyHook& hook) {
-  const int count = static_cast<int>(table.fields.size());
-  if (count == 0) return 0;
-  if (values.size() < table.fields.size()) values.resize(table.fields.size());
-  Canvas& canvas = ctx.canvas;
-  ShowFields(canvas, table, values);
-  int current = std::clamp(startField, 1, count);
-  bool insert = false;
+namespace {
 
-  for (;;) {
-    const Field& field = table.fields[static_cast<std::size_t>(current - 1)];
-    std::string& text = values[static_cast<std::size_t>(current - 1)];
+// What the form made of a key.
+enum class HandlerResult {
+  kHandled,    // the key acted inside the field, or did nothing
+  kRedraw,     // a hook changed the values: show the field again
+  kNextField,  // leave the field for FormLoop::next_ once its value passes
+  kClose,      // end the form
+};
+
+// The form while it runs: the field the cursor is in and how keys act on it.
+class FormLoop {
+ public:
+  FormLoop(Context& ctx, const FormTable& table, std::vector<std::string>& values,
+           const KeyHook& hook)
+      : ctx_(ctx), table_(table), values_(values), hook_(hook) {}
+
+  int Run(int startField) {
+    ShowFields(ctx_.canvas, table_, values_);
+    int current = std::clamp(startField, 1, Count());
+    for (;;) {
+      const bool close = EditField(current);
+      if (close) return current;
+      current = next_;
+    }
+  }
+
+ private:
+  int Count() const { return static_cast<int>(table_.fields.size()); }
+
+  // Edits field number `number` until the cursor leaves it; true when the
+  // form ends there, otherwise next_ is the field to go to.
+  bool EditField(int number) {
+    const Field& field = table_.fields[static_cast<std::size_t>(number - 1)];
+    std::string& text = values_[static_cast<std::size_t>(number - 1)];
     Edit edit{field, text, text};
-    edit.position = field.Has('R') ? text.size() : 0;
+    edit.position = field.options.rightAligned ? text.size() : 0;
     edit.Keep();
-    int next = 0;  // the field to go to once this one is accepted
-    bool leave = false;
-
-    while (!leave && next == 0) {
+    bool close = false;
+    for (bool leave = false; !leave;) {
       edit.Keep();
-      DrawField(canvas, field, text, table.style, &edit);
-      PlaceCursor(canvas, edit);
-      canvas.Flush();
-      Key key = ctx.keys.ReadKey();
-      if (hook) {
-        bool changed = false;
-        hook(key, current, changed);
-        if (changed) {
-          edit.firstKey = false;
-          edit.Keep();
-          continue;
-        }
+      DrawField(ctx_.canvas, field, text, table_.style, &edit);
+      PlaceCursor(ctx_.canvas, edit);
+      ctx_.canvas.Flush();
+      const Key key = ctx_.keys.ReadKey();
+      next_ = 0;
+      const HandlerResult result = Dispatch(edit, key, number);
+      if (result == HandlerResult::kRedraw) {
+        edit.firstKey = false;
+        edit.Keep();
+        continue;
       }
-      const std::size_t capacity = edit.Capacity();
-      switch (key) {
-        case kNoKey:
-          break;
-        case kEsc:
-          // A refused value gives way to the one the field had on entry:
-          // Esc always leaves.
-          if (!Check(ctx, field, text, table.style)) text = edit.entry;
-          leave = true;
-          break;
-        case kUp: next = field.up; break;
-        case kDown: next = field.down; break;
-        case kLeft: case kShiftTab: next = field.left; break;
-        case kRight: case kTab: case kEnter: next = field.right; break;
-        case kHome:
-          edit.position = field.Has('R') ? text.size() : 0;
-          break;
-        case kEnd:
-          edit.position = text.size();
-          break;
-        case kInsert:
-          insert = !insert;
-          break;
-        case kBackspace:
-          edit.firstKey = false;
-          if (field.Has('R')) {
-            if (!text.empty()) text.pop_back();
-          } else if (edit.position > 0) {
-            text.erase(--edit.position, 1);
-          }
-          break;
-        case kDelete:
-          edit.firstKey = false;
-          if (field.Has('R')) {
-            if (!text.empty()) text.pop_back();
-          } else if (edit.position < text.size()) {
-            text.erase(edit.position, 1);
-          }
-          break;
-        case kCtrlY:
-          edit.firstKey = false;
-          text.clear();
-          edit.position = 0;
-          break;
-        case kCtrlK:
-          edit.firstKey = false;
-          if (!field.Has('R') && edit.position < text.size()) text.resize(edit.position);
-          break;
-        case kCtrlR:
-          edit.firstKey = false;
-          text = edit.entry;
-          edit.position = field.Has('R') ? text.size() : 0;
-          break;
-        default: {
-          const std::uint8_t ch =
-              Accept(field, field.Has('R') ? text.size() : edit.position, key);
-          if (!ch) {
-            canvas.Beep();
-            break;
-          }
-          if (field.Has('X') && edit.firstKey) {
-            text.clear();
-            edit.position = 0;
-            edit.offset = 0;
-          }
-          edit.firstKey = false;
-          bool full = false;
-          if (field.Has('R')) {
-            if (text.size() >= capacity) {
-              canvas.Beep();
-              break;
-            }
-            text += static_cast<char>(ch);
-            full = text.size() == capacity;
-          } else {
-            if (edit.position < text.size() && !insert) {
-              text[edit.position] = static_cast<char>(ch);
-            } else if (text.size() < capacity) {
-              text.insert(edit.position, 1, static_cast<char>(ch));
-            } else {
-              canvas.Beep();
-              break;
-            }
-            ++edit.position;
-            full = edit.position >= capacity;
-          }
-          if (full && field.Has('J')) next = field.right;
-          break;
-        }
-      }
-      if (field.Has('R')) edit.position = text.size();
-      if (next != 0 && next > count) next = 0;
-      if (next != 0 && !Check(ctx, field, text, table.style)) next = 0;
+      if (field.options.rightAligned) edit.position = text.size();
+      if (result == HandlerResult::kClose) close = leave = true;
+      if (result == HandlerResult::kNextField)
+        leave = next_ != 0 && next_ <= Count() && Check(ctx_, field, text, table_.style);
     }
     edit.offset = 0;
-    DrawField(canvas, field, text, table.style, nullptr);
-    if (leave) return current;
-    current = next;
+    DrawField(ctx_.canvas, field, text, table_.style, nullptr);
+    return close;
   }
+
+  // The hook sees the key first; what it leaves goes to the form.
+  HandlerResult Dispatch(Edit& edit, Key key, int number) {
+    switch (hook_ ? hook_(key, number) : HookResult::kIgnored) {
+      case HookResult::kHandled: return HandlerResult::kHandled;
+      case HookResult::kRedraw: return HandlerResult::kRedraw;
+      case HookResult::kIgnored: break;
+    }
+    return HandleKey(edit, key);
+  }
+
+  HandlerResult GoTo(int field) {
+    next_ = field;
+    return HandlerResult::kNextField;
+  }
+
+  HandlerResult HandleKey(Edit& edit, Key key) {
+    const Field& field = edit.field;
+    std::string& text = edit.text;
+    switch (key) {
+      case kNoKey:
+        return HandlerResult::kHandled;
+      case kEsc:
+        // A refused value gives way to the one the field had on entry:
+        // Esc always leaves.
+        if (!Check(ctx_, field, text, table_.style)) text = edit.entry;
+        return HandlerResult::kClose;
+      case kUp: return GoTo(field.up);
+      case kDown: return GoTo(field.down);
+      case kLeft: case kShiftTab: return GoTo(field.left);
+      case kRight: case kTab: case kEnter: return GoTo(field.right);
+      case kHome:
+        edit.position = field.options.rightAligned ? text.size() : 0;
+        return HandlerResult::kHandled;
+      case kEnd:
+        edit.position = text.size();
+        return HandlerResult::kHandled;
+      case kInsert:
+        insert_ = !insert_;
+        return HandlerResult::kHandled;
+      case kBackspace:
+        edit.firstKey = false;
+        if (field.options.rightAligned) {
+          if (!text.empty()) text.pop_back();
+        } else if (edit.position > 0) {
+          text.erase(--edit.position, 1);
+        }
+        return HandlerResult::kHandled;
+      case kDelete:
+        edit.firstKey = false;
+        if (field.options.rightAligned) {
+          if (!text.empty()) text.pop_back();
+        } else if (edit.position < text.size()) {
+          text.erase(edit.position, 1);
+        }
+        return HandlerResult::kHandled;
+      case kCtrlY:
+        edit.firstKey = false;
+        text.clear();
+        edit.position = 0;
+        return HandlerResult::kHandled;
+      case kCtrlK:
+        edit.firstKey = false;
+        if (!field.options.rightAligned && edit.position < text.size()) text.resize(edit.position);
+        return HandlerResult::kHandled;
+      case kCtrlR:
+        edit.firstKey = false;
+        text = edit.entry;
+        edit.position = field.options.rightAligned ? text.size() : 0;
+        return HandlerResult::kHandled;
+      default:
+        return Type(edit, key);
+    }
+  }
+
+  // A character key: into the field as its picture makes it, or a beep.
+  HandlerResult Type(Edit& edit, Key key) {
+    const Field& field = edit.field;
+    std::string& text = edit.text;
+    const std::size_t capacity = edit.Capacity();
+    const std::uint8_t ch =
+        Accept(field, field.options.rightAligned ? text.size() : edit.position, key);
+    if (!ch) {
+      ctx_.canvas.Beep();
+      return HandlerResult::kHandled;
+    }
+    if (field.options.eraseOnFirstKey && edit.firstKey) {
+      text.clear();
+      edit.position = 0;
+      edit.offset = 0;
+    }
+    edit.firstKey = false;
+    bool full = false;
+    if (field.options.rightAligned) {
+      if (text.size() >= capacity) {
+        ctx_.canvas.Beep();
+        return HandlerResult::kHandled;
+      }
+      text += static_cast<char>(ch);
+      full = text.size() == capacity;
+    } else {
+      if (edit.position < text.size() && !insert_) {
+        text[edit.position] = static_cast<char>(ch);
+      } else if (text.size() < capacity) {
+        text.insert(edit.position, 1, static_cast<char>(ch));
+      } else {
+        ctx_.canvas.Beep();
+        return HandlerResult::kHandled;
+      }
+      ++edit.position;
+      full = edit.position >= capacity;
+    }
+    if (full && field.options.jumpWhenFull) return GoTo(field.right);
+    return HandlerResult::kHandled;
+  }
+
+  Context& ctx_;
+  const FormTable& table_;
+  std::vector<std::string>& values_;
+  const KeyHook& hook_;
+  bool insert_ = false;  // insert mode, kept from field to field
+  int next_ = 0;         // the field a kNextField result goes to
+};
+
+}  // namespace
+
+int RunForm(Context& ctx, const FormTable& table, std::vector<std::string>& values,
+            int startField, const KeyHook& hook) {
+  if (table.fields.empty()) return 0;
+  if (values.size() < table.fields.size()) values.resize(table.fields.size());
+  return FormLoop(ctx, table, values, hook).Run(startField);
 }
 
 }  // namespace tui

@@ -8,10 +8,7 @@
 //   '#'  digits, plus '-', '.' and hexadecimal letters, which the number
 //        check then refuses
 //   'X'  any printable character, kept as typed
-// Options: 'J' jump to the next field when the field is full; 'E' an empty
-// entry is accepted without the range check; 'R' right-aligned entry
-// (characters enter at the right); 'X' the first key typed erases the old
-// contents.
+// Each field's options are named in FieldOptions.
 //
 // Keys: Up, Down, Left and Right follow the field's links (Shift-Tab moves
 // like Left, Tab and Enter like Right); Esc ends the form. Inside a field:
@@ -35,6 +32,14 @@ namespace tui {
 
 enum class FieldType { kText, kByte, kWord, kLong };
 
+// How a field takes its keys. The defaults suit most number fields.
+struct FieldOptions {
+  bool jumpWhenFull = true;      // a full field moves the cursor to the next field
+  bool emptyAccepted = true;     // an empty number is kept without the range check
+  bool rightAligned = false;     // characters enter at the right end
+  bool eraseOnFirstKey = false;  // the first character typed replaces the old contents
+};
+
 struct Field {
   int column = 1;  // first input position
   int row = 1;
@@ -45,14 +50,13 @@ struct Field {
   // Accepted range of a number field; when min > max the type's own range
   // (0..255, 0..65535, the 32-bit range) applies.
   std::int64_t min = 1, max = 0;
-  std::string options = "JE";
+  FieldOptions options;
   std::string allowed;        // characters accepted after the picture; empty: all
   std::size_t capacity = 0;   // most characters held; 0: the field's width
   bool masked = false;        // shown as '*' while the cursor is elsewhere
 
   int width() const { return static_cast<int>(picture.size()); }
   std::size_t Capacity() const { return capacity ? capacity : picture.size(); }
-  bool Has(char option) const { return options.find(option) != std::string::npos; }
 };
 
 struct FormStyle {
@@ -72,11 +76,17 @@ struct FormTable {
 // next (from the last to the first).
 void LinkRing(FormTable& table);
 
+// What a key hook made of a key.
+enum class HookResult {
+  kIgnored,  // not the hook's key: the form handles it
+  kHandled,  // the hook consumed the key
+  kRedraw,   // the hook consumed the key and changed values: the field is shown again
+};
+
 // Called for every key before the form handles it, with the number of the
 // field the cursor is in. The hook may change values (the same vector the
-// form edits) and then sets changed so the field is shown again; setting
-// key to kNoKey consumes the key.
-using KeyHook = std::function<void(Key& key, int field, bool& changed)>;
+// form edits), and then returns kRedraw.
+using KeyHook = std::function<HookResult(Key key, int field)>;
 
 // Shows every field's value.
 void ShowFields(Canvas& canvas, const FormTable& table, const std::vector<std::string>& values);

@@ -180,8 +180,16 @@ TEST(PickList, SpaceTagsAndUntagsOnlyEnterKeepsTheTags) {
 
 // --- forms -------------------------------------------------------------------
 
+// The option sets the cases use, named by what they switch on.
+constexpr tui::FieldOptions kJumpOrEmpty{.jumpWhenFull = true, .emptyAccepted = true};
+constexpr tui::FieldOptions kJump{.jumpWhenFull = true, .emptyAccepted = false};
+constexpr tui::FieldOptions kEmpty{.jumpWhenFull = false, .emptyAccepted = true};
+constexpr tui::FieldOptions kNoOptions{.jumpWhenFull = false, .emptyAccepted = false};
+constexpr tui::FieldOptions kEraseAndJump{.emptyAccepted = false, .eraseOnFirstKey = true};
+constexpr tui::FieldOptions kRightAndJump{.emptyAccepted = false, .rightAligned = true};
+
 tui::Field MakeField(int row, std::string picture, tui::FieldType type, std::int64_t min,
-                     std::int64_t max, std::string options) {
+                     std::int64_t max, tui::FieldOptions options) {
   tui::Field f;
   f.column = 30;
   f.row = row;
@@ -189,7 +197,7 @@ tui::Field MakeField(int row, std::string picture, tui::FieldType type, std::int
   f.type = type;
   f.min = min;
   f.max = max;
-  f.options = std::move(options);
+  f.options = options;
   return f;
 }
 
@@ -200,7 +208,7 @@ struct FormRun {
   std::vector<std::string> values;
 
   FormRun(tui::Field field, std::string value) {
-    table.fields = {field, MakeField(20, "!!!", tui::FieldType::kText, 1, 0, "JE")};
+    table.fields = {field, MakeField(20, "!!!", tui::FieldType::kText, 1, 0, kJumpOrEmpty)};
     tui::LinkRing(table);
     values = {std::move(value), "abc"};
   }
@@ -219,36 +227,36 @@ TEST(Form, EditsByPictureAndOptions) {
     const char* after;
     int beeps;
   } cases[] = {
-      {"! upper-cases, overwrite from the start", MakeField(5, "!!!!!", T::kText, 1, 0, "JE"),
+      {"! upper-cases, overwrite from the start", MakeField(5, "!!!!!", T::kText, 1, 0, kJumpOrEmpty),
        "hello", {'a', 'b'}, "ABllo", 0},
-      {"X keeps the case", MakeField(5, "XXXXX", T::kText, 1, 0, "JE"), "", {'a', 'B'}, "aB", 0},
-      {"option X erases on the first key", MakeField(5, "XXXXX", T::kText, 1, 0, "XJ"), "hello",
+      {"X keeps the case", MakeField(5, "XXXXX", T::kText, 1, 0, kJumpOrEmpty), "", {'a', 'B'}, "aB", 0},
+      {"option X erases on the first key", MakeField(5, "XXXXX", T::kText, 1, 0, kEraseAndJump), "hello",
        {'w'}, "w", 0},
-      {"no X: the old text stays", MakeField(5, "XXXXX", T::kText, 1, 0, "J"), "hello", {'w'},
+      {"no X: the old text stays", MakeField(5, "XXXXX", T::kText, 1, 0, kJump), "hello", {'w'},
        "wello", 0},
-      {"# refuses letters beyond hex", MakeField(5, "###", T::kByte, 0, 250, "JE"), "",
+      {"# refuses letters beyond hex", MakeField(5, "###", T::kByte, 0, 250, kJumpOrEmpty), "",
        {'g', '1', '2'}, "12", 1},
       {"allowed characters", [] {
-         tui::Field f = MakeField(5, "!", T::kText, 1, 0, "J");
+         tui::Field f = MakeField(5, "!", T::kText, 1, 0, kJump);
          f.allowed = "YN";
          return f;
        }(), "Y", {'x', 'q'}, "Y", 2},
       {"allowed after upper-casing", [] {
-         tui::Field f = MakeField(5, "!", T::kText, 1, 0, "");
+         tui::Field f = MakeField(5, "!", T::kText, 1, 0, kNoOptions);
          f.allowed = "YN";
          return f;
        }(), "Y", {'n'}, "N", 0},
-      {"R enters at the right", MakeField(5, "###", T::kByte, 0, 100, "RJ"), "1", {'0', '0'},
+      {"R enters at the right", MakeField(5, "###", T::kByte, 0, 100, kRightAndJump), "1", {'0', '0'},
        "100", 0},
-      {"R backspace takes the last", MakeField(5, "###", T::kByte, 0, 100, "RJ"), "55",
+      {"R backspace takes the last", MakeField(5, "###", T::kByte, 0, 100, kRightAndJump), "55",
        {tui::kBackspace}, "5", 0},
       {"full field without J: further keys overwrite the last", MakeField(5, "!!", T::kText, 1,
-       0, "E"), "", {'a', 'b', 'c'}, "AC", 0},
-      {"Ctrl-Y erases, Ctrl-R brings back", MakeField(5, "!!!", T::kText, 1, 0, "E"), "abc",
+       0, kEmpty), "", {'a', 'b', 'c'}, "AC", 0},
+      {"Ctrl-Y erases, Ctrl-R brings back", MakeField(5, "!!!", T::kText, 1, 0, kEmpty), "abc",
        {tui::kCtrlY, tui::kCtrlR}, "abc", 0},
-      {"insert mode", MakeField(5, "!!!!", T::kText, 1, 0, "E"), "ab",
+      {"insert mode", MakeField(5, "!!!!", T::kText, 1, 0, kEmpty), "ab",
        {tui::kInsert, 'x'}, "Xab", 0},
-      {"delete and end", MakeField(5, "!!!!", T::kText, 1, 0, "E"), "abcd",
+      {"delete and end", MakeField(5, "!!!!", T::kText, 1, 0, kEmpty), "abcd",
        {tui::kDelete, tui::kEnd, tui::kBackspace}, "bc", 0},
   };
   for (const Case& c : cases) {
@@ -262,7 +270,7 @@ TEST(Form, EditsByPictureAndOptions) {
 }
 
 TEST(Form, JumpsWhenAFieldWithJIsFull) {
-  FormRun run(MakeField(5, "###", tui::FieldType::kByte, 0, 250, "JE"), "");
+  FormRun run(MakeField(5, "###", tui::FieldType::kByte, 0, 250, kJumpOrEmpty), "");
   run.rig.keys.Type("12");
   run.rig.keys.Push({kShot});
   run.rig.keys.Type("3");
@@ -281,14 +289,14 @@ TEST(Form, RefusesNumbersWithTheRangeOrInvalidMessage) {
     const char* typed;
     const char* message;
   } cases[] = {
-      {MakeField(5, "#######", T::kLong, 1, 1000000, "JE"), "1000001",
+      {MakeField(5, "#######", T::kLong, 1, 1000000, kJumpOrEmpty), "1000001",
        "Error: Value must be in the range 1 to 1000000 - Press Any Key"},
-      {MakeField(5, "#######", T::kLong, 1, 1000000, "JE"), "0",
+      {MakeField(5, "#######", T::kLong, 1, 1000000, kJumpOrEmpty), "0",
        "Error: Value must be in the range 1 to 1000000 - Press Any Key"},
-      {MakeField(5, "###", T::kByte, 0, 250, "JE"), "1a", "Invalid Value Entered - Press Any Key"},
-      {MakeField(5, "###", T::kByte, 0, 250, "JE"), "1.5", "Invalid Value Entered - Press Any Key"},
-      {MakeField(5, "###", T::kByte, 0, 100, "RJ"), "", "Invalid Value Entered - Press Any Key"},
-      {MakeField(5, "#####", T::kWord, 1, 0, "JE"), "70000",  // the type's own range
+      {MakeField(5, "###", T::kByte, 0, 250, kJumpOrEmpty), "1a", "Invalid Value Entered - Press Any Key"},
+      {MakeField(5, "###", T::kByte, 0, 250, kJumpOrEmpty), "1.5", "Invalid Value Entered - Press Any Key"},
+      {MakeField(5, "###", T::kByte, 0, 100, kRightAndJump), "", "Invalid Value Entered - Press Any Key"},
+      {MakeField(5, "#####", T::kWord, 1, 0, kJumpOrEmpty), "70000",  // the type's own range
        "Error: Value must be in the range 0 to 65535 - Press Any Key"},
   };
   for (const Case& c : cases) {
@@ -314,13 +322,13 @@ TEST(Form, RefusesNumbersWithTheRangeOrInvalidMessage) {
 }
 
 TEST(Form, AcceptsEmptyWithEAndKeepsNumbersInDecimal) {
-  FormRun empty(MakeField(5, "#######", tui::FieldType::kLong, 1, 1000000, "JE"), "50");
+  FormRun empty(MakeField(5, "#######", tui::FieldType::kLong, 1, 1000000, kJumpOrEmpty), "50");
   empty.rig.keys.Push({tui::kCtrlY, tui::kEnter, tui::kEsc});
   EXPECT_EQ(empty.Run(), 2);
   EXPECT_EQ(empty.values[0], "");
   EXPECT_EQ(empty.rig.screen.bells(), 0);
 
-  FormRun zeros(MakeField(5, "#######", tui::FieldType::kLong, 1, 1000000, "JE"), "");
+  FormRun zeros(MakeField(5, "#######", tui::FieldType::kLong, 1, 1000000, kJumpOrEmpty), "");
   zeros.rig.keys.Type("0070");
   zeros.rig.keys.Push({tui::kTab, tui::kEsc});
   zeros.Run();
@@ -330,7 +338,7 @@ TEST(Form, AcceptsEmptyWithEAndKeepsNumbersInDecimal) {
 TEST(Form, LinksFormARing) {
   tui::FormTable table;
   for (int row : {5, 6, 7}) table.fields.push_back(MakeField(row, "!", tui::FieldType::kText,
-                                                             1, 0, "JE"));
+                                                             1, 0, kJumpOrEmpty));
   tui::LinkRing(table);
   struct Case {
     Key key;
@@ -350,15 +358,14 @@ TEST(Form, LinksFormARing) {
 }
 
 TEST(Form, HookSeesKeyFieldAndReportsChanges) {
-  FormRun run(MakeField(5, "!!!", tui::FieldType::kText, 1, 0, "JE"), "abc");
+  FormRun run(MakeField(5, "!!!", tui::FieldType::kText, 1, 0, kJumpOrEmpty), "abc");
   std::vector<std::pair<Key, int>> seen;
   run.rig.keys.Push({tui::kDown, tui::kF2, tui::kUp, tui::kF2, kShot, tui::kEsc});
-  run.Run(1, [&](Key& key, int field, bool& changed) {
+  run.Run(1, [&](Key key, int field) {
     seen.emplace_back(key, field);
-    if (key != tui::kF2) return;
-    key = tui::kNoKey;
+    if (key != tui::kF2) return tui::HookResult::kIgnored;
     run.values[static_cast<std::size_t>(field - 1)] = "NEW";
-    changed = true;
+    return tui::HookResult::kRedraw;
   });
   ASSERT_EQ(seen.size(), 5u);
   EXPECT_EQ(seen[1], (std::pair<Key, int>{tui::kF2, 2}));
@@ -369,7 +376,7 @@ TEST(Form, HookSeesKeyFieldAndReportsChanges) {
 }
 
 TEST(Form, MasksAndScrollsText) {
-  tui::Field secret = MakeField(5, "XXXXXXXX", tui::FieldType::kText, 1, 0, "XJ");
+  tui::Field secret = MakeField(5, "XXXXXXXX", tui::FieldType::kText, 1, 0, kEraseAndJump);
   secret.masked = true;
   FormRun run(secret, "hunter2");
   run.rig.keys.Push({kShot, tui::kDown, kShot, tui::kEsc});
@@ -377,7 +384,7 @@ TEST(Form, MasksAndScrollsText) {
   EXPECT_EQ(run.rig.keys.shot(0).Text(5, 30, 37), "hunter2 ") << "clear while edited";
   EXPECT_EQ(run.rig.keys.shot(1).Text(5, 30, 37), "******* ");
 
-  tui::Field path = MakeField(5, "XXXXX", tui::FieldType::kText, 1, 0, "J");
+  tui::Field path = MakeField(5, "XXXXX", tui::FieldType::kText, 1, 0, kJump);
   path.capacity = 12;
   FormRun scroll(path, "/srv/tw/DATA");
   scroll.rig.keys.Push({tui::kEnd, kShot, tui::kDown, kShot, tui::kEsc});
