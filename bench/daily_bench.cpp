@@ -2,7 +2,12 @@
 // turns each) on an installed empire at the format's limit: 5000 sectors,
 // 3000 planets, 4000 ships, 2000 users; and at half that size, to see how
 // the cost grows. Once on the real file system in a temporary directory,
-// once in memory (the share of the work that is not system calls).
+// once in memory (the share of the work that is not system calls), and on
+// the real file system through the run's transaction as the programs do it:
+// the files read whole at first open, the day in memory, then the commit
+// through the rollback journal with its syncs. The commit alone is timed
+// separately. "plain disk" is every record a system call, the path before
+// the transaction, kept to show what it saves.
 //
 // Arguments and variants below. "as made": the universe as twverse makes it, where commanders meet ships
 // and planets that may destroy them early in the day. "tame": every foreign
@@ -25,6 +30,8 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "io/file_io.h"
+#include "io/journal.h"
+#include "io/transaction.h"
 #include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "engine/kaldorns.h"
@@ -215,7 +222,23 @@ void BM_DailyRunInMemory(benchmark::State& state) {
   Count(state, log, messages, journal);
 }
 
-void BM_DailyRunOnDisk(benchmark::State& state) {
+// How the on-disk cases run the day: every record a system call, through
+// the transaction with its commit timed, or with only the commit timed.
+enum class DiskWay { kPlain, kTransaction, kCommitOnly };
+
+void RunDayOnDisk(io::FileIo& disk, DiskWay way, benchmark::State& state) {
+  if (way == DiskWay::kPlain) {
+    RunDay(disk, state);
+    return;
+  }
+  io::TransactionFileIo night(disk);
+  if (way == DiskWay::kCommitOnly) state.PauseTiming();
+  RunDay(night, state);
+  if (way == DiskWay::kCommitOnly) state.ResumeTiming();
+  if (io::Failed(night.Commit(io::kJournalFileName))) state.SkipWithError("the commit failed");
+}
+
+void DailyRunOnDisk(benchmark::State& state, DiskWay way) {
   const Files& files =
       Installed(static_cast<int>(state.range(0)), state.range(1) != 0, static_cast<int>(state.range(2)));
   char pattern[] = "/tmp/kaldorns-bench-XXXXXX";
@@ -236,7 +259,7 @@ void BM_DailyRunOnDisk(benchmark::State& state) {
     for (const auto& [path, bytes] : files) io::Ignore(io::WriteFileAtomic(*io, base + "/" + path, bytes));
     if (::chdir(base.c_str()) != 0) state.SkipWithError("chdir");
     state.ResumeTiming();
-    RunDay(*io, state);
+    RunDayOnDisk(*io, way, state);
     state.PauseTiming();
     io::Ignore(io::ReadWholeFile(*io, "KALDORNS.LOG", log));
     state.ResumeTiming();
@@ -249,6 +272,10 @@ void BM_DailyRunOnDisk(benchmark::State& state) {
   if (std::system(("rm -rf '" + base + "'").c_str()) != 0) state.SkipWithError("cannot remove");
 }
 
+void BM_DailyRunPlainDisk(benchmark::State& state) { DailyRunOnDisk(state, DiskWay::kPlain); }
+void BM_DailyRunOnDiskTransaction(benchmark::State& state) { DailyRunOnDisk(state, DiskWay::kTransaction); }
+void BM_DailyCommit(benchmark::State& state) { DailyRunOnDisk(state, DiskWay::kCommitOnly); }
+
 }  // namespace
 
 // Arguments: size divisor (1 = the format's limit, 2 = half), tame (1) or
@@ -259,7 +286,9 @@ void BM_DailyRunOnDisk(benchmark::State& state) {
   ->Args({1, 0, 0})->Args({2, 1, 0})->Args({1, 1, 0})->Args({2, 1, 2})->Args({1, 1, 2})             \
       ->Unit(benchmark::kMillisecond)                                                               \
       ->Iterations(3)
-BENCHMARK(BM_DailyRunOnDisk) DAILY_ARGS;
 BENCHMARK(BM_DailyRunInMemory) DAILY_ARGS;
+BENCHMARK(BM_DailyRunOnDiskTransaction) DAILY_ARGS;
+BENCHMARK(BM_DailyCommit) DAILY_ARGS;
+BENCHMARK(BM_DailyRunPlainDisk) DAILY_ARGS;
 BENCHMARK(BM_DailyRunReads) DAILY_ARGS;
 BENCHMARK_MAIN();
