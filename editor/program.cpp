@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "io/file_io.h"
 #include "io/own_files.h"
+#include "io/stopped_run.h"
 #include "console/runtime.h"
 #include "editor/editor.h"
 #include "frame/command_line.h"
@@ -71,6 +73,13 @@ int Main(int argc, char** argv) {
     if (::chdir(dir->c_str()) != 0) {
       return UsageError("cannot work in " + *dir + ": " + std::strerror(errno));
     }
+  }
+
+  // A stopped batch run may have left its journal here, with KALDORNS.INI
+  // among the files it names: dealt with before anything is read.
+  {
+    auto disk = io::MakePosixFileIo();
+    if (const int code = io::RecoverWorkingDirectory(*disk, "kaldcfg", std::cerr); code != 0) return code;
   }
 
   std::setlocale(LC_ALL, "");

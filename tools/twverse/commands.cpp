@@ -143,6 +143,9 @@ int Make(const std::vector<std::string>& args, Environment& env) {
   }
   if (!haveDir) return UsageError(env, "make needs a directory");
   if (const Refusal problem = CheckOptions(options)) return UsageError(env, *problem);
+  // Only an overwrite can touch files a stopped run's journal names.
+  if (force && env.recoverStoppedRun)
+    if (const int code = env.recoverStoppedRun(); code != kDone) return code;
 
   if (env.makeDirectory) {
     std::string reason;
@@ -285,6 +288,8 @@ int Set(const std::vector<std::string>& given, Environment& env) {
   for (std::size_t i = 4; i < args.size(); ++i)
     if (const Refusal refusal = SetField(*kind, scratch, args[i])) return Refuse(env, *refusal, kUsage);
 
+  if (env.recoverStoppedRun)
+    if (const int code = env.recoverStoppedRun(); code != kDone) return code;
   if (env.lockGameDirectory)
     if (const int code = env.lockGameDirectory(args[1]); code != kDone) return code;
   std::int64_t number = 0;

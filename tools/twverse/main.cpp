@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "io/run_lock.h"
+#include "io/stopped_run.h"
 #include "tools/twverse/twverse.h"
 
 int main(int argc, char** argv) {
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     std::cerr << "twverse: cannot lock " << dir << ": " << holder << "; nothing was changed\n";
     return 1;
   };
+  env.recoverStoppedRun = [&io] { return io::RecoverWorkingDirectory(*io, "twverse", std::cerr); };
   int code = twverse::Run(args, env);
   std::cout.flush();
   return code;

@@ -127,6 +127,10 @@ struct Environment {
   // held until the Environment ends: 0, or the exit code after a report on
   // err. Unset: no lock (an in-memory file system).
   std::function<int(const std::string& gameDir)> lockGameDirectory = nullptr;
+  // Deals with a journal a stopped batch run left in the working directory
+  // before set or make changes anything (it may name the files they write):
+  // 0, or the exit code after a report on err. Unset: nothing to recover.
+  std::function<int()> recoverStoppedRun = nullptr;
 };
 
 // The read-only inspections (empire, messages, journal, map); -1 when

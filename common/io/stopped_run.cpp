@@ -1,0 +1,56 @@
+#include "io/stopped_run.h"
+
+#include "io/journal.h"
+#include "io/run_lock.h"
+
+namespace io {
+
+int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostream& err) {
+  if (!disk.Exists(kJournalFileName)) return 0;
+  RunLock lock;
+  std::string holder;
+  const int waitMs = LockWaitMilliseconds();
+  const auto onWait = [&](const std::string& who) {
+    err << program << ": waiting for " << who << " to finish (at most " << waitMs / 1000 << " seconds)\n";
+  };
+  switch (lock.Take("", program, waitMs, onWait, holder)) {
+    case RunLock::Outcome::kTaken:
+    case RunLock::Outcome::kNoDirectory:
+      break;
+    case RunLock::Outcome::kBusy:
+      err << program << ": " << holder << " is still working here; nothing was changed, try again later\n";
+      return kLockBusyExit;
+    case RunLock::Outcome::kFailed:
+      err << program << ": cannot lock the working directory: " << holder << "; nothing was changed\n";
+      return 1;
+  }
+  const Recovery r = RecoverJournal(disk, kJournalFileName, false);
+  std::string files;
+  for (const std::string& f : r.files) files += (files.empty() ? "" : ", ") + f;
+  switch (r.outcome) {
+    case Recovery::Outcome::kNone:
+    case Recovery::Outcome::kDiscarded:
+      return 0;
+    case Recovery::Outcome::kDeleted:
+      err << program << ": a run stopped before it changed anything: its journal " << kJournalFileName
+          << " was deleted\n";
+      return 0;
+    case Recovery::Outcome::kRolledBack:
+      err << program << ": a run stopped while it wrote its changes: " << files << " are back as they were before it\n";
+      return 0;
+    case Recovery::Outcome::kRefused:
+      err << program << ": a run stopped while it wrote its changes, and " << r.detail
+          << " has been changed since (by the game?): the journal " << kJournalFileName << " cannot take it back\n"
+          << program << ": changed since: " << files << "; nothing was written, the journal is kept\n"
+          << program << ": restore the game files from a backup, or run kaldorns (or kaldrset, kaldinst, kaldunin) "
+          << "with " << kDiscardJournalOption << " to keep them as they are\n";
+      return kJournalRefusedExit;
+    case Recovery::Outcome::kFailed:
+      break;
+  }
+  err << program << ": the journal " << kJournalFileName << " of a stopped run: " << r.detail << " failed ("
+      << Code(r.result) << "); nothing else was changed\n";
+  return 1;
+}
+
+}  // namespace io
