@@ -29,15 +29,15 @@
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "console/clock.h"
-#include "io/file_io.h"
-#include "io/journal.h"
-#include "io/transaction.h"
-#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "engine/kaldorns.h"
 #include "frame/batch.h"
 #include "gamedb/records.h"
 #include "install/kaldinst.h"
+#include "io/file_io.h"
+#include "io/journal.h"
+#include "io/memory_file_io.h"
+#include "io/transaction.h"
 #include "tools/twverse/twverse.h"
 
 namespace {
@@ -48,8 +48,7 @@ using gamedb::Ship;
 
 using Files = std::map<std::string, std::string>;  // path -> bytes
 
-frame::BatchContext* NewContext(io::FileIo& io, std::unique_ptr<console::Screen>& screen,
-                                console::FixedClock& clock) {
+frame::BatchContext* NewContext(io::FileIo& io, std::unique_ptr<console::Screen>& screen, console::FixedClock& clock) {
   static std::FILE* const devNull = std::fopen("/dev/null", "w");
   screen = console::MakePlainScreen(devNull);
   return new frame::BatchContext(io, *screen, clock, 1);
@@ -282,9 +281,13 @@ void BM_DailyCommit(benchmark::State& state) { DailyRunOnDisk(state, DiskWay::kC
 // as made (0), the class commanders are upgraded to (0: BestShipClass's
 // default, the Interdictor at 15 turns a warp; 2: the Scout Marauder at 2,
 // about 500 warps per commander, the busiest day there is).
-#define DAILY_ARGS                                                                                  \
-  ->Args({1, 0, 0})->Args({2, 1, 0})->Args({1, 1, 0})->Args({2, 1, 2})->Args({1, 1, 2})             \
-      ->Unit(benchmark::kMillisecond)                                                               \
+#define DAILY_ARGS                    \
+  ->Args({1, 0, 0})                   \
+      ->Args({2, 1, 0})               \
+      ->Args({1, 1, 0})               \
+      ->Args({2, 1, 2})               \
+      ->Args({1, 1, 2})               \
+      ->Unit(benchmark::kMillisecond) \
       ->Iterations(3)
 BENCHMARK(BM_DailyRunInMemory) DAILY_ARGS;
 BENCHMARK(BM_DailyRunOnDiskTransaction) DAILY_ARGS;

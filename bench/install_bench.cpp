@@ -15,12 +15,12 @@
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "console/clock.h"
-#include "io/file_io.h"
-#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "frame/batch.h"
 #include "gamedb/records.h"
 #include "install/kaldinst.h"
+#include "io/file_io.h"
+#include "io/memory_file_io.h"
 #include "tools/twverse/twverse.h"
 
 namespace {

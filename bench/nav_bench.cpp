@@ -12,9 +12,9 @@
 
 #include "console/clock.h"
 #include "console/console.h"
-#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "gamedb/game_files.h"
+#include "io/memory_file_io.h"
 #include "nav/exhaustive_search.h"
 #include "nav/navigator.h"
 #include "nav/warp_array.h"
@@ -88,8 +88,7 @@ void BM_ExhaustiveCourse(benchmark::State& state) {
   double steps = 0;
   for (auto _ : state) {
     const auto [from, to] = w.pairs[i++ % w.pairs.size()];
-    const navtest::ExhaustiveResult r =
-        navtest::ExhaustiveCourse(*w.warps, w.sectors, maxHops, from, to, kStepBudget);
+    const navtest::ExhaustiveResult r = navtest::ExhaustiveCourse(*w.warps, w.sectors, maxHops, from, to, kStepBudget);
     steps += static_cast<double>(r.steps);
     if (r.aborted) {
       ++capped;

@@ -23,8 +23,7 @@ constexpr std::uint8_t kWindow = Colour(tui::kBlack, tui::kCyan);
 constexpr std::uint8_t kWindowTitle = Colour(tui::kYellow, tui::kCyan);
 constexpr std::uint8_t kInfo = Colour(tui::kBlack, tui::kLightGray);
 
-constexpr const char* kBottomLine =
-    "Arrows, Tab, Enter: move   F2: pick list   Esc: back to the menu";
+constexpr const char* kBottomLine = "Arrows, Tab, Enter: move   F2: pick list   Esc: back to the menu";
 
 constexpr const char* kNote[4] = {
     "Missing a setting you would like to have?  Write down what it",
@@ -60,8 +59,7 @@ std::string BackupName(const std::string& path, int n) {
   return path.substr(0, dot == std::string::npos ? path.size() : dot) + "." + digits;
 }
 
-Editor::Editor(tui::Context& ui, io::FileIo& io, std::string path)
-    : ui_(ui), io_(io), path_(std::move(path)) {}
+Editor::Editor(tui::Context& ui, io::FileIo& io, std::string path) : ui_(ui), io_(io), path_(std::move(path)) {}
 
 std::string& Editor::Held(std::string_view key) { return held_[config::KeyIndex(key)]; }
 
@@ -183,8 +181,7 @@ bool Editor::Ask(std::string_view question) {
   tui::Canvas& canvas = ui_.canvas;
   const tui::Canvas::Snapshot under = canvas.Save();
   const int column = (tui::Canvas::kColumns - static_cast<int>(question.size())) / 2;
-  tui::DrawTextBox(canvas, column, 10, question, Colour(tui::kWhite, tui::kRed),
-                   Colour(tui::kWhite, tui::kRed));
+  tui::DrawTextBox(canvas, column, 10, question, Colour(tui::kWhite, tui::kRed), Colour(tui::kWhite, tui::kRed));
   canvas.Flush();
   bool yes = false;
   for (;;) {
@@ -215,8 +212,7 @@ void Editor::RunScreen(const ScreenSpec& screen) {
     if (key != tui::kF2) return tui::HookResult::kIgnored;
     // F2 is consumed, also where a field has no list.
     const std::size_t i = static_cast<std::size_t>(number - 1);
-    return PickFor(screen.fields[i], values[i]) ? tui::HookResult::kRedraw
-                                                : tui::HookResult::kHandled;
+    return PickFor(screen.fields[i], values[i]) ? tui::HookResult::kRedraw : tui::HookResult::kHandled;
   });
   canvas.SetCursorVisible(false);
   for (std::size_t i = 0; i < screen.fields.size(); ++i) Held(screen.fields[i].key) = values[i];
@@ -229,8 +225,7 @@ bool Editor::PickFor(const FieldSpec& field, std::string& value) {
   std::vector<std::string> stores;  // what item k puts into the field
   int start = 1;
   switch (field.pick) {
-    case PickKind::kNone:
-      return false;
+    case PickKind::kNone: return false;
     case PickKind::kYesNo:
       list.items = {"YES ", "NO  "};
       stores = {"Y", "N"};
@@ -263,17 +258,14 @@ bool Editor::PickFor(const FieldSpec& field, std::string& value) {
     case PickKind::kDayTags: {
       tui::Canvas& canvas = ui_.canvas;
       const tui::Canvas::Snapshot under = canvas.Save();
-      tui::DrawTextBox(canvas, 11, 5, " Use the [SPACEBAR] to tag the days in the list. ", kInfo,
-                       kInfo);
-      list.items = {"Sunday   ", "Monday   ", "Tuesday  ", "Wednesday",
-                    "Thursday ", "Friday   ", "Saturday "};
+      tui::DrawTextBox(canvas, 11, 5, " Use the [SPACEBAR] to tag the days in the list. ", kInfo, kInfo);
+      list.items = {"Sunday   ", "Monday   ", "Tuesday  ", "Wednesday", "Thursday ", "Friday   ", "Saturday "};
       list.column = 64;
       list.row = 5;
       list.multiSelect = true;
       std::vector<bool> tags(7);
       for (int d = 1; d <= 7; ++d)
-        tags[static_cast<std::size_t>(d - 1)] =
-            value.find(static_cast<char>('0' + d)) != std::string::npos;
+        tags[static_cast<std::size_t>(d - 1)] = value.find(static_cast<char>('0' + d)) != std::string::npos;
       const bool picked = tui::PickList(ui_, list, &tags) != 0;
       if (picked) {
         std::string days;
@@ -371,8 +363,7 @@ bool Editor::ReplaceByRename(const std::string& content, bool exists) {
     if (created != Result::kFileExists || n == 99) return false;
   }
   // Owner, group and permissions before any byte of the password is in it.
-  Result rc = exists ? io_.TakeAttributesOf(path_, h)
-                     : io_.ChangePermissions(h, config::kSettingsFilePermissions);
+  Result rc = exists ? io_.TakeAttributesOf(path_, h) : io_.ChangePermissions(h, config::kSettingsFilePermissions);
   if (rc == Result::kInvalidFunction) rc = Result::kOk;  // a file system without either
   if (!Failed(rc)) rc = io_.Write(h, content.data(), content.size());
   if (!Failed(rc)) rc = io_.Sync(h);

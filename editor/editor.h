@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "io/file_io.h"
 #include "editor/screens.h"
+#include "io/file_io.h"
 #include "tui/window.h"
 
 namespace kaldcfg {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "io/file_io.h"
-#include "io/own_files.h"
-#include "io/stopped_run.h"
 #include "console/runtime.h"
 #include "editor/editor.h"
 #include "frame/command_line.h"
+#include "io/file_io.h"
+#include "io/own_files.h"
+#include "io/stopped_run.h"
 #include "tui/canvas.h"
 #include "tui/curses_terminal.h"
 #include "tui/keys.h"
@@ -55,8 +55,7 @@ int UsageError(const std::string& error) {
 
 int Main(int argc, char** argv) {
   // K and NOIDLE: nothing to adjust on Linux.
-  const frame::ParsedLine line =
-      frame::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), kOptions, true);
+  const frame::ParsedLine line = frame::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), kOptions, true);
   if (!line.error.empty()) return UsageError(line.error);
   if (line.Has("help")) {
     std::fputs(kUsage, stdout);

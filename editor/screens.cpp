@@ -13,8 +13,7 @@ constexpr tui::FieldOptions kRightAligned{.emptyAccepted = false, .rightAligned 
 
 std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 
-FieldSpec Base(std::string label, std::string_view key, int column, int row,
-               std::string picture) {
+FieldSpec Base(std::string label, std::string_view key, int column, int row, std::string picture) {
   FieldSpec f;
   f.label = std::move(label);
   f.key = key;
@@ -32,9 +31,8 @@ FieldSpec YesNo(std::string label, std::string_view key, int column, int row) {
   return f;
 }
 
-FieldSpec Number(std::string label, std::string_view key, int column, int row, int width,
-                 FieldType type, std::int64_t min, std::int64_t max,
-                 PickKind pick = PickKind::kNone, tui::FieldOptions options = {}) {
+FieldSpec Number(std::string label, std::string_view key, int column, int row, int width, FieldType type,
+                 std::int64_t min, std::int64_t max, PickKind pick = PickKind::kNone, tui::FieldOptions options = {}) {
   FieldSpec f = Base(label, key, column, row, Repeat('#', width));
   f.type = type;
   f.min = min;
@@ -44,16 +42,15 @@ FieldSpec Number(std::string label, std::string_view key, int column, int row, i
   return f;
 }
 
-FieldSpec Long(std::string label, std::string_view key, int column, int row,
-               std::int64_t min, std::int64_t max) {
+FieldSpec Long(std::string label, std::string_view key, int column, int row, std::int64_t min, std::int64_t max) {
   return Number(label, key, column, row, 7, FieldType::kLong, min, max);
 }
 
 // The home sector, territorial and neutral zone screens differ only in
 // names, the fighters' lower bound and one column.
-ScreenSpec DefenceScreen(std::string_view item, std::string_view title, std::string_view section,
-                         std::string_view area, int right, int lineLength, int shift,
-                         std::int64_t fighterMin, const std::vector<std::string_view>& keys) {
+ScreenSpec DefenceScreen(std::string_view item, std::string_view title, std::string_view section, std::string_view area,
+                         int right, int lineLength, int shift, std::int64_t fighterMin,
+                         const std::vector<std::string_view>& keys) {
   auto label = [&](std::string_view kind, std::string_view what) {
     return std::string(kind) + " " + std::string(area) + " " + std::string(what) + ":";
   };
@@ -86,16 +83,14 @@ std::vector<ScreenSpec> BuildScreens() {
     screens.push_back(s);
   }
   {
-    ScreenSpec s{"Planetary Settings", "[PLANETARY SETTINGS]", "PLANETS", 20, 3, 60, 22, 23, 35,
-                 {}};
+    ScreenSpec s{"Planetary Settings", "[PLANETARY SETTINGS]", "PLANETS", 20, 3, 60, 22, 23, 35, {}};
     s.fields = {
         Long("Initial Fuel Ore:", "InitialPlanetFuelOre", 50, 5, 1, 1000000),
         Long("Initial Organics:", "InitialPlanetOrganics", 50, 6, 1, 1000000),
         Long("Initial Equipment:", "InitialPlanetEquipment", 50, 7, 1, 1000000),
         Long("Initial Fighters:", "InitialPlanetFighters", 50, 8, 1, 1000000),
         Long("Initial Colonists:", "InitialPlanetColonists", 50, 9, 1, 1000000),
-        Number("Initial Citadel Level:", "InitialPlanetCitadel", 56, 10, 1, FieldType::kByte, 0,
-               6),
+        Number("Initial Citadel Level:", "InitialPlanetCitadel", 56, 10, 1, FieldType::kByte, 0, 6),
         Long("Initial Citadel Credits:", "InitialCitadelCredits", 50, 11, 1, 1000000),
         Long("Initial Shields:", "InitialPlanetShieldLevel", 50, 12, 1, 500000),
         Long("Restock Fuel Ore:", "RestockPlanetFuelOre", 50, 14, 1, 1000000),
@@ -108,18 +103,15 @@ std::vector<ScreenSpec> BuildScreens() {
     screens.push_back(s);
   }
   screens.push_back(DefenceScreen(
-      "Home Sector Settings", "[HOME SECTOR DEFENSE SETTINGS]", "HOME SECTOR", "Home Sector", 61,
-      39, 0, 1,
-      {"InitialHomeSectorFighters", "InitialHomeSectorArmids", "InitialHomeSectorLimpets",
-       "RestockHomeSectorFighters", "RestockHomeSectorArmids", "RestockHomeSectorLimpets"}));
+      "Home Sector Settings", "[HOME SECTOR DEFENSE SETTINGS]", "HOME SECTOR", "Home Sector", 61, 39, 0, 1,
+      {"InitialHomeSectorFighters", "InitialHomeSectorArmids", "InitialHomeSectorLimpets", "RestockHomeSectorFighters",
+       "RestockHomeSectorArmids", "RestockHomeSectorLimpets"}));
   screens.push_back(DefenceScreen(
-      "Territorial Settings", "[TERRITORIAL DEFENSE SETTINGS]", "TERRITORIAL", "Territorial", 61,
-      39, 0, 1,
+      "Territorial Settings", "[TERRITORIAL DEFENSE SETTINGS]", "TERRITORIAL", "Territorial", 61, 39, 0, 1,
       {"InitialTerritorialFighters", "InitialTerritorialArmids", "InitialTerritorialLimpets",
        "RestockTerritorialFighters", "RestockTerritorialArmids", "RestockTerritorialLimpets"}));
   screens.push_back(DefenceScreen(
-      "Neutral Zone Settings", "[NEUTRAL ZONE DEFENSE SETTINGS]", "NEUTRAL ZONE", "Neutral Zone",
-      62, 40, 1, 0,
+      "Neutral Zone Settings", "[NEUTRAL ZONE DEFENSE SETTINGS]", "NEUTRAL ZONE", "Neutral Zone", 62, 40, 1, 0,
       {"InitialNeutralZoneFighters", "InitialNeutralZoneArmids", "InitialNeutralZoneLimpets",
        "RestockNeutralZoneFighters", "RestockNeutralZoneArmids", "RestockNeutralZoneLimpets"}));
   {
@@ -130,17 +122,16 @@ std::vector<ScreenSpec> BuildScreens() {
         YesNo("Allow Photon Missles:", "AllowPhotons", 56, 12),
         YesNo("Allow Mine Disruptors:", "AllowMineDisruptors", 56, 13),
         YesNo("Allow Port Destruction:", "AllowPortDestruction", 56, 14),
-        Number("Port Destruction Odds:", "DestroyPortOdds", 54, 15, 3, FieldType::kByte, 0, 100,
-               PickKind::kNone, kRightAligned),
-        Number("Finding Cloaked Odds:", "FindCloakedPlayerOdds", 54, 16, 3, FieldType::kByte, 0,
-               100, PickKind::kNone, kRightAligned),
+        Number("Port Destruction Odds:", "DestroyPortOdds", 54, 15, 3, FieldType::kByte, 0, 100, PickKind::kNone,
+               kRightAligned),
+        Number("Finding Cloaked Odds:", "FindCloakedPlayerOdds", 54, 16, 3, FieldType::kByte, 0, 100, PickKind::kNone,
+               kRightAligned),
         YesNo("Killed Out for Death Delay:", "UseDeathDelay", 56, 17),
     };
     screens.push_back(s);
   }
   {
-    ScreenSpec s{"Advancement Settings", "[ADVANCEMENT SETTINGS]", "ADVANCEMENT", 20, 7, 60, 20,
-                 23, 35, {}};
+    ScreenSpec s{"Advancement Settings", "[ADVANCEMENT SETTINGS]", "ADVANCEMENT", 20, 7, 60, 20, 23, 35, {}};
     FieldSpec mode = Base("Dropped Fighter Mode:", "DroppedFighterMode", 56, 16, "!");
     mode.options.emptyAccepted = false;
     mode.allowed = "DOT";
@@ -162,10 +153,8 @@ std::vector<ScreenSpec> BuildScreens() {
   {
     ScreenSpec s{"Ship Class Settings", "[SHIP SETTINGS]", "SHIPS", 20, 9, 60, 14, 23, 35, {}};
     s.fields = {
-        Number("Initial Ship Class:", "InitialShipClass", 55, 11, 2, FieldType::kByte, 1, 19,
-               PickKind::kShipClasses),
-        Number("Upgraded Ship Class:", "BestShipClass", 55, 12, 2, FieldType::kByte, 1, 19,
-               PickKind::kShipClasses),
+        Number("Initial Ship Class:", "InitialShipClass", 55, 11, 2, FieldType::kByte, 1, 19, PickKind::kShipClasses),
+        Number("Upgraded Ship Class:", "BestShipClass", 55, 12, 2, FieldType::kByte, 1, 19, PickKind::kShipClasses),
     };
     screens.push_back(s);
   }
@@ -178,8 +167,7 @@ std::vector<ScreenSpec> BuildScreens() {
     screens.push_back(s);
   }
   {
-    ScreenSpec s{"Miscellaneous Settings", "[MISCELLANEOUS SETTINGS]", "MISCELLANEOUS", 18, 9, 61,
-                 21, 21, 38, {}};
+    ScreenSpec s{"Miscellaneous Settings", "[MISCELLANEOUS SETTINGS]", "MISCELLANEOUS", 18, 9, 61, 21, 21, 38, {}};
     // Day sets take weekday digits or R; anything else would silently
     // never match a day.
     FieldSpec run = Base("Days to Run:", "DaysToRun", 51, 15, "!!!!!!!");
@@ -191,8 +179,7 @@ std::vector<ScreenSpec> BuildScreens() {
     restock.row = 16;
     s.fields = {
         YesNo("Kill Messages From Others:", "KillMessages", 57, 11),
-        Number("Max Players to Maintain:", "AllowAllToPlay", 57, 12, 1, FieldType::kByte, 1, 6,
-               PickKind::kNumbers),
+        Number("Max Players to Maintain:", "AllowAllToPlay", 57, 12, 1, FieldType::kByte, 1, 6, PickKind::kNumbers),
         YesNo("Allow Players into FedSpace:", "AllowFedSpace", 57, 13),
         YesNo("Enable Sound Effects:", "EnableSound", 57, 14),
         run,

@@ -60,8 +60,8 @@ std::int32_t LessNotBelowZero(std::int32_t a, std::int64_t b) {
 double ShipStrength(const Ship& ship) {
   const gamedb::ShipClass* row = gamedb::FindShipClass(ship.Get(Ship::shipClass));
   if (!row) return 0.0;
-  const double pools = static_cast<double>(static_cast<std::int64_t>(ship.Get(Ship::fighters)) +
-                                           ship.Get(Ship::shields));
+  const double pools =
+      static_cast<double>(static_cast<std::int64_t>(ship.Get(Ship::fighters)) + ship.Get(Ship::shields));
   return pools * row->offensiveFactor;
 }
 
@@ -70,8 +70,7 @@ std::int32_t SectorQuasarDamage(const Planet& planet) {
 }
 
 std::int32_t AtmosphereQuasarDamage(const Planet& planet) {
-  return Clamp32(static_cast<std::int64_t>(planet.Get(Planet::atmosphereCannon)) * planet.Get(Planet::fuelOre) /
-                 2);
+  return Clamp32(static_cast<std::int64_t>(planet.Get(Planet::atmosphereCannon)) * planet.Get(Planet::fuelOre) / 2);
 }
 
 std::int32_t AlignmentChange(std::int32_t mine, std::int32_t victims, std::int64_t n) {
@@ -240,7 +239,9 @@ bool Combat::ArmidMines() {
   const std::int64_t damage = std::max<std::int64_t>(0, std::min<std::int64_t>(11 * mines, strength_));
   run_.EncounterSound(1, 4);
   run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from Enemy Armid Mines...");
-  Report([&] { ReportMineDamage(run_, commander_, owner, sector_, static_cast<std::int32_t>(damage), run_.user, CommanderClass()); });
+  Report([&] {
+    ReportMineDamage(run_, commander_, owner, sector_, static_cast<std::int32_t>(damage), run_.user, CommanderClass());
+  });
   HitShip(damage);
   if (strength_ > 0) return true;
   Report([&] { ReportShipDestroyedByMines(run_, commander_, owner, sector_, run_.user, CommanderClass()); });
@@ -261,8 +262,8 @@ bool Combat::SectorQuasarPass(bool second) {
       continue;
     std::int64_t damage = SectorQuasarDamage(planet);
     const auto line = [&] {
-      run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from " + PlanetName(planet) +
-                  "'s, [" + Num(p) + "] Sector Level Quasar Blast...");
+      run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from " + PlanetName(planet) + "'s, [" + Num(p) +
+                  "] Sector Level Quasar Blast...");
     };
     if (second) {
       run_.EncounterSound(1, 4);
@@ -276,7 +277,9 @@ bool Combat::SectorQuasarPass(bool second) {
       line();
     }
     const std::int16_t owner = planet.Get(Planet::owner);
-    Report([&] { ReportQuasarBlast(run_, commander_, owner, planet, run_.user, static_cast<std::int32_t>(damage), true); });
+    Report([&] {
+      ReportQuasarBlast(run_, commander_, owner, planet, run_.user, static_cast<std::int32_t>(damage), true);
+    });
     HitShip(damage);
     if (strength_ <= 0) {
       Report([&] { ReportShipDestroyedByQuasar(run_, commander_, owner, planet, run_.user, CommanderClass()); });
@@ -416,7 +419,8 @@ void Combat::CorbomiteTrap(ShipFight& fight) {
   if (fight.owner > 0) {
     Report([&] { JournalRadiationDamage(run_, run_.user, fight.pilot.Get(User::name)); });
   } else if (fight.owner < -10) {
-    const std::string text = fight.corp.Get(Corp::corpName) + "'s" + std::string(gamedb::ShipClassName(fight.targetClass));
+    const std::string text =
+        fight.corp.Get(Corp::corpName) + "'s" + std::string(gamedb::ShipClassName(fight.targetClass));
     Report([&] { JournalRadiationDamage(run_, run_.user, text); });
   }
   target.Set(Ship::corbomite, std::uint16_t{0});
@@ -427,10 +431,10 @@ void Combat::CorbomiteTrap(ShipFight& fight) {
 bool Combat::AttackerLost(ShipFight& fight) {
   if (strength_ > 0) return false;
   Ship& target = fight.target;
-  target.Set(Ship::fighters, std::max(0, Clamp32(static_cast<std::int64_t>(target.Get(Ship::fighters)) -
-                                                 fight.fightersBefore)));
-  target.Set(Ship::shields, std::max(0, Clamp32(static_cast<std::int64_t>(target.Get(Ship::shields)) -
-                                                fight.shieldsBefore)));
+  target.Set(Ship::fighters,
+             std::max(0, Clamp32(static_cast<std::int64_t>(target.Get(Ship::fighters)) - fight.fightersBefore)));
+  target.Set(Ship::shields,
+             std::max(0, Clamp32(static_cast<std::int64_t>(target.Get(Ship::shields)) - fight.shieldsBefore)));
   index_.WriteShip(fight.number, target);
   const std::int16_t owner = fight.owner;
   if (owner > 0) {
@@ -489,9 +493,8 @@ void Combat::TargetLost(ShipFight& fight) {
   if (owner > 0) {
     Report([&] { ReportShipDestroyed(run_, commander_, owner, user, pilot.Get(User::name), fight.targetClass); });
   } else if (owner < -10) {
-    Report([&] {
-      ReportShipDestroyed(run_, commander_, owner, user, fight.corp.Get(Corp::corpName), fight.targetClass);
-    });
+    Report(
+        [&] { ReportShipDestroyed(run_, commander_, owner, user, fight.corp.Get(Corp::corpName), fight.targetClass); });
   }
 }
 
@@ -516,8 +519,8 @@ void Combat::DestroyStarport() {
   run_.files.ReadPort(port, run_.port);
   if (!run_.random.Odds(run_.settings.DestroyPortOdds) || !gamedb::PortExists(run_.port)) return;
   run_.EncounterSound(1, 4);
-  run_.Status(Lead(3) + console::BlinkLightRed() + " DESTROYS" + Green() + " Starport " +
-              Yellow() + TrimRight(run_.port.Get(gamedb::Port::portName)) + Green() + ", [" + Num(port) + "]...");
+  run_.Status(Lead(3) + console::BlinkLightRed() + " DESTROYS" + Green() + " Starport " + Yellow() +
+              TrimRight(run_.port.Get(gamedb::Port::portName)) + Green() + ", [" + Num(port) + "]...");
   run_.port.Set(gamedb::Port::portActive, std::uint8_t{0});
   run_.files.WritePort(port, run_.port);
   empire::AddNavHazard(sector, 25);
@@ -545,12 +548,13 @@ bool Combat::ForeignPlanets() {
 bool Combat::AtmosphereBlast(Planet& planet, std::int16_t p) {
   std::int64_t damage = AtmosphereQuasarDamage(planet);
   run_.EncounterSound(1, 4);
-  run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from " + PlanetName(planet) +
-              "'s, [" + Num(p) + "] Atmosphere Level Quasar Blast...");
+  run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from " + PlanetName(planet) + "'s, [" + Num(p) +
+              "] Atmosphere Level Quasar Blast...");
   BurnQuasarFuel(static_cast<std::int32_t>(damage), planet, p);
   damage = std::max<std::int64_t>(0, std::min(damage, strength_));
   const std::int16_t owner = planet.Get(Planet::owner);
-  Report([&] { ReportQuasarBlast(run_, commander_, owner, planet, run_.user, static_cast<std::int32_t>(damage), false); });
+  Report(
+      [&] { ReportQuasarBlast(run_, commander_, owner, planet, run_.user, static_cast<std::int32_t>(damage), false); });
   run_.Status(Lead(3) + " Received " + Amount(damage) + " damage from Quasar Cannon...");
   HitShip(damage);
   if (strength_ > 0) return true;
@@ -561,8 +565,7 @@ bool Combat::AtmosphereBlast(Planet& planet, std::int16_t p) {
 
 bool Combat::AttackPlanet(std::int16_t p) {
   Planet& planet = run_.planet;
-  run_.Status(Lead(3) + LightRed() + " attacks " + Green() + "planet " + PlanetName(planet) + ", [" + Num(p) +
-              "]... ");
+  run_.Status(Lead(3) + LightRed() + " attacks " + Green() + "planet " + PlanetName(planet) + ", [" + Num(p) + "]... ");
   Report([&] { ReportPlanetInvaded(run_, commander_, planet.Get(Planet::owner), run_.user, planet); });
   if (CannonBehindShields(planet) && !AtmosphereBlast(planet, p)) return false;
   if (!BreakShields(planet, p)) return false;
@@ -594,8 +597,7 @@ bool Combat::BreakShields(Planet& planet, std::int16_t p) {
   if (planet.Get(Planet::shields) == 0) return true;
   Ship& ship = run_.ship;
   run_.EncounterSound(1, 4);
-  run_.Status(Lead(3) + LightRed() + " attacks " + PlanetName(planet) + "'s, [" + Num(p) +
-              "] planetary shielding...");
+  run_.Status(Lead(3) + LightRed() + " attacks " + PlanetName(planet) + "'s, [" + Num(p) + "] planetary shielding...");
   const std::int64_t fighters = ship.Get(Ship::fighters);
   const std::int64_t shields = planet.Get(Planet::shields);
   const std::int64_t need = 10 * shields;
@@ -642,8 +644,8 @@ bool Combat::PlanetFightersStrike(Planet& planet, std::int16_t p, std::int64_t d
                                   std::string_view which) {
   const std::int16_t owner = planet.Get(Planet::owner);
   run_.EncounterSound(1, 4);
-  run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from " + PlanetName(planet) + "'s, [" + Num(p) +
-              "] " + std::string(which) + "...");
+  run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from " + PlanetName(planet) + "'s, [" + Num(p) + "] " +
+              std::string(which) + "...");
   HitShip(damage);
   if (strength_ < 0) {
     Report([&] { ReportShipDestroyedByPlanetFighters(run_, commander_, owner, run_.user, planet, CommanderClass()); });
@@ -706,8 +708,7 @@ void Combat::ReturnHome() {
 
 void Combat::DestroyPlanet(Planet& planet, std::int32_t p) {
   const std::int16_t owner = planet.Get(Planet::owner);
-  run_.Status(Lead(3) + LightRed() + " Destroys " + Green() + "planet " + PlanetName(planet) +
-              ", [" + Num(p) + "]...");
+  run_.Status(Lead(3) + LightRed() + " Destroys " + Green() + "planet " + PlanetName(planet) + ", [" + Num(p) + "]...");
   Report([&] { ReportPlanetDestroyed(run_, commander_, owner, planet, run_.user); });
   empire::AddNavHazard(run_.sector, 20);
   run_.files.WriteSector(sector_, run_.sector);
@@ -716,19 +717,19 @@ void Combat::DestroyPlanet(Planet& planet, std::int32_t p) {
   User& user = run_.user;
   user.Set(User::alignment, AddClamped32(user.Get(User::alignment), -50));
   user.Set(User::experience, AddClamped32(user.Get(User::experience), 25));
-  run_.Status(Lead(3) + LightRed() + " Destroyed " + Green() + " planet " + PlanetName(planet) +
-              ", [" + Num(p) + "]; returning to home Sector...");
+  run_.Status(Lead(3) + LightRed() + " Destroyed " + Green() + " planet " + PlanetName(planet) + ", [" + Num(p) +
+              "]; returning to home Sector...");
 }
 
 void Combat::ClaimPlanet(Planet& planet, std::int32_t p) {
   const std::int16_t owner = planet.Get(Planet::owner);
-  run_.Status(Lead(3) + LightRed() + " Claims " + Green() + "ownership of planet " +
-              PlanetName(planet) + ", [" + Num(p) + "]...");
+  run_.Status(Lead(3) + LightRed() + " Claims " + Green() + "ownership of planet " + PlanetName(planet) + ", [" +
+              Num(p) + "]...");
   Report([&] { ReportPlanetCaptured(run_, commander_, owner, planet, run_.user); });
   planet.Set(Planet::owner, OwnCode());
   index_.WritePlanet(p, planet);
-  run_.Status(Lead(3) + LightRed() + " Captured " + Green() + " planet " + PlanetName(planet) +
-              ", [" + Num(p) + "]; returning to home sector...");
+  run_.Status(Lead(3) + LightRed() + " Captured " + Green() + " planet " + PlanetName(planet) + ", [" + Num(p) +
+              "]; returning to home sector...");
 }
 
 void Combat::DropFightersAndMines() {

@@ -4,16 +4,16 @@
 
 #include "config/empire_state.h"
 #include "config/ini_file.h"
+#include "config/played_day.h"
 #include "console/banner.h"
 #include "console/program_exit.h"
 #include "console/text.h"
-#include "config/played_day.h"
 #include "engine/night_history.h"
 #include "engine/run.h"
 #include "engine/turns.h"
 #include "engine/upkeep.h"
-#include "io/undo_file.h"
 #include "gamedb/record_ops.h"
+#include "io/undo_file.h"
 #include "nav/navigator.h"
 #include "nav/warp_array.h"
 
@@ -33,10 +33,13 @@ bool DailyRun(frame::BatchContext& ctx, Run& run, nav::Navigator& navigator, Nig
     ctx.console.StatusLine("");
     ctx.console.StatusLine(Green() + "\xAF Reading Sector data for course plotting...");
     navigator.LoadWarpGraph();
-    RecordNightHistory(run, [&] {
-      if (ctx.run.RestockToday) RunUpkeep(run);
-      RunCommanderTurns(run);
-    }, &outcome);
+    RecordNightHistory(
+        run,
+        [&] {
+          if (ctx.run.RestockToday) RunUpkeep(run);
+          RunCommanderTurns(run);
+        },
+        &outcome);
     ctx.console.StatusLine(White() + "\xAF Finished... ");
   } else {
     ctx.console.StatusLine(Green() + "\xAF Today is not the day to run...");
@@ -113,12 +116,13 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
   config::EmpireState state = config::ReadEmpireState(ctx.files, ctx.console, ctx.io);
   // An installation that stopped early leaves an empty KALDORNS.DAT; a
   // day run under home sector 0 would send every commander nowhere.
-  if (state.HomeSector < 1 || state.HomeSector > ctx.files.limits().sectors ||
-      state.EmpireCorpNumber < 1 || state.EmpireCorpNumber > gamedb::kCorpCount) {
+  if (state.HomeSector < 1 || state.HomeSector > ctx.files.limits().sectors || state.EmpireCorpNumber < 1 ||
+      state.EmpireCorpNumber > gamedb::kCorpCount) {
     ctx.files.CloseGameFiles();
-    ctx.console.FatalLine(Red() + "\xAF " + LightRed() + "KALDORNS.DAT" + Red() + " names no installed empire (home sector " +
-                          Yellow() + IntText(state.HomeSector) + Red() + ", corporation " + Yellow() +
-                          IntText(state.EmpireCorpNumber) + Red() + ").  Unable to continue...");
+    ctx.console.FatalLine(Red() + "\xAF " + LightRed() + "KALDORNS.DAT" + Red() +
+                          " names no installed empire (home sector " + Yellow() + IntText(state.HomeSector) + Red() +
+                          ", corporation " + Yellow() + IntText(state.EmpireCorpNumber) + Red() +
+                          ").  Unable to continue...");
     return 1;
   }
   Run run(ctx, state);
@@ -130,7 +134,9 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
       return DescribeNight(outcome, restocked);
     };
   if (played) {
-    if (const io::Result rc = config::WriteLastPlayedDay(ctx.io, ctx.files.config().Get(gamedb::GameConfig::currentDay)); io::Failed(rc)) {
+    if (const io::Result rc =
+            config::WriteLastPlayedDay(ctx.io, ctx.files.config().Get(gamedb::GameConfig::currentDay));
+        io::Failed(rc)) {
       ctx.files.ReportIoError(rc, std::string("writing ") + config::kDayFileName);
       ctx.console.FatalLine(Red() + "\xAF The day was played, but " + LightRed() + config::kDayFileName + Red() +
                             " could not be written: a second run today would play it again.");

@@ -17,8 +17,8 @@
 namespace engine {
 
 struct EngineOptions {
-  bool again = false;       // play a game day that was played already
-  bool listUndo = false;    // --list-undo: one line per undo file, nothing played
+  bool again = false;      // play a game day that was played already
+  bool listUndo = false;   // --list-undo: one line per undo file, nothing played
   std::string reportPage;  // --report FILE: the report page written after the night
 };
 

@@ -21,15 +21,15 @@ int main(int argc, char** argv) {
       engine::kEngineOptions};
   engine::EngineOptions options;
   bool dryRun = false;
-  const int code = frame::BatchMain(argc, argv, info, [&options, &dryRun](frame::BatchContext& ctx,
-                                                                          const frame::CommandLine& line) {
-    dryRun = ctx.dryRun;
-    if (const std::string error = engine::ParseEngineOptions(line, options); !error.empty()) {
-      std::fprintf(stderr, "%s\n", frame::UsageErrorLine("kaldorns", error).c_str());
-      return frame::kUsageError;
-    }
-    return engine::RunKaldornsWith(ctx, options);
-  });
+  const int code =
+      frame::BatchMain(argc, argv, info, [&options, &dryRun](frame::BatchContext& ctx, const frame::CommandLine& line) {
+        dryRun = ctx.dryRun;
+        if (const std::string error = engine::ParseEngineOptions(line, options); !error.empty()) {
+          std::fprintf(stderr, "%s\n", frame::UsageErrorLine("kaldorns", error).c_str());
+          return frame::kUsageError;
+        }
+        return engine::RunKaldornsWith(ctx, options);
+      });
   // The page reads the files as committed, so it comes after the run and its
   // locks are over. A dry run writes nothing, the page included.
   if (code == 0 && !dryRun && !options.reportPage.empty())

@@ -136,8 +136,8 @@ std::vector<std::string> DescribeNight(const NightOutcome& night, bool restocked
                 " in the neutral zone (" + IntText(night.neutralZoneBefore) + " before).");
   out.push_back(line("Planets created", night.planetsCreated) + ";  " + line("claimed", f.planetsClaimed) + ";  " +
                 line("destroyed", f.planetsDestroyed) + ";  the empire's planets after: " + IntText(f.Planets()));
-  out.push_back(std::string("Restocking: ") + (restocked ? "done tonight (the planets' records are counted above)"
-                                                         : "not a restocking day"));
+  out.push_back(std::string("Restocking: ") +
+                (restocked ? "done tonight (the planets' records are counted above)" : "not a restocking day"));
   out.push_back(line("Ships destroyed", f.shipsDestroyed) + ";  " + line("ports destroyed", f.portsDestroyed) + ";  " +
                 line("messages sent", f.messagesSent) + ";  " + line("turns used", f.turnsUsed));
   out.push_back("The commanders' routes are the status lines above; journal entries are the records of TWOPENG.DAT.");

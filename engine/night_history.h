@@ -20,9 +20,9 @@ struct NightCensus {
   std::vector<bool> shipInUse;    // by ship record number
   std::vector<bool> planetInUse;  // by planet record number
   std::vector<bool> empirePlanet;
-  std::vector<bool> portActive;   // by port record number
-  int messages = 0;               // message records addressed to someone
-  empire::NightFigures state;     // territory, planets, commanders
+  std::vector<bool> portActive;  // by port record number
+  int messages = 0;              // message records addressed to someone
+  empire::NightFigures state;    // territory, planets, commanders
 };
 
 NightCensus TakeNightCensus(Run& run);

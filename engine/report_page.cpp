@@ -22,8 +22,9 @@ std::string TwverseBesideThisProgram() {
 
 int WriteReportPage(const std::string& twverse, const std::string& file) {
   if (twverse.empty()) {
-    std::fprintf(stderr, "kaldorns: the night is committed, but the report page was not written: "
-                         "no twverse beside kaldorns\n");
+    std::fprintf(stderr,
+                 "kaldorns: the night is committed, but the report page was not written: "
+                 "no twverse beside kaldorns\n");
     return 1;
   }
   std::fflush(stdout);
@@ -48,8 +49,10 @@ int WriteReportPage(const std::string& twverse, const std::string& file) {
   }
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   if (code != 0)
-    std::fprintf(stderr, "kaldorns: the night is committed, but the report page was not written (twverse "
-                         "ended with %d)\n", code);
+    std::fprintf(stderr,
+                 "kaldorns: the night is committed, but the report page was not written (twverse "
+                 "ended with %d)\n",
+                 code);
   return code == 0 ? 0 : 1;
 }
 

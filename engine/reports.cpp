@@ -23,9 +23,7 @@ std::string NameOf(const User& u) { return console::TrimRight(u.Get(User::name))
 std::string NameOf(const Planet& p) { return console::TrimRight(p.Get(Planet::name)); }
 std::string SectorText(std::int32_t s) { return console::TrimLeft(console::IntText(s, 4)); }
 std::string ClassText(int k) { return empire::ShipClassColour(k) + std::string(gamedb::ShipClassName(k)); }
-std::string ClassTrimmed(int k) {
-  return empire::ShipClassColour(k) + std::string(gamedb::ShipClassNameTrimmed(k));
-}
+std::string ClassTrimmed(int k) { return empire::ShipClassColour(k) + std::string(gamedb::ShipClassNameTrimmed(k)); }
 std::string Stamp(const Run& run) {
   return C(2) + " at " + C(14) + run.TimeText() + C(2) + " on " + C(14) + run.DateText();
 }
@@ -66,8 +64,7 @@ void SendMessageToCorporation(Run& run, std::int16_t actingUser, std::int16_t se
   run.files.ReadUser(actingUser, run.user);
 }
 
-void DeliverMessage(Run& run, std::int16_t actingUser, std::int16_t sender, std::int16_t owner,
-                    std::string_view text) {
+void DeliverMessage(Run& run, std::int16_t actingUser, std::int16_t sender, std::int16_t owner, std::string_view text) {
   if (owner > 0)
     SendMessageToPlayer(run, sender, owner, text);
   else
@@ -108,20 +105,19 @@ void ReportPlanetCaptured(Run& run, std::int16_t actingUser, std::int16_t previo
 void JournalPortDestroyed(Run& run, std::int32_t sector, const User& commander) {
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Writing Port Destroyed Message to Daily Journal... ");
-  Journal(run, C(11) + name + Blink() + " DESTROYED" + C(2) + " the Star Port in sector " + C(14) +
-                   SectorText(sector) + Stamp(run));
+  Journal(run, C(11) + name + Blink() + " DESTROYED" + C(2) + " the Star Port in sector " + C(14) + SectorText(sector) +
+                   Stamp(run));
 }
 
 void JournalPhotonLaunched(Run& run, const User& commander) {
-  Journal(run, C(11) + NameOf(commander) + C(2) + " launched a Photon Missle somewhere at " + C(14) +
-                   TimeOnDate(run));
+  Journal(run, C(11) + NameOf(commander) + C(2) + " launched a Photon Missle somewhere at " + C(14) + TimeOnDate(run));
 }
 
 void JournalHazardDestroyedShip(Run& run, const User& commander, int shipClass) {
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Writing Ship Destroyed Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + "'s " + ClassText(shipClass) + C(2) + " was " + Blink() + "destroyed" +
-                   C(2) + " by collision with a Navigational Hazzard!");
+  Journal(run, C(11) + name + C(2) + "'s " + ClassText(shipClass) + C(2) + " was " + Blink() + "destroyed" + C(2) +
+                   " by collision with a Navigational Hazzard!");
 }
 
 void ReportLimpetActivated(Run& run, std::int16_t actingUser, std::int16_t limpetOwner, std::int32_t sector) {
@@ -154,11 +150,11 @@ void ReportShipDestroyedByMines(Run& run, std::int16_t actingUser, std::int16_t 
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Sending Ship Destroyed Message to Mine Owner... ");
   DeliverMessage(run, actingUser, 0, mineOwner,
-                 C(2) + "Your mines in sector " + C(14) + SectorText(sector) + Blink() + " DESTROYED " + C(11) +
-                     name + C(2) + "'s " + ClassText(shipClass) + Stamp(run));
+                 C(2) + "Your mines in sector " + C(14) + SectorText(sector) + Blink() + " DESTROYED " + C(11) + name +
+                     C(2) + "'s " + ClassText(shipClass) + Stamp(run));
   Say(run, "      \xAF Writing Ship Destroyed Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + "'s " + ClassText(shipClass) + C(2) + " was " + Blink() + "DESTROYED" +
-                   C(2) + " by some mines at " + C(14) + TimeOnDate(run));
+  Journal(run, C(11) + name + C(2) + "'s " + ClassText(shipClass) + C(2) + " was " + Blink() + "DESTROYED" + C(2) +
+                   " by some mines at " + C(14) + TimeOnDate(run));
 }
 
 void ReportQuasarBlast(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const Planet& planet,
@@ -166,23 +162,23 @@ void ReportQuasarBlast(Run& run, std::int16_t actingUser, std::int16_t planetOwn
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Quasar Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,
-                 C(2) + "Quasar Cannon on planet " + C(5) + planetName + C(12) + " blasted " + C(11) + name +
-                     C(2) + " for " + C(12) + AmountText(damage) + C(2) + " points(" +
-                     (sectorLevel ? "sect" : "atmos") + ") at " + C(14) + TimeOnDate(run));
+                 C(2) + "Quasar Cannon on planet " + C(5) + planetName + C(12) + " blasted " + C(11) + name + C(2) +
+                     " for " + C(12) + AmountText(damage) + C(2) + " points(" + (sectorLevel ? "sect" : "atmos") +
+                     ") at " + C(14) + TimeOnDate(run));
   Say(run, "      \xAF Writing Quasar Message to Daily Journal... ");
   Journal(run, C(11) + name + C(2) + " was blasted by a Quasar Cannon!");
 }
 
-void ReportShipDestroyedByQuasar(Run& run, std::int16_t actingUser, std::int16_t planetOwner,
-                                 const Planet& planet, const User& commander, int shipClass) {
+void ReportShipDestroyedByQuasar(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const Planet& planet,
+                                 const User& commander, int shipClass) {
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Ship Destroyed Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,
-                 C(2) + "Quasar Cannon on planet " + C(5) + planetName + Blink() + " DESTROYED " + C(11) + name +
-                     C(2) + "'s " + ClassText(shipClass) + Stamp(run));
+                 C(2) + "Quasar Cannon on planet " + C(5) + planetName + Blink() + " DESTROYED " + C(11) + name + C(2) +
+                     "'s " + ClassText(shipClass) + Stamp(run));
   Say(run, "      \xAF Writing Ship Destroyed Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + "'s " + ClassText(shipClass) + C(2) + " was " + Blink() + "DESTROYED" +
-                   C(2) + " by a Quasar Cannon!");
+  Journal(run, C(11) + name + C(2) + "'s " + ClassText(shipClass) + C(2) + " was " + Blink() + "DESTROYED" + C(2) +
+                   " by a Quasar Cannon!");
 }
 
 void ReportFighterDamage(Run& run, std::int16_t actingUser, std::int16_t fighterOwner, std::int32_t sector,
@@ -195,13 +191,13 @@ void ReportFighterDamage(Run& run, std::int16_t actingUser, std::int16_t fighter
                      ClassText(shipClass) + Stamp(run));
 }
 
-void ReportShipDestroyedByFighters(Run& run, std::int16_t actingUser, std::int16_t fighterOwner,
-                                   std::int32_t sector, const User& commander, int shipClass) {
+void ReportShipDestroyedByFighters(Run& run, std::int16_t actingUser, std::int16_t fighterOwner, std::int32_t sector,
+                                   const User& commander, int shipClass) {
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Sending Ship Destroyed Message to Fighter Owner... ");
   DeliverMessage(run, actingUser, -3, fighterOwner,
-                 C(2) + "Your fighters in sector " + C(14) + SectorText(sector) + Blink() + " DESTROYED " +
-                     C(11) + name + C(2) + "'s " + ClassText(shipClass));
+                 C(2) + "Your fighters in sector " + C(14) + SectorText(sector) + Blink() + " DESTROYED " + C(11) +
+                     name + C(2) + "'s " + ClassText(shipClass));
 }
 
 void ReportFightersDestroyed(Run& run, std::int16_t actingUser, std::int16_t fighterOwner, const User& commander,
@@ -232,8 +228,8 @@ void ReportShipDestroyed(Run& run, std::int16_t actingUser, std::int16_t shipOwn
   DeliverMessage(run, actingUser, 0, shipOwner,
                  C(11) + name + Blink() + " DESTROYED" + C(2) + " your " + ClassTrimmed(shipClass) + Stamp(run));
   Say(run, "      \xAF Writing Destroyed Ship Message to Daily Journal... ");
-  Journal(run, C(11) + name + Blink() + " DESTROYED " + C(11) + owner + C(2) + "'s " + ClassTrimmed(shipClass) +
-                   Stamp(run));
+  Journal(run,
+          C(11) + name + Blink() + " DESTROYED " + C(11) + owner + C(2) + "'s " + ClassTrimmed(shipClass) + Stamp(run));
 }
 
 void ReportAttackerDestroyed(Run& run, std::int16_t actingUser, std::int16_t shipOwner, const User& commander,
@@ -241,12 +237,11 @@ void ReportAttackerDestroyed(Run& run, std::int16_t actingUser, std::int16_t shi
   const std::string name = NameOf(commander), owner = console::TrimRight(ownerName);
   Say(run, "      \xAF Sending Ship Destroyed Message to Ship Owner... ");
   DeliverMessage(run, actingUser, 0, shipOwner,
-                 C(11) + name + C(2) + "'s " + ClassTrimmed(attackerClass) + C(2) + " was " + Blink() +
-                     "DESTROYED" + C(2) + " while attacking your " + ClassTrimmed(defenderClass) + Stamp(run));
+                 C(11) + name + C(2) + "'s " + ClassTrimmed(attackerClass) + C(2) + " was " + Blink() + "DESTROYED" +
+                     C(2) + " while attacking your " + ClassTrimmed(defenderClass) + Stamp(run));
   Say(run, "      \xAF Writing Ship Destroyed Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + "'s " + ClassTrimmed(attackerClass) + C(2) + " was " + Blink() +
-                   "DESTROYED" + C(2) + " while attacking " + C(11) + owner + C(2) + "'s " +
-                   ClassTrimmed(defenderClass));
+  Journal(run, C(11) + name + C(2) + "'s " + ClassTrimmed(attackerClass) + C(2) + " was " + Blink() + "DESTROYED" +
+                   C(2) + " while attacking " + C(11) + owner + C(2) + "'s " + ClassTrimmed(defenderClass));
 }
 
 void ReportPlanetInvaded(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const User& commander,
@@ -270,12 +265,12 @@ void ReportShieldsDestroyed(Run& run, std::int16_t actingUser, std::int16_t plan
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Planetary Shields Destroyed Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,
-                 C(11) + name + Blink() + " DESTROYED " + C(14) + AmountText(shieldsDestroyed) + C(2) +
-                     " shields on " + C(5) + planetName + Stamp(run));
+                 C(11) + name + Blink() + " DESTROYED " + C(14) + AmountText(shieldsDestroyed) + C(2) + " shields on " +
+                     C(5) + planetName + Stamp(run));
 }
 
-void ReportPlanetFightersDestroyed(Run& run, std::int16_t actingUser, std::int16_t planetOwner,
-                                   const User& commander, const Planet& planet, std::int32_t fightersDestroyed) {
+void ReportPlanetFightersDestroyed(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const User& commander,
+                                   const Planet& planet, std::int32_t fightersDestroyed) {
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Fighters Destroyed Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,
@@ -291,8 +286,8 @@ void ReportShipDestroyedByPlanetFighters(Run& run, std::int16_t actingUser, std:
                  C(2) + "Your fighters on " + C(5) + planetName + Blink() + " DESTROYED " + C(11) + name + C(2) +
                      "'s " + ClassTrimmed(shipClass) + Stamp(run));
   Say(run, "      \xAF Writing Ship Destroyed Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + "'s " + ClassTrimmed(shipClass) + C(2) + " was " + Blink() + "DESTROYED" +
-                   C(2) + " by some fighters!");
+  Journal(run, C(11) + name + C(2) + "'s " + ClassTrimmed(shipClass) + C(2) + " was " + Blink() + "DESTROYED" + C(2) +
+                   " by some fighters!");
 }
 
 }  // namespace engine

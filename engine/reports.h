@@ -35,8 +35,7 @@ void SendMessageToMembers(Run& run, std::int16_t sender, std::int16_t owner, std
 void SendMessageToCorporation(Run& run, std::int16_t actingUser, std::int16_t sender, std::int16_t owner,
                               std::string_view text);
 // The player for an owner above 0, the corporation otherwise.
-void DeliverMessage(Run& run, std::int16_t actingUser, std::int16_t sender, std::int16_t owner,
-                    std::string_view text);
+void DeliverMessage(Run& run, std::int16_t actingUser, std::int16_t sender, std::int16_t owner, std::string_view text);
 
 // --- the reports ----------------------------------------------------------------
 // commander: the acting commander's user record (its name is used); ship
@@ -45,8 +44,8 @@ void DeliverMessage(Run& run, std::int16_t actingUser, std::int16_t sender, std:
 void JournalSelfDestruct(Run& run, const gamedb::User& commander);
 void ReportPlanetDestroyed(Run& run, std::int16_t actingUser, std::int16_t owner, const gamedb::Planet& planet,
                            const gamedb::User& commander);
-void ReportPlanetCaptured(Run& run, std::int16_t actingUser, std::int16_t previousOwner,
-                          const gamedb::Planet& planet, const gamedb::User& commander);
+void ReportPlanetCaptured(Run& run, std::int16_t actingUser, std::int16_t previousOwner, const gamedb::Planet& planet,
+                          const gamedb::User& commander);
 void JournalPortDestroyed(Run& run, std::int32_t sector, const gamedb::User& commander);
 void JournalPhotonLaunched(Run& run, const gamedb::User& commander);
 void JournalHazardDestroyedShip(Run& run, const gamedb::User& commander, int shipClass);
@@ -63,8 +62,8 @@ void ReportShipDestroyedByQuasar(Run& run, std::int16_t actingUser, std::int16_t
                                  const gamedb::Planet& planet, const gamedb::User& commander, int shipClass);
 void ReportFighterDamage(Run& run, std::int16_t actingUser, std::int16_t fighterOwner, std::int32_t sector,
                          std::int32_t damage, const gamedb::User& commander, int shipClass);
-void ReportShipDestroyedByFighters(Run& run, std::int16_t actingUser, std::int16_t fighterOwner,
-                                   std::int32_t sector, const gamedb::User& commander, int shipClass);
+void ReportShipDestroyedByFighters(Run& run, std::int16_t actingUser, std::int16_t fighterOwner, std::int32_t sector,
+                                   const gamedb::User& commander, int shipClass);
 void ReportFightersDestroyed(Run& run, std::int16_t actingUser, std::int16_t fighterOwner,
                              const gamedb::User& commander, std::int32_t fightersDestroyed);
 void JournalShipAttack(Run& run, const gamedb::User& commander);
@@ -72,21 +71,18 @@ void JournalRadiationDamage(Run& run, const gamedb::User& commander, std::string
 void ReportShipDestroyed(Run& run, std::int16_t actingUser, std::int16_t shipOwner, const gamedb::User& commander,
                          std::string_view ownerName, int shipClass);
 // attackerClass: the commander's ship; defenderClass: the ship it attacked.
-void ReportAttackerDestroyed(Run& run, std::int16_t actingUser, std::int16_t shipOwner,
-                             const gamedb::User& commander, std::string_view ownerName, int attackerClass,
-                             int defenderClass);
-void ReportPlanetInvaded(Run& run, std::int16_t actingUser, std::int16_t planetOwner,
-                         const gamedb::User& commander, const gamedb::Planet& planet);
+void ReportAttackerDestroyed(Run& run, std::int16_t actingUser, std::int16_t shipOwner, const gamedb::User& commander,
+                             std::string_view ownerName, int attackerClass, int defenderClass);
+void ReportPlanetInvaded(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const gamedb::User& commander,
+                         const gamedb::Planet& planet);
 void JournalInvasionRetreat(Run& run, const gamedb::User& commander, const gamedb::Planet& planet);
-void ReportShieldsDestroyed(Run& run, std::int16_t actingUser, std::int16_t planetOwner,
-                            const gamedb::User& commander, const gamedb::Planet& planet,
-                            std::int32_t shieldsDestroyed);
+void ReportShieldsDestroyed(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const gamedb::User& commander,
+                            const gamedb::Planet& planet, std::int32_t shieldsDestroyed);
 void ReportPlanetFightersDestroyed(Run& run, std::int16_t actingUser, std::int16_t planetOwner,
                                    const gamedb::User& commander, const gamedb::Planet& planet,
                                    std::int32_t fightersDestroyed);
 void ReportShipDestroyedByPlanetFighters(Run& run, std::int16_t actingUser, std::int16_t planetOwner,
-                                         const gamedb::User& commander, const gamedb::Planet& planet,
-                                         int shipClass);
+                                         const gamedb::User& commander, const gamedb::Planet& planet, int shipClass);
 
 // --- text pieces (shared with the upkeep's journal entry) -----------------------
 

@@ -5,9 +5,9 @@
 
 namespace engine {
 
-Run::Run(io::FileIo& io_, console::Console& console_, const console::Clock& clock_,
-         console::Random& random_, config::Settings& settings_, const config::RunFlags& flags_,
-         gamedb::GameFiles& files_, const config::EmpireState& state)
+Run::Run(io::FileIo& io_, console::Console& console_, const console::Clock& clock_, console::Random& random_,
+         config::Settings& settings_, const config::RunFlags& flags_, gamedb::GameFiles& files_,
+         const config::EmpireState& state)
     : io(io_),
       console(console_),
       clock(clock_),
@@ -30,9 +30,7 @@ void Run::ReleaseTimeSlice() const { console::ReleaseTimeSlice(settings.EnableTi
 
 std::string Run::TimeText() const { return console::MakeTimeText(clock); }
 
-std::string Run::DateText() const {
-  return console::MakeDateText(files.config().Get(gamedb::GameConfig::currentDay));
-}
+std::string Run::DateText() const { return console::MakeDateText(files.config().Get(gamedb::GameConfig::currentDay)); }
 
 void Run::EncounterSound(int pitch, int repetitions) {
   if (settings.EnableSound) PlaySweep(speaker, pitch, repetitions);

@@ -21,20 +21,20 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
-#include "io/file_io.h"
 #include "engine/sound.h"
 #include "frame/batch.h"
 #include "gamedb/game_files.h"
 #include "gamedb/records.h"
+#include "io/file_io.h"
 #include "nav/navigator.h"
 
 namespace engine {
 
 struct Run {
   // A run over the parts; its speaker is silent.
-  Run(io::FileIo& io, console::Console& console, const console::Clock& clock,
-      console::Random& random, config::Settings& settings, const config::RunFlags& flags,
-      gamedb::GameFiles& files, const config::EmpireState& state);
+  Run(io::FileIo& io, console::Console& console, const console::Clock& clock, console::Random& random,
+      config::Settings& settings, const config::RunFlags& flags, gamedb::GameFiles& files,
+      const config::EmpireState& state);
   // The program's run: the context's parts, the console speaker.
   Run(frame::BatchContext& ctx, const config::EmpireState& state);
   Run(const Run&) = delete;

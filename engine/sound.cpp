@@ -136,9 +136,7 @@ void Speaker::Pause(std::chrono::microseconds d) {
 void PlaySweep(Speaker& speaker, int pitch, int repetitions) {
   if (!speaker.Available()) return;
   const int factor = pitch == 0 ? 1 : 2;
-  const auto tone = [&](int x) {
-    speaker.SetTone(static_cast<std::uint16_t>(x * factor) / 2);
-  };
+  const auto tone = [&](int x) { speaker.SetTone(static_cast<std::uint16_t>(x * factor) / 2); };
   int changes = 0;
   const auto pace = [&] {
     if (++changes % kTonesPerPause == 0) speaker.Pause(kSweepPause);

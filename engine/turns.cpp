@@ -31,10 +31,8 @@ namespace {
 
 bool InUniverse(int sector, std::uint16_t sectors) { return sector >= 1 && sector <= static_cast<int>(sectors); }
 
-constexpr std::string_view kLimpetLine1 =
-    "Nice try human, but did you really think that with all of our technological";
-constexpr std::string_view kLimpetLine2 =
-    "superiorities, we could not detect one of your lousy Limpet tracking mines?";
+constexpr std::string_view kLimpetLine1 = "Nice try human, but did you really think that with all of our technological";
+constexpr std::string_view kLimpetLine2 = "superiorities, we could not detect one of your lousy Limpet tracking mines?";
 
 }  // namespace
 
@@ -281,15 +279,17 @@ void Commanders::ChaseLimpets(std::int16_t u) {
     const bool quarry = (limpet == u || limpet == own) && owner != u && owner != own && ship.Get(Ship::inUse) == 1;
     if (!quarry) continue;
     const std::int16_t quarrySector = ship.Get(Ship::sector);
-    run_.Status(Green() + "  \xAF Activated Limpet found in Sector " + Num(quarrySector) + ", on Ship [" + Num(quarryShip) + "]...");
+    run_.Status(Green() + "  \xAF Activated Limpet found in Sector " + Num(quarrySector) + ", on Ship [" +
+                Num(quarryShip) + "]...");
     if (gamedb::IsFedSpace(config, quarrySector) && !run_.settings.AllowFedSpace) {
-      run_.Status(Green() + "    \xAF Lucky for him he's hiding in Fedspace, " + CommanderName(run_) + "~c thinks to himself...");
+      run_.Status(Green() + "    \xAF Lucky for him he's hiding in Fedspace, " + CommanderName(run_) +
+                  "~c thinks to himself...");
       continue;
     }
     // A direct hop (course plotting off) would take him out of the universe.
     if (quarrySector < 1 || quarrySector > static_cast<int>(config.Get(GameConfig::sectorCount))) {
-      run_.Status(Green() + "    \xAF Sector " + Num(quarrySector) + " is outside the universe; " + CommanderName(run_) +
-                  " lets that ship go...");
+      run_.Status(Green() + "    \xAF Sector " + Num(quarrySector) + " is outside the universe; " +
+                  CommanderName(run_) + " lets that ship go...");
       continue;
     }
     run_.Status(CommanderLead(run_, 2) + " plots a course to sector " + Num(quarrySector) + "...");
@@ -297,7 +297,8 @@ void Commanders::ChaseLimpets(std::int16_t u) {
     reloadCommander();
     const int hops = run_.navigator->CourseLength();
     if (user.Get(User::turns) < TurnsPerWarp() * (hops + 1) || !run_.navigator->CourseFound()) {
-      run_.Status(CommanderLead(run_, 1) + " does not have enough turns left to reach sector " + Num(quarrySector) + "...");
+      run_.Status(CommanderLead(run_, 1) + " does not have enough turns left to reach sector " + Num(quarrySector) +
+                  "...");
       continue;
     }
     Walk(

@@ -4,7 +4,6 @@
 #include <array>
 #include <string>
 
-#include "io/file_io.h"
 #include "console/text.h"
 #include "empire/colour_codes.h"
 #include "empire/empire_texts.h"
@@ -12,6 +11,7 @@
 #include "empire/planet_ops.h"
 #include "engine/reports.h"
 #include "gamedb/record_ops.h"
+#include "io/file_io.h"
 
 namespace engine {
 
@@ -100,8 +100,7 @@ void RestockPlanets(Run& run) {
 }
 
 void UpgradeCitadels(Run& run) {
-  run.Status(Green() + kChevron + " Upgrading " + LightCyan() + kTitle + Green() +
-             "'s Citadels that are ready...");
+  run.Status(Green() + kChevron + " Upgrading " + LightCyan() + kTitle + Green() + "'s Citadels that are ready...");
   for (std::int32_t p = 1; p <= PlanetCount(run); ++p) {
     run.ReleaseTimeSlice();
     run.files.ReadPlanet(p, run.planet);
@@ -138,11 +137,12 @@ void RestockSectorDefences(Run& run) {
     if (empireMines && sector.Get(Sector::armids) > 0) {
       run.Status(Green() + "    " + kChevron + " Restocking Armid Mines in Sector " + Yellow() + number + Green() +
                  "...");
-      sector.Set(Sector::armids, static_cast<std::uint8_t>(std::min(sector.Get(Sector::armids) + armids, kMaxSectorMines)));
+      sector.Set(Sector::armids,
+                 static_cast<std::uint8_t>(std::min(sector.Get(Sector::armids) + armids, kMaxSectorMines)));
     }
     if (empireMines && sector.Get(Sector::limpets) > 0) {
-      run.Status(Green() + "      " + kChevron + " Restocking Limpet Mines in Sector " + Yellow() + number +
-                 Green() + "...");
+      run.Status(Green() + "      " + kChevron + " Restocking Limpet Mines in Sector " + Yellow() + number + Green() +
+                 "...");
       sector.Set(Sector::limpets,
                  static_cast<std::uint8_t>(std::min(sector.Get(Sector::limpets) + limpets, kMaxSectorMines)));
     }
@@ -172,8 +172,7 @@ void CreatePlanet(Run& run) {
     // The free record as it is on disk, so the bytes the new planet does not
     // set are carried through.
     run.files.ReadPlanet(free, run.planet);
-    empire::InitNewPlanet(run.planet, run.settings, run.random,
-                          run.files.config().Get(gamedb::GameConfig::currentDay));
+    empire::InitNewPlanet(run.planet, run.settings, run.random, run.files.config().Get(gamedb::GameConfig::currentDay));
     run.Status(Green() + "  " + kChevron + " Creating Planet " + Magenta() + run.planet.Get(Planet::name) + Green() +
                " in Sector " + Yellow() + IntText(s) + Green() + "...");
     run.planet.Set(Planet::sector, static_cast<std::int16_t>(s));
@@ -185,8 +184,8 @@ void CreatePlanet(Run& run) {
 }
 
 void DestroyEnemyPlanets(Run& run) {
-  run.Status(Green() + "  " + kChevron + " Scanning " + Yellow() + kRegion + Green() + " for " + LightRed() +
-             "ENEMY" + Green() + " planets...");
+  run.Status(Green() + "  " + kChevron + " Scanning " + Yellow() + kRegion + Green() + " for " + LightRed() + "ENEMY" +
+             Green() + " planets...");
   for (std::int32_t s = 1; s <= SectorCount(run); ++s) {
     run.ReleaseTimeSlice();
     run.files.ReadSector(s, run.sector);
@@ -239,7 +238,8 @@ void ExpandTerritory(Run& run) {
       // name back: no line, no annexation (the same sector is the candidate
       // again on the next restock day).
       const std::string uninstall(empire::kUninstallFile);
-      if (const io::Result rc = AppendUninstallLine(run.io, uninstall, IntText(t, 4) + oldRegion + "\r\n"); io::Failed(rc)) {
+      if (const io::Result rc = AppendUninstallLine(run.io, uninstall, IntText(t, 4) + oldRegion + "\r\n");
+          io::Failed(rc)) {
         run.files.ReportIoError(rc, "appending to " + uninstall);
         run.Status(Red() + "  " + kChevron + " Sector " + LightRed() + IntText(t) + Red() +
                    " is not annexed today: its line could not be written to " + LightRed() + uninstall + Red() + ".");

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "console/clock.h"
-#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "frame/batch.h"
+#include "io/memory_file_io.h"
 
 namespace fuzzsupport {
 
@@ -29,8 +29,7 @@ inline std::vector<std::optional<std::string>> SplitChunks(const std::uint8_t* d
   std::vector<std::optional<std::string>> files(count);
   std::size_t at = 0;
   for (std::size_t k = 0; k < count && at + 4 <= size; ++k) {
-    const std::uint32_t len = static_cast<std::uint32_t>(data[at]) |
-                              static_cast<std::uint32_t>(data[at + 1]) << 8 |
+    const std::uint32_t len = static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
                               static_cast<std::uint32_t>(data[at + 2]) << 16 |
                               static_cast<std::uint32_t>(data[at + 3]) << 24;
     at += 4;
@@ -63,12 +62,12 @@ class QuietScreen : public console::VirtualScreen {
 inline constexpr const char* kGameDir = "tw";
 
 // The nine game files in blob order, TWCFIG.DAT first.
-inline constexpr std::string_view kGameFileNames[] = {
-    "TWCFIG.DAT", "TWSECT.DAT", "TWPORT.DAT", "TWPLAN.DAT", "TWSHIP.DAT",
-    "TWUSER.DAT", "TWCORP.DAT", "TWSMF.DAT",  "TWOPENG.DAT"};
+inline constexpr std::string_view kGameFileNames[] = {"TWCFIG.DAT", "TWSECT.DAT", "TWPORT.DAT",
+                                                      "TWPLAN.DAT", "TWSHIP.DAT", "TWUSER.DAT",
+                                                      "TWCORP.DAT", "TWSMF.DAT",  "TWOPENG.DAT"};
 // The system's own files that follow them in a universe blob.
-inline constexpr std::string_view kOwnFileNames[] = {"KALDORNS.DAT", "KALDORNS.UI", "FEDSPACE.DAT",
-                                                     "0&9PORTS.DAT", "MAXHOPS.DAT"};
+inline constexpr std::string_view kOwnFileNames[] = {"KALDORNS.DAT", "KALDORNS.UI", "FEDSPACE.DAT", "0&9PORTS.DAT",
+                                                     "MAXHOPS.DAT"};
 inline constexpr std::size_t kUniverseChunks = std::size(kGameFileNames) + std::size(kOwnFileNames);
 
 inline std::string UniversePath(std::size_t chunk) {

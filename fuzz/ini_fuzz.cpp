@@ -13,9 +13,9 @@
 
 #include "config/ini_file.h"
 #include "config/settings.h"
-#include "io/file_io.h"
 #include "console/text.h"
 #include "fuzz/fuzz_support.h"
+#include "io/file_io.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Ambiguous(saved)) return 0;
   const std::string savedAgain = config::SettingsFileText(EditorTexts(m.io, saved));
   if (saved != savedAgain) {
-    if (std::getenv("FUZZ_DEBUG")) std::fprintf(stderr, "--- saved:\n%s\n--- saved again:\n%s\n", saved.c_str(), savedAgain.c_str());
+    if (std::getenv("FUZZ_DEBUG"))
+      std::fprintf(stderr, "--- saved:\n%s\n--- saved again:\n%s\n", saved.c_str(), savedAgain.c_str());
     std::abort();
   }
   if (!(BatchSettings(m, saved) == BatchSettings(m, savedAgain))) std::abort();

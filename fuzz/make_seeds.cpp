@@ -98,8 +98,8 @@ int main(int argc, char** argv) {
         Save(dir / "caches", "stale_stamp",
              fuzzsupport::JoinChunks({caches[0], std::string("   7\r\n 523\r\n1499\r\n"), caches[2]}));
         Save(dir / "caches", "garbage",
-             fuzzsupport::JoinChunks({std::string("12\r\nabc\r\n0\r\n-4\r\n99999\r\n12"), std::string("x"),
-                                      std::string("300\r\n")}));
+             fuzzsupport::JoinChunks(
+                 {std::string("12\r\nabc\r\n0\r\n-4\r\n99999\r\n12"), std::string("x"), std::string("300\r\n")}));
       }
     }
   }

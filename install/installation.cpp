@@ -106,8 +106,7 @@ void SectorStore::Write(int sector, const Sector& record) {
 Installation::Installation(const InstallContext& ctx) : ctx_(ctx) {}
 
 int Installation::CommanderCount() const {
-  return std::clamp<int>(ctx_.settings.AllowAllToPlay, 1,
-                         static_cast<int>(gamedb::kCommanderNames.size()));
+  return std::clamp<int>(ctx_.settings.AllowAllToPlay, 1, static_cast<int>(gamedb::kCommanderNames.size()));
 }
 
 bool Installation::CheckFreeRecords() {
@@ -242,8 +241,8 @@ std::int16_t Installation::ChooseHomeSector(std::string_view nebula) {
   }
   for (int s = 1; s <= count; ++s) {
     if (RegionOf(sectors[s]) == nebula) {
-      out.StatusLine(Green() + " \xAF No sector with warps found, taking the first sector of " +
-                     LightGreen() + std::string(nebula) + Green() + "...");
+      out.StatusLine(Green() + " \xAF No sector with warps found, taking the first sector of " + LightGreen() +
+                     std::string(nebula) + Green() + "...");
       return static_cast<std::int16_t>(s);
     }
   }
@@ -261,16 +260,15 @@ std::int16_t Installation::BuildTerritory() {
   for (std::string_view name : gamedb::kNebulaNames) {
     Nebula nebula{name, 0};
     for (int s = 1; s <= sectors.Count(); ++s) nebula.size += RegionOf(sectors[s]) == name ? 1 : 0;
-    out.StatusLine(Green() + "  \xAF " + LightGreen() + TrimRight(name) + Green() + " is comprised of " +
-                   LightGreen() + Number(nebula.size) + Green() + " sectors...");
+    out.StatusLine(Green() + "  \xAF " + LightGreen() + TrimRight(name) + Green() + " is comprised of " + LightGreen() +
+                   Number(nebula.size) + Green() + " sectors...");
     nebulae_.push_back(nebula);
   }
   out.StatusLine("");
 
   // 2. Ascending by size; equal sizes keep their table order.
   out.StatusLine(Green() + "\xAF Sorting Nebulaes...");
-  std::stable_sort(nebulae_.begin(), nebulae_.end(),
-                   [](const Nebula& a, const Nebula& b) { return a.size < b.size; });
+  std::stable_sort(nebulae_.begin(), nebulae_.end(), [](const Nebula& a, const Nebula& b) { return a.size < b.size; });
 
   // 3. The largest nebula that qualifies.
   out.StatusLine(Green() + "\xAF Searching for a Nebulae...");
@@ -299,9 +297,8 @@ std::int16_t Installation::BuildTerritory() {
     out.StatusLine(Red() + "is located in FedSpace or in a Major Space Lane...");
   }
   const std::string nebula(chosen->name);
-  out.StatusLine(Green() + "\xAF " + LightGreen() + nebula + Green() + " will become the " + LightGreen() +
-                 empireName + Green() + " with " + LightGreen() + IntText(chosen->size, 2) + Green() +
-                 " sectors...");
+  out.StatusLine(Green() + "\xAF " + LightGreen() + nebula + Green() + " will become the " + LightGreen() + empireName +
+                 Green() + " with " + LightGreen() + IntText(chosen->size, 2) + Green() + " sectors...");
   out.StatusLine("");
 
   // 4. The home sector.
@@ -322,9 +319,9 @@ std::int16_t Installation::BuildTerritory() {
     Sector record = sectors[s];
     const std::string old = RegionOf(record);
     if (old != nebula || Excluded(s)) continue;
-    out.StatusLine(Green() + "  \xAF Converting sector " + LightGreen() + Number(s) + Green() + " in " +
-                   LightGreen() + (old.empty() ? std::string("*Unexplored Space*") : old) + Green() +
-                   " to " + LightGreen() + empireName + Green() + "...");
+    out.StatusLine(Green() + "  \xAF Converting sector " + LightGreen() + Number(s) + Green() + " in " + LightGreen() +
+                   (old.empty() ? std::string("*Unexplored Space*") : old) + Green() + " to " + LightGreen() +
+                   empireName + Green() + "...");
     ctx_.uninstall.RecordConvertedSector(s, record);
     record.Set(Sector::regionName, empire::kEmpireRegion);
     record.Set(Sector::beacon, empire::kTerritoryBeacon);
@@ -381,8 +378,8 @@ std::int16_t Installation::CreateCorporation() {
   }
   const int members = CommanderCount();
   if (files.config().Get(GameConfig::maxCorpMembers) < members) {
-    out.StatusLine(Green() + "  \xAF Updating Configuration - Allowing " + LightGreen() + Number(members) +
-                   Green() + " members on each corporation...");
+    out.StatusLine(Green() + "  \xAF Updating Configuration - Allowing " + LightGreen() + Number(members) + Green() +
+                   " members on each corporation...");
     files.config().Set(GameConfig::maxCorpMembers, static_cast<std::uint8_t>(members));
     files.RewriteGameConfig();
   }
@@ -450,25 +447,23 @@ void Installation::CreateCommanders(std::int16_t corporation, std::int16_t home)
     files.ReadShip(s, ship);
     // The class was checked at start; a commander's ship is never cloaked
     // and starts with ten limpets.
-    empire::BuildEmpireShip(ship, s, ctx_.settings.InitialShipClass, owner, home, yard,
-                            empire::Cloak::kNone, k);
+    empire::BuildEmpireShip(ship, s, ctx_.settings.InitialShipClass, owner, home, yard, empire::Cloak::kNone, k);
     ship.Set(Ship::shipLimpets, std::uint8_t{10});
     ship.Set(Ship::interdictorShip, std::uint8_t{0});
-    out.StatusLine(Green() + "  \xAF Creating " + LightGreen() + name + Green() + "'s Current Ship, " +
-                   LightGreen() + ship.Get(Ship::name) + Green() + "...");
+    out.StatusLine(Green() + "  \xAF Creating " + LightGreen() + name + Green() + "'s Current Ship, " + LightGreen() +
+                   ship.Get(Ship::name) + Green() + "...");
     files.WriteUser(u, user);
     files.WriteShip(s, ship);
   }
   out.StatusLine("");
 }
 
-std::int16_t Installation::CreateHomePlanet(std::string_view name, std::int16_t corporation,
-                                            std::int16_t home) {
+std::int16_t Installation::CreateHomePlanet(std::string_view name, std::int16_t corporation, std::int16_t home) {
   auto& out = ctx_.out;
   auto& files = ctx_.files;
   const config::Settings& st = ctx_.settings;
-  out.StatusLine(Green() + "\xAF Creating Home Planet " + LightGreen() + std::string(name) + Green() +
-                 " in sector " + LightGreen() + Number(home) + Green() + "...");
+  out.StatusLine(Green() + "\xAF Creating Home Planet " + LightGreen() + std::string(name) + Green() + " in sector " +
+                 LightGreen() + Number(home) + Green() + "...");
   const std::int16_t p = gamedb::FindEmptyPlanet(files);
   if (p < 1) {
     out.FatalLine(Red() + "\xAF No free planet record is left.");
@@ -507,8 +502,8 @@ std::int16_t Installation::CreateHomePlanet(std::string_view name, std::int16_t 
   return p;
 }
 
-void Installation::SetDefence(int sector, std::int32_t fighters, std::uint8_t armids,
-                              std::uint8_t limpets, std::int16_t owner) {
+void Installation::SetDefence(int sector, std::int32_t fighters, std::uint8_t armids, std::uint8_t limpets,
+                              std::int16_t owner) {
   SectorStore& sectors = Sectors();
   Sector record = sectors[sector];
   record.Set(Sector::fighters, fighters);
@@ -532,19 +527,16 @@ void Installation::SetUpDefences(std::int16_t corporation, std::int16_t home) {
   out.StatusLine(Green() + "\xAF Setting up default " + LightGreen() + empireName + Green() + " defenses...");
   for (int s = 1; s <= count; ++s) {
     if (RegionOf(sectors[s]) != empire::kEmpireRegion) continue;
-    SetDefence(s, st.InitialTerritorialFighters, st.InitialTerritorialArmids, st.InitialTerritorialLimpets,
-               owner);
+    SetDefence(s, st.InitialTerritorialFighters, st.InitialTerritorialArmids, st.InitialTerritorialLimpets, owner);
   }
   out.StatusLine(Green() + "\xAF Setting up default " + LightGreen() + zoneName + Green() + " defenses...");
   for (int s = 1; s <= count; ++s) {
     if (RegionOf(sectors[s]) != empire::kNeutralZoneRegion) continue;
-    SetDefence(s, st.InitialNeutralZoneFighters, st.InitialNeutralZoneArmids, st.InitialNeutralZoneLimpets,
-               owner);
+    SetDefence(s, st.InitialNeutralZoneFighters, st.InitialNeutralZoneArmids, st.InitialNeutralZoneLimpets, owner);
   }
   out.StatusLine(Green() + "\xAF Setting up default Home Sector Defenses...");
   if (!sectors.Valid(home)) return;
-  SetDefence(home, st.InitialHomeSectorFighters, st.InitialHomeSectorArmids, st.InitialHomeSectorLimpets,
-             owner);
+  SetDefence(home, st.InitialHomeSectorFighters, st.InitialHomeSectorArmids, st.InitialHomeSectorLimpets, owner);
 
   out.StatusLine(Green() + "\xAF Beefing Up Defenses in Warps leading into Home Sector...");
   const std::int64_t extra = st.InitialTerritorialFighters / 2;
@@ -554,9 +546,8 @@ void Installation::SetUpDefences(std::int16_t corporation, std::int16_t home) {
     // A sector already holding nearly the most fighters a sector can count
     // keeps that most instead of wrapping round to a negative count.
     const std::int64_t sum = static_cast<std::int64_t>(sectors[t].Get(Sector::fighters)) + extra;
-    const auto fighters = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                std::numeric_limits<std::int32_t>::max()));
+    const auto fighters = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     SetDefence(t, fighters, st.InitialHomeSectorArmids, st.InitialHomeSectorLimpets, owner);
   }
 }

@@ -22,9 +22,9 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
-#include "io/file_io.h"
 #include "gamedb/game_files.h"
 #include "gamedb/records.h"
+#include "io/file_io.h"
 
 namespace install {
 
@@ -42,8 +42,7 @@ std::string UninstallLine(std::int32_t sector, const gamedb::Sector& record);
 // The uninstall file, written line by line as sectors are converted.
 class UninstallFile {
  public:
-  explicit UninstallFile(io::FileIo& io, console::Console& out,
-                         std::string path = kUninstallFileName);
+  explicit UninstallFile(io::FileIo& io, console::Console& out, std::string path = kUninstallFileName);
   ~UninstallFile();
   UninstallFile(const UninstallFile&) = delete;
   UninstallFile& operator=(const UninstallFile&) = delete;
@@ -77,9 +76,7 @@ class SectorStore {
   int Count() const { return static_cast<int>(records_.size()) - 1; }
   bool Valid(int sector) const { return sector >= 1 && sector <= Count(); }
   // sector must be Valid.
-  const gamedb::Sector& operator[](int sector) const {
-    return records_[static_cast<std::size_t>(sector)];
-  }
+  const gamedb::Sector& operator[](int sector) const { return records_[static_cast<std::size_t>(sector)]; }
   void Write(int sector, const gamedb::Sector& record);
 
  private:
@@ -133,8 +130,7 @@ class Installation {
   std::int16_t ChooseHomeSector(std::string_view nebula);
   void ConvertNeutralZone();
   // The defence of one sector: fighters, both mine counts, owners, mode 0.
-  void SetDefence(int sector, std::int32_t fighters, std::uint8_t armids, std::uint8_t limpets,
-                  std::int16_t owner);
+  void SetDefence(int sector, std::int32_t fighters, std::uint8_t armids, std::uint8_t limpets, std::int16_t owner);
   // Closes the game files, says why, and ends the run with kExitShortage.
   [[noreturn]] void CannotInstall(const std::vector<std::string>& reason);
 

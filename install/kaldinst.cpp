@@ -17,13 +17,11 @@ namespace {
 // The scrolling window ends above the last two rows of the screen.
 constexpr int kWindowBottom = 23;
 
-
 void Refuse(frame::BatchContext& ctx) {
   auto& out = ctx.console;
-  out.FatalLine(Red() + "Uninstall file: " + LightRed() + kUninstallFileName + Red() + " found.  Use " +
-                 LightRed() + "KALDUNIN.EXE" + Red() + " to remove");
-  out.FatalLine(Red() + "the current installation of " + LightRed() + "THE KALDORNS" + Red() +
-                 " first.  If it is not");
+  out.FatalLine(Red() + "Uninstall file: " + LightRed() + kUninstallFileName + Red() + " found.  Use " + LightRed() +
+                "KALDUNIN.EXE" + Red() + " to remove");
+  out.FatalLine(Red() + "the current installation of " + LightRed() + "THE KALDORNS" + Red() + " first.  If it is not");
   out.FatalLine(Red() + "currently installed, then simply delete the uninstall file.");
 }
 
@@ -92,8 +90,7 @@ int Run(frame::BatchContext& ctx) {
 
   out.StatusLine(White() + "\xAF BEGINNING INSTALATION...");
   Installation installation({ctx.files, out, ctx.settings, ctx.clock, ctx.random,
-                             [&navigator](int sector) { return navigator.InSpaceLane(sector); },
-                             uninstall});
+                             [&navigator](int sector) { return navigator.InSpaceLane(sector); }, uninstall});
   installation.Install();
   out.StatusLine(White() + "\xAF INSTALATION COMPLETE...");
 

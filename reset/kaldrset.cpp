@@ -19,8 +19,7 @@ bool IsResetCommander(const gamedb::User& user) {
   return user.Get(gamedb::User::secondName).find("KALDORN") != std::string::npos;
 }
 
-void ResetCommanders(gamedb::GameFiles& files, Console& out, std::uint16_t turnsPerDay,
-                     bool enableTimeSlices) {
+void ResetCommanders(gamedb::GameFiles& files, Console& out, std::uint16_t turnsPerDay, bool enableTimeSlices) {
   out.StatusLine(Green() + "\xAF Resetting " + "KALDORN" + " Players Turns...");
   const std::int16_t day = files.config().Get(gamedb::GameConfig::currentDay);
   const auto yesterday = static_cast<std::int16_t>(day - 1);
@@ -34,12 +33,11 @@ void ResetCommanders(gamedb::GameFiles& files, Console& out, std::uint16_t turns
     if (!IsResetCommander(user)) continue;
     user.Set(gamedb::User::turns, static_cast<std::int16_t>(turns));
     out.StatusLine(Green() + "  \xAF " + LightCyan() + TrimRight(user.Get(gamedb::User::name)) + Green() +
-                   "'s turns left have been reset to " + Yellow() + IntText(turns) + Green() +
-                   " for today;");
+                   "'s turns left have been reset to " + Yellow() + IntText(turns) + Green() + " for today;");
     if (user.Get(gamedb::User::lastOn) <= day) {
       user.Set(gamedb::User::lastOn, yesterday);
-      out.StatusLine(Green() + "    Last on was also set to " + Yellow() + "1 " + Green() + "day ago, (" +
-                     Yellow() + IntText(yesterday) + Green() + ")...");
+      out.StatusLine(Green() + "    Last on was also set to " + Yellow() + "1 " + Green() + "day ago, (" + Yellow() +
+                     IntText(yesterday) + Green() + ")...");
     } else {
       out.StatusLine(Green() + "    Player suffered Death Delay, Last on was NOT changed...");
     }
@@ -59,8 +57,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   if (!ctx.OpenGameConfig()) return kExitFailure;
   ctx.OpenRunLog(false);
   ctx.files.OpenGameFiles();
-  ResetCommanders(ctx.files, ctx.console, ctx.settings.TurnsPerDay,
-                  ctx.settings.EnableTimeSlices);
+  ResetCommanders(ctx.files, ctx.console, ctx.settings.TurnsPerDay, ctx.settings.EnableTimeSlices);
   ctx.files.CloseGameFiles();
   ctx.PrintElapsedTime();
   ctx.console.log().Close();

@@ -22,8 +22,7 @@ bool IsResetCommander(const gamedb::User& user);
 
 // Resets the commanders of an opened game file set: the status lines from
 // "Resetting KALDORN Players Turns..." to "Done...".
-void ResetCommanders(gamedb::GameFiles& files, console::Console& out, std::uint16_t turnsPerDay,
-                     bool enableTimeSlices);
+void ResetCommanders(gamedb::GameFiles& files, console::Console& out, std::uint16_t turnsPerDay, bool enableTimeSlices);
 
 // The whole run; arguments are the command line's (a parameter file after
 // an "@"). Returns the exit code.

@@ -57,7 +57,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
     out.FatalLine(Red() + "\xAF The uninstall file " + LightRed() + kUninstallFileName + Red() +
                   " cannot be read: nothing was removed.");
     out.FatalLine(Red() + "\xAF It holds the sector names to restore; make it readable and run " + LightRed() +
-                   "KALDUNIN" + Red() + " again.");
+                  "KALDUNIN" + Red() + " again.");
     out.log().Close();
     return kExitFailure;
   }
@@ -75,8 +75,8 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   // for installed (KALDORNS.DAT, KALDORNS.UI), so the run is not complete.
   std::vector<std::string> kept;
   for (const std::string& name : {std::string(nav::kFedSpaceFile), std::string(nav::kMaxHopsFile),
-                                 std::string(nav::kPortStampFile), std::string(kUninstallFileName),
-                                 std::string(config::kDayFileName), std::string(config::kEmpireStateFileName)}) {
+                                  std::string(nav::kPortStampFile), std::string(kUninstallFileName),
+                                  std::string(config::kDayFileName), std::string(config::kEmpireStateFileName)}) {
     if (const io::Result rc = Delete(ctx.io, name); io::Failed(rc)) {
       ctx.files.ReportIoError(rc, "deleting " + name);
       kept.push_back(name);

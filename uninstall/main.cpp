@@ -3,8 +3,7 @@
 
 int main(int argc, char** argv) {
   static const frame::ProgramInfo info{
-      "kaldunin", "The uninstaller: takes the Kaldorn Star Empire out of the universe again.",
-      "[@PARAMFILE]",
+      "kaldunin", "The uninstaller: takes the Kaldorn Star Empire out of the universe again.", "[@PARAMFILE]",
       "@PARAMFILE  a parameter file, read and otherwise ignored; when it cannot\n"
       "            be read the program says so and ends with exit code 1\n"
       "\nNeeds KALDORNS.DAT (written by kaldinst); restores the sector names from\n"

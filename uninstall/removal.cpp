@@ -40,8 +40,7 @@ RestoreLine ParseRestoreLine(std::string_view line) {
   return r;
 }
 
-Removal::Removal(gamedb::GameFiles& files, Console& out, const config::EmpireState& state,
-                 bool enableTimeSlices)
+Removal::Removal(gamedb::GameFiles& files, Console& out, const config::EmpireState& state, bool enableTimeSlices)
     : files_(files),
       out_(out),
       state_(state),
@@ -63,8 +62,7 @@ bool Removal::FindEmpireCorp() {
     if (IsEmpireCorp(corp)) named.push_back(static_cast<std::int16_t>(n));
   }
   const bool stateValid = IsCorpRecord(state_.EmpireCorpNumber);
-  const bool stateNamed =
-      stateValid && std::find(named.begin(), named.end(), state_.EmpireCorpNumber) != named.end();
+  const bool stateNamed = stateValid && std::find(named.begin(), named.end(), state_.EmpireCorpNumber) != named.end();
   // A corporation renamed, or blanked by an earlier run that stopped
   // halfway, is still the one KALDORNS.DAT names; a KALDORNS.DAT without a
   // usable number (left empty by an installation that stopped) leaves the
@@ -79,12 +77,12 @@ bool Removal::FindEmpireCorp() {
     std::string list;
     for (std::size_t k = 0; k < named.size(); ++k)
       list += (k == 0 ? "" : k + 1 == named.size() ? " and " : ", ") + Number(named[k]);
-    out_.FatalLine(Red() + "\xAF Corporations " + LightRed() + list + Red() + (named.size() == 2 ? " both" : " all") + " carry the name " + LightRed() +
-                   kEmpireName + Red() + ",");
+    out_.FatalLine(Red() + "\xAF Corporations " + LightRed() + list + Red() + (named.size() == 2 ? " both" : " all") +
+                   " carry the name " + LightRed() + kEmpireName + Red() + ",");
     out_.FatalLine(Red() + "  and " + LightRed() + config::kEmpireStateFileName + Red() +
                    " names neither: nothing was removed.  Put the empire's");
-    out_.FatalLine(Red() + "  corporation number on line 2 of " + LightRed() + config::kEmpireStateFileName +
-                   Red() + " and run " + LightRed() + "KALDUNIN" + Red() + " again.");
+    out_.FatalLine(Red() + "  corporation number on line 2 of " + LightRed() + config::kEmpireStateFileName + Red() +
+                   " and run " + LightRed() + "KALDUNIN" + Red() + " again.");
     return false;
   }
   if (corpRecord_) empireOwnerCode_ = gamedb::CorpOwnerCode(*corpRecord_);
@@ -124,8 +122,7 @@ void Removal::RemovePlanets() {
     Yield();
     files_.ReadPlanet(n, planet);
     if (planet.Get(Planet::inUse) != 1) continue;
-    if (planet.Get(Planet::creatorName) != kEmpireName && planet.Get(Planet::owner) != empireOwnerCode_)
-      continue;
+    if (planet.Get(Planet::creatorName) != kEmpireName && planet.Get(Planet::owner) != empireOwnerCode_) continue;
     out_.StatusLine(Red() + "  \xAF Deleting Planet: " + TrimRight(planet.Get(Planet::name)));
     gamedb::ClearPlanet(files_, n, planet);
   }
@@ -148,8 +145,8 @@ void Removal::RemoveCorporation() {
   if (anyNamed) return;
   if (corpRecord_) {
     out_.StatusLine(Red() + "  \xAF No corporation named " + LightRed() + kEmpireName + Red() +
-                    " found, using corporation " + LightRed() + Number(*corpRecord_) + Red() + " of " +
-                    LightRed() + config::kEmpireStateFileName + Red() + "...");
+                    " found, using corporation " + LightRed() + Number(*corpRecord_) + Red() + " of " + LightRed() +
+                    config::kEmpireStateFileName + Red() + "...");
   } else {
     out_.StatusLine(Red() + "  \xAF No corporation of " + LightRed() + kEmpireName + Red() +
                     " found, its ships and deployments cannot be told...");
@@ -233,17 +230,16 @@ void Removal::RestoreSectors(const std::vector<std::string>& lines) {
     // cut-off write left, and its number is not the sector's ("  1" of
     // "  12...").
     if (lines[k].size() < 4) {
-      out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) +
-                      Red() + " of " + LightRed() + kUninstallFileName + Red() +
-                      ": it is cut short of its sector number...");
+      out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) + Red() +
+                      " of " + LightRed() + kUninstallFileName + Red() + ": it is cut short of its sector number...");
       continue;
     }
     const RestoreLine line = ParseRestoreLine(lines[k]);
     // A line naming no sector of this universe is reported and passed over,
     // so one bad line does not stop the removal halfway.
     if (line.sector < 1 || line.sector > sectors) {
-      out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) +
-                      Red() + " of " + LightRed() + kUninstallFileName + Red() + ": sector " + LightRed() +
+      out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) + Red() +
+                      " of " + LightRed() + kUninstallFileName + Red() + ": sector " + LightRed() +
                       Number(line.sector) + Red() + " is not in this universe...");
       continue;
     }
@@ -251,14 +247,14 @@ void Removal::RestoreSectors(const std::vector<std::string>& lines) {
     // line, holding the name the empire gave it; its first line holds the
     // name it had before the installation.
     if (!restored.insert(line.sector).second) {
-      out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) +
-                      Red() + " of " + LightRed() + kUninstallFileName + Red() + ": sector " + LightRed() +
+      out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) + Red() +
+                      " of " + LightRed() + kUninstallFileName + Red() + ": sector " + LightRed() +
                       Number(line.sector) + Red() + " was restored from an earlier line...");
       continue;
     }
     const std::string shown = line.savedName.empty() ? std::string("*Unexplored Space*") : line.savedName;
-    out_.StatusLine(Red() + "  \xAF Restoring Sector " + LightRed() + Number(line.sector, 4) + Red() +
-                    " in Nebulae " + LightRed() + TrimLeft(shown));
+    out_.StatusLine(Red() + "  \xAF Restoring Sector " + LightRed() + Number(line.sector, 4) + Red() + " in Nebulae " +
+                    LightRed() + TrimLeft(shown));
     files_.ReadSector(line.sector, sector);
     sector.Set(Sector::regionName, shown.front() == '*' ? std::string() : line.savedName);
     sector.Set(Sector::beacon, "");

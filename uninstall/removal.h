@@ -35,8 +35,7 @@ RestoreLine ParseRestoreLine(std::string_view line);
 
 class Removal {
  public:
-  Removal(gamedb::GameFiles& files, console::Console& out, const config::EmpireState& state,
-          bool enableTimeSlices);
+  Removal(gamedb::GameFiles& files, console::Console& out, const config::EmpireState& state, bool enableTimeSlices);
 
   // Every step; restoreLines null: the sector names are not restored.
   // False, with the report and nothing changed, when the empire's

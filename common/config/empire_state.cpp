@@ -6,12 +6,10 @@
 
 namespace config {
 
-std::int16_t EmpireOwnerCode(std::int16_t empireCorpNumber) {
-  return gamedb::CorpOwnerCode(empireCorpNumber);
-}
+std::int16_t EmpireOwnerCode(std::int16_t empireCorpNumber) { return gamedb::CorpOwnerCode(empireCorpNumber); }
 
-EmpireState ReadEmpireState(io::FileIo& io, console::Console& out,
-                            const IoErrorReport& report, const std::string& path) {
+EmpireState ReadEmpireState(io::FileIo& io, console::Console& out, const IoErrorReport& report,
+                            const std::string& path) {
   io::FileHandle handle = io::kNoFile;
   if (const io::Result code = io.Open(path, io::OpenMode::kReadOnly, handle); io::Failed(code)) {
     report(code, "opening: " + path);
@@ -54,11 +52,9 @@ EmpireState ParseEmpireState(std::string_view text) {
   return EmpireState{number(0), number(1)};
 }
 
-EmpireState ReadEmpireState(gamedb::GameFiles& files, console::Console& out, io::FileIo& io,
-                            const std::string& path) {
+EmpireState ReadEmpireState(gamedb::GameFiles& files, console::Console& out, io::FileIo& io, const std::string& path) {
   return ReadEmpireState(
-      io, out, [&files](io::Result code, std::string_view context) { files.ReportIoError(code, context); },
-      path);
+      io, out, [&files](io::Result code, std::string_view context) { files.ReportIoError(code, context); }, path);
 }
 
 io::Result EmpireStateWriter::Create() {
@@ -68,9 +64,7 @@ io::Result EmpireStateWriter::Create() {
   return io_.Close(handle);
 }
 
-void EmpireStateWriter::WriteLine(std::int32_t number) {
-  text_ += std::to_string(number) + "\r\n";
-}
+void EmpireStateWriter::WriteLine(std::int32_t number) { text_ += std::to_string(number) + "\r\n"; }
 
 io::Result EmpireStateWriter::Close() { return io::WriteFileAtomic(io_, path_, text_); }
 

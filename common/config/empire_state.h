@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "io/file_io.h"
 #include "gamedb/game_files.h"
+#include "io/file_io.h"
 
 namespace config {
 
@@ -38,8 +38,7 @@ using IoErrorReport = std::function<void(io::Result code, std::string_view conte
 // "Unable to open KALDORNS.DAT.  Unable to continue..." (not logged) and
 // ends the program with exit code 1; a file that cannot be read the same,
 // with "reading: KALDORNS.DAT" and "Unable to read".
-EmpireState ReadEmpireState(io::FileIo& io, console::Console& out,
-                            const IoErrorReport& report,
+EmpireState ReadEmpireState(io::FileIo& io, console::Console& out, const IoErrorReport& report,
                             const std::string& path = kEmpireStateFileName);
 // The same, reporting through the game files' report.
 EmpireState ReadEmpireState(gamedb::GameFiles& files, console::Console& out, io::FileIo& io,

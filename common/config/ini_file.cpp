@@ -16,9 +16,7 @@ T Narrow(std::int32_t n) {
   return static_cast<T>(static_cast<std::uint32_t>(n));
 }
 
-std::string SectionText(std::string_view name) {
-  return "\r\n[" + std::string(name) + "]\r\n";
-}
+std::string SectionText(std::string_view name) { return "\r\n[" + std::string(name) + "]\r\n"; }
 
 std::string KeyText(std::string_view key, std::string_view value) {
   return console::StripSpaces(key) + "=" + console::Trim(value) + "\r\n";
@@ -43,16 +41,14 @@ void IniReader::IniClose() {
   open_ = false;
 }
 
-std::optional<std::size_t> IniReader::FindKeyLine(std::string_view section,
-                                                  std::string_view key) const {
+std::optional<std::size_t> IniReader::FindKeyLine(std::string_view section, std::string_view key) const {
   if (!open_) return std::nullopt;
   const std::string wantedSection = console::UpperText(section);
   std::size_t i = 0;
   for (;; ++i) {
     if (i == lines_.size()) return std::nullopt;
     const std::string& line = lines_[i];
-    if (IsSectionLine(line) &&
-        console::UpperText(std::string_view(line).substr(1, line.size() - 2)) == wantedSection)
+    if (IsSectionLine(line) && console::UpperText(std::string_view(line).substr(1, line.size() - 2)) == wantedSection)
       break;
   }
   const std::string wantedKey = console::UpperText(key);
@@ -92,9 +88,8 @@ std::string IniReader::ReadValue(const KeyInfo& key) const {
   return key.keepsCase ? IniReadAsWritten(key.section, key.key) : IniRead(key.section, key.key);
 }
 
-bool LoadSettings(Settings& settings, RunFlags& run, console::Console& out, io::FileIo& io,
-                  const console::Clock& clock, console::Random& random,
-                  const std::string& path) {
+bool LoadSettings(Settings& settings, RunFlags& run, console::Console& out, io::FileIo& io, const console::Clock& clock,
+                  console::Random& random, const std::string& path) {
   IniReader ini(io);
   if (!ini.IniOpen(path)) {
     out.StatusLine(console::LightRed() + "\xAF  Error reading " + path + "; Re-run Config Program...",
@@ -125,9 +120,7 @@ std::vector<std::string> ReadEditorTexts(const IniReader& reader) {
     switch (key.type) {
       case KeyType::kText:
       case KeyType::kDaySet:
-      case KeyType::kMode:
-        texts.push_back(value);
-        break;
+      case KeyType::kMode: texts.push_back(value); break;
       case KeyType::kFlag:
         // What the batch programs make of the value, so a save keeps its
         // meaning: ON and TRUE are Y, anything they read as off is N.
@@ -152,21 +145,16 @@ void IniWriter::IniCreate(const std::string& path) {
 
 void IniWriter::IniWriteSection(std::string_view name) { text_ += SectionText(name); }
 
-void IniWriter::IniWriteKey(std::string_view key, std::string_view value) {
-  text_ += KeyText(key, value);
-}
+void IniWriter::IniWriteKey(std::string_view key, std::string_view value) { text_ += KeyText(key, value); }
 
-io::Result IniWriter::IniClose() {
-  return io::WriteFileAtomic(io_, path_, text_, kSettingsFilePermissions);
-}
+io::Result IniWriter::IniClose() { return io::WriteFileAtomic(io_, path_, text_, kSettingsFilePermissions); }
 
 std::optional<std::string> IniValueText(const KeyInfo& key, std::string_view held) {
   const std::string text = console::Trim(held);
   switch (key.type) {
     case KeyType::kText:
     case KeyType::kDaySet:
-    case KeyType::kFlag:
-      return text;
+    case KeyType::kFlag: return text;
     case KeyType::kMode: {
       if (text.empty()) return std::nullopt;
       const char c = static_cast<char>(console::UpperChar(static_cast<std::uint8_t>(text[0])));
@@ -175,12 +163,9 @@ std::optional<std::string> IniValueText(const KeyInfo& key, std::string_view hel
       if (c == 'O') return "OFFENSIVE";
       return std::nullopt;
     }
-    case KeyType::kInt32:
-      return std::to_string(console::TextToInt(text));
-    case KeyType::kUint16:
-      return std::to_string(Narrow<std::uint16_t>(console::TextToInt(text)));
-    case KeyType::kUint8:
-      return std::to_string(Narrow<std::uint8_t>(console::TextToInt(text)));
+    case KeyType::kInt32: return std::to_string(console::TextToInt(text));
+    case KeyType::kUint16: return std::to_string(Narrow<std::uint16_t>(console::TextToInt(text)));
+    case KeyType::kUint8: return std::to_string(Narrow<std::uint8_t>(console::TextToInt(text)));
   }
   return std::nullopt;
 }
@@ -193,15 +178,14 @@ std::string SettingsFileText(std::span<const std::string> held) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
       if (keys[i].section != section) continue;
       const std::string_view value = i < held.size() ? std::string_view(held[i]) : "";
-      if (std::optional<std::string> written = IniValueText(keys[i], value))
-        text += KeyText(keys[i].key, *written);
+      if (std::optional<std::string> written = IniValueText(keys[i], value)) text += KeyText(keys[i].key, *written);
     }
   }
   return text;
 }
 
-bool WriteSettingsTexts(std::span<const std::string> held, io::FileIo& io,
-                        const std::string& path, unsigned newFilePermissions) {
+bool WriteSettingsTexts(std::span<const std::string> held, io::FileIo& io, const std::string& path,
+                        unsigned newFilePermissions) {
   return !io::Failed(io::WriteFileAtomic(io, path, SettingsFileText(held), newFilePermissions));
 }
 
@@ -210,8 +194,7 @@ std::string BackupSettingsFile(io::FileIo& io, const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::size_t dot = path.rfind('.');
   const std::string stem =
-      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot)
-                                                                              : path;
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
   std::string name;
   for (int n = 0; n <= 999; ++n) {
     const std::string digits = std::to_string(n);

@@ -19,10 +19,10 @@
 #include <string_view>
 #include <vector>
 
+#include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "io/file_io.h"
-#include "config/settings.h"
 
 namespace config {
 
@@ -65,9 +65,8 @@ class IniReader {
 // DaysToRun and DaysToRestock set the run flags: "R" draws once, and wins
 // (flag true) on Random::Below(100) + 1 <= 50, else keeps the flag; any
 // other value sets the flag to whether it holds today's weekday digit.
-bool LoadSettings(Settings& settings, RunFlags& run, console::Console& out, io::FileIo& io,
-                  const console::Clock& clock, console::Random& random,
-                  const std::string& path = kSettingsFileName);
+bool LoadSettings(Settings& settings, RunFlags& run, console::Console& out, io::FileIo& io, const console::Clock& clock,
+                  console::Random& random, const std::string& path = kSettingsFileName);
 
 // The settings as the editor reads them, aligned with Keys(): texts, day
 // sets and the mode as their whole value, flags as Y or N by what ParseFlag
@@ -113,11 +112,9 @@ std::string SettingsFileText(std::span<const std::string> held);
 // the file could not be written; an existing file is then unchanged. An
 // existing file keeps its permissions; a new one gets newFilePermissions (the
 // editor passes those of the file it has just moved to its backup).
-bool WriteSettingsTexts(std::span<const std::string> held, io::FileIo& io,
-                        const std::string& path = kSettingsFileName,
+bool WriteSettingsTexts(std::span<const std::string> held, io::FileIo& io, const std::string& path = kSettingsFileName,
                         unsigned newFilePermissions = kSettingsFilePermissions);
-bool WriteSettings(const Settings& settings, io::FileIo& io,
-                   const std::string& path = kSettingsFileName);
+bool WriteSettings(const Settings& settings, io::FileIo& io, const std::string& path = kSettingsFileName);
 
 // Before the editor saves: renames an existing settings file to the same
 // name with the lowest free extension from 000 to 998 (999 when all are

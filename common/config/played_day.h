@@ -17,7 +17,7 @@ inline constexpr const char* kDayFileName = "KALDORNS.DAY";
 
 struct LastPlayedDay {
   io::Result result = io::Result::kOk;  // or the failing read's (kFileNotFound: no file)
-  std::optional<std::int16_t> day;  // empty: no file, or not a day number
+  std::optional<std::int16_t> day;      // empty: no file, or not a day number
 };
 
 LastPlayedDay ReadLastPlayedDay(io::FileIo& io);

@@ -134,17 +134,16 @@ enum class NumberRule {
   kClamped,  // held to min..max: other programs index or draw with it
 };
 
-using SettingMember =
-    std::variant<std::string Settings::*, std::int32_t Settings::*, std::uint16_t Settings::*,
-                 std::uint8_t Settings::*, bool Settings::*>;
+using SettingMember = std::variant<std::string Settings::*, std::int32_t Settings::*, std::uint16_t Settings::*,
+                                   std::uint8_t Settings::*, bool Settings::*>;
 
 struct KeyInfo {
   std::string_view section;  // "PLANETS", ...
   std::string_view key;      // "InitialPlanetFuelOre", ...
   KeyType type;
-  std::int64_t min;          // numbers and modes: accepted range
+  std::int64_t min;  // numbers and modes: accepted range
   std::int64_t max;
-  std::size_t capacity;      // texts and day sets: most characters held
+  std::size_t capacity;  // texts and day sets: most characters held
   // Values as the editor holds them: numbers in decimal, flags "Y"/"N",
   // modes "D"/"T"/"O", texts and day sets as they are.
   std::string_view editorDefault;
@@ -154,12 +153,12 @@ struct KeyInfo {
   SettingMember member;
   NumberRule numbers = NumberRule::kLowBits;
   // Day sets: the run flag the value decides.
-  bool RunFlags::* dayFlag = nullptr;
+  bool RunFlags::*dayFlag = nullptr;
 };
 
 inline constexpr std::array<std::string_view, 10> kSections = {
-    "GLOBAL", "PLANETS", "HOME SECTOR", "TERRITORIAL", "NEUTRAL ZONE",
-    "ATTACK", "ADVANCEMENT", "SHIPS", "LOGGING", "MISCELLANEOUS"};
+    "GLOBAL", "PLANETS",     "HOME SECTOR", "TERRITORIAL", "NEUTRAL ZONE",
+    "ATTACK", "ADVANCEMENT", "SHIPS",       "LOGGING",     "MISCELLANEOUS"};
 
 // Every key, section by section in the order of kSections, keys in the order
 // the file and the editor's screens list them.

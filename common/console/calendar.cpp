@@ -23,8 +23,8 @@ std::int64_t Int(double x) {
 }
 
 std::int32_t ToDay(std::int64_t n) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-      n, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(n, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 std::string TwoDigits(const std::string& clockText, std::size_t at) {
@@ -99,9 +99,8 @@ int TodayWeekDay(const Clock& clock) {
 std::string ClockText(const Clock& clock) {
   LocalTime t = clock.Now();
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d", std::clamp(t.hour, 0, 99),
-                std::clamp(t.minute, 0, 99), std::clamp(t.second, 0, 99),
-                std::clamp(t.hundredths, 0, 99));
+  std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d", std::clamp(t.hour, 0, 99), std::clamp(t.minute, 0, 99),
+                std::clamp(t.second, 0, 99), std::clamp(t.hundredths, 0, 99));
   return buffer;
 }
 
@@ -115,8 +114,7 @@ std::string FormatTime(int flags, const std::string& clockText) {
   if (flags & 4) result += kTimeSeparator + TwoDigits(clockText, 4);
   if (flags & 8) result += kDecimalSeparator + TwoDigits(clockText, 6);
   if (flags & 16) result += suffix;
-  if (!(flags & 1) && !result.empty() &&
-      (result[0] == kTimeSeparator || result[0] == kDecimalSeparator))
+  if (!(flags & 1) && !result.empty() && (result[0] == kTimeSeparator || result[0] == kDecimalSeparator))
     result.erase(0, 1);
   return result;
 }

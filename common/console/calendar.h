@@ -24,9 +24,9 @@ std::int32_t DayNumber(std::string_view dateText, const Clock& clock);
 Date DateOfDay(std::int32_t n);
 int WeekDay(std::int32_t n);  // 1 Sunday .. 7 Saturday
 int TodayWeekDay(const Clock& clock);
-std::string ClockText(const Clock& clock);             // HHMMSShh
+std::string ClockText(const Clock& clock);  // HHMMSShh
 std::string FormatTime(int flags, const std::string& clockText);
-std::string MakeTimeText(const Clock& clock);          // "09:05:07 PM"
-std::string MakeDateText(std::int16_t currentDay);     // "03/07/89"
+std::string MakeTimeText(const Clock& clock);       // "09:05:07 PM"
+std::string MakeDateText(std::int16_t currentDay);  // "03/07/89"
 
 }  // namespace console

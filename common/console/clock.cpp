@@ -28,8 +28,7 @@ class SystemClock : public Clock {
     return t;
   }
   std::int64_t SteadyMicroseconds() const override {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   }
 };
@@ -59,9 +58,9 @@ bool ParseClockText(const std::string& text, LocalTime& out) {
     return true;
   };
   LocalTime t;
-  if (!digits(0, 4, t.year) || text[4] != '-' || !digits(5, 2, t.month) || text[7] != '-' ||
-      !digits(8, 2, t.day) || text[10] != ' ' || !digits(11, 2, t.hour) || text[13] != ':' ||
-      !digits(14, 2, t.minute) || text[16] != ':' || !digits(17, 2, t.second))
+  if (!digits(0, 4, t.year) || text[4] != '-' || !digits(5, 2, t.month) || text[7] != '-' || !digits(8, 2, t.day) ||
+      text[10] != ' ' || !digits(11, 2, t.hour) || text[13] != ':' || !digits(14, 2, t.minute) || text[16] != ':' ||
+      !digits(17, 2, t.second))
     return false;
   if (text.size() == 22 && (text[19] != '.' || !digits(20, 2, t.hundredths))) return false;
   if (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 ||

@@ -142,8 +142,8 @@ void Log::Warn(const std::string& what, io::Result rc) {
     case io::Result::kDriveNotReady: reason = "drive not ready"; break;
     default: break;
   }
-  const std::string line = "warning: the run log " + path_ + " " + what + " ([" + std::to_string(io::Code(rc)) +
-                           "] " + reason + ")\n";
+  const std::string line =
+      "warning: the run log " + path_ + " " + what + " ([" + std::to_string(io::Code(rc)) + "] " + reason + ")\n";
   if (warn_) {
     warn_(line);
   } else {
@@ -152,8 +152,7 @@ void Log::Warn(const std::string& what, io::Result rc) {
   }
 }
 
-void Log::Open(const std::string& path, bool truncate, const std::string& dateText,
-               const std::string& timeText) {
+void Log::Open(const std::string& path, bool truncate, const std::string& dateText, const std::string& timeText) {
   if (IsOpen()) {
     io::Ignore(io_.Close(handle_));
     handle_ = io::kNoFile;
@@ -256,7 +255,8 @@ const Glyphs& ErrorGlyphs() {
 // Standard output and standard error open on the same file (2>&1, cron, a
 // systemd unit): the screen's copy of a report already reached it.
 bool ErrorsShareTheScreen() {
-  struct stat out {}, err {};
+  struct stat out {
+  }, err{};
   if (::fstat(STDOUT_FILENO, &out) != 0 || ::fstat(STDERR_FILENO, &err) != 0) return false;
   return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "console/clock.h"
-#include "io/file_io.h"
 #include "console/screen.h"
+#include "io/file_io.h"
 
 namespace console {
 
@@ -47,8 +47,7 @@ class Log {
   // Opens (truncate: creates anew; else appends, creating it when missing)
   // and writes the header. A log that cannot be opened is skipped, and
   // said on standard error: the run goes on unlogged.
-  void Open(const std::string& path, bool truncate, const std::string& dateText,
-            const std::string& timeText);
+  void Open(const std::string& path, bool truncate, const std::string& dateText, const std::string& timeText);
   // Writes the trailer and closes; nothing when already closed.
   void Close();
   bool IsOpen() const { return handle_ != io::kNoFile; }

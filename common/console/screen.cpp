@@ -79,20 +79,13 @@ VirtualScreen::VirtualScreen() = default;
 
 void VirtualScreen::Put(std::uint8_t ch) {
   switch (ch) {
-    case '\r':
-      column_ = left_;
-      return;
-    case '\n':
-      LineFeed();
-      return;
+    case '\r': column_ = left_; return;
+    case '\n': LineFeed(); return;
     case '\b':
       if (column_ > left_) --column_;
       return;
-    case '\a':
-      ++bells_;
-      return;
-    default:
-      break;
+    case '\a': ++bells_; return;
+    default: break;
   }
   cells_[Index(column_, row_)] = Cell{ch, attribute_};
   if (column_ == kColumns && row_ == kRows) return;  // the last cell never scrolls
@@ -107,10 +100,8 @@ void VirtualScreen::Put(std::uint8_t ch) {
 void VirtualScreen::LineFeed() {
   if (row_ == bottom_) {
     for (int r = top_; r < bottom_; ++r)
-      for (int c = left_; c <= right_; ++c)
-        cells_[Index(c, r)] = cells_[Index(c, r + 1)];
-    for (int c = left_; c <= right_; ++c)
-      cells_[Index(c, bottom_)] = Cell{' ', attribute_};
+      for (int c = left_; c <= right_; ++c) cells_[Index(c, r)] = cells_[Index(c, r + 1)];
+    for (int c = left_; c <= right_; ++c) cells_[Index(c, bottom_)] = Cell{' ', attribute_};
   } else if (row_ < kRows) {
     ++row_;
   }
@@ -129,8 +120,7 @@ void VirtualScreen::Clear() {
 }
 
 void VirtualScreen::ClearToEndOfLine() {
-  for (int c = column_; c <= right_; ++c)
-    cells_[Index(c, row_)] = Cell{' ', attribute_};
+  for (int c = column_; c <= right_; ++c) cells_[Index(c, row_)] = Cell{' ', attribute_};
 }
 
 void VirtualScreen::SetWindow(int left, int top, int right, int bottom) {

@@ -23,8 +23,7 @@ constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 // itself); a narrower window is scrolled by redrawing its rows.
 class TerminalScreen : public Screen {
  public:
-  TerminalScreen(std::FILE* out, bool colour, Glyphs glyphs)
-      : out_(out), colour_(colour), glyphs_(std::move(glyphs)) {
+  TerminalScreen(std::FILE* out, bool colour, Glyphs glyphs) : out_(out), colour_(colour), glyphs_(std::move(glyphs)) {
     Emit("\x1b[r");
     SyncAttribute();
     Emit("\x1b[2J\x1b[H");
@@ -40,23 +39,18 @@ class TerminalScreen : public Screen {
 
   void Put(std::uint8_t ch) override {
     switch (ch) {
-      case '\a':
-        Emit("\a");
-        return;
+      case '\a': Emit("\a"); return;
       case '\r':
       case '\b':
         model_.Put(ch);
         dirty_ = true;
         return;
-      case '\n':
-        LineFeed();
-        return;
-      default:
-        break;
+      case '\n': LineFeed(); return;
+      default: break;
     }
     const int column = model_.Column(), row = model_.Row();
-    const bool scrolls = row == bottom_ && (column >= right_ || column >= kColumns) &&
-                         !(column == kColumns && row == kRows);
+    const bool scrolls =
+        row == bottom_ && (column >= right_ || column >= kColumns) && !(column == kColumns && row == kRows);
     SyncCursor();
     SyncAttribute();
     Emit(glyphs_.Of(ch));
@@ -140,9 +134,7 @@ class TerminalScreen : public Screen {
  private:
   void Emit(const std::string& s) { std::fwrite(s.data(), 1, s.size(), out_); }
 
-  void MoveCursor(int column, int row) {
-    Emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
-  }
+  void MoveCursor(int column, int row) { Emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"); }
 
   void SyncCursor() {
     if (!dirty_) return;
@@ -183,7 +175,9 @@ class TerminalScreen : public Screen {
       // current background, as the model's does.
       MoveCursor(1, bottom_);
       SyncAttribute();
-      Emit("\x1b" "D");
+      Emit(
+          "\x1b"
+          "D");
     } else {
       RedrawWindow();
     }
@@ -228,9 +222,7 @@ class PlainScreen : public Screen {
 
   void Put(std::uint8_t ch) override {
     switch (ch) {
-      case '\r':
-        column_ = 1;
-        return;
+      case '\r': column_ = 1; return;
       case '\n':
         EndLine(true);
         if (row_ < kRows) ++row_;
@@ -238,10 +230,8 @@ class PlainScreen : public Screen {
       case '\b':
         if (column_ > 1) --column_;
         return;
-      case '\a':
-        return;
-      default:
-        break;
+      case '\a': return;
+      default: break;
     }
     const auto at = static_cast<std::size_t>(column_ - 1);
     if (at < printed_) {
@@ -272,8 +262,7 @@ class PlainScreen : public Screen {
     row_ = 1;
   }
   void ClearToEndOfLine() override {
-    if (line_.size() > static_cast<std::size_t>(column_ - 1))
-      line_.resize(static_cast<std::size_t>(column_ - 1));
+    if (line_.size() > static_cast<std::size_t>(column_ - 1)) line_.resize(static_cast<std::size_t>(column_ - 1));
   }
   void SetWindow(int left, int top, int, int) override { MoveTo(left, top); }
 

@@ -38,8 +38,8 @@ std::string InsertCommas(std::string s, std::ptrdiff_t q) {
 
 std::string GroupDigits(std::string s) {
   std::size_t dot = s.find('.');
-  std::ptrdiff_t end = dot == std::string::npos ? static_cast<std::ptrdiff_t>(s.size())
-                                                : static_cast<std::ptrdiff_t>(dot);
+  std::ptrdiff_t end =
+      dot == std::string::npos ? static_cast<std::ptrdiff_t>(s.size()) : static_cast<std::ptrdiff_t>(dot);
   return InsertCommas(std::move(s), end - 3);
 }
 
@@ -134,9 +134,7 @@ std::string CenterText(std::string_view s, int width) {
   return std::string(d / 2, ' ') + std::string(s) + std::string(d - d / 2, ' ');
 }
 
-std::string IntText(std::int64_t value, int width) {
-  return PadText(std::to_string(value), width, false);
-}
+std::string IntText(std::int64_t value, int width) { return PadText(std::to_string(value), width, false); }
 
 std::string GroupedReal(double value, int width, int decimals) {
   decimals = std::clamp(decimals, 0, 24);
@@ -165,9 +163,7 @@ std::int32_t TextToInt(std::string_view s) {
     if (value > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1) return 0;
   }
   if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max() ||
-      value < std::numeric_limits<std::int32_t>::min())
-    return 0;
+  if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min()) return 0;
   return static_cast<std::int32_t>(value);
 }
 

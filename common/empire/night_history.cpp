@@ -1,8 +1,8 @@
 #include "empire/night_history.h"
 
 #include <charconv>
-#include <type_traits>
 #include <map>
+#include <type_traits>
 
 namespace empire {
 
@@ -23,9 +23,9 @@ std::vector<std::string> Values(const NightFigures& n) {
   std::vector<std::string> v{std::to_string(n.gameDay), n.date, std::to_string(n.territory),
                              std::to_string(n.neutralZone)};
   for (int c : n.planetsByCitadel) v.push_back(std::to_string(c));
-  for (std::int64_t x : {std::int64_t{n.commandersAlive}, std::int64_t{n.shipsDestroyed}, std::int64_t{n.planetsClaimed},
-                         std::int64_t{n.planetsDestroyed}, std::int64_t{n.portsDestroyed}, std::int64_t{n.messagesSent},
-                         n.turnsUsed})
+  for (std::int64_t x :
+       {std::int64_t{n.commandersAlive}, std::int64_t{n.shipsDestroyed}, std::int64_t{n.planetsClaimed},
+        std::int64_t{n.planetsDestroyed}, std::int64_t{n.portsDestroyed}, std::int64_t{n.messagesSent}, n.turnsUsed})
     v.push_back(std::to_string(x));
   return v;
 }
@@ -39,8 +39,10 @@ std::string Join(const std::vector<std::string>& fields) {
 std::vector<std::string> Split(std::string_view line) {
   std::vector<std::string> out(1);
   for (char c : line) {
-    if (c == ',') out.emplace_back();
-    else if (c != '\r' && c != ' ' && c != '"') out.back() += c;
+    if (c == ',')
+      out.emplace_back();
+    else if (c != '\r' && c != ' ' && c != '"')
+      out.back() += c;
   }
   return out;
 }

@@ -24,8 +24,8 @@ inline constexpr int kHistoryCitadelLevels = 7;  // 0 (none) .. 6
 
 struct NightFigures {
   int gameDay = 0;
-  std::string date;  // YYYY-MM-DD
-  int territory = 0;     // sectors, the home sector included
+  std::string date;   // YYYY-MM-DD
+  int territory = 0;  // sectors, the home sector included
   int neutralZone = 0;
   std::array<int, kHistoryCitadelLevels> planetsByCitadel{};
   int commandersAlive = 0;

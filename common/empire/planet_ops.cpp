@@ -68,8 +68,8 @@ void UpgradeCitadel(Planet& planet) {
   planet.Set(Planet::constructionDays, static_cast<std::int16_t>(step->days));
   const std::array<std::int64_t, 3> costs{step->fuelOre, step->organics, step->equipment};
   for (std::size_t k = 0; k < 3; ++k)
-    planet.Set(*kStocks[k], Capped(std::max<std::int64_t>(0, std::int64_t{planet.Get(*kStocks[k])} - costs[k]),
-                                   kInt32Max));
+    planet.Set(*kStocks[k],
+               Capped(std::max<std::int64_t>(0, std::int64_t{planet.Get(*kStocks[k])} - costs[k]), kInt32Max));
 }
 
 void ApplyCitadelLevel(Planet& planet) {
@@ -82,8 +82,7 @@ void ApplyCitadelLevel(Planet& planet) {
   if (level >= 7) planet.Set(Planet::interdictor, 1);
 }
 
-void InitNewPlanet(Planet& planet, const config::Settings& settings, console::Random& random,
-                   std::int16_t currentDay) {
+void InitNewPlanet(Planet& planet, const config::Settings& settings, console::Random& random, std::int16_t currentDay) {
   std::string name;
   for (int k = 0; k < 3; ++k) name += static_cast<char>('B' + random.Below(25));
   name += '-';

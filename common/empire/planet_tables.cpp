@@ -4,13 +4,13 @@ namespace empire {
 namespace {
 
 constexpr std::array<PlanetClassLimits, kPlanetClasses> kLimits{{
-    {{30000, 30000, 30000}, {100000, 100000, 100000}},     // M Earth Type
-    {{40000, 40000, 40000}, {200000, 50000, 10000}},       // K Desert Wasteland
+    {{30000, 30000, 30000}, {100000, 100000, 100000}},      // M Earth Type
+    {{40000, 40000, 40000}, {200000, 50000, 10000}},        // K Desert Wasteland
     {{200000, 200000, 200000}, {100000, 1000000, 100000}},  // O Oceanic
-    {{40000, 40000, 40000}, {200000, 200000, 100000}},     // L Mountainous
-    {{100000, 100000, 100000}, {20000, 50000, 10000}},     // C Glacial
-    {{100000, 0, 100000}, {1000000, 10000, 100000}},       // V Volcanic
-    {{3000, 3000, 3000}, {10000, 10000, 10000}},           // U Vaporous/Gaseous
+    {{40000, 40000, 40000}, {200000, 200000, 100000}},      // L Mountainous
+    {{100000, 100000, 100000}, {20000, 50000, 10000}},      // C Glacial
+    {{100000, 0, 100000}, {1000000, 10000, 100000}},        // V Volcanic
+    {{3000, 3000, 3000}, {10000, 10000, 10000}},            // U Vaporous/Gaseous
 }};
 
 // [class][level - 1]: fuel ore, organics, equipment, colonists, days.
@@ -67,8 +67,7 @@ const PlanetClassLimits* FindPlanetClassLimits(int planetClass) {
 }
 
 const CitadelStep* FindCitadelStep(int planetClass, int level) {
-  if (planetClass < 0 || planetClass >= kPlanetClasses || level < 1 || level > kCitadelLevels)
-    return nullptr;
+  if (planetClass < 0 || planetClass >= kPlanetClasses || level < 1 || level > kCitadelLevels) return nullptr;
   return &kSteps[static_cast<std::size_t>(planetClass)][static_cast<std::size_t>(level - 1)];
 }
 

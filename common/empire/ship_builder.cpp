@@ -38,8 +38,7 @@ bool OutfitShip(Ship& ship, int shipClass, console::Random& random, Cloak cloak)
 bool InitNewShip(Ship& ship, int shipClass, const ShipYard& yard, Cloak cloak) {
   const gamedb::ShipClass* row = gamedb::FindShipClass(shipClass);
   if (!row) return false;
-  ship.Set(Ship::builtOn,
-           console::MakeDateText(yard.currentDay) + " " + console::MakeTimeText(yard.clock));
+  ship.Set(Ship::builtOn, console::MakeDateText(yard.currentDay) + " " + console::MakeTimeText(yard.clock));
   ship.Set(Ship::password, yard.settings.EmpirePassword);
   ship.Set(Ship::inUse, std::uint8_t{1});
   ship.Set(Ship::notAttackable, std::uint16_t{0});
@@ -55,8 +54,8 @@ bool InitNewShip(Ship& ship, int shipClass, const ShipYard& yard, Cloak cloak) {
   return OutfitShip(ship, shipClass, yard.random, cloak);
 }
 
-bool BuildEmpireShip(Ship& ship, std::int32_t shipRecord, int shipClass, std::int16_t owner,
-                     std::int16_t sector, const ShipYard& yard, Cloak cloak, int prefixIndex) {
+bool BuildEmpireShip(Ship& ship, std::int32_t shipRecord, int shipClass, std::int16_t owner, std::int16_t sector,
+                     const ShipYard& yard, Cloak cloak, int prefixIndex) {
   if (!InitNewShip(ship, shipClass, yard, cloak)) return false;
   ship.Set(Ship::name, gamedb::EmpireShipName(prefixIndex, shipRecord));
   ship.Set(Ship::sector, sector);

@@ -45,20 +45,17 @@ struct ShipYard {
 
 // Refills the ship from class shipClass. A class outside 0..19 changes
 // nothing and answers false (the caller decides what such a ship gets).
-bool OutfitShip(gamedb::Ship& ship, int shipClass, console::Random& random,
-                Cloak cloak = Cloak::kDraw);
+bool OutfitShip(gamedb::Ship& ship, int shipClass, console::Random& random, Cloak cloak = Cloak::kDraw);
 
 // Fills a new ship record of class shipClass, then OutfitShip. A class
 // outside 0..19 changes nothing and answers false.
-bool InitNewShip(gamedb::Ship& ship, int shipClass, const ShipYard& yard,
-                 Cloak cloak = Cloak::kDraw);
+bool InitNewShip(gamedb::Ship& ship, int shipClass, const ShipYard& yard, Cloak cloak = Cloak::kDraw);
 
 // InitNewShip, then the empire's marks: name = ship name prefix
 // prefixIndex (1..6; "K'vastor-") followed by the record number, sector,
 // owner (the empire's owner code). False, with nothing changed, for a
 // class outside 0..19.
-bool BuildEmpireShip(gamedb::Ship& ship, std::int32_t shipRecord, int shipClass,
-                     std::int16_t owner, std::int16_t sector, const ShipYard& yard,
-                     Cloak cloak = Cloak::kDraw, int prefixIndex = 1);
+bool BuildEmpireShip(gamedb::Ship& ship, std::int32_t shipRecord, int shipClass, std::int16_t owner,
+                     std::int16_t sector, const ShipYard& yard, Cloak cloak = Cloak::kDraw, int prefixIndex = 1);
 
 }  // namespace empire

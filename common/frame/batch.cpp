@@ -10,24 +10,20 @@
 #include "console/program_exit.h"
 #include "console/signals.h"
 #include "console/text.h"
+#include "frame/preview.h"
 #include "io/journal.h"
 #include "io/own_files.h"
 #include "io/temporary.h"
 #include "io/transaction.h"
 #include "io/undo_file.h"
-#include "frame/preview.h"
 
 namespace frame {
 
 namespace {
 
 constexpr Option kBatchOptions[] = {
-    {"dir", 0, "DIR"},
-    {"help", 'h', nullptr},
-    {"version", 0, nullptr},
-    {"drop-journal", 0, nullptr},
-    {kDryRunOption, 0, nullptr},
-    {"keep-undo", 0, "N"},
+    {"dir", 0, "DIR"},           {"help", 'h', nullptr}, {"version", 0, nullptr}, {"drop-journal", 0, nullptr},
+    {kDryRunOption, 0, nullptr}, {"keep-undo", 0, "N"},
 };
 
 // The number of undo files to keep: --keep-undo N (0 to 999), else the
@@ -63,23 +59,23 @@ CommandLine ParseCommandLine(int argc, char** argv, std::span<const Option> prog
 
 std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine& line) {
   if (line.help) {
-    std::printf("Usage: %s [OPTION]...%s%s\n%s\n\n", info.name, *info.usage ? " " : "", info.usage,
-                info.summary);
-    std::printf("Options:\n"
-                "      --dir DIR    work in DIR: KALDORNS.INI, the log, the state, uninstall\n"
-                "                   and cache files are read and written there\n"
-                "  -K, -NOIDLE      keyboard switches (also /K, /NOIDLE, any case);\n"
-                "                   accepted for compatibility\n"
-                "  -h, --help       show this help and exit\n"
-                "      --version    show the version and exit\n"
-                "      --drop-journal\n"
-                "                   delete the journal of a stopped run that cannot be\n"
-                "                   rolled back, leaving the files as they are\n"
-                "      --dry-run    play the run in memory and tell what it would change;\n"
-                "                   nothing is written, the log included\n"
-                "      --keep-undo N\n"
-                "                   keep the undo files of the last N runs (default 7,\n"
-                "                   0 keeps none)\n");
+    std::printf("Usage: %s [OPTION]...%s%s\n%s\n\n", info.name, *info.usage ? " " : "", info.usage, info.summary);
+    std::printf(
+        "Options:\n"
+        "      --dir DIR    work in DIR: KALDORNS.INI, the log, the state, uninstall\n"
+        "                   and cache files are read and written there\n"
+        "  -K, -NOIDLE      keyboard switches (also /K, /NOIDLE, any case);\n"
+        "                   accepted for compatibility\n"
+        "  -h, --help       show this help and exit\n"
+        "      --version    show the version and exit\n"
+        "      --drop-journal\n"
+        "                   delete the journal of a stopped run that cannot be\n"
+        "                   rolled back, leaving the files as they are\n"
+        "      --dry-run    play the run in memory and tell what it would change;\n"
+        "                   nothing is written, the log included\n"
+        "      --keep-undo N\n"
+        "                   keep the undo files of the last N runs (default 7,\n"
+        "                   0 keeps none)\n");
     if (info.details && *info.details) std::printf("\n%s", info.details);
     return 0;
   }
@@ -88,11 +84,9 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
     return 0;
   }
   std::string error = line.error;
-  if (error.empty() && UndoFilesKept(line) < 0)
-    error = "option '--keep-undo' needs a number of runs from 0 to 999";
+  if (error.empty() && UndoFilesKept(line) < 0) error = "option '--keep-undo' needs a number of runs from 0 to 999";
   if (error.empty() && !*info.usage && !line.arguments.empty())
-    error = std::string("unexpected argument '") + line.arguments.front() + "': " + info.name +
-            " takes options only";
+    error = std::string("unexpected argument '") + line.arguments.front() + "': " + info.name + " takes options only";
   if (!error.empty()) {
     std::fprintf(stderr, "%s\n", UsageErrorLine(info.name, error).c_str());
     return kUsageError;
@@ -105,8 +99,7 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
   return std::nullopt;
 }
 
-BatchContext::BatchContext(io::FileIo& io_, console::Screen& screen_,
-                           const console::Clock& clock_, std::uint64_t seed)
+BatchContext::BatchContext(io::FileIo& io_, console::Screen& screen_, const console::Clock& clock_, std::uint64_t seed)
     : io(io_),
       screen(screen_),
       clock(clock_),
@@ -125,7 +118,8 @@ void BatchContext::TakeLock(const std::string& dir) {
   std::string holder;
   const auto onWait = [&](const std::string& who) {
     console.StatusLine(Green() + "\xAF Waiting for " + LightCyan() + who + Green() + " to finish with " + LightCyan() +
-                           where + Green() + " (at most " + Yellow() + IntText(waitMs / 1000) + Green() + " seconds)...",
+                           where + Green() + " (at most " + Yellow() + IntText(waitMs / 1000) + Green() +
+                           " seconds)...",
                        InLog::kNo);
   };
   switch (lock->Take(dir, programName, waitMs, onWait, holder)) {
@@ -137,8 +131,7 @@ void BatchContext::TakeLock(const std::string& dir) {
                             Red() + ": nothing was changed.  Try again later.",
                         InLog::kNo);
       throw ProgramExit{io::kLockBusyExit};
-    case io::RunLock::Outcome::kFailed:
-      break;
+    case io::RunLock::Outcome::kFailed: break;
   }
   console.FatalLine(Red() + "\xAF Cannot lock " + LightRed() + holder + Red() + ": nothing was changed.", InLog::kNo);
   throw ProgramExit{1};
@@ -162,8 +155,8 @@ void BatchContext::OpenRunLog(bool truncate) {
 void BatchContext::PrintElapsedTime() {
   using namespace console;
   double ms = ElapsedMilliseconds(startMicroseconds, clock.SteadyMicroseconds());
-  console.StatusLine(Red() + "\xAF Elapsed Time: " + LightRed() +
-                     TrimRight(TrimLeft(GroupedReal(ms, 10, 2))) + Red() + " milliseconds...");
+  console.StatusLine(Red() + "\xAF Elapsed Time: " + LightRed() + TrimRight(TrimLeft(GroupedReal(ms, 10, 2))) + Red() +
+                     " milliseconds...");
 }
 
 void BatchContext::RestoreScreen() {
@@ -191,8 +184,7 @@ bool RefuseOwnNameClashes(BatchContext& ctx) {
     std::string list;
     for (std::size_t k = 0; k < names.size(); ++k)
       list += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
-    ctx.console.FatalLine(Red() + "\xAF " + LightRed() + list + Red() + " are one file in two cases: keep one.",
-                          false);
+    ctx.console.FatalLine(Red() + "\xAF " + LightRed() + list + Red() + " are one file in two cases: keep one.", false);
   }
   if (clashes.empty()) return false;
   ctx.console.FatalLine(Red() + "\xAF Nothing was changed.  Unable to continue...", false);
@@ -209,8 +201,7 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, bool discard) {
   std::string files;
   for (const std::string& f : r.files) files += (files.empty() ? "" : ", ") + f;
   switch (r.outcome) {
-    case io::Recovery::Outcome::kNone:
-      return;
+    case io::Recovery::Outcome::kNone: return;
     case io::Recovery::Outcome::kDeleted:
       out.StatusLine(Green() + "\xAF A run stopped before it changed anything: its journal " + LightCyan() +
                          io::kJournalFileName + Green() + " was deleted.",
@@ -231,15 +222,14 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, bool discard) {
                         " has been changed since (by the game?): the journal " + LightRed() + io::kJournalFileName +
                         Red() + " cannot take it back.",
                     false);
-      out.FatalLine(Red() + "\xAF Changed since: " + LightRed() + files + Red() +
-                        ".  Nothing was written; the journal is kept.",
-                    false);
+      out.FatalLine(
+          Red() + "\xAF Changed since: " + LightRed() + files + Red() + ".  Nothing was written; the journal is kept.",
+          false);
       out.FatalLine(Red() + "\xAF Restore the game files from a backup, or run again with " + LightRed() +
                         io::kDiscardJournalOption + Red() + " to keep them as they are.",
                     false);
       throw ProgramExit{io::kJournalRefusedExit};
-    case io::Recovery::Outcome::kFailed:
-      break;
+    case io::Recovery::Outcome::kFailed: break;
   }
   out.FatalLine(Red() + "\xAF The journal " + LightRed() + io::kJournalFileName + Red() + " of a stopped run: " +
                     r.detail + " failed (" + IntText(io::Code(r.result)) + ").  Nothing else was changed.",

@@ -13,13 +13,13 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
-#include "io/change_set.h"
-#include "io/file_io.h"
-#include "io/run_lock.h"
 #include "console/runtime.h"
 #include "console/screen.h"
 #include "frame/command_line.h"
 #include "gamedb/game_files.h"
+#include "io/change_set.h"
+#include "io/file_io.h"
+#include "io/run_lock.h"
 
 namespace frame {
 
@@ -37,8 +37,8 @@ struct ProgramInfo {
 struct CommandLine {
   bool help = false;
   bool version = false;
-  std::string dir;          // --dir DIR (empty: the working directory)
-  std::string error;        // a usage error, e.g. --dir without a directory
+  std::string dir;                     // --dir DIR (empty: the working directory)
+  std::string error;                   // a usage error, e.g. --dir without a directory
   std::vector<std::string> arguments;  // the operands, in order
   console::Switches switches;
   ParsedLine parsed;  // every option given, the program's own among them
@@ -52,8 +52,7 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
 
 class BatchContext {
  public:
-  BatchContext(io::FileIo& io, console::Screen& screen, const console::Clock& clock,
-               std::uint64_t seed);
+  BatchContext(io::FileIo& io, console::Screen& screen, const console::Clock& clock, std::uint64_t seed);
 
   io::FileIo& io;
   console::Screen& screen;

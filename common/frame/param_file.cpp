@@ -38,8 +38,8 @@ std::optional<std::string> ParameterFileName(const std::vector<std::string>& arg
   return std::nullopt;
 }
 
-std::optional<int> HandleParameterFile(const std::vector<std::string>& arguments,
-                                       io::FileIo& io, console::Console& out) {
+std::optional<int> HandleParameterFile(const std::vector<std::string>& arguments, io::FileIo& io,
+                                       console::Console& out) {
   const std::optional<std::string> name = ParameterFileName(arguments);
   if (!name || ReadToEnd(io, *name)) return std::nullopt;
   out.ReportWrite("Error opening parameter file: " + *name + ".", 7);

@@ -28,7 +28,7 @@ std::optional<std::string> ParameterFileName(const std::vector<std::string>& arg
 // Reads the parameter file when one is named. Returns the exit code when the
 // program should end here (kExitParameterFile after the report), nothing to
 // go on.
-std::optional<int> HandleParameterFile(const std::vector<std::string>& arguments,
-                                       io::FileIo& io, console::Console& out);
+std::optional<int> HandleParameterFile(const std::vector<std::string>& arguments, io::FileIo& io,
+                                       console::Console& out);
 
 }  // namespace frame

@@ -11,9 +11,8 @@ namespace frame {
 namespace {
 
 constexpr gamedb::GameFile kRecordFiles[] = {
-    gamedb::GameFile::kUsers,   gamedb::GameFile::kShips, gamedb::GameFile::kMessages,
-    gamedb::GameFile::kPlanets, gamedb::GameFile::kCorps, gamedb::GameFile::kPorts,
-    gamedb::GameFile::kSectors, gamedb::GameFile::kJournal,
+    gamedb::GameFile::kUsers, gamedb::GameFile::kShips, gamedb::GameFile::kMessages, gamedb::GameFile::kPlanets,
+    gamedb::GameFile::kCorps, gamedb::GameFile::kPorts, gamedb::GameFile::kSectors,  gamedb::GameFile::kJournal,
 };
 
 std::string BaseName(const std::string& path) {
@@ -29,9 +28,7 @@ std::size_t RecordSizeOf(const std::string& path) {
   return 0;
 }
 
-std::uint64_t RecordsIn(std::uint64_t size, std::size_t recordSize) {
-  return (size + recordSize - 1) / recordSize;
-}
+std::uint64_t RecordsIn(std::uint64_t size, std::size_t recordSize) { return (size + recordSize - 1) / recordSize; }
 
 std::string Plural(std::uint64_t n, const char* one, const char* many) {
   return console::IntText(static_cast<std::int64_t>(n)) + " " + (n == 1 ? one : many);
@@ -59,8 +56,8 @@ RecordCount CountRecords(const io::FileChange& change, std::size_t recordSize) {
   // A record cut short or grown at the end counts as added or removed, not
   // as changed.
   const std::uint64_t whole = kept / recordSize;
-  count.changed = static_cast<std::uint64_t>(std::count_if(changed.begin(), changed.end(),
-                                                            [&](std::uint64_t k) { return k < whole; }));
+  count.changed = static_cast<std::uint64_t>(
+      std::count_if(changed.begin(), changed.end(), [&](std::uint64_t k) { return k < whole; }));
   const std::uint64_t recordsBefore = RecordsIn(before, recordSize);
   const std::uint64_t recordsAfter = RecordsIn(after, recordSize);
   if (recordsAfter > recordsBefore) count.added = recordsAfter - recordsBefore;

@@ -45,11 +45,11 @@ constexpr std::array<FileSpec, 8> kFileSpecs{{
     {GameFile::kJournal, "TWOPENG.DAT", JournalEntry::kSize, 11},
 }};
 
-constexpr std::array<GameFile, 8> kOpenOrder{GameFile::kUsers,  GameFile::kShips, GameFile::kMessages,
-                                             GameFile::kPlanets, GameFile::kCorps, GameFile::kPorts,
+constexpr std::array<GameFile, 8> kOpenOrder{GameFile::kUsers,   GameFile::kShips,  GameFile::kMessages,
+                                             GameFile::kPlanets, GameFile::kCorps,  GameFile::kPorts,
                                              GameFile::kSectors, GameFile::kJournal};
-constexpr std::array<GameFile, 8> kCloseOrder{GameFile::kUsers,    GameFile::kShips, GameFile::kPlanets,
-                                              GameFile::kMessages, GameFile::kCorps, GameFile::kPorts,
+constexpr std::array<GameFile, 8> kCloseOrder{GameFile::kUsers,    GameFile::kShips,  GameFile::kPlanets,
+                                              GameFile::kMessages, GameFile::kCorps,  GameFile::kPorts,
                                               GameFile::kSectors,  GameFile::kJournal};
 
 const FileSpec& Spec(GameFile file) { return kFileSpecs[static_cast<std::size_t>(file)]; }
@@ -107,7 +107,6 @@ constexpr ErrorText kErrorTexts[] = {
     {215, "Arithmetic overflow error."},
     {216, "General Protection fault."},
 };
-
 
 std::string Number(std::int64_t n) { return std::to_string(n); }
 
@@ -178,8 +177,7 @@ void GameFiles::Fail(GameFile file, io::Result code, std::string_view context) {
 void GameFiles::NegativeRecord(std::string_view op, std::int32_t n) {
   out_.ReportWrite("**ERROR** ", kLightGreen);
   out_.ReportLine();
-  out_.ReportWrite(std::string("Negative Record Number passed to ") + std::string(op) + "() - Record #",
-                   kGreen);
+  out_.ReportWrite(std::string("Negative Record Number passed to ") + std::string(op) + "() - Record #", kGreen);
   out_.ReportWrite(Number(n), kLightGreen);
   out_.ReportLine();
   throw console::ProgramExit{1};
@@ -353,16 +351,15 @@ void GameFiles::WriteRecord(GameFile file, std::string_view op, std::int32_t n, 
   const std::string& fullName = files_[static_cast<std::size_t>(file)].fullName;
   if (file == GameFile::kMessages) {
     // The message writer's own wording.
-    WriteAt(file, n, data, "SEEKING During WRITE, Record # " + Number(n) + ", " + fullName,
-            "WRITING " + fullName);
+    WriteAt(file, n, data, "SEEKING During WRITE, Record # " + Number(n) + ", " + fullName, "WRITING " + fullName);
   } else {
     const std::string suffix = Number(n) + ", " + fullName;
     WriteAt(file, n, data, "SEEKING During WRITE, Record #" + suffix, "WRITING Record #" + suffix);
   }
 }
 
-void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data,
-                        std::string_view seekContext, std::string_view writeContext, int exitCode) {
+void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data, std::string_view seekContext,
+                        std::string_view writeContext, int exitCode) {
   console::ThrowIfInterrupted();
   const auto& f = files_[static_cast<std::size_t>(file)];
   const int code = exitCode != 0 ? exitCode : FileExitCode(file);
@@ -393,40 +390,26 @@ void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data,
 }
 
 void GameFiles::ReadCorp(std::int32_t n, Corp& r) { ReadRecord(GameFile::kCorps, "ReadCorp", n, r.data()); }
-void GameFiles::WriteCorp(std::int32_t n, const Corp& r) {
-  WriteRecord(GameFile::kCorps, "WriteCorp", n, r.data());
-}
-void GameFiles::ReadMessage(std::int32_t n, Message& r) {
-  ReadRecord(GameFile::kMessages, "ReadMessage", n, r.data());
-}
+void GameFiles::WriteCorp(std::int32_t n, const Corp& r) { WriteRecord(GameFile::kCorps, "WriteCorp", n, r.data()); }
+void GameFiles::ReadMessage(std::int32_t n, Message& r) { ReadRecord(GameFile::kMessages, "ReadMessage", n, r.data()); }
 void GameFiles::WriteAlien(std::int32_t n, const Message& r) {
   WriteRecord(GameFile::kMessages, "WriteAlien", n, r.data());
   if (r.Get(Message::to) == 0 && n >= 1 && n < firstFreeMessage_) firstFreeMessage_ = n;
 }
-void GameFiles::ReadPlanet(std::int32_t n, Planet& r) {
-  ReadRecord(GameFile::kPlanets, "ReadPlanet", n, r.data());
-}
+void GameFiles::ReadPlanet(std::int32_t n, Planet& r) { ReadRecord(GameFile::kPlanets, "ReadPlanet", n, r.data()); }
 void GameFiles::WritePlanet(std::int32_t n, const Planet& r) {
   WriteRecord(GameFile::kPlanets, "WritePlanet", n, r.data());
 }
 void GameFiles::ReadPort(std::int32_t n, Port& r) { ReadRecord(GameFile::kPorts, "ReadPort", n, r.data()); }
-void GameFiles::WritePort(std::int32_t n, const Port& r) {
-  WriteRecord(GameFile::kPorts, "WritePort", n, r.data());
-}
-void GameFiles::ReadSector(std::int32_t n, Sector& r) {
-  ReadRecord(GameFile::kSectors, "ReadSector", n, r.data());
-}
+void GameFiles::WritePort(std::int32_t n, const Port& r) { WriteRecord(GameFile::kPorts, "WritePort", n, r.data()); }
+void GameFiles::ReadSector(std::int32_t n, Sector& r) { ReadRecord(GameFile::kSectors, "ReadSector", n, r.data()); }
 void GameFiles::WriteSector(std::int32_t n, const Sector& r) {
   WriteRecord(GameFile::kSectors, "WriteSector", n, r.data());
 }
 void GameFiles::ReadShip(std::int32_t n, Ship& r) { ReadRecord(GameFile::kShips, "ReadShip", n, r.data()); }
-void GameFiles::WriteShip(std::int32_t n, const Ship& r) {
-  WriteRecord(GameFile::kShips, "WriteShip", n, r.data());
-}
+void GameFiles::WriteShip(std::int32_t n, const Ship& r) { WriteRecord(GameFile::kShips, "WriteShip", n, r.data()); }
 void GameFiles::ReadUser(std::int32_t n, User& r) { ReadRecord(GameFile::kUsers, "ReadUser", n, r.data()); }
-void GameFiles::WriteUser(std::int32_t n, const User& r) {
-  WriteRecord(GameFile::kUsers, "WriteUser", n, r.data());
-}
+void GameFiles::WriteUser(std::int32_t n, const User& r) { WriteRecord(GameFile::kUsers, "WriteUser", n, r.data()); }
 
 // --- messages and the journal ------------------------------------------------
 
@@ -495,10 +478,10 @@ void GameFiles::PurgeMessages(std::int16_t user) {
   for (std::int32_t n = 1; n < records; ++n) {
     ReadMessage(n, m);
     if (m.Get(Message::to) != user) continue;
-    out_.StatusLine(Red() + "  " + kChevron + " Message To [" + LightRed() + Number(m.Get(Message::to)) +
-                        Red() + "] From [" + LightRed() + Number(m.Get(Message::from)) + Red() +
-                        "], Dated [" + LightRed() + m.Get(Message::dateText) + Red() + "] at [" +
-                        LightRed() + m.Get(Message::timeText) + Red() + "] Deleted...",
+    out_.StatusLine(Red() + "  " + kChevron + " Message To [" + LightRed() + Number(m.Get(Message::to)) + Red() +
+                        "] From [" + LightRed() + Number(m.Get(Message::from)) + Red() + "], Dated [" + LightRed() +
+                        m.Get(Message::dateText) + Red() + "] at [" + LightRed() + m.Get(Message::timeText) + Red() +
+                        "] Deleted...",
                     true, true);
     out_.StatusLine(LightGreen() + StripTildeCodes(m.Get(Message::text)), true, true);
     m.Set(Message::from, 0);

@@ -17,8 +17,8 @@
 
 #include "console/clock.h"
 #include "console/console.h"
-#include "io/file_io.h"
 #include "gamedb/records.h"
+#include "io/file_io.h"
 
 namespace gamedb {
 

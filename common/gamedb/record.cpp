@@ -27,9 +27,7 @@ std::uint16_t FieldInfo::Size() const {
   }
 }
 
-std::uint16_t LoadLe16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t LoadLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 std::uint32_t LoadLe32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
@@ -86,8 +84,7 @@ void StoreReal48(std::uint8_t* p, double v) {
     const double m = std::frexp(magnitude, &binary);  // magnitude = m * 2^binary, m in [0.5, 1)
     exponent = binary + 128;                          // (2m) * 2^(binary - 1)
     // 2m - 1 in [0, 1): scaled by 2^39 it stays below 2^39 + 1, so llround is safe.
-    fraction = static_cast<std::uint64_t>(
-        std::llround((2.0 * m - 1.0) * static_cast<double>(kReal48FractionOne)));
+    fraction = static_cast<std::uint64_t>(std::llround((2.0 * m - 1.0) * static_cast<double>(kReal48FractionOne)));
     if (fraction == kReal48FractionOne) {
       fraction = 0;
       ++exponent;

@@ -26,7 +26,7 @@ struct FieldInfo {
   std::string_view name;
   std::uint16_t offset;
   FieldKind kind;
-  std::uint16_t count;  // elements of an array, capacity of a string, bytes of a raw block
+  std::uint16_t count;         // elements of an array, capacity of a string, bytes of a raw block
   std::uint16_t Size() const;  // bytes the field occupies
 };
 

@@ -7,8 +7,7 @@ namespace {
 constexpr int kMapSectors = 8 * 625;
 
 template <class R, class InUse>
-std::int16_t FindEmpty(GameFiles& files, std::int16_t limit, void (GameFiles::*read)(std::int32_t, R&),
-                       InUse inUse) {
+std::int16_t FindEmpty(GameFiles& files, std::int16_t limit, void (GameFiles::*read)(std::int32_t, R&), InUse inUse) {
   R record;
   for (std::int32_t n = 1; n <= limit; ++n) {
     (files.*read)(n, record);
@@ -18,8 +17,7 @@ std::int16_t FindEmpty(GameFiles& files, std::int16_t limit, void (GameFiles::*r
 }
 
 template <class R, class InUse>
-std::int16_t CountEmpty(GameFiles& files, std::int16_t limit, void (GameFiles::*read)(std::int32_t, R&),
-                        InUse inUse) {
+std::int16_t CountEmpty(GameFiles& files, std::int16_t limit, void (GameFiles::*read)(std::int32_t, R&), InUse inUse) {
   R record;
   std::int16_t count = 0;
   for (std::int32_t n = 1; n <= limit; ++n) {
@@ -47,9 +45,7 @@ bool MapPosition(std::int16_t sector, std::uint16_t sectorCount, std::size_t& of
 }  // namespace
 
 bool ShipInUse(const Ship& ship) { return ship.Get(Ship::inUse) == 1 && ship.Get(Ship::sector) != 0; }
-bool PlanetInUse(const Planet& planet) {
-  return planet.Get(Planet::inUse) == 1 && planet.Get(Planet::sector) != 0;
-}
+bool PlanetInUse(const Planet& planet) { return planet.Get(Planet::inUse) == 1 && planet.Get(Planet::sector) != 0; }
 bool UserInUse(const User& user) {
   return user.Get(User::inUse) == 1 && !TextEmpty(user, User::name) && !TextEmpty(user, User::secondName);
 }

@@ -17,11 +17,11 @@ namespace gamedb {
 
 inline constexpr std::int16_t kCorpCount = 50;
 
-bool ShipInUse(const Ship& ship);      // inUse 1 and in a sector
+bool ShipInUse(const Ship& ship);        // inUse 1 and in a sector
 bool PlanetInUse(const Planet& planet);  // inUse 1 and in a sector
-bool UserInUse(const User& user);      // inUse 1, both names set
-bool CorpInUse(const Corp& corp);      // both names set
-bool PortExists(const Port& port);     // portActive 1
+bool UserInUse(const User& user);        // inUse 1, both names set
+bool CorpInUse(const Corp& corp);        // both names set
+bool PortExists(const Port& port);       // portActive 1
 
 // The first free record from 1 up to the kind's limit; 0 when none.
 std::int16_t FindEmptyShip(GameFiles& files);

@@ -55,7 +55,7 @@ struct ShipClass {
   bool flag140;                 // ship: flag140
   std::uint8_t photonMissiles;  // ship: photonMissiles
   std::uint8_t turnsPerWarp;
-  double offensiveFactor;       // the real48 value, as the game stores it
+  double offensiveFactor;  // the real48 value, as the game stores it
 };
 
 inline constexpr std::array<ShipClass, kShipClassCount> kShipClasses{{
@@ -90,8 +90,7 @@ std::string_view ShipClassNameTrimmed(int shipClass);
 
 inline constexpr int kPlanetClassCount = 7;
 inline constexpr std::array<std::string_view, kPlanetClassCount> kPlanetClassNames{
-    "Earth Type", "Desert Wasteland", "Oceanic", "Mountainous", "Glacial", "Volcanic",
-    "Vaporous/Gaseous"};
+    "Earth Type", "Desert Wasteland", "Oceanic", "Mountainous", "Glacial", "Volcanic", "Vaporous/Gaseous"};
 // "" when planetClass is not 0..6.
 std::string_view PlanetClassName(int planetClass);
 
@@ -99,22 +98,64 @@ std::string_view PlanetClassName(int planetClass);
 // order.
 inline constexpr int kNebulaCount = 58;
 inline constexpr std::size_t kNebulaNameCapacity = 23;
-inline constexpr std::array<std::string_view, kNebulaCount> kNebulaNames{
-    "Actacon",          "Aegyptus",           "Ahmat Gragn",          "Alba Longa",
-    "Andromeda",        "Antares Nebulae",    "Anzu-Eagle",           "Arfderydd",
-    "Aurelia",          "Baarlaam",           "Bagratid",             "Barlaam",
-    "Beal-deig",        "Bellerophon",        "Benkei",               "Birdoswald",
-    "Charlemagne",      "Clontarf",           "Cygnia System",        "Cymbeline",
-    "Devanarda",        "Diomedes",           "DragonStar",           "Dysenni",
-    "Elffin",           "Evander",            "Excalibur",            "Freyfaxi",
-    "Gastonbury",       "Halos Array",        "Honalee",              "Inanna",
-    "Lough Corrib",     "Mul Temb",           "Orion System",         "Polloxian Nebulae",
-    "Polyxena",         "Prilep",             "Seven Sages",          "Stygian Nebulae",
-    "Tarterus",         "The Draconian Galaxy", "The Ghengis Empire", "The Gwailor Array",
-    "The Lodi System",  "The Maxentian Empire", "The Palembang System", "The Queensland Province",
-    "The Rovine Nebulae", "The Simurgh Zone",   "The Slogovian Estates", "The Ulysses Cluster",
-    "The Valdemarian Limits", "Titus",          "Triskelion Spur",      "Tszarnth Spur",
-    "Vedala Erandi",    "Vesta"};
+inline constexpr std::array<std::string_view, kNebulaCount> kNebulaNames{"Actacon",
+                                                                         "Aegyptus",
+                                                                         "Ahmat Gragn",
+                                                                         "Alba Longa",
+                                                                         "Andromeda",
+                                                                         "Antares Nebulae",
+                                                                         "Anzu-Eagle",
+                                                                         "Arfderydd",
+                                                                         "Aurelia",
+                                                                         "Baarlaam",
+                                                                         "Bagratid",
+                                                                         "Barlaam",
+                                                                         "Beal-deig",
+                                                                         "Bellerophon",
+                                                                         "Benkei",
+                                                                         "Birdoswald",
+                                                                         "Charlemagne",
+                                                                         "Clontarf",
+                                                                         "Cygnia System",
+                                                                         "Cymbeline",
+                                                                         "Devanarda",
+                                                                         "Diomedes",
+                                                                         "DragonStar",
+                                                                         "Dysenni",
+                                                                         "Elffin",
+                                                                         "Evander",
+                                                                         "Excalibur",
+                                                                         "Freyfaxi",
+                                                                         "Gastonbury",
+                                                                         "Halos Array",
+                                                                         "Honalee",
+                                                                         "Inanna",
+                                                                         "Lough Corrib",
+                                                                         "Mul Temb",
+                                                                         "Orion System",
+                                                                         "Polloxian Nebulae",
+                                                                         "Polyxena",
+                                                                         "Prilep",
+                                                                         "Seven Sages",
+                                                                         "Stygian Nebulae",
+                                                                         "Tarterus",
+                                                                         "The Draconian Galaxy",
+                                                                         "The Ghengis Empire",
+                                                                         "The Gwailor Array",
+                                                                         "The Lodi System",
+                                                                         "The Maxentian Empire",
+                                                                         "The Palembang System",
+                                                                         "The Queensland Province",
+                                                                         "The Rovine Nebulae",
+                                                                         "The Simurgh Zone",
+                                                                         "The Slogovian Estates",
+                                                                         "The Ulysses Cluster",
+                                                                         "The Valdemarian Limits",
+                                                                         "Titus",
+                                                                         "Triskelion Spur",
+                                                                         "Tszarnth Spur",
+                                                                         "Vedala Erandi",
+                                                                         "Vesta"};
 // Nebula n (1..58), or "" for any other n.
 std::string_view NebulaName(int n);
 // The number of the nebula with exactly this name (case included), or 0.
@@ -122,13 +163,12 @@ int NebulaNumber(std::string_view name);
 
 // The empire's names.
 inline constexpr std::size_t kCommanderNameCapacity = 16;
-inline constexpr std::array<std::string_view, 6> kCommanderNames{"Vemar", "Kasul", "Ysra",
-                                                                 "Dovek", "Harun", "Melin"};
+inline constexpr std::array<std::string_view, 6> kCommanderNames{"Vemar", "Kasul", "Ysra", "Dovek", "Harun", "Melin"};
 inline constexpr std::size_t kHomePlanetNameCapacity = 20;
 inline constexpr std::array<std::string_view, 2> kHomePlanetNames{"VESSARA", "THARNE"};
 inline constexpr std::size_t kShipNamePrefixCapacity = 10;
-inline constexpr std::array<std::string_view, 6> kShipNamePrefixes{
-    "K'vastor-", "K'vastor-", "K'vastor-", "K'vastor-", "K'vastor-", "K'vastor-"};
+inline constexpr std::array<std::string_view, 6> kShipNamePrefixes{"K'vastor-", "K'vastor-", "K'vastor-",
+                                                                   "K'vastor-", "K'vastor-", "K'vastor-"};
 
 // Commander n (1..6), or "" for any other n.
 std::string_view CommanderName(int n);

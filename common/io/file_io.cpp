@@ -392,7 +392,7 @@ std::vector<std::string> SplitLines(const std::string& content) {
 }
 
 Result WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content,
-                    std::optional<unsigned> newFilePermissions) {
+                       std::optional<unsigned> newFilePermissions) {
   FileHandle h = kNoFile;
   unsigned kept = 0;
   std::optional<unsigned> permissions = newFilePermissions;

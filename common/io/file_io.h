@@ -31,22 +31,22 @@
 
 namespace io {
 
-enum class [[nodiscard]] Result : int {
-  kOk = 0,
-  kInvalidFunction = 1,  // an operation the file system does not offer
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyOpenFiles = 4,
-  kAccessDenied = 5,
-  kInvalidHandle = 6,
-  kInvalidAccessCode = 12,
-  kFileExists = 80,
-  kReadError = 100,
-  kWriteError = 101,
-  kFileNotOpen = 103,
-  kWriteProtected = 150,
-  kDriveNotReady = 152,
-  kSeekError = 156,
+enum class [[nodiscard]] Result : int{
+    kOk = 0,
+    kInvalidFunction = 1,  // an operation the file system does not offer
+    kFileNotFound = 2,
+    kPathNotFound = 3,
+    kTooManyOpenFiles = 4,
+    kAccessDenied = 5,
+    kInvalidHandle = 6,
+    kInvalidAccessCode = 12,
+    kFileExists = 80,
+    kReadError = 100,
+    kWriteError = 101,
+    kFileNotOpen = 103,
+    kWriteProtected = 150,
+    kDriveNotReady = 152,
+    kSeekError = 156,
 };
 
 // The game's number of a result, as the diagnostics print it.
@@ -131,9 +131,7 @@ class FileIo {
   }
   // Gives an open file exactly these permission bits; 1 where the file
   // system has none.
-  virtual Result ChangePermissions(FileHandle /*handle*/, unsigned /*permissions*/) {
-    return Result::kInvalidFunction;
-  }
+  virtual Result ChangePermissions(FileHandle /*handle*/, unsigned /*permissions*/) { return Result::kInvalidFunction; }
 };
 
 // Maps an errno value to the result codes above.
@@ -158,7 +156,7 @@ std::vector<std::string> SplitLines(const std::string& content);
 // file has a name of its own (TemporaryName), made with O_EXCL | O_NOFOLLOW,
 // and the directory is synced after the rename.
 Result WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content,
-                    std::optional<unsigned> newFilePermissions = std::nullopt);
+                       std::optional<unsigned> newFilePermissions = std::nullopt);
 
 // Appends content to path, creating the file when it does not exist. A
 // failed write is taken back, so the file holds all of content or none.

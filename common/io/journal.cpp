@@ -111,7 +111,8 @@ class Reader {
   bool Uint(T& v) {
     if (bytes_.size() - at_ < sizeof(T)) return false;
     v = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) v |= static_cast<T>(static_cast<std::uint8_t>(bytes_[at_ + i])) << (8 * i);
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+      v |= static_cast<T>(static_cast<std::uint8_t>(bytes_[at_ + i])) << (8 * i);
     at_ += sizeof(T);
     return true;
   }

@@ -54,12 +54,12 @@ Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& 
 
 struct Recovery {
   enum class Outcome {
-    kNone,          // no journal
-    kDeleted,       // an incomplete journal: no file had been touched
-    kRolledBack,    // a stopped commit was taken back
-    kRefused,       // a file changed since; journal kept, nothing written
-    kDiscarded,     // deleted on request, the files left as they are
-    kFailed,        // the journal could not be read or the rollback failed
+    kNone,        // no journal
+    kDeleted,     // an incomplete journal: no file had been touched
+    kRolledBack,  // a stopped commit was taken back
+    kRefused,     // a file changed since; journal kept, nothing written
+    kDiscarded,   // deleted on request, the files left as they are
+    kFailed,      // the journal could not be read or the rollback failed
   };
   Outcome outcome = Outcome::kNone;
   std::vector<std::string> files;  // rolled back, or (refused) the files changed since

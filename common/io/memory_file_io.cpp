@@ -56,8 +56,8 @@ std::string MemoryFileIo::FileText(const std::string& path) const {
 
 // An operation that is not a read or a write fails when a short transfer
 // was asked of it.
-#define MEMORY_TICK_OR_FAIL()                                         \
-  bool shortOp = false;                                               \
+#define MEMORY_TICK_OR_FAIL()                                          \
+  bool shortOp = false;                                                \
   if (const Result fault = Tick(shortOp); Failed(fault)) return fault; \
   if (shortOp) return faultCode_
 
@@ -104,8 +104,7 @@ Result MemoryFileIo::Read(FileHandle handle, void* buffer, std::size_t len, std:
   static const std::vector<std::uint8_t> kNone;
   auto file = files_.find(f->path);  // a removed file reads as empty
   const auto& data = file == files_.end() ? kNone : file->second;
-  std::size_t available =
-      f->position >= data.size() ? 0 : static_cast<std::size_t>(data.size() - f->position);
+  std::size_t available = f->position >= data.size() ? 0 : static_cast<std::size_t>(data.size() - f->position);
   std::size_t n = std::min(len, available);
   if (shortOp) n = len / 2 < n ? len / 2 : n;
   if (n) std::memcpy(buffer, data.data() + f->position, n);

@@ -18,8 +18,8 @@
 namespace io {
 
 inline constexpr const char* kOwnFileNames[] = {
-    "KALDORNS.INI", "KALDORNS.DAT", "KALDORNS.UI",  "KALDORNS.LOG",
-    "KALDORNS.DAY", "KALDHIST.CSV", "FEDSPACE.DAT", "MAXHOPS.DAT", "0&9PORTS.DAT",
+    "KALDORNS.INI", "KALDORNS.DAT", "KALDORNS.UI", "KALDORNS.LOG", "KALDORNS.DAY",
+    "KALDHIST.CSV", "FEDSPACE.DAT", "MAXHOPS.DAT", "0&9PORTS.DAT",
 };
 
 class OwnFilesAnyCase : public FileIo {

@@ -15,8 +15,7 @@ int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostre
   };
   switch (lock.Take("", program, waitMs, onWait, holder)) {
     case RunLock::Outcome::kTaken:
-    case RunLock::Outcome::kNoDirectory:
-      break;
+    case RunLock::Outcome::kNoDirectory: break;
     case RunLock::Outcome::kBusy:
       err << program << ": " << holder << " is still working here; nothing was changed, try again later\n";
       return kLockBusyExit;
@@ -29,8 +28,7 @@ int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostre
   for (const std::string& f : r.files) files += (files.empty() ? "" : ", ") + f;
   switch (r.outcome) {
     case Recovery::Outcome::kNone:
-    case Recovery::Outcome::kDiscarded:
-      return 0;
+    case Recovery::Outcome::kDiscarded: return 0;
     case Recovery::Outcome::kDeleted:
       err << program << ": a run stopped before it changed anything: its journal " << kJournalFileName
           << " was deleted\n";
@@ -45,8 +43,7 @@ int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostre
           << program << ": restore the game files from a backup, or run kaldorns (or kaldrset, kaldinst, kaldunin) "
           << "with " << kDiscardJournalOption << " to keep them as they are\n";
       return kJournalRefusedExit;
-    case Recovery::Outcome::kFailed:
-      break;
+    case Recovery::Outcome::kFailed: break;
   }
   err << program << ": the journal " << kJournalFileName << " of a stopped run: " << r.detail << " failed ("
       << Code(r.result) << "); nothing else was changed\n";

@@ -342,8 +342,7 @@ Result TransactionFileIo::CreateNew(const std::string& path, FileHandle& handle)
   return Open(path, OpenMode::kCreate, handle);
 }
 
-Result TransactionFileIo::CreateNewWithPermissions(const std::string& path, unsigned permissions,
-                                                   FileHandle& handle) {
+Result TransactionFileIo::CreateNewWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) {
   const Result rc = CreateNew(path, handle);
   if (!Failed(rc) && !PassesThrough(path)) files_[path].newPermissions = permissions & 0777;
   return rc;

@@ -83,9 +83,9 @@ std::string EncodeUndo(const UndoRecord& record) {
   out += Line("files " + std::to_string(record.changes.size()));
   for (const FileChange& f : record.changes) {
     out += Line("file " + std::to_string(f.path.size()) + " " + f.path);
-    out += Line("existed " + std::to_string(f.existedBefore ? 1 : 0) + " " + std::to_string(f.sizeBefore) +
-                " exists " + std::to_string(f.existsAfter ? 1 : 0) + " " + std::to_string(f.sizeAfter) +
-                " regions " + std::to_string(f.regions.size()));
+    out += Line("existed " + std::to_string(f.existedBefore ? 1 : 0) + " " + std::to_string(f.sizeBefore) + " exists " +
+                std::to_string(f.existsAfter ? 1 : 0) + " " + std::to_string(f.sizeAfter) + " regions " +
+                std::to_string(f.regions.size()));
     for (const RegionChange& r : f.regions) {
       out += Line("region " + std::to_string(r.offset) + " " + std::to_string(r.before.size()) + " " +
                   std::to_string(r.after.size()));

@@ -19,8 +19,7 @@ void AppendNumber(std::string& text, int value) {
 
 }  // namespace
 
-Navigator::Navigator(WarpArray& warps, gamedb::GameFiles& files, bool& enablePathCalculations,
-                     std::string baseDir)
+Navigator::Navigator(WarpArray& warps, gamedb::GameFiles& files, bool& enablePathCalculations, std::string baseDir)
     : warps_(warps),
       files_(files),
       out_(files.out()),
@@ -42,9 +41,7 @@ int Navigator::SectorCount() const {
 
 void Navigator::SetMaxHops(int hops) { maxHops_ = hops < 1 || hops > 255 ? kDefaultMaxHops : hops; }
 
-bool Navigator::CourseFound() const {
-  return !courseText_.empty() && courseText_[0] >= '1' && courseText_[0] <= '9';
-}
+bool Navigator::CourseFound() const { return !courseText_.empty() && courseText_[0] >= '1' && courseText_[0] <= '9'; }
 
 void Navigator::LoadWarpGraph() {
   out_.StatusLine(console::Magenta() + "Interlink established with " + console::LightMagenta() + "KALDORN" +
@@ -137,8 +134,7 @@ bool Navigator::SearchCourse(int start, int target) {
   for (int remaining = length, n = 1; remaining > 1; --remaining) {
     int next = 0;
     for (std::int16_t w : warps_[current])
-      if (Usable(w, count) && stamp_[at(w)] == generation_ &&
-          distance_[at(w)] == remaining - 1 && w != start) {
+      if (Usable(w, count) && stamp_[at(w)] == generation_ && distance_[at(w)] == remaining - 1 && w != start) {
         next = w;
         break;
       }
@@ -207,8 +203,8 @@ bool Navigator::PlotCourse(int start, int target, int shipClass) {
     heading += " hops, " + Magenta() + IntText(std::int64_t{cls->turnsPerWarp} * courseLength_) + " turns) ";
   else
     heading += " hops) ";
-  heading += Green() + "from sector " + LightGreen() + IntText(start) + Green() + " to sector " +
-             LightGreen() + IntText(target) + Green() + " is" + LightGreen() + ":";
+  heading += Green() + "from sector " + LightGreen() + IntText(start) + Green() + " to sector " + LightGreen() +
+             IntText(target) + Green() + " is" + LightGreen() + ":";
   out_.StatusLine(heading, console::InLog::kNo);
 
   const bool found = CourseFound();

@@ -39,9 +39,9 @@
 
 namespace nav {
 
-inline constexpr int kMaxCourse = 256;        // sectors of a course, start and target included
+inline constexpr int kMaxCourse = 256;  // sectors of a course, start and target included
 inline constexpr int kDefaultMaxHops = 255;
-inline constexpr int kLaneListSize = 2048;   // eight courses of at most 256 sectors
+inline constexpr int kLaneListSize = 2048;  // eight courses of at most 256 sectors
 
 inline constexpr std::string_view kFedSpaceFile = "FEDSPACE.DAT";
 inline constexpr std::string_view kPortStampFile = "0&9PORTS.DAT";
@@ -60,8 +60,7 @@ class Navigator {
   // enablePathCalculations is the setting EnablePathCalculations; the lane
   // builder switches it on for the rest of the run. The cache files live
   // in baseDir ("" = the working directory).
-  Navigator(WarpArray& warps, gamedb::GameFiles& files, bool& enablePathCalculations,
-            std::string baseDir = "");
+  Navigator(WarpArray& warps, gamedb::GameFiles& files, bool& enablePathCalculations, std::string baseDir = "");
   Navigator(const Navigator&) = delete;
   Navigator& operator=(const Navigator&) = delete;
 

@@ -15,9 +15,7 @@ constexpr int kFileNotFound = 2;
 
 std::int32_t LineValue(std::string_view line) { return console::TextToInt(console::StripSpaces(line)); }
 
-std::string Chevron(std::string_view text) {
-  return console::Green() + console::kChevron + " " + std::string(text);
-}
+std::string Chevron(std::string_view text) { return console::Green() + console::kChevron + " " + std::string(text); }
 
 }  // namespace
 
@@ -156,8 +154,7 @@ bool Navigator::BuildSpaceLanes() {
   const int a = files_.config().Get(gamedb::GameConfig::specialPortSectors, 0);
   const int b = files_.config().Get(gamedb::GameConfig::specialPortSectors, 1);
   const int c = files_.config().Get(gamedb::GameConfig::specialPortSectors, 2);
-  const std::array<std::array<int, 2>, 8> courses{
-      {{1, a}, {a, 1}, {a, b}, {b, a}, {a, c}, {c, a}, {b, c}, {c, b}}};
+  const std::array<std::array<int, 2>, 8> courses{{{1, a}, {a, 1}, {a, b}, {b, a}, {a, c}, {c, a}, {b, c}, {c, b}}};
   for (const auto& [from, to] : courses) {
     if (!PlotCourse(from, to, 0)) {
       result = false;
@@ -171,8 +168,10 @@ bool Navigator::BuildSpaceLanes() {
   std::bitset<kMaxSectors + 1> seen;
   for (std::int16_t& s : list) {
     if (s < 1 || s > kMaxSectors) continue;  // courses hold sectors only
-    if (seen.test(static_cast<std::size_t>(s))) s = 0;
-    else seen.set(static_cast<std::size_t>(s));
+    if (seen.test(static_cast<std::size_t>(s)))
+      s = 0;
+    else
+      seen.set(static_cast<std::size_t>(s));
   }
   out_.StatusLine(Chevron("Removing FedSpace Sectors..."), console::InLog::kNo);
   for (std::int16_t& s : list)

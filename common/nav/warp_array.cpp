@@ -17,8 +17,7 @@ void WarpArray::Clear() {
   ++version_;
 }
 
-std::unique_ptr<WarpArray> AllocateWarpArray(console::Console& out,
-                                             const std::function<bool(std::size_t)>& available) {
+std::unique_ptr<WarpArray> AllocateWarpArray(console::Console& out, const std::function<bool(std::size_t)>& available) {
   // One block for all 5000 entries: either every entry exists or none does.
   std::unique_ptr<WarpArray> table;
   if (!available || available(sizeof(WarpArray))) table.reset(new (std::nothrow) WarpArray());

@@ -44,7 +44,7 @@ class WarpArray {
 // and ends the program with exit code 1 (throws console::ProgramExit).
 // available, when given, is asked first whether a block of that many bytes
 // may be taken (tests use it to refuse).
-std::unique_ptr<WarpArray> AllocateWarpArray(
-    console::Console& out, const std::function<bool(std::size_t)>& available = {});
+std::unique_ptr<WarpArray> AllocateWarpArray(console::Console& out,
+                                             const std::function<bool(std::size_t)>& available = {});
 
 }  // namespace nav

@@ -8,9 +8,7 @@ bool OnScreen(int column, int row) {
   return column >= 1 && column <= Canvas::kColumns && row >= 1 && row <= Canvas::kRows;
 }
 
-std::size_t Index(int column, int row) {
-  return static_cast<std::size_t>((row - 1) * Canvas::kColumns + (column - 1));
-}
+std::size_t Index(int column, int row) { return static_cast<std::size_t>((row - 1) * Canvas::kColumns + (column - 1)); }
 
 }  // namespace
 
@@ -43,16 +41,14 @@ void Canvas::Write(int column, int row, std::string_view text, std::uint8_t attr
   for (char c : text) Put(column++, row, static_cast<std::uint8_t>(c), attribute);
 }
 
-void Canvas::WriteCentred(int left, int right, int row, std::string_view text,
-                          std::uint8_t attribute) {
+void Canvas::WriteCentred(int left, int right, int row, std::string_view text, std::uint8_t attribute) {
   const int width = right - left + 1;
   const int len = static_cast<int>(text.size());
   const int column = len >= width ? left : left + (width - len) / 2;
   Write(column, row, text, attribute);
 }
 
-void Canvas::Fill(int left, int top, int right, int bottom, std::uint8_t ch,
-                  std::uint8_t attribute) {
+void Canvas::Fill(int left, int top, int right, int bottom, std::uint8_t ch, std::uint8_t attribute) {
   for (int row = top; row <= bottom; ++row)
     for (int column = left; column <= right; ++column) Put(column, row, ch, attribute);
 }
@@ -77,8 +73,7 @@ const Cell& Canvas::At(int column, int row) const {
 
 std::string Canvas::Text(int row, int left, int right) const {
   std::string text;
-  for (int column = left; column <= right; ++column)
-    text += static_cast<char>(At(column, row).ch);
+  for (int column = left; column <= right; ++column) text += static_cast<char>(At(column, row).ch);
   return text;
 }
 

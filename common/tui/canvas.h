@@ -20,8 +20,8 @@ namespace tui {
 inline constexpr std::uint8_t Colour(int foreground, int background) {
   return static_cast<std::uint8_t>((background & 0x7) << 4 | (foreground & 0xF));
 }
-inline constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5,
-                     kBrown = 6, kLightGray = 7, kDarkGray = 8, kYellow = 14, kWhite = 15;
+inline constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6, kLightGray = 7,
+                     kDarkGray = 8, kYellow = 14, kWhite = 15;
 
 // The terminal's cursor, which console::Screen does not cover.
 class CursorControl {

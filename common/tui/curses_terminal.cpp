@@ -1,8 +1,8 @@
 #include "tui/curses_terminal.h"
 
 #include <curses.h>
-#include <term.h>
 #include <langinfo.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,13 +30,29 @@ bool LocaleIsUtf8() {
 // stand-in.
 chtype AcsCharacter(std::uint8_t ch) {
   switch (ch) {
-    case 0xDA: case 0xD5: case 0xD6: case 0xC9: return ACS_ULCORNER;
-    case 0xBF: case 0xB8: case 0xB7: case 0xBB: return ACS_URCORNER;
-    case 0xC0: case 0xD4: case 0xD3: case 0xC8: return ACS_LLCORNER;
-    case 0xD9: case 0xBE: case 0xBD: case 0xBC: return ACS_LRCORNER;
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xB3: case 0xBA: return ACS_VLINE;
-    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
+    case 0xDA:
+    case 0xD5:
+    case 0xD6:
+    case 0xC9: return ACS_ULCORNER;
+    case 0xBF:
+    case 0xB8:
+    case 0xB7:
+    case 0xBB: return ACS_URCORNER;
+    case 0xC0:
+    case 0xD4:
+    case 0xD3:
+    case 0xC8: return ACS_LLCORNER;
+    case 0xD9:
+    case 0xBE:
+    case 0xBD:
+    case 0xBC: return ACS_LRCORNER;
+    case 0xC4:
+    case 0xCD: return ACS_HLINE;
+    case 0xB3:
+    case 0xBA: return ACS_VLINE;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2: return ACS_CKBOARD;
     case 0xDB: return ACS_BLOCK;
     case 0xFB: return '*';
     case 0xAF: return '>';
@@ -67,14 +83,13 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(std::string& error) {
   // The screens are drawn by placing the cursor; a terminal that cannot
   // would show nothing while the editor waits for keys.
   if (const char* cup = tigetstr(const_cast<char*>("cup")); !cup || cup == reinterpret_cast<char*>(-1)) {
-    error = std::string("kaldcfg: the terminal type \"") + term +
-            "\" cannot place the cursor.";
+    error = std::string("kaldcfg: the terminal type \"") + term + "\" cannot place the cursor.";
     return nullptr;  // the destructor restores the terminal
   }
   if (COLS < Canvas::kColumns || LINES < Canvas::kRows - 1) {
     // Short lines, so the message fits the small terminal it is shown on.
-    error = "kaldcfg: this terminal has " + std::to_string(COLS) + " columns and " +
-            std::to_string(LINES) + " rows;\nkaldcfg needs at least 80 columns and 24 rows.";
+    error = "kaldcfg: this terminal has " + std::to_string(COLS) + " columns and " + std::to_string(LINES) +
+            " rows;\nkaldcfg needs at least 80 columns and 24 rows.";
     return nullptr;  // the destructor restores the terminal
   }
   t->utf8_ = LocaleIsUtf8();
@@ -94,8 +109,7 @@ std::unique_ptr<CursesTerminal> CursesTerminal::Open(std::string& error) {
         init_pair(static_cast<short>(1 + fg * 8 + bg), colour, kCursesColour[bg]);
       }
   }
-  if (mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | REPORT_MOUSE_POSITION,
-                nullptr) != 0) {
+  if (mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | REPORT_MOUSE_POSITION, nullptr) != 0) {
     mouseinterval(0);
     // Pointer movement is only reported in the any-event tracking mode.
     std::fputs("\033[?1003h", stdout);
@@ -132,8 +146,12 @@ unsigned long CursesTerminal::Rendition(std::uint8_t attribute) const {
 void CursesTerminal::Put(std::uint8_t ch) {
   switch (ch) {
     case 7: beep(); return;
-    case 8: if (column_ > 1) --column_; return;
-    case 10: if (row_ < Canvas::kRows) ++row_; return;
+    case 8:
+      if (column_ > 1) --column_;
+      return;
+    case 10:
+      if (row_ < Canvas::kRows) ++row_;
+      return;
     case 13: column_ = 1; return;
     default: break;
   }
@@ -189,11 +207,15 @@ Key CursesTerminal::Translate(int code) {
     case KEY_IC: return kInsert;
     case KEY_DC: return kDelete;
     case KEY_BTAB: return kShiftTab;
-    case KEY_BACKSPACE: case 127: case 8: return kBackspace;
-    case KEY_ENTER: case '\n': case '\r': return kEnter;
+    case KEY_BACKSPACE:
+    case 127:
+    case 8: return kBackspace;
+    case KEY_ENTER:
+    case '\n':
+    case '\r': return kEnter;
     case 3: return kEsc;  // Ctrl-C
     case KEY_RESIZE:
-    case 12:  // Ctrl-L
+    case 12:                  // Ctrl-L
       clearok(curscr, TRUE);  // the next refresh sends every cell
       return kRepaint;
     case KEY_F(1): return kF1;
@@ -211,8 +233,7 @@ Key CursesTerminal::Translate(int code) {
       if (dx != 0) return dx > 0 ? kRight : kLeft;
       return kNoKey;
     }
-    default:
-      return code >= 1 && code <= 255 ? code : kNoKey;
+    default: return code >= 1 && code <= 255 ? code : kNoKey;
   }
 }
 

@@ -19,8 +19,8 @@
 #include <memory>
 #include <string>
 
-#include "tui/canvas.h"
 #include "console/screen.h"
+#include "tui/canvas.h"
 #include "tui/keys.h"
 
 namespace tui {

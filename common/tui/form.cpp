@@ -34,18 +34,21 @@ std::uint8_t Accept(const Field& field, std::size_t position, Key key) {
       if (IsPrintable(key)) ch = static_cast<std::uint8_t>(key);
       break;
   }
-  if (ch && !field.allowed.empty() && field.allowed.find(static_cast<char>(ch)) == std::string::npos)
-    return 0;
+  if (ch && !field.allowed.empty() && field.allowed.find(static_cast<char>(ch)) == std::string::npos) return 0;
   return ch;
 }
 
 void TypeRange(FieldType type, std::int64_t& low, std::int64_t& high) {
   switch (type) {
-    case FieldType::kByte: low = 0; high = 255; return;
-    case FieldType::kWord: low = 0; high = 65535; return;
-    default:
-      low = std::numeric_limits<std::int32_t>::min();
-      high = std::numeric_limits<std::int32_t>::max();
+    case FieldType::kByte:
+      low = 0;
+      high = 255;
+      return;
+    case FieldType::kWord:
+      low = 0;
+      high = 65535;
+      return;
+    default: low = std::numeric_limits<std::int32_t>::min(); high = std::numeric_limits<std::int32_t>::max();
   }
 }
 
@@ -67,8 +70,7 @@ struct Edit {
   }
 };
 
-void DrawField(Canvas& canvas, const Field& field, const std::string& text, const FormStyle& style,
-               const Edit* edit) {
+void DrawField(Canvas& canvas, const Field& field, const std::string& text, const FormStyle& style, const Edit* edit) {
   const bool active = edit != nullptr;
   const std::uint8_t attribute = active ? style.active : style.field;
   const std::uint8_t filler = active ? static_cast<std::uint8_t>(' ') : style.filler;
@@ -141,15 +143,14 @@ std::string CheckNumber(const Field& field, std::string_view text) {
   const bool huge = t.size() - i > 18;
   const std::int64_t n = huge ? 0 : std::stoll(t);
   if (huge || n < low || n > high)
-    return "Error: Value must be in the range " + std::to_string(low) + " to " +
-           std::to_string(high) + " - Press Any Key";
+    return "Error: Value must be in the range " + std::to_string(low) + " to " + std::to_string(high) +
+           " - Press Any Key";
   return "";
 }
 
 void ShowFields(Canvas& canvas, const FormTable& table, const std::vector<std::string>& values) {
   for (std::size_t i = 0; i < table.fields.size(); ++i)
-    DrawField(canvas, table.fields[i], i < values.size() ? values[i] : std::string(), table.style,
-              nullptr);
+    DrawField(canvas, table.fields[i], i < values.size() ? values[i] : std::string(), table.style, nullptr);
 }
 
 namespace {
@@ -165,8 +166,7 @@ enum class HandlerResult {
 // The form while it runs: the field the cursor is in and how keys act on it.
 class FormLoop {
  public:
-  FormLoop(Context& ctx, const FormTable& table, std::vector<std::string>& values,
-           const KeyHook& hook)
+  FormLoop(Context& ctx, const FormTable& table, std::vector<std::string>& values, const KeyHook& hook)
       : ctx_(ctx), table_(table), values_(values), hook_(hook) {}
 
   int Run(int startField) {
@@ -233,8 +233,7 @@ class FormLoop {
     const Field& field = edit.field;
     std::string& text = edit.text;
     switch (key) {
-      case kNoKey:
-        return HandlerResult::kHandled;
+      case kNoKey: return HandlerResult::kHandled;
       case kEsc:
         // A refused value gives way to the one the field had on entry:
         // Esc always leaves.
@@ -242,17 +241,14 @@ class FormLoop {
         return HandlerResult::kClose;
       case kUp: return GoTo(field.up);
       case kDown: return GoTo(field.down);
-      case kLeft: case kShiftTab: return GoTo(field.left);
-      case kRight: case kTab: case kEnter: return GoTo(field.right);
-      case kHome:
-        edit.position = field.options.rightAligned ? text.size() : 0;
-        return HandlerResult::kHandled;
-      case kEnd:
-        edit.position = text.size();
-        return HandlerResult::kHandled;
-      case kInsert:
-        insert_ = !insert_;
-        return HandlerResult::kHandled;
+      case kLeft:
+      case kShiftTab: return GoTo(field.left);
+      case kRight:
+      case kTab:
+      case kEnter: return GoTo(field.right);
+      case kHome: edit.position = field.options.rightAligned ? text.size() : 0; return HandlerResult::kHandled;
+      case kEnd: edit.position = text.size(); return HandlerResult::kHandled;
+      case kInsert: insert_ = !insert_; return HandlerResult::kHandled;
       case kBackspace:
         edit.firstKey = false;
         if (field.options.rightAligned) {
@@ -283,8 +279,7 @@ class FormLoop {
         text = edit.entry;
         edit.position = field.options.rightAligned ? text.size() : 0;
         return HandlerResult::kHandled;
-      default:
-        return Type(edit, key);
+      default: return Type(edit, key);
     }
   }
 
@@ -293,8 +288,7 @@ class FormLoop {
     const Field& field = edit.field;
     std::string& text = edit.text;
     const std::size_t capacity = edit.Capacity();
-    const std::uint8_t ch =
-        Accept(field, field.options.rightAligned ? text.size() : edit.position, key);
+    const std::uint8_t ch = Accept(field, field.options.rightAligned ? text.size() : edit.position, key);
     if (!ch) {
       ctx_.canvas.Beep();
       return HandlerResult::kHandled;
@@ -339,8 +333,8 @@ class FormLoop {
 
 }  // namespace
 
-int RunForm(Context& ctx, const FormTable& table, std::vector<std::string>& values,
-            int startField, const KeyHook& hook) {
+int RunForm(Context& ctx, const FormTable& table, std::vector<std::string>& values, int startField,
+            const KeyHook& hook) {
   if (table.fields.empty()) return 0;
   if (values.size() < table.fields.size()) values.resize(table.fields.size());
   return FormLoop(ctx, table, values, hook).Run(startField);

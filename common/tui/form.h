@@ -51,16 +51,16 @@ struct Field {
   // (0..255, 0..65535, the 32-bit range) applies.
   std::int64_t min = 1, max = 0;
   FieldOptions options;
-  std::string allowed;        // characters accepted after the picture; empty: all
-  std::size_t capacity = 0;   // most characters held; 0: the field's width
-  bool masked = false;        // shown as '*' while the cursor is elsewhere
+  std::string allowed;       // characters accepted after the picture; empty: all
+  std::size_t capacity = 0;  // most characters held; 0: the field's width
+  bool masked = false;       // shown as '*' while the cursor is elsewhere
 
   int width() const { return static_cast<int>(picture.size()); }
   std::size_t Capacity() const { return capacity ? capacity : picture.size(); }
 };
 
 struct FormStyle {
-  std::uint8_t field = Colour(kWhite, kBlue);    // a field the cursor is not in
+  std::uint8_t field = Colour(kWhite, kBlue);     // a field the cursor is not in
   std::uint8_t active = Colour(kYellow, kBlack);  // the field being edited
   std::uint8_t message = Colour(kWhite, kRed);    // refusals on the bottom row
   std::uint8_t filler = ' ';                      // unused positions, inactive
@@ -99,8 +99,8 @@ void ShowFields(Canvas& canvas, const FormTable& table, const std::vector<std::s
 // plain decimal. Esc on a refused value shows the message, brings back the
 // value the field had when the cursor entered it, and leaves.
 // Returns the field the cursor was in.
-int RunForm(Context& ctx, const FormTable& table, std::vector<std::string>& values,
-            int startField = 1, const KeyHook& hook = {});
+int RunForm(Context& ctx, const FormTable& table, std::vector<std::string>& values, int startField = 1,
+            const KeyHook& hook = {});
 
 // The refusal of a number text for a field, or "" when it is accepted.
 std::string CheckNumber(const Field& field, std::string_view text);

@@ -94,7 +94,10 @@ class RealSleeper : public Sleeper {
 // Only adds up the time it was asked to wait.
 class CountingSleeper : public Sleeper {
  public:
-  void Sleep(int milliseconds) override { total_ += milliseconds; ++calls_; }
+  void Sleep(int milliseconds) override {
+    total_ += milliseconds;
+    ++calls_;
+  }
   long total() const { return total_; }
   int calls() const { return calls_; }
 

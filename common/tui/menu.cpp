@@ -22,8 +22,7 @@ int FindByLetter(const std::vector<std::string>& items, int current, Key key) {
   for (int step = 1; step <= n; ++step) {
     const int i = (current - 1 + step) % n;
     const std::string text = console::TrimLeft(items[static_cast<std::size_t>(i)]);
-    if (!text.empty() && console::UpperChar(static_cast<std::uint8_t>(text[0])) == wanted)
-      return i + 1;
+    if (!text.empty() && console::UpperChar(static_cast<std::uint8_t>(text[0])) == wanted) return i + 1;
   }
   return current;
 }
@@ -47,8 +46,10 @@ struct ListCursor {
     switch (key) {
       case kUp: current = current == 1 ? count : current - 1; break;
       case kDown: current = current == count ? 1 : current + 1; break;
-      case kHome: case kPageUp: current = 1; break;
-      case kEnd: case kPageDown: current = count; break;
+      case kHome:
+      case kPageUp: current = 1; break;
+      case kEnd:
+      case kPageDown: current = count; break;
       default: return false;
     }
     Clamp();
@@ -71,8 +72,7 @@ MenuChoice PopupMenu(Context& ctx, const MenuSpec& menu, int startItem) {
   const int left = menu.column, top = menu.row;
   const int right = left + width + 1, bottom = top + count + 1;
   DrawWindow(ctx, left, top, right, bottom, menu.style.frame, menu.style.item);
-  if (!menu.title.empty())
-    canvas.WriteCentred(left, right, top, " " + menu.title + " ", menu.style.title);
+  if (!menu.title.empty()) canvas.WriteCentred(left, right, top, " " + menu.title + " ", menu.style.title);
 
   ListCursor cursor{count, count, std::clamp(startItem, 1, count)};
   for (;;) {
@@ -93,8 +93,10 @@ MenuChoice PopupMenu(Context& ctx, const MenuSpec& menu, int startItem) {
       break;
     }
     if (cursor.Move(key)) continue;
-    if (key == kLeft || key == kShiftTab) cursor.Move(kUp);
-    else if (key == kRight || key == kTab) cursor.Move(kDown);
+    if (key == kLeft || key == kShiftTab)
+      cursor.Move(kUp);
+    else if (key == kRight || key == kTab)
+      cursor.Move(kDown);
     else if (IsCharacter(key) && key != kSpace)
       cursor.current = FindByLetter(menu.items, cursor.current, key);
   }
@@ -122,8 +124,7 @@ int PickList(Context& ctx, const PickSpec& list, std::vector<bool>* tags, int st
 
   const Canvas::Snapshot under = canvas.Save();
   DrawWindow(ctx, left, top, right, bottom, list.style.frame, list.style.item);
-  if (!list.title.empty())
-    canvas.WriteCentred(left, right, top, " " + list.title + " ", list.style.title);
+  if (!list.title.empty()) canvas.WriteCentred(left, right, top, " " + list.title + " ", list.style.title);
 
   ListCursor cursor{count, visible, std::clamp(startItem, 1, count)};
   cursor.Clamp();
@@ -134,8 +135,7 @@ int PickList(Context& ctx, const PickSpec& list, std::vector<bool>* tags, int st
       const std::uint8_t attribute = i == cursor.current ? list.style.bar : list.style.item;
       const int row = top + 1 + line;
       canvas.Fill(left + 1, row, right - 1, row, ' ', attribute);
-      if (list.multiSelect && tagged[static_cast<std::size_t>(i - 1)])
-        canvas.Put(left + 1, row, kTagMark, attribute);
+      if (list.multiSelect && tagged[static_cast<std::size_t>(i - 1)]) canvas.Put(left + 1, row, kTagMark, attribute);
       canvas.Write(left + 2, row, list.items[static_cast<std::size_t>(i - 1)], attribute);
     }
     canvas.PlaceCursor(left + 2, top + 1 + cursor.current - cursor.first);

@@ -51,7 +51,6 @@ inline constexpr std::uint8_t kTagMark = 0xFB;  // CP437 check mark
 // for Esc. In multi-select mode SPACE tags and untags the item under the
 // bar; tags holds one flag per item, read at the start and written only
 // when the list is confirmed with Enter. startItem places the bar.
-int PickList(Context& ctx, const PickSpec& list, std::vector<bool>* tags = nullptr,
-             int startItem = 1);
+int PickList(Context& ctx, const PickSpec& list, std::vector<bool>* tags = nullptr, int startItem = 1);
 
 }  // namespace tui

@@ -4,8 +4,7 @@
 
 namespace tui {
 
-void DrawFrame(Canvas& canvas, int left, int top, int right, int bottom,
-               std::uint8_t attribute) {
+void DrawFrame(Canvas& canvas, int left, int top, int right, int bottom, std::uint8_t attribute) {
   if (right <= left || bottom <= top) return;
   canvas.Put(left, top, kFrameTopLeft, attribute);
   canvas.Put(right, top, kFrameTopRight, attribute);
@@ -21,8 +20,8 @@ void DrawFrame(Canvas& canvas, int left, int top, int right, int bottom,
   }
 }
 
-void DrawWindow(Context& ctx, int left, int top, int right, int bottom,
-                std::uint8_t frameAttribute, std::uint8_t bodyAttribute) {
+void DrawWindow(Context& ctx, int left, int top, int right, int bottom, std::uint8_t frameAttribute,
+                std::uint8_t bodyAttribute) {
   Canvas& canvas = ctx.canvas;
   if (ctx.animate) {
     constexpr int kSteps = 6;
@@ -44,8 +43,8 @@ void DrawWindow(Context& ctx, int left, int top, int right, int bottom,
   DrawFrame(canvas, left, top, right, bottom, frameAttribute);
 }
 
-void DrawTextBox(Canvas& canvas, int column, int row, std::string_view text,
-                 std::uint8_t frameAttribute, std::uint8_t textAttribute) {
+void DrawTextBox(Canvas& canvas, int column, int row, std::string_view text, std::uint8_t frameAttribute,
+                 std::uint8_t textAttribute) {
   const int right = column + static_cast<int>(text.size()) + 1;
   canvas.Fill(column + 1, row + 1, right - 1, row + 1, ' ', textAttribute);
   DrawFrame(canvas, column, row, right, row + 2, frameAttribute);
@@ -68,9 +67,8 @@ bool WaitOrKey(Context& ctx, int milliseconds) {
   return false;
 }
 
-void TimedBox(Context& ctx, int column, int row, std::string_view text,
-              std::uint8_t frameAttribute, std::uint8_t textAttribute, int milliseconds,
-              bool beep) {
+void TimedBox(Context& ctx, int column, int row, std::string_view text, std::uint8_t frameAttribute,
+              std::uint8_t textAttribute, int milliseconds, bool beep) {
   const Canvas::Snapshot under = ctx.canvas.Save();
   DrawTextBox(ctx.canvas, column, row, text, frameAttribute, textAttribute);
   if (beep) ctx.canvas.Beep();
@@ -79,8 +77,8 @@ void TimedBox(Context& ctx, int column, int row, std::string_view text,
   ctx.canvas.Flush();
 }
 
-void LinesBox(Context& ctx, int column, int row, const std::vector<std::string>& lines,
-              std::uint8_t frameAttribute, std::uint8_t textAttribute) {
+void LinesBox(Context& ctx, int column, int row, const std::vector<std::string>& lines, std::uint8_t frameAttribute,
+              std::uint8_t textAttribute) {
   Canvas& canvas = ctx.canvas;
   const Canvas::Snapshot under = canvas.Save();
   std::size_t width = 0;

@@ -34,28 +34,27 @@ void DrawFrame(Canvas& canvas, int left, int top, int right, int bottom, std::ui
 
 // A framed window with a blank body. With ctx.animate it grows from its
 // centre to its full size in a few steps (well under a fifth of a second).
-void DrawWindow(Context& ctx, int left, int top, int right, int bottom,
-                std::uint8_t frameAttribute, std::uint8_t bodyAttribute);
+void DrawWindow(Context& ctx, int left, int top, int right, int bottom, std::uint8_t frameAttribute,
+                std::uint8_t bodyAttribute);
 
 // A box three rows high around one line of text: the frame runs from the
 // corner (column, row) to the text's length plus one column further, the
 // text starts one column right of and one row below the corner. The
 // caller removes it by restoring what it saved before.
-void DrawTextBox(Canvas& canvas, int column, int row, std::string_view text,
-                 std::uint8_t frameAttribute, std::uint8_t textAttribute);
+void DrawTextBox(Canvas& canvas, int column, int row, std::string_view text, std::uint8_t frameAttribute,
+                 std::uint8_t textAttribute);
 
 // A text box shown for at most milliseconds, waiting in steps of 100 ms;
 // a key pressed meanwhile ends the wait at once and is consumed. With beep,
 // the box sounds the error beep when it appears. The box is removed again.
-void TimedBox(Context& ctx, int column, int row, std::string_view text,
-              std::uint8_t frameAttribute, std::uint8_t textAttribute, int milliseconds,
-              bool beep);
+void TimedBox(Context& ctx, int column, int row, std::string_view text, std::uint8_t frameAttribute,
+              std::uint8_t textAttribute, int milliseconds, bool beep);
 
 // A framed box around several lines (each padded to the longest), its
 // corner at (column, row), shown until a key is pressed (the key is
 // consumed), then removed.
-void LinesBox(Context& ctx, int column, int row, const std::vector<std::string>& lines,
-              std::uint8_t frameAttribute, std::uint8_t textAttribute);
+void LinesBox(Context& ctx, int column, int row, const std::vector<std::string>& lines, std::uint8_t frameAttribute,
+              std::uint8_t textAttribute);
 
 // Waits up to milliseconds in steps of 100 ms; true when a key ended the
 // wait (the key is consumed).

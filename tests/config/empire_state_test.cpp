@@ -18,9 +18,8 @@ using config_test::Rig;
 struct Reports {
   std::vector<std::pair<int, std::string>> calls;
   config::IoErrorReport Fn() {
-    return [this](io::Result code, std::string_view context) {
-      calls.emplace_back(io::Code(code), std::string(context));
-    };
+    return
+        [this](io::Result code, std::string_view context) { calls.emplace_back(io::Code(code), std::string(context)); };
   }
 };
 

@@ -8,8 +8,8 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
-#include "io/memory_file_io.h"
 #include "console/screen.h"
+#include "io/memory_file_io.h"
 
 namespace config_test {
 

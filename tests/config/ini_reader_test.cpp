@@ -21,48 +21,34 @@ TEST(IniRead, LookupRules) {
     const char* value;
   };
   const Case cases[] = {
-      {"lower-case section", "[planets]\nInitialPlanetFuelOre=5\n", "PLANETS",
+      {"lower-case section", "[planets]\nInitialPlanetFuelOre=5\n", "PLANETS", "InitialPlanetFuelOre", "5"},
+      {"upper-case section", "[PLANETS]\nInitialPlanetFuelOre=5\n", "PLANETS", "InitialPlanetFuelOre", "5"},
+      {"blank before the bracket", " [PLANETS]\nInitialPlanetFuelOre=5\n", "PLANETS", "InitialPlanetFuelOre", ""},
+      {"blank after the bracket", "[PLANETS] \nInitialPlanetFuelOre=5\n", "PLANETS", "InitialPlanetFuelOre", ""},
+      {"brackets anywhere make a section line", "]PLANETS[\nInitialPlanetFuelOre=5\n", "PLANETS",
        "InitialPlanetFuelOre", "5"},
-      {"upper-case section", "[PLANETS]\nInitialPlanetFuelOre=5\n", "PLANETS",
-       "InitialPlanetFuelOre", "5"},
-      {"blank before the bracket", " [PLANETS]\nInitialPlanetFuelOre=5\n", "PLANETS",
-       "InitialPlanetFuelOre", ""},
-      {"blank after the bracket", "[PLANETS] \nInitialPlanetFuelOre=5\n", "PLANETS",
-       "InitialPlanetFuelOre", ""},
-      {"brackets anywhere make a section line", "]PLANETS[\nInitialPlanetFuelOre=5\n",
-       "PLANETS", "InitialPlanetFuelOre", "5"},
-      {"key in any case, blanks around", "[PLANETS]\ninitialplanetfuelore = 1 000 \n",
-       "PLANETS", "InitialPlanetFuelOre", "1 000"},
-      {"value upper-cased", "[GLOBAL]\nEmpirePassword= secret\n", "GLOBAL", "EmpirePassword",
-       "SECRET"},
-      {"comment skipped, next line used",
-       "[PLANETS]\n;InitialPlanetFuelOre=5\nInitialPlanetFuelOre=7\n", "PLANETS",
+      {"key in any case, blanks around", "[PLANETS]\ninitialplanetfuelore = 1 000 \n", "PLANETS",
+       "InitialPlanetFuelOre", "1 000"},
+      {"value upper-cased", "[GLOBAL]\nEmpirePassword= secret\n", "GLOBAL", "EmpirePassword", "SECRET"},
+      {"comment skipped, next line used", "[PLANETS]\n;InitialPlanetFuelOre=5\nInitialPlanetFuelOre=7\n", "PLANETS",
        "InitialPlanetFuelOre", "7"},
-      {"a comment only", "[PLANETS]\n; InitialPlanetFuelOre=5\n", "PLANETS",
-       "InitialPlanetFuelOre", ""},
-      {"blank before ; is no comment", "[PLANETS]\n ;InitialPlanetFuelOre=5\n", "PLANETS",
-       "InitialPlanetFuelOre", "5"},
-      {"key taken from a later section",
-       "[PLANETS]\nOther=1\n[HOME SECTOR]\nInitialPlanetFuelOre=9\n", "PLANETS",
+      {"a comment only", "[PLANETS]\n; InitialPlanetFuelOre=5\n", "PLANETS", "InitialPlanetFuelOre", ""},
+      {"blank before ; is no comment", "[PLANETS]\n ;InitialPlanetFuelOre=5\n", "PLANETS", "InitialPlanetFuelOre", "5"},
+      {"key taken from a later section", "[PLANETS]\nOther=1\n[HOME SECTOR]\nInitialPlanetFuelOre=9\n", "PLANETS",
        "InitialPlanetFuelOre", "9"},
-      {"key before its section is not seen", "InitialPlanetFuelOre=3\n[PLANETS]\n", "PLANETS",
-       "InitialPlanetFuelOre", ""},
-      {"section line holding the key is skipped",
-       "[PLANETS]\n[InitialPlanetFuelOre=1]\nInitialPlanetFuelOre=3\n", "PLANETS",
-       "InitialPlanetFuelOre", "3"},
+      {"key before its section is not seen", "InitialPlanetFuelOre=3\n[PLANETS]\n", "PLANETS", "InitialPlanetFuelOre",
+       ""},
+      {"section line holding the key is skipped", "[PLANETS]\n[InitialPlanetFuelOre=1]\nInitialPlanetFuelOre=3\n",
+       "PLANETS", "InitialPlanetFuelOre", "3"},
       {"first section of the name wins", "[ATTACK]\nK=1\n[ATTACK]\nK=2\n", "ATTACK", "K", "1"},
-      {"key contained in a longer word", "[ATTACK]\nXAllowPhotonsY=1\n", "ATTACK",
-       "AllowPhotons", "1"},
-      {"value after the first =", "[GLOBAL]\nEmpirePassword=A=B\n", "GLOBAL",
-       "EmpirePassword", "A=B"},
-      {"key line without =", "[PLANETS]\nInitialPlanetFuelOre 5\nInitialPlanetFuelOre=6\n",
-       "PLANETS", "InitialPlanetFuelOre", ""},
-      {"tabs around the value", "[ATTACK]\nAllowPhotons =\tyes\t\n", "ATTACK",
-       "AllowPhotons", "YES"},
-      {"missing section", "[ATTACK]\nInitialPlanetFuelOre=5\n", "PLANETS",
+      {"key contained in a longer word", "[ATTACK]\nXAllowPhotonsY=1\n", "ATTACK", "AllowPhotons", "1"},
+      {"value after the first =", "[GLOBAL]\nEmpirePassword=A=B\n", "GLOBAL", "EmpirePassword", "A=B"},
+      {"key line without =", "[PLANETS]\nInitialPlanetFuelOre 5\nInitialPlanetFuelOre=6\n", "PLANETS",
        "InitialPlanetFuelOre", ""},
-      {"section name with blank", "[neutral zone]\nInitialNeutralZoneArmids=4\n",
-       "NEUTRAL ZONE", "InitialNeutralZoneArmids", "4"},
+      {"tabs around the value", "[ATTACK]\nAllowPhotons =\tyes\t\n", "ATTACK", "AllowPhotons", "YES"},
+      {"missing section", "[ATTACK]\nInitialPlanetFuelOre=5\n", "PLANETS", "InitialPlanetFuelOre", ""},
+      {"section name with blank", "[neutral zone]\nInitialNeutralZoneArmids=4\n", "NEUTRAL ZONE",
+       "InitialNeutralZoneArmids", "4"},
   };
   for (const Case& c : cases) {
     Rig rig;
@@ -227,8 +213,7 @@ TEST(LoadSettings, DaySetsOfWeekdayDigits) {
   for (const Case& c : cases) {
     Rig rig;
     rig.clock.Set(DayOfWeek(c.weekDay));
-    rig.SetIni(std::string("[MISCELLANEOUS]\nDaysToRun=") + c.run + "\nDaysToRestock=" +
-               c.restock + "\n");
+    rig.SetIni(std::string("[MISCELLANEOUS]\nDaysToRun=") + c.run + "\nDaysToRestock=" + c.restock + "\n");
     const Loaded l = Load(rig);
     EXPECT_EQ(l.run.RunToday, c.runToday) << c.run << " on day " << c.weekDay;
     EXPECT_EQ(l.run.RestockToday, c.restockToday) << c.restock << " on day " << c.weekDay;

@@ -17,8 +17,7 @@ using config_test::Load;
 using config_test::Rig;
 
 std::string ExpectedDefaults() {
-  std::ifstream in(std::string(KALDORNS_SOURCE_DIR) + "/tests/config/expected_defaults.ini",
-                   std::ios::binary);
+  std::ifstream in(std::string(KALDORNS_SOURCE_DIR) + "/tests/config/expected_defaults.ini", std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -138,15 +137,14 @@ TEST(WriteSettings, EditorRoundTripOfTypedTexts) {
   EXPECT_EQ(at("DroppedFighterMode"), "OFFENSIVE");
   EXPECT_EQ(at("MaxFightersToDrop"), "1000000");
   EXPECT_EQ(at("DaysToRun"), "R");
-  EXPECT_EQ(at("AllowAllToPlay"), "9");  // the batch programs' clamp is theirs
+  EXPECT_EQ(at("AllowAllToPlay"), "9");        // the batch programs' clamp is theirs
   EXPECT_EQ(at("InitialPlanetCitadel"), "0");  // missing: 0, not the default
-  EXPECT_EQ(at("EnableLogging"), "N");  // missing: off, as the programs read it
+  EXPECT_EQ(at("EnableLogging"), "N");         // missing: off, as the programs read it
 
   ASSERT_TRUE(config::WriteSettingsTexts(held, rig.io, "KALDORNS.INI"));
   const std::string text = rig.io.FileText("KALDORNS.INI");
-  for (const char* line : {"\r\nPathToTW=/srv/Games/TW\r\n", "\r\nAllowPhotons=Y\r\n",
-                           "\r\nAllowMineDisruptors=Y\r\n", "\r\nDroppedFighterMode=OFFENSIVE\r\n",
-                           "\r\nDaysToRun=R\r\n", "\r\nEnableLogging=N\r\n",
+  for (const char* line : {"\r\nPathToTW=/srv/Games/TW\r\n", "\r\nAllowPhotons=Y\r\n", "\r\nAllowMineDisruptors=Y\r\n",
+                           "\r\nDroppedFighterMode=OFFENSIVE\r\n", "\r\nDaysToRun=R\r\n", "\r\nEnableLogging=N\r\n",
                            "\r\nAllowAllToPlay=9\r\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line;
 

@@ -10,8 +10,8 @@
 namespace {
 
 using config::KeyInfo;
-using config::KeyType;
 using config::Keys;
+using config::KeyType;
 using config::Settings;
 
 TEST(KeyTable, SectionsInOrderKeysUniqueTypesMatchMembers) {
@@ -20,8 +20,7 @@ TEST(KeyTable, SectionsInOrderKeysUniqueTypesMatchMembers) {
   std::set<std::string_view> names;
   std::set<std::string_view> sectionsSeen;
   for (const KeyInfo& key : Keys()) {
-    while (section < config::kSections.size() && config::kSections[section] != key.section)
-      ++section;
+    while (section < config::kSections.size() && config::kSections[section] != key.section) ++section;
     ASSERT_LT(section, config::kSections.size()) << key.key << " out of section order";
     sectionsSeen.insert(key.section);
     EXPECT_TRUE(names.insert(key.key).second) << key.key;
@@ -76,13 +75,20 @@ TEST(KeyTable, DefaultsOfBothColumns) {
     const char* builtIn;
   };
   const Case cases[] = {
-      {"InitialPlanetCitadel", "6", "7"},        {"TurnsPerDay", "250", "100"},
-      {"MaxFightersToDrop", "250", "100"},       {"DroppedFighterMode", "O", "O"},
-      {"InitialNeutralZoneFighters", "0", "1000"}, {"InitialNeutralZoneLimpets", "250", "250"},
-      {"InitialPlanetShieldLevel", "50000", "50000"}, {"RestockPlanetShields", "5000", "5000"},
-      {"InitialCitadelCredits", "1000000", "100000"}, {"AllowDestroyPlanets", "N", "N"},
-      {"EnableTimeSlices", "N", "N"},            {"DaysToRun", "1234567", ""},
-      {"PlanetCreationOdds", "15", "18"},        {"MineDropOdds", "18", "15"},
+      {"InitialPlanetCitadel", "6", "7"},
+      {"TurnsPerDay", "250", "100"},
+      {"MaxFightersToDrop", "250", "100"},
+      {"DroppedFighterMode", "O", "O"},
+      {"InitialNeutralZoneFighters", "0", "1000"},
+      {"InitialNeutralZoneLimpets", "250", "250"},
+      {"InitialPlanetShieldLevel", "50000", "50000"},
+      {"RestockPlanetShields", "5000", "5000"},
+      {"InitialCitadelCredits", "1000000", "100000"},
+      {"AllowDestroyPlanets", "N", "N"},
+      {"EnableTimeSlices", "N", "N"},
+      {"DaysToRun", "1234567", ""},
+      {"PlanetCreationOdds", "15", "18"},
+      {"MineDropOdds", "18", "15"},
       {"PathToTW", "", ""},
   };
   const Settings editor = config::EditorDefaults();
@@ -118,20 +124,20 @@ TEST(KeyTable, ValueRulesOfTheReader) {
       {"InitialPlanetFuelOre", "", "0"},
       {"InitialHomeSectorArmids", "300", "44"},  // low 8 bits
       {"InitialHomeSectorArmids", "-1", "255"},
-      {"TurnsPerDay", "70000", "4464"},          // low 16 bits
+      {"TurnsPerDay", "70000", "4464"},  // low 16 bits
       {"TurnsPerDay", "65535", "65535"},
       {"AllowAllToPlay", "4", "4"},
-      {"AllowAllToPlay", "0", "1"},              // held to 1..6
+      {"AllowAllToPlay", "0", "1"},  // held to 1..6
       {"AllowAllToPlay", "9", "6"},
       {"AllowAllToPlay", "262", "6"},
       {"AllowAllToPlay", "-3", "1"},
-      {"MaxFightersToDrop", "500", "500"},       // a full 32-bit setting
+      {"MaxFightersToDrop", "500", "500"},  // a full 32-bit setting
       {"MaxFightersToDrop", "2000000", "1000000"},
       {"MaxFightersToDrop", "-5", "0"},
       {"EmpirePassword", "ABCDEFGHIJ", "ABCDEFGH"},
       {"DroppedFighterMode", "TOLL", "T"},
       {"DroppedFighterMode", "DEF", "D"},
-      {"DroppedFighterMode", "X", "O"},          // unchanged
+      {"DroppedFighterMode", "X", "O"},  // unchanged
       {"DroppedFighterMode", "", "O"},
       {"AllowPhotons", "ON", "Y"},
       {"AllowPhotons", "YES", "Y"},

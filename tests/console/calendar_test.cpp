@@ -27,9 +27,8 @@ TEST(Calendar, WeekDayIsInRangeForEveryDay) {
 
 TEST(Calendar, RoundTripsOfEdgeDates) {
   const Date cases[] = {
-      {28, 2, 1995}, {1, 3, 1995}, {29, 2, 1996}, {1, 3, 1996}, {31, 12, 1999},
-      {1, 1, 2000},  {29, 2, 2000}, {1, 3, 2000}, {7, 3, 89},   {1, 1, 1},
-      {31, 12, 89},  {29, 2, 88},
+      {28, 2, 1995}, {1, 3, 1995}, {29, 2, 1996}, {1, 3, 1996}, {31, 12, 1999}, {1, 1, 2000},
+      {29, 2, 2000}, {1, 3, 2000}, {7, 3, 89},    {1, 1, 1},    {31, 12, 89},   {29, 2, 88},
   };
   for (const auto& d : cases) {
     const Date back = DateOfDay(DayNumber(d.day, d.month, d.year));
@@ -55,8 +54,7 @@ TEST(Calendar, EveryDayOfTwoCenturiesIsConsecutiveAndRoundTrips) {
           previous = n;
           const Date back = DateOfDay(n);
           ASSERT_TRUE(back.day == d && back.month == m && back.year == y)
-              << d << "/" << m << "/" << y << " -> " << back.day << "/" << back.month << "/"
-              << back.year;
+              << d << "/" << m << "/" << y << " -> " << back.day << "/" << back.month << "/" << back.year;
         }
   };
   check(1, 99);       // the game's years
@@ -91,11 +89,9 @@ TEST(Calendar, FormatTime) {
   };
   const int k12 = 1 + 2 + 4 + 16 + 32;
   const Case cases[] = {
-      {k12, "13050900", " 1:05:09 pm"}, {k12, "00300000", " 0:30:00 am"},
-      {k12, "12000000", "12:00:00 pm"}, {k12, "23595900", "11:59:59 pm"},
-      {1 + 2 + 4, "23595900", "23:59:59"}, {2 + 4, "13050900", "05:09"},
-      {2 + 4 + 8, "13050912", "05:09.12"}, {1 + 8, "09000042", " 9.42"},
-      {16, "11000000", " am"},
+      {k12, "13050900", " 1:05:09 pm"},    {k12, "00300000", " 0:30:00 am"},    {k12, "12000000", "12:00:00 pm"},
+      {k12, "23595900", "11:59:59 pm"},    {1 + 2 + 4, "23595900", "23:59:59"}, {2 + 4, "13050900", "05:09"},
+      {2 + 4 + 8, "13050912", "05:09.12"}, {1 + 8, "09000042", " 9.42"},        {16, "11000000", " am"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatTime(c.flags, c.clockText), c.text) << c.clockText;
 }
@@ -106,8 +102,8 @@ TEST(Calendar, MakeTimeText) {
     const char* text;
   };
   const Case cases[] = {
-      {9, 5, 7, "09:05:07 AM"},   {12, 30, 0, "12:30:00 PM"}, {0, 15, 0, "00:15:00 AM"},
-      {13, 7, 9, "01:07:09 PM"},  {23, 59, 59, "11:59:59 PM"}, {21, 5, 7, "09:05:07 PM"},
+      {9, 5, 7, "09:05:07 AM"},  {12, 30, 0, "12:30:00 PM"},  {0, 15, 0, "00:15:00 AM"},
+      {13, 7, 9, "01:07:09 PM"}, {23, 59, 59, "11:59:59 PM"}, {21, 5, 7, "09:05:07 PM"},
   };
   for (const auto& c : cases) {
     FixedClock clock(LocalTime{1995, 1, 1, c.hour, c.minute, c.second, 99});

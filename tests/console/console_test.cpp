@@ -6,9 +6,9 @@
 
 #include "console/banner.h"
 #include "console/console.h"
-#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "console/text.h"
+#include "io/memory_file_io.h"
 
 namespace console {
 namespace {
@@ -17,8 +17,8 @@ const std::string kDate = "03/07/89";
 const std::string kTime = "09:05:07 PM";
 
 std::string Header() {
-  return LightBlue() + SeparatorLine() + "\r\n" + Yellow() + kDate + Green() + " - " + Yellow() +
-         kTime + "\r\n" + LightBlue() + SeparatorLine() + "\r\n";
+  return LightBlue() + SeparatorLine() + "\r\n" + Yellow() + kDate + Green() + " - " + Yellow() + kTime + "\r\n" +
+         LightBlue() + SeparatorLine() + "\r\n";
 }
 std::string Trailer() { return LightBlue() + SeparatorLine() + LightGray() + "\r\n"; }
 
@@ -45,8 +45,7 @@ TEST(RunLog, WithoutAnsiTheLogIsPlainText) {
   io::Ignore(log.Write(Green() + Yellow(), true));  // colour only: an empty line
   log.Close();
   const std::string sep = SeparatorLine() + "\r\n";
-  EXPECT_EQ(io.FileText("KALDORNS.LOG"),
-            sep + "03/07/89 - 09:05:07 PM\r\n" + sep + "\xAF Sector 12\r\n\r\n" + sep);
+  EXPECT_EQ(io.FileText("KALDORNS.LOG"), sep + "03/07/89 - 09:05:07 PM\r\n" + sep + "\xAF Sector 12\r\n\r\n" + sep);
 }
 
 TEST(RunLog, AppendKeepsEarlierRunsAndTruncateStartsAnew) {
@@ -82,9 +81,9 @@ TEST(RunLog, FailuresAreToldAndLeaveWholeLines) {
   EXPECT_NE(log.Write("text", true), io::Result::kOk);
   EXPECT_FALSE(io.HasFile("KALDORNS.LOG"));
   log.Close();
-  EXPECT_EQ(told, (std::vector<std::string>{
-                      "warning: the run log KALDORNS.LOG cannot be opened; this run is not logged "
-                      "([150] write-protected)\n"}));
+  EXPECT_EQ(told,
+            (std::vector<std::string>{"warning: the run log KALDORNS.LOG cannot be opened; this run is not logged "
+                                      "([150] write-protected)\n"}));
 
   struct Case {
     io::MemoryFileIo::Fault fault;
@@ -204,8 +203,7 @@ TEST_F(ConsoleTest, BannerIsOnTheScreenOnly) {
     bool installer;
     std::string title;
   };
-  const Case cases[] = {{false, "THE KALDORNS  v2.0."},
-                        {true, "THE KALDORNS  v2.0.  INSTALLATION UTILITY"}};
+  const Case cases[] = {{false, "THE KALDORNS  v2.0."}, {true, "THE KALDORNS  v2.0.  INSTALLATION UTILITY"}};
   for (const auto& c : cases) {
     PrintBanner(console, c.installer);
     EXPECT_EQ(screen.RowText(1), SeparatorLine());

@@ -165,7 +165,6 @@ TEST(Interrupts, ASignalBecomesOneProgramExit) {
   std::signal(SIGHUP, SIG_DFL);
 }
 
-
 // A supervisor that stops a run often signals the process and then its whole
 // group (timeout does), so one request arrives twice within microseconds;
 // and once the run has reached a safe point its clean-up (the log's trailer,

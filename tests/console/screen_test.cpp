@@ -6,9 +6,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "console/text.h"
+#include "io/memory_file_io.h"
 
 namespace console {
 namespace {
@@ -48,9 +48,15 @@ TEST(Cp437, ToUtf8) {
     const char* utf8;
   };
   const Case cases[] = {
-      {'A', "A"},           {0x07, "\x07"},          {0xAF, "\xC2\xBB"},     // »
-      {0x80, "\xC3\x87"},   {0x9E, "\xE2\x82\xA7"},  {0xB3, "\xE2\x94\x82"}, // Ç ₧ │
-      {0xDB, "\xE2\x96\x88"}, {0xE1, "\xC3\x9F"},    {0xFF, "\xC2\xA0"},     // █ ß nbsp
+      {'A', "A"},
+      {0x07, "\x07"},
+      {0xAF, "\xC2\xBB"},  // »
+      {0x80, "\xC3\x87"},
+      {0x9E, "\xE2\x82\xA7"},
+      {0xB3, "\xE2\x94\x82"},  // Ç ₧ │
+      {0xDB, "\xE2\x96\x88"},
+      {0xE1, "\xC3\x9F"},
+      {0xFF, "\xC2\xA0"},  // █ ß nbsp
   };
   for (const auto& c : cases) EXPECT_EQ(Cp437ToUtf8(c.ch), c.utf8) << int(c.ch);
   EXPECT_EQ(Cp437ToUtf8(std::string("\xAF ok")), "\xC2\xBB ok");
@@ -161,9 +167,14 @@ TEST(TerminalScreen, ControlBytesInCellsAreShownAsGlyphs) {
                                   [](Screen& s) {
                                     io::MemoryFileIo io;
                                     Console c(s, io);
-                                    c.DirectWrite("a\x1b" "b\x01", 7);
+                                    c.DirectWrite(
+                                        "a\x1b"
+                                        "b\x01",
+                                        7);
                                   });
-  EXPECT_NE(out.find("a\xE2\x86\x90" "b\xE2\x98\xBA"), std::string::npos);
+  EXPECT_NE(out.find("a\xE2\x86\x90"
+                     "b\xE2\x98\xBA"),
+            std::string::npos);
 }
 
 }  // namespace

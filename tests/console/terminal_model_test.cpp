@@ -67,12 +67,19 @@ class Vt100 {
     auto arg = [&](std::size_t k, int dflt) { return k < p.size() && p[k] ? p[k] : dflt; };
     pending_ = false;
     switch (final) {
-      case 'H': row_ = arg(0, 1); column_ = arg(1, 1); break;
+      case 'H':
+        row_ = arg(0, 1);
+        column_ = arg(1, 1);
+        break;
       case 'J': Fill(1, 25); break;
       case 'K':
         for (int c = column_; c <= 80; ++c) cells_[(row_ - 1) * 80 + c - 1] = Blank();
         break;
-      case 'r': top_ = arg(0, 1); bottom_ = arg(1, 25); row_ = column_ = 1; break;
+      case 'r':
+        top_ = arg(0, 1);
+        bottom_ = arg(1, 25);
+        row_ = column_ = 1;
+        break;
       case 'm': Rendition(p); break;
       case 'h': break;  // show the cursor
       default: ADD_FAILURE() << "unexpected final " << final;
@@ -87,8 +94,7 @@ class Vt100 {
       if (v == 1) attribute_ |= 8;
       if (v == 5) attribute_ |= 0x80;
       if (v >= 30 && v <= 37) attribute_ = static_cast<std::uint8_t>((attribute_ & ~7) | kPc[v - 30]);
-      if (v >= 40 && v <= 47)
-        attribute_ = static_cast<std::uint8_t>((attribute_ & ~0x70) | (kPc[v - 40] << 4));
+      if (v >= 40 && v <= 47) attribute_ = static_cast<std::uint8_t>((attribute_ & ~0x70) | (kPc[v - 40] << 4));
     }
   }
 
@@ -148,8 +154,8 @@ std::string Mismatch(const Vt100& terminal, const VirtualScreen& expected) {
       const auto want = expected.At(c, r), got = terminal.At(c, r);
       const int mask = want.ch == ' ' ? 0x70 : 0xFF;
       if (got.ch != want.ch || (got.attribute & mask) != (want.attribute & mask))
-        return std::to_string(c) + "," + std::to_string(r) + ": got '" + std::string(1, char(got.ch)) +
-               "'/" + std::to_string(got.attribute) + " want '" + std::string(1, char(want.ch)) + "'/" +
+        return std::to_string(c) + "," + std::to_string(r) + ": got '" + std::string(1, char(got.ch)) + "'/" +
+               std::to_string(got.attribute) + " want '" + std::string(1, char(want.ch)) + "'/" +
                std::to_string(want.attribute);
     }
   return "";
@@ -173,8 +179,8 @@ TEST(TerminalScreenModel, RandomOperationsShowWhatTheCellsHold) {
           apply(expected);
         };
         if (op < 60) {
-          const auto ch = static_cast<std::uint8_t>(random.Below(4) == 0 ? 0x80 + random.Below(128)
-                                                                        : 'a' + random.Below(26));
+          const auto ch =
+              static_cast<std::uint8_t>(random.Below(4) == 0 ? 0x80 + random.Below(128) : 'a' + random.Below(26));
           both([&](Screen& s) { s.Put(ch); });
         } else if (op < 72) {
           both([](Screen& s) {

@@ -13,13 +13,20 @@ TEST(ColourSelectors, EachSelectorIsItsExactSequence) {
     const char* sequence;
   };
   const Case cases[] = {
-      {Green, "\x1b[0;32;40m"},          {Red, "\x1b[0;31;40m"},
-      {Magenta, "\x1b[0;35;40m"},        {LightGray, "\x1b[0;37;40m"},
-      {DarkGray, "\x1b[0;1;30;40m"},     {LightBlue, "\x1b[0;1;34;40m"},
-      {BlinkLightBlue, "\x1b[0;1;5;34;40m"}, {LightGreen, "\x1b[0;1;32;40m"},
-      {LightCyan, "\x1b[0;1;36;40m"},    {LightRed, "\x1b[0;1;31;40m"},
-      {BlinkLightRed, "\x1b[0;1;5;31;40m"}, {LightMagenta, "\x1b[0;1;35;40m"},
-      {Yellow, "\x1b[0;1;33;40m"},       {White, "\x1b[0;1;37;40m"},
+      {Green, "\x1b[0;32;40m"},
+      {Red, "\x1b[0;31;40m"},
+      {Magenta, "\x1b[0;35;40m"},
+      {LightGray, "\x1b[0;37;40m"},
+      {DarkGray, "\x1b[0;1;30;40m"},
+      {LightBlue, "\x1b[0;1;34;40m"},
+      {BlinkLightBlue, "\x1b[0;1;5;34;40m"},
+      {LightGreen, "\x1b[0;1;32;40m"},
+      {LightCyan, "\x1b[0;1;36;40m"},
+      {LightRed, "\x1b[0;1;31;40m"},
+      {BlinkLightRed, "\x1b[0;1;5;31;40m"},
+      {LightMagenta, "\x1b[0;1;35;40m"},
+      {Yellow, "\x1b[0;1;33;40m"},
+      {White, "\x1b[0;1;37;40m"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.selector(), c.sequence);
 }
@@ -30,9 +37,8 @@ TEST(ColourSelectors, ColorCodeTables) {
     const char* sequence;
   };
   const Case cases[] = {
-      {2, 0, "\x1b[0;32;40m"},    {9, 0, "\x1b[0;1;34;40m"},  {20, 0, "\x1b[0;5;31;40m"},
-      {28, 0, "\x1b[0;1;5;31;40m"}, {6, 1, "\x1b[0;33;44m"},  {0, 7, "\x1b[0;30;47m"},
-      {3, 3, "\x1b[0;36;46m"},
+      {2, 0, "\x1b[0;32;40m"}, {9, 0, "\x1b[0;1;34;40m"}, {20, 0, "\x1b[0;5;31;40m"}, {28, 0, "\x1b[0;1;5;31;40m"},
+      {6, 1, "\x1b[0;33;44m"}, {0, 7, "\x1b[0;30;47m"},   {3, 3, "\x1b[0;36;46m"},
   };
   for (const auto& c : cases) EXPECT_EQ(ColorCode(c.fg, c.bg), c.sequence) << c.fg << "," << c.bg;
 }
@@ -53,11 +59,11 @@ TEST(StripAnsiTest, Cases) {
   const Case cases[] = {
       {"\x1b[0;1;33;40m123", "123"},
       {Green() + "\xAF Done " + Yellow() + "5" + Green() + ".", "\xAF Done 5."},
-      {"a\x1bQb", "a\x1bQb"},                  // ESC without "[" stays
-      {"abc\x1b[12", "abc"},                    // unterminated: the rest goes
-      {"abc\x1b[12xyz", "abc"},                 // no final character follows at all
+      {"a\x1bQb", "a\x1bQb"},    // ESC without "[" stays
+      {"abc\x1b[12", "abc"},     // unterminated: the rest goes
+      {"abc\x1b[12xyz", "abc"},  // no final character follows at all
       {"a\x1b[1;1Hb\x1b[Kc\x1b[sd\x1b[u", "abcd"},
-      {"a\x1b[12\rb", "ab"},                    // CR ends a sequence too
+      {"a\x1b[12\rb", "ab"},  // CR ends a sequence too
       {"\x1b[0m\x1b[1m", ""},
       {"plain text", "plain text"},
       {"", ""},
@@ -72,14 +78,18 @@ TEST(NumberTexts, GroupedReal) {
     const char* text;
   };
   const Case cases[] = {
-      {1234.5, 10, 2, "  1,234.50"},   {0, 10, 2, "      0.00"},
-      {123, 0, 0, "123"},              {123456, 0, 0, "123,456"},
-      {1234567.891, 0, 2, "1,234,567.89"}, {999.999, 8, 2, "1,000.00"},
-      {12345678, 10, 0, "12,345,678"}, {1234567, 8, 0, "1,234,567"},
-      {-1234.5, 0, 1, "-1,234.5"},     {-123, 6, 0, "  -123"},
+      {1234.5, 10, 2, "  1,234.50"},
+      {0, 10, 2, "      0.00"},
+      {123, 0, 0, "123"},
+      {123456, 0, 0, "123,456"},
+      {1234567.891, 0, 2, "1,234,567.89"},
+      {999.999, 8, 2, "1,000.00"},
+      {12345678, 10, 0, "12,345,678"},
+      {1234567, 8, 0, "1,234,567"},
+      {-1234.5, 0, 1, "-1,234.5"},
+      {-123, 6, 0, "  -123"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(GroupedReal(c.value, c.width, c.decimals), c.text) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(GroupedReal(c.value, c.width, c.decimals), c.text) << c.value;
 }
 
 TEST(NumberTexts, GroupedNumberText) {
@@ -88,9 +98,15 @@ TEST(NumberTexts, GroupedNumberText) {
     const char* out;
   };
   const Case cases[] = {
-      {"1234567", "1,234,567"}, {"123", "123"},       {"123456", "123,456"},
-      {"1234", "1,234"},        {"1234.5", "1,234.5"}, {"  1234", " 1,234"},
-      {"   1234567", " 1,234,567"}, {"", ""},          {"12", "12"},
+      {"1234567", "1,234,567"},
+      {"123", "123"},
+      {"123456", "123,456"},
+      {"1234", "1,234"},
+      {"1234.5", "1,234.5"},
+      {"  1234", " 1,234"},
+      {"   1234567", " 1,234,567"},
+      {"", ""},
+      {"12", "12"},
       {"-123456", "-123,456"},
   };
   for (const auto& c : cases) EXPECT_EQ(GroupedNumberText(c.in), c.out) << c.in;
@@ -109,10 +125,20 @@ TEST(NumberTexts, TextToInt) {
     std::int32_t value;
   };
   const Case cases[] = {
-      {" 1 2 ", 12},          {"12x", 0},           {"", 0},        {"   ", 0},
-      {"-15", -15},           {"+7", 7},            {"-", 0},       {"1-2", 0},
-      {"2147483647", 2147483647}, {"2147483648", 0}, {"-2147483648", INT32_MIN},
-      {"-2147483649", 0},     {"99999999999999999999", 0}, {"007", 7},
+      {" 1 2 ", 12},
+      {"12x", 0},
+      {"", 0},
+      {"   ", 0},
+      {"-15", -15},
+      {"+7", 7},
+      {"-", 0},
+      {"1-2", 0},
+      {"2147483647", 2147483647},
+      {"2147483648", 0},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", 0},
+      {"99999999999999999999", 0},
+      {"007", 7},
   };
   for (const auto& c : cases) EXPECT_EQ(TextToInt(c.in), c.value) << c.in;
 }

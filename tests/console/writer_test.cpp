@@ -22,15 +22,14 @@ TEST_F(Writer, RenditionChangesTheAttribute) {
     std::uint8_t before, after;
   };
   const Case cases[] = {
-      {"\x1b[m", 0x0E, 0x07},        {"\x1b[0m", 0x9F, 0x07},
-      {"\x1b[;m", 0x1E, 0x07},       {"\x1b[1;33m", 0x07, 0x0E},
-      {"\x1b[7m", 0x0E, 0x60},       // yellow on black -> black on brown
-      {"\x1b[7m", 0x9E, 0xE1},       // blink kept
-      {"\x1b[5m", 0x02, 0x82},       {"\x1b[44m", 0x07, 0x17},
-      {"\x1b[31m", 0x0F, 0x0C},      // intensity kept
-      {"\x1b[99;2m", 0x0E, 0x0E},    // unknown parameters are ignored
-      {"\x1b[1;5;32;41m", 0x07, 0xCA},
-      {"\x1b[" + std::string(300, '1') + "m", 0x0E, 0x0E},
+      {"\x1b[m", 0x0E, 0x07},          {"\x1b[0m", 0x9F, 0x07},
+      {"\x1b[;m", 0x1E, 0x07},         {"\x1b[1;33m", 0x07, 0x0E},
+      {"\x1b[7m", 0x0E, 0x60},  // yellow on black -> black on brown
+      {"\x1b[7m", 0x9E, 0xE1},  // blink kept
+      {"\x1b[5m", 0x02, 0x82},         {"\x1b[44m", 0x07, 0x17},
+      {"\x1b[31m", 0x0F, 0x0C},    // intensity kept
+      {"\x1b[99;2m", 0x0E, 0x0E},  // unknown parameters are ignored
+      {"\x1b[1;5;32;41m", 0x07, 0xCA}, {"\x1b[" + std::string(300, '1') + "m", 0x0E, 0x0E},
   };
   for (const auto& c : cases) {
     screen.SetAttribute(c.before);
@@ -45,9 +44,9 @@ TEST_F(Writer, EverySelectorGivesItsPcColour) {
     std::uint8_t attribute;
   };
   const Case cases[] = {
-      {Green, 0x02},     {Red, 0x04},          {Magenta, 0x05},      {LightGray, 0x07},
-      {DarkGray, 0x08},  {LightBlue, 0x09},    {BlinkLightBlue, 0x89}, {LightGreen, 0x0A},
-      {LightCyan, 0x0B}, {LightRed, 0x0C},     {BlinkLightRed, 0x8C}, {LightMagenta, 0x0D},
+      {Green, 0x02},     {Red, 0x04},       {Magenta, 0x05},        {LightGray, 0x07},
+      {DarkGray, 0x08},  {LightBlue, 0x09}, {BlinkLightBlue, 0x89}, {LightGreen, 0x0A},
+      {LightCyan, 0x0B}, {LightRed, 0x0C},  {BlinkLightRed, 0x8C},  {LightMagenta, 0x0D},
       {Yellow, 0x0E},    {White, 0x0F},
   };
   for (const auto& c : cases) {
@@ -80,10 +79,21 @@ TEST_F(Writer, CursorCommandsClamp) {
     int column, row;
   };
   const Case cases[] = {
-      {"\x1b[5A", 10, 5},   {"\x1b[99A", 10, 1},   {"\x1b[A", 10, 9},   {"\x1b[0A", 10, 9},
-      {"\x1b[3B", 10, 13},  {"\x1b[99B", 10, 25},  {"\x1b[200C", 80, 10}, {"\x1b[C", 11, 10},
-      {"\x1b[3D", 7, 10},   {"\x1b[99D", 1, 10},   {"\x1b[H", 1, 1},    {"\x1b[5;7H", 7, 5},
-      {"\x1b[30;90f", 80, 25}, {"\x1b[;5H", 5, 1}, {"\x1b[0;0H", 1, 1},
+      {"\x1b[5A", 10, 5},
+      {"\x1b[99A", 10, 1},
+      {"\x1b[A", 10, 9},
+      {"\x1b[0A", 10, 9},
+      {"\x1b[3B", 10, 13},
+      {"\x1b[99B", 10, 25},
+      {"\x1b[200C", 80, 10},
+      {"\x1b[C", 11, 10},
+      {"\x1b[3D", 7, 10},
+      {"\x1b[99D", 1, 10},
+      {"\x1b[H", 1, 1},
+      {"\x1b[5;7H", 7, 5},
+      {"\x1b[30;90f", 80, 25},
+      {"\x1b[;5H", 5, 1},
+      {"\x1b[0;0H", 1, 1},
       {"\x1b[s\x1b[1;1H\x1b[u", 10, 10},
       {"\x1b[99999999999999999999C", 80, 10},
   };
@@ -184,8 +194,7 @@ TEST_F(Writer, ANarrowWindowWrapsAndScrollsWithinItsColumns) {
   screen.SetWindow(11, 2, 20, 3);
   writer.Write("abcdefghijKLMNOPQRSTuvw");
   EXPECT_EQ(screen.RowText(2), std::string(10, ' ') + "KLMNOPQRST");
-  EXPECT_EQ(screen.RowText(3), std::string(10, '#') + "uvw" + std::string(7, ' ') +
-                                   std::string(10, '#'));
+  EXPECT_EQ(screen.RowText(3), std::string(10, '#') + "uvw" + std::string(7, ' ') + std::string(10, '#'));
 }
 
 }  // namespace

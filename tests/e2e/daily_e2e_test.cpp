@@ -121,8 +121,7 @@ TEST_P(DailyE2E, SeveralDaysKeepTheRecordsSound) {
   if (p.homeWarpNamesNoSector) {
     const std::string state = e2e::ReadFile(dir / "KALDORNS.DAT");
     const std::string home = console::TrimLeft(state.substr(0, state.find('\r')));
-    const e2e::Result set =
-        e2e::Run(dir.path(), "twverse", {"set", dir / "tw", "sector", home, "warps=-1,0,0,0,0,0"});
+    const e2e::Result set = e2e::Run(dir.path(), "twverse", {"set", dir / "tw", "sector", home, "warps=-1,0,0,0,0,0"});
     ASSERT_EQ(set.code, 0) << set.out << set.err;
   }
 
@@ -131,14 +130,13 @@ TEST_P(DailyE2E, SeveralDaysKeepTheRecordsSound) {
   for (int d = 0; d < 4; ++d) {
     const int day = first + d;
     if (d > 0) {
-      const e2e::Result set = e2e::Run(dir.path(), "twverse",
-                                       {"set", dir / "tw", "TWCFIG.DAT", "0", "currentDay=" + std::to_string(day)});
+      const e2e::Result set =
+          e2e::Run(dir.path(), "twverse", {"set", dir / "tw", "TWCFIG.DAT", "0", "currentDay=" + std::to_string(day)});
       ASSERT_EQ(set.code, 0) << set.out << set.err;
       const e2e::Result reset = e2e::Run(dir.path(), "kaldrset", {});
       ASSERT_EQ(reset.code, 0) << reset.out << reset.err;
     }
-    const e2e::Result run =
-        e2e::Run(dir.path(), "kaldorns", {}, "", {{"KALDORNS_SEED", std::to_string(100 + d)}});
+    const e2e::Result run = e2e::Run(dir.path(), "kaldorns", {}, "", {{"KALDORNS_SEED", std::to_string(100 + d)}});
     ASSERT_EQ(run.code, 0) << run.out << run.err;
     CheckDay(dir.path(), day, run.out);
     for (std::size_t at = run.out.find(" warps to sector "); at != std::string::npos;
@@ -153,7 +151,7 @@ TEST_P(DailyE2E, SeveralDaysKeepTheRecordsSound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Universes, DailyE2E,
-                         ::testing::Values(Universe{400, 7, "300"}, Universe{1000, 11, "1000"},
-                                           Universe{200, 5, "400"}, Universe{200, 5, "400", true}));
+                         ::testing::Values(Universe{400, 7, "300"}, Universe{1000, 11, "1000"}, Universe{200, 5, "400"},
+                                           Universe{200, 5, "400", true}));
 
 }  // namespace

@@ -50,8 +50,8 @@ TEST(Docs, EveryProgramHasItsManualPage) {
 
 TEST(Docs, ManualPagesFormatWithoutWarnings) {
   if (!Have("groff")) GTEST_SKIP() << "groff is not installed";
-  for (const char* page : {"kaldorns.1", "kaldinst.1", "kaldunin.1", "kaldrset.1", "kaldcfg.1", "twverse.1",
-                           "kaldorns.ini.5"}) {
+  for (const char* page :
+       {"kaldorns.1", "kaldinst.1", "kaldunin.1", "kaldrset.1", "kaldcfg.1", "twverse.1", "kaldorns.ini.5"}) {
     const std::string path = kSource + "/docs/man/" + page;
     e2e::Result r = Shell("/", "groff -man -ww -z '" + path + "' 2>&1");
     EXPECT_EQ(r.code, 0) << page;
@@ -74,8 +74,7 @@ TEST(Docs, TheSettingsPageIsWhatTheKeyTableMakes) {
     std::string entry = r.out.substr(at, end - at);
     EXPECT_NE(entry.find("Editor default: "), std::string::npos) << entry;
     EXPECT_NE(entry.find("built\\-in: "), std::string::npos) << entry;
-    if (k.type == config::KeyType::kInt32 || k.type == config::KeyType::kUint8 ||
-        k.type == config::KeyType::kUint16) {
+    if (k.type == config::KeyType::kInt32 || k.type == config::KeyType::kUint8 || k.type == config::KeyType::kUint16) {
       EXPECT_NE(entry.find(std::to_string(k.min) + " to " + std::to_string(k.max)), std::string::npos) << entry;
     }
   }
@@ -97,16 +96,20 @@ TEST(Packaging, TheDebianPackageBuildsPassesLintianInstallsAndIsRemoved) {
   e2e::TempDir work;
   // The tree as it would be checked out: git's files when there is a git
   // checkout, else the source directory without its build directories.
-  e2e::Result copy = Shell(work.path(),
-                           "mkdir src && cd '" + kSource + "' && "
-                           "if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then "
-                           "  git ls-files -co --exclude-standard | while IFS= read -r f; do [ -e \"$f\" ] && printf '%s\\n' \"$f\"; done"
-                           "  | tar -cf - -T - ; "
-                           "else tar --exclude='./build*' --exclude=./demo --exclude=./.git -cf - . ; fi"
-                           " | tar -xf - -C '" + work.path() + "/src' 2>&1");
+  e2e::Result copy =
+      Shell(work.path(), "mkdir src && cd '" + kSource +
+                             "' && "
+                             "if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then "
+                             "  git ls-files -co --exclude-standard | while IFS= read -r f; do [ -e \"$f\" ] && printf "
+                             "'%s\\n' \"$f\"; done"
+                             "  | tar -cf - -T - ; "
+                             "else tar --exclude='./build*' --exclude=./demo --exclude=./.git -cf - . ; fi"
+                             " | tar -xf - -C '" +
+                             work.path() + "/src' 2>&1");
   ASSERT_EQ(copy.code, 0) << copy.out;
-  e2e::Result build = Shell(work.path() + "/src",
-                            "DEB_BUILD_OPTIONS=\"nocheck noautodbgsym parallel=$(nproc)\" dpkg-buildpackage -us -uc -b -Pnocheck 2>&1");
+  e2e::Result build =
+      Shell(work.path() + "/src",
+            "DEB_BUILD_OPTIONS=\"nocheck noautodbgsym parallel=$(nproc)\" dpkg-buildpackage -us -uc -b -Pnocheck 2>&1");
   ASSERT_EQ(build.code, 0) << build.out.substr(build.out.size() > 6000 ? build.out.size() - 6000 : 0);
   e2e::Result found = Shell(work.path(), "ls kaldorns_*.deb");
   ASSERT_EQ(found.code, 0) << found.out;
@@ -129,11 +132,13 @@ TEST(Packaging, TheDebianPackageBuildsPassesLintianInstallsAndIsRemoved) {
   EXPECT_EQ(contents.out.find("LICENSE"), std::string::npos) << "the licence is in the copyright file";
 
   const std::string root = work.path() + "/root";
-  ASSERT_EQ(Shell(work.path(), "mkdir -p root/var/lib/dpkg/info root/var/lib/dpkg/updates && "
-                               ": > root/var/lib/dpkg/status && : > root/var/lib/dpkg/available")
+  ASSERT_EQ(Shell(work.path(),
+                  "mkdir -p root/var/lib/dpkg/info root/var/lib/dpkg/updates && "
+                  ": > root/var/lib/dpkg/status && : > root/var/lib/dpkg/available")
                 .code,
             0);
-  const std::string dpkg = "dpkg --root='" + root + "' --force-not-root --force-depends --force-script-chrootless "
+  const std::string dpkg = "dpkg --root='" + root +
+                           "' --force-not-root --force-depends --force-script-chrootless "
                            "--log=/dev/null ";
   e2e::Result install = Shell(work.path(), dpkg + "-i '" + deb + "' 2>&1");
   ASSERT_EQ(install.code, 0) << install.out;

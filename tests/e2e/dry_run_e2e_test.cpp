@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 std::map<std::string, std::string> Listing(const std::string& dir) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(e.path().c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       out[e.path().string()] = "directory";
@@ -75,8 +75,8 @@ TEST_F(DryRunE2E, TheNightIsToldAndNothingIsWrittenThenTheRealRunSaysTheSame) {
   const std::size_t summary = dry.out.find(kSummaryHead);
   ASSERT_NE(summary, std::string::npos) << dry.out;
   const std::string told = dry.out.substr(summary);
-  for (const char* line : {"TWPLAN.DAT: ", "KALDHIST.CSV: ", "KALDORNS.DAY: created", "Planets created: ",
-                           "Ships destroyed: ", "messages sent: ", "annexed", "routes"})
+  for (const char* line : {"TWPLAN.DAT: ", "KALDHIST.CSV: ", "KALDORNS.DAY: created",
+                           "Planets created: ", "Ships destroyed: ", "messages sent: ", "annexed", "routes"})
     EXPECT_NE(told.find(line), std::string::npos) << line << "\n" << told;
 
   const e2e::Result real = e2e::Run(dir.path(), "kaldorns", {}, "", kFixedRun);

@@ -72,8 +72,7 @@ TEST_F(FrameE2E, MissingStateFileEndsWithOne) {
   auto before = e2e::Snapshot(dir / "tw");
   e2e::Result r = e2e::Run(dir.path(), "kaldorns", {});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("Unable to open KALDORNS.DAT.  Unable to continue..."), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("Unable to open KALDORNS.DAT.  Unable to continue..."), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("Unable to open KALDORNS.DAT.  Unable to continue..."), std::string::npos)
       << "the reason reaches standard error too: " << r.err;
   EXPECT_EQ(e2e::Snapshot(dir / "tw"), before);

@@ -50,8 +50,8 @@ class Recorder {
   Recorder(const e2e::TempDir& dir, std::string universe) : dir_(dir), universe_(std::move(universe)) {}
 
   // Runs one program with the fixed seed and clock and lists what it left.
-  e2e::Result Step(const std::string& step, const std::string& program, const std::vector<std::string>& args,
-                   int seed, int night) {
+  e2e::Result Step(const std::string& step, const std::string& program, const std::vector<std::string>& args, int seed,
+                   int night) {
     const e2e::Result r = e2e::Run(dir_.path(), program, args, "",
                                    {{"KALDORNS_SEED", std::to_string(seed)}, {"KALDORNS_CLOCK", ClockOf(night)}});
     const std::string at = universe_ + " " + step + " ";
@@ -59,7 +59,8 @@ class Recorder {
     lines_ << at << "stdout " << Short(r.out) << "\n";
     lines_ << at << "stderr " << Short(r.err) << "\n";
     for (const auto& [name, bytes] : e2e::Snapshot(dir_.path())) lines_ << at << name << " " << Short(bytes) << "\n";
-    for (const auto& [name, bytes] : e2e::Snapshot(dir_ / "tw")) lines_ << at << "tw/" << name << " " << Short(bytes) << "\n";
+    for (const auto& [name, bytes] : e2e::Snapshot(dir_ / "tw"))
+      lines_ << at << "tw/" << name << " " << Short(bytes) << "\n";
     return r;
   }
   std::string Text() const { return lines_.str(); }
@@ -84,14 +85,16 @@ std::string PlayLife(const Night& u, std::string& activity) {
   for (int d = 0; d < 3; ++d) {
     const std::string night = "night" + std::to_string(d + 1);
     if (d > 0) {
-      r = e2e::Run(dir.path(), "twverse", {"set", dir / "tw", "TWCFIG.DAT", "0", "currentDay=" + std::to_string(first + d)});
+      r = e2e::Run(dir.path(), "twverse",
+                   {"set", dir / "tw", "TWCFIG.DAT", "0", "currentDay=" + std::to_string(first + d)});
       EXPECT_EQ(r.code, 0) << r.out << r.err;
       r = rec.Step(night + "-reset", "kaldrset", {}, 50 + d, d);
       EXPECT_EQ(r.code, 0) << r.out << r.err;
     }
     r = rec.Step(night, "kaldorns", {}, 100 * u.seed + d, d);
     EXPECT_EQ(r.code, 0) << r.out << r.err;
-    for (std::size_t at = r.out.find(" warps to sector "); at != std::string::npos; at = r.out.find(" warps to sector ", at + 1))
+    for (std::size_t at = r.out.find(" warps to sector "); at != std::string::npos;
+         at = r.out.find(" warps to sector ", at + 1))
       ++warps;
     for (std::size_t at = r.out.find(" attacks "); at != std::string::npos; at = r.out.find(" attacks ", at + 1))
       ++attacks;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "io/file_io.h"
 #include "console/text.h"
 #include "gamedb/records.h"
+#include "io/file_io.h"
 #include "support/e2e.h"
 
 namespace {
@@ -199,8 +199,7 @@ TEST(InstallE2ESeed, SameSeedSameEmpire) {
   ASSERT_EQ(e2e::Run(a.path(), "kaldinst", {}, "", env).code, 0);
   ASSERT_EQ(e2e::Run(b.path(), "kaldinst", {}, "", env).code, 0);
   for (const char* file : {"TWUSER.DAT", "TWPLAN.DAT", "TWSECT.DAT", "TWCORP.DAT"})
-    EXPECT_EQ(e2e::ReadFile(a / (std::string("tw/") + file)), e2e::ReadFile(b / (std::string("tw/") + file)))
-        << file;
+    EXPECT_EQ(e2e::ReadFile(a / (std::string("tw/") + file)), e2e::ReadFile(b / (std::string("tw/") + file))) << file;
 }
 
 }  // namespace

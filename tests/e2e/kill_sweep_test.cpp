@@ -79,7 +79,8 @@ void Sweep(const std::string& dir, const Step& step, int every, Tally& tally) {
   SCOPED_TRACE(step.program);
   const Snapshot before = Files(dir);
   e2e::TempDir traceDir;
-  const e2e::Result clean = e2e::Run(dir, step.program, {}, "", Env(step.seed, {{"KALDORNS_KILL_TRACE", traceDir / "t"}}));
+  const e2e::Result clean =
+      e2e::Run(dir, step.program, {}, "", Env(step.seed, {{"KALDORNS_KILL_TRACE", traceDir / "t"}}));
   ASSERT_EQ(clean.code, 0) << clean.out << clean.err;
   const Snapshot after = Files(dir);
   const Trace trace = ReadTrace(traceDir / "t");
@@ -91,7 +92,8 @@ void Sweep(const std::string& dir, const Step& step, int every, Tally& tally) {
     if (every > 1 && n % (inCommit ? every / 4 : every) != 1) continue;
     SCOPED_TRACE("killed before call " + std::to_string(n) + " of " + std::to_string(trace.calls));
     Restore(dir, before);
-    const e2e::Result killed = e2e::Run(dir, step.program, {}, "", Env(step.seed, {{"KALDORNS_KILL_AT", std::to_string(n)}}));
+    const e2e::Result killed =
+        e2e::Run(dir, step.program, {}, "", Env(step.seed, {{"KALDORNS_KILL_AT", std::to_string(n)}}));
     ASSERT_EQ(killed.code, 128 + 9) << killed.out << killed.err;
     const Snapshot left = Files(dir);
     const bool journal = e2e::FileExists(dir + "/" + io::kJournalFileName);

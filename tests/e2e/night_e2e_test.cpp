@@ -122,9 +122,8 @@ TEST_F(NightE2E, ASecondRunOnTheSameGameDayChangesNothingUnlessAskedAgain) {
   ASSERT_EQ(first.code, 0) << first.out << first.err;
   EXPECT_NE(first.out.find("\xC2\xBB Finished... "), std::string::npos);
   EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.DAY"),
-            std::to_string(e2e::Records<gamedb::GameConfig>(dir / "tw/TWCFIG.DAT")
-                               .at(0)
-                               .Get(gamedb::GameConfig::currentDay)) +
+            std::to_string(
+                e2e::Records<gamedb::GameConfig>(dir / "tw/TWCFIG.DAT").at(0).Get(gamedb::GameConfig::currentDay)) +
                 "\r\n");
 
   const auto game = e2e::Snapshot(dir / "tw");
@@ -143,8 +142,8 @@ TEST_F(NightE2E, ASecondRunOnTheSameGameDayChangesNothingUnlessAskedAgain) {
 
   // The next game day is played without being asked.
   const int day = e2e::Records<gamedb::GameConfig>(dir / "tw/TWCFIG.DAT").at(0).Get(gamedb::GameConfig::currentDay);
-  const e2e::Result set = e2e::Run(dir.path(), "twverse",
-                                   {"set", dir / "tw", "TWCFIG.DAT", "0", "currentDay=" + std::to_string(day + 1)});
+  const e2e::Result set =
+      e2e::Run(dir.path(), "twverse", {"set", dir / "tw", "TWCFIG.DAT", "0", "currentDay=" + std::to_string(day + 1)});
   ASSERT_EQ(set.code, 0) << set.err;
   const e2e::Result next = Kaldorns(dir.path());
   EXPECT_EQ(next.code, 0);

@@ -19,8 +19,8 @@ namespace {
 using gamedb::Ship;
 using gamedb::User;
 
-const char* const kOwn[] = {"KALDORNS.INI", "KALDORNS.DAT", "KALDORNS.UI", "KALDORNS.LOG", "KALDORNS.DAY",
-                            "FEDSPACE.DAT", "MAXHOPS.DAT",  "0&9PORTS.DAT"};
+const char* const kOwn[] = {"KALDORNS.INI", "KALDORNS.DAT", "KALDORNS.UI", "KALDORNS.LOG",
+                            "KALDORNS.DAY", "FEDSPACE.DAT", "MAXHOPS.DAT", "0&9PORTS.DAT"};
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -86,8 +86,8 @@ TEST(OwnFilesE2E, LowerCaseNamesAreTheSystemsFiles) {
   const e2e::Result removal = e2e::Run(dir.path(), "kaldunin", {});
   ASSERT_EQ(removal.code, 0) << removal.out << removal.err;
   const std::set<std::string> left = Names(dir.path());
-  for (const char* gone : {"kaldorns.dat", "kaldorns.ui", "kaldorns.day", "fedspace.dat", "maxhops.dat",
-                           "0&9ports.dat"})
+  for (const char* gone :
+       {"kaldorns.dat", "kaldorns.ui", "kaldorns.day", "fedspace.dat", "maxhops.dat", "0&9ports.dat"})
     EXPECT_FALSE(left.count(gone)) << gone;
   EXPECT_TRUE(left.count("kaldorns.ini") && left.count("kaldorns.log"));
   ExpectNoTwins(left);

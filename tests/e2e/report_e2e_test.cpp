@@ -186,9 +186,9 @@ TEST_F(Week, ThePageStandsAloneAndEscapesThePlayersTexts) {
   const std::string page = e2e::ReadFile(*dir_ / "page.html");
   for (const char* outside : {"<script", "<img", "<link", " src=\"", " href=\"", "@import", "url("})
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
-  for (const char* escaped : {"&lt;script&gt;document.title=&#39;PWNED&#39;&lt;/script&gt;",
-                              "&quot;&gt;&lt;img src=x onerror=document.title=&#39;P&#39;&gt;",
-                              "&lt;script&gt;alert(1)&lt;/script&gt;"})
+  for (const char* escaped :
+       {"&lt;script&gt;document.title=&#39;PWNED&#39;&lt;/script&gt;",
+        "&quot;&gt;&lt;img src=x onerror=document.title=&#39;P&#39;&gt;", "&lt;script&gt;alert(1)&lt;/script&gt;"})
     EXPECT_NE(page.find(escaped), std::string::npos) << escaped;
   EXPECT_NE(page.find("Content-Security-Policy"), std::string::npos);
 }
@@ -227,9 +227,15 @@ std::string FindOnPath(const std::string& name) {
 // profile; its standard output.
 std::string Chromium(const std::string& browser, const std::string& page, const std::vector<std::string>& extra) {
   e2e::TempDir profile;
-  std::vector<std::string> args{"--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                                "--hide-scrollbars", "--user-data-dir=" + profile.path()};
+  std::vector<std::string> args{"--headless",
+                                "--disable-gpu",
+                                "--disable-quic",
+                                "--no-first-run",
+                                "--disable-background-networking",
+                                "--disable-component-update",
+                                "--disable-sync",
+                                "--hide-scrollbars",
+                                "--user-data-dir=" + profile.path()};
   if (::geteuid() == 0) args.push_back("--no-sandbox");  // Chromium refuses root otherwise
   args.insert(args.end(), extra.begin(), extra.end());
   args.push_back("file://" + page);

@@ -32,7 +32,7 @@ void LeaveStoppedCommit(const std::string& dir, const std::string& file, bool ch
 
 struct Case {
   const char* name;
-  const char* file;  // the file the journal names, under the working directory
+  const char* file;               // the file the journal names, under the working directory
   std::vector<std::string> args;  // "@" stands for the game directory
   const char* program;
 };

@@ -34,8 +34,7 @@ TEST(SysopE2E, OneStreamForBothGetsTheReportOnce) {
     e2e::Result r = e2e::Run(dir.path(), "/bin/sh", {"-c", "exec \"$0\" 2>&1", e2e::BinPath(program)});
     EXPECT_EQ(r.code, 1) << program << "\n" << r.out;
     EXPECT_EQ(Count(r.out, "**ERROR** [2] - File not found."), 1u) << program << "\n" << r.out;
-    EXPECT_EQ(Count(r.out, "This error occurred: Opening no-such-game/TWCFIG.DAT"), 1u)
-        << program << "\n" << r.out;
+    EXPECT_EQ(Count(r.out, "This error occurred: Opening no-such-game/TWCFIG.DAT"), 1u) << program << "\n" << r.out;
   }
 }
 
@@ -79,10 +78,11 @@ TEST(SysopE2E, AStopSentTwiceAtOnceStillEndsAtASafePoint) {
     EXPECT_TRUE(WEXITSTATUS(status) == 130 || WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
     const std::string log = e2e::ReadFile(dir / "KALDORNS.LOG");
     ASSERT_GE(log.size(), trailer.size() + 2);
-    EXPECT_NE(log.find(trailer, log.size() - trailer.size() - 16), std::string::npos)
-        << log.substr(log.size() - 200);
+    EXPECT_NE(log.find(trailer, log.size() - trailer.size() - 16), std::string::npos) << log.substr(log.size() - 200);
     for (const auto& [name, size] : {std::pair<std::string, std::size_t>{"TWSECT.DAT", 128},
-                                     {"TWPLAN.DAT", 172}, {"TWUSER.DAT", 1426}, {"TWSHIP.DAT", 156}}) {
+                                     {"TWPLAN.DAT", 172},
+                                     {"TWUSER.DAT", 1426},
+                                     {"TWSHIP.DAT", 156}}) {
       EXPECT_EQ(e2e::ReadFile(dir / ("tw/" + name)).size() % size, 0u) << name;
     }
   }

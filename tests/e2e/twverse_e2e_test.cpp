@@ -36,10 +36,10 @@ class TwverseOnAnEmpire : public ::testing::Test {
 TEST_F(TwverseOnAnEmpire, EmpireReportsWhatTheInstallerMade) {
   e2e::Result r = Twverse({"empire"});
   ASSERT_EQ(r.code, 0) << r.err;
-  for (std::string want : {"Home sector    " + home + "\n", std::string("THE KALDORN STAR EMPIRE\n"),
-                           std::string("Planets        2\n"), std::string("VESSARA"), std::string("THARNE"),
-                           std::string("Commanders     6\n"), std::string("Vemar"), std::string("Melin"),
-                           std::string("K'vastor-")})
+  for (std::string want :
+       {"Home sector    " + home + "\n", std::string("THE KALDORN STAR EMPIRE\n"), std::string("Planets        2\n"),
+        std::string("VESSARA"), std::string("THARNE"), std::string("Commanders     6\n"), std::string("Vemar"),
+        std::string("Melin"), std::string("K'vastor-")})
     EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
   EXPECT_EQ(r.out.find("Territory      0 "), std::string::npos) << r.out;
 }

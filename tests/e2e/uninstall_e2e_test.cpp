@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "io/file_io.h"
 #include "console/text.h"
 #include "gamedb/records.h"
+#include "io/file_io.h"
 #include "support/e2e.h"
 
 namespace {
@@ -88,8 +88,7 @@ TEST_P(UninstallE2E, RoundTripLeavesNoTraceOfTheEmpire) {
 
   r = Run("kaldunin");
   ASSERT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("THE KALDORN STAR EMPIRE has been removed from this universe..."), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("THE KALDORN STAR EMPIRE has been removed from this universe..."), std::string::npos) << r.out;
 
   const Traces after = EmpireTraces(tw, ownerCode);
   EXPECT_EQ(after.commanders, 0);
@@ -122,8 +121,7 @@ TEST_P(UninstallE2E, RoundTripLeavesNoTraceOfTheEmpire) {
   EXPECT_EQ(e2e::Snapshot(tw), game);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, UninstallE2E,
-                         ::testing::Values(Universe{300, 7}, Universe{1000, 2}, Universe{2500, 5}),
+INSTANTIATE_TEST_SUITE_P(Sizes, UninstallE2E, ::testing::Values(Universe{300, 7}, Universe{1000, 2}, Universe{2500, 5}),
                          [](const auto& p) { return std::to_string(p.param.sectors) + "Sectors"; });
 
 // The parameter file seen from outside: anything that can be read without

@@ -85,10 +85,11 @@ TEST(MakeUninstall, RemovesWhatInstallPutUnderTheSameDestdirAndNothingElse) {
 TEST(BuildPackages, TheCheckNamesWhatIsMissingAndInstallsNothing) {
   e2e::TempDir work;
   // Stand-ins: every package is missing; apt-get and sudo note that they ran.
-  ASSERT_EQ(Shell(work.path(), "mkdir bin && "
-                               "printf '#!/bin/sh\\nexit 1\\n' > bin/dpkg-query && "
-                               "printf '#!/bin/sh\\necho ran >> \"$(dirname \"$0\")/../ran\"\\n' > bin/apt-get && "
-                               "cp bin/apt-get bin/sudo && chmod +x bin/*")
+  ASSERT_EQ(Shell(work.path(),
+                  "mkdir bin && "
+                  "printf '#!/bin/sh\\nexit 1\\n' > bin/dpkg-query && "
+                  "printf '#!/bin/sh\\necho ran >> \"$(dirname \"$0\")/../ran\"\\n' > bin/apt-get && "
+                  "cp bin/apt-get bin/sudo && chmod +x bin/*")
                 .code,
             0);
   const e2e::Result r = e2e::Run(work.path(), "/bin/sh", {kSource + "/scripts/deps.sh", "--check"}, "",

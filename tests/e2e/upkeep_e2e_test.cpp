@@ -12,12 +12,12 @@
 #include "config/settings.h"
 #include "console/calendar.h"
 #include "console/clock.h"
-#include "io/file_io.h"
 #include "console/text.h"
 #include "empire/nav_hazard.h"
 #include "empire/planet_ops.h"
 #include "gamedb/record_ops.h"
 #include "gamedb/records.h"
+#include "io/file_io.h"
 #include "support/e2e.h"
 
 namespace {
@@ -42,9 +42,15 @@ void WriteRecords(const std::string& path, const std::vector<R>& records) {
 }
 
 const std::map<std::string, std::string> kOverrides{
-    {"PlanetCreationOdds", "100"},       {"AllowNewPlanets", "Y"},           {"AllowCitadelUpgrades", "Y"},
-    {"AllowTerritoryExpansion", "Y"},    {"RestockHomeSectorFighters", "5000"}, {"RestockHomeSectorArmids", "7"},
-    {"RestockHomeSectorLimpets", "9"},   {"RestockTerritorialFighters", "1000"}, {"EnableLogging", "Y"},
+    {"PlanetCreationOdds", "100"},
+    {"AllowNewPlanets", "Y"},
+    {"AllowCitadelUpgrades", "Y"},
+    {"AllowTerritoryExpansion", "Y"},
+    {"RestockHomeSectorFighters", "5000"},
+    {"RestockHomeSectorArmids", "7"},
+    {"RestockHomeSectorLimpets", "9"},
+    {"RestockTerritorialFighters", "1000"},
+    {"EnableLogging", "Y"},
 };
 
 config::Settings SettingsOfTheRun() {
@@ -72,8 +78,8 @@ class UpkeepE2E : public ::testing::Test {
     return std::any_of(planets.begin() + 1, planets.end(), [&](const Planet& p) { return p.Get(Planet::sector) == s; });
   }
   bool Usable(int s) const {
-    return s > 10 && s < static_cast<int>(sectors.size()) && !gamedb::IsFedSpace(config, static_cast<std::int16_t>(s)) &&
-           !HasPlanets(s);
+    return s > 10 && s < static_cast<int>(sectors.size()) &&
+           !gamedb::IsFedSpace(config, static_cast<std::int16_t>(s)) && !HasPlanets(s);
   }
   int FreePlanet(int after) const {
     for (int n = after + 1; n < static_cast<int>(planets.size()); ++n)
@@ -248,10 +254,9 @@ TEST_F(UpkeepE2E, RestockDayChangesExactlyTheNamedRecords) {
 
   // The run log tells the same story.
   const std::string log = e2e::ReadFile(dir / "KALDORNS.LOG");
-  for (const std::string& text :
-       {std::string("\xAF Restocking Planet "), std::string("\xAF Upgrading Planet "),
-        std::string("\xAF Creating Planet "), std::string("\xAF Destroying planet "),
-        "\xAF Converting sector " + std::string("\x1b[")})
+  for (const std::string& text : {std::string("\xAF Restocking Planet "), std::string("\xAF Upgrading Planet "),
+                                  std::string("\xAF Creating Planet "), std::string("\xAF Destroying planet "),
+                                  "\xAF Converting sector " + std::string("\x1b[")})
     EXPECT_NE(log.find(text), std::string::npos) << text;
 }
 

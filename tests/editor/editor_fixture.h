@@ -93,8 +93,7 @@ inline const std::vector<Line>& DefaultLines() {
 
 // The file with some values changed; a change to nullopt leaves the key's
 // line out.
-inline std::string SettingsFile(
-    const std::map<std::string, std::optional<std::string>>& changes = {}) {
+inline std::string SettingsFile(const std::map<std::string, std::optional<std::string>>& changes = {}) {
   std::string text;
   for (const Line& line : DefaultLines()) {
     if (line.section) text += "\r\n[" + std::string(line.section) + "]\r\n";

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "editor/editor.h"
+#include "editor/editor_fixture.h"
 #include "editor/screens.h"
 #include "io/memory_file_io.h"
-#include "editor/editor_fixture.h"
 #include "tui/menu.h"
 #include "tui/tui_test_kit.h"
 
@@ -71,10 +71,10 @@ TEST(EditorStart, MissingFileGivesTheRedBoxThenDefaultsAndTheMenu) {
   EXPECT_EQ(menu.At(1, 2).ch, tui::kShade);
   EXPECT_EQ(menu.At(1, 2).attribute, 0x13);  // cyan on blue
   EXPECT_NE(menu.Text(3, 1, 80).find(" CONFIGURATION MENU "), std::string::npos);
-  const char* items[] = {"Global Settings", "Planetary Settings", "Home Sector Settings",
-                         "Territorial Settings", "Neutral Zone Settings", "Attack Settings",
-                         "Advancement Settings", "Ship Class Settings", "Log File Settings",
-                         "Miscellaneous Settings", "Save Settings & Exit", "Abort & Exit"};
+  const char* items[] = {"Global Settings",        "Planetary Settings",    "Home Sector Settings",
+                         "Territorial Settings",   "Neutral Zone Settings", "Attack Settings",
+                         "Advancement Settings",   "Ship Class Settings",   "Log File Settings",
+                         "Miscellaneous Settings", "Save Settings & Exit",  "Abort & Exit"};
   for (int i = 0; i < 12; ++i) {
     std::string item = items[i];
     item.resize(23, ' ');
@@ -156,8 +156,7 @@ TEST(EditorScreens, WindowTitleLabelsAndBrackets) {
     EXPECT_EQ(shot.At(c.left + 1, c.top + 1).attribute, 0x30);
     const std::string title = c.title;
     const int titleColumn = CentredColumn(1, 78, title);
-    EXPECT_EQ(shot.Text(c.top, titleColumn, titleColumn + static_cast<int>(title.size()) - 1),
-              title);
+    EXPECT_EQ(shot.Text(c.top, titleColumn, titleColumn + static_cast<int>(title.size()) - 1), title);
     EXPECT_EQ(shot.At(titleColumn, c.top).attribute, 0x3E);
     const std::string f2 = "[F2 - PickList]";
     const int f2Column = CentredColumn(1, 78, f2);
@@ -166,8 +165,7 @@ TEST(EditorScreens, WindowTitleLabelsAndBrackets) {
     for (const kaldcfg::FieldSpec& field : spec.fields) {
       SCOPED_TRACE(field.label);
       const int width = static_cast<int>(field.picture.size());
-      EXPECT_EQ(shot.Text(field.row, c.labelColumn,
-                          c.labelColumn + static_cast<int>(field.label.size()) - 1),
+      EXPECT_EQ(shot.Text(field.row, c.labelColumn, c.labelColumn + static_cast<int>(field.label.size()) - 1),
                 field.label);
       EXPECT_EQ(shot.At(field.column - 1, field.row).ch, '[');
       EXPECT_EQ(shot.At(field.column + width, field.row).ch, ']');
@@ -190,8 +188,7 @@ TEST(EditorScreens, WindowTitleLabelsAndBrackets) {
 TEST(EditorScreens, UpAndDownRunRoundTheRing) {
   EditorRun run;
   run.io.SetFile(kIni, SettingsFile());
-  for (int k = 1; k <= 10; ++k)
-    run.Keys(OpenScreen(k)).Keys({kShot, tui::kUp, kShot, tui::kDown, kShot, tui::kEsc});
+  for (int k = 1; k <= 10; ++k) run.Keys(OpenScreen(k)).Keys({kShot, tui::kUp, kShot, tui::kDown, kShot, tui::kEsc});
   run.Keys({tui::kEsc});
   run.Run();
   ASSERT_EQ(run.rig.keys.shots().size(), 30u);
@@ -215,8 +212,7 @@ TEST(EditorScreens, OneAboveTheMaximumIsRefused) {
   run.Keys({kShot, ' ', kShot, tui::kCtrlY}).Type("999999");
   run.Keys({tui::kEnter, tui::kEsc}).Keys(kSave);
   run.Run();
-  EXPECT_NE(run.shot(0).Text(25, 1, 80).find(
-                "Error: Value must be in the range 1 to 1000000 - Press Any Key"),
+  EXPECT_NE(run.shot(0).Text(25, 1, 80).find("Error: Value must be in the range 1 to 1000000 - Press Any Key"),
             std::string::npos);
   EXPECT_EQ(run.shot(1).row, 5) << "the cursor stays in the field";
   EXPECT_GE(run.rig.screen.bells(), 1);
@@ -229,8 +225,8 @@ TEST(EditorPickLists, YesNo) {
   EditorRun run;
   run.io.SetFile(kIni, SettingsFile());
   // Field 1 (Y): the list, Down, Esc: unchanged. Field 2 (N): choose YES.
-  run.Keys(OpenScreen(6)).Keys({tui::kF2, tui::kDown, tui::kEsc, tui::kDown, tui::kF2, kShot,
-                                tui::kUp, tui::kEnter, kShot, tui::kEsc});
+  run.Keys(OpenScreen(6))
+      .Keys({tui::kF2, tui::kDown, tui::kEsc, tui::kDown, tui::kF2, kShot, tui::kUp, tui::kEnter, kShot, tui::kEsc});
   run.Keys(kSave);
   run.Run();
   const tuitest::Shot& list = run.shot(0);
@@ -249,8 +245,7 @@ TEST(EditorPickLists, ShipClassesFighterModesAndNumbers) {
   run.Keys(OpenScreen(8)).Keys({tui::kF2, kShot, tui::kDown, tui::kEnter, tui::kEsc});
   run.Keys(OpenScreen(7)).Keys({tui::kDown}).Keys({tui::kDown, tui::kDown, tui::kDown});
   run.Keys({tui::kDown, tui::kDown, tui::kDown, tui::kF2, kShot, tui::kUp, tui::kEnter, tui::kEsc});
-  run.Keys(OpenScreen(10)).Keys({tui::kDown, tui::kF2, tui::kUp, tui::kUp, tui::kUp, tui::kEnter,
-                                 tui::kEsc});
+  run.Keys(OpenScreen(10)).Keys({tui::kDown, tui::kF2, tui::kUp, tui::kUp, tui::kUp, tui::kEnter, tui::kEsc});
   run.Keys(OpenScreen(1)).Keys({tui::kF2, kShot, tui::kEsc});  // no list: nothing happens
   run.Keys(kSave);
   run.Run();
@@ -273,33 +268,29 @@ TEST(EditorPickLists, ShipClassesFighterModesAndNumbers) {
   EXPECT_EQ(global.At(63, 10).ch, ' ') << "F2 on a field without a list";
   EXPECT_EQ(global.row, 10);
 
-  EXPECT_EQ(run.File(), SettingsFile({{"InitialShipClass", "11"},
-                                      {"DroppedFighterMode", "TOLL"},
-                                      {"AllowAllToPlay", "3"}}));
+  EXPECT_EQ(run.File(),
+            SettingsFile({{"InitialShipClass", "11"}, {"DroppedFighterMode", "TOLL"}, {"AllowAllToPlay", "3"}}));
 }
 
 TEST(EditorPickLists, DayTagsWithTheirHintInAscendingOrder) {
   EditorRun run;
   run.io.SetFile(kIni, SettingsFile({{"DaysToRestock", "7531"}}));
-  std::vector<Key> keys = {tui::kDown, tui::kDown, tui::kDown, tui::kDown, tui::kF2, kShot,
-                           tui::kSpace, tui::kDown, tui::kSpace, tui::kEnter, tui::kDown,
-                           tui::kF2, kShot, tui::kDown, tui::kSpace, tui::kEnter, kShot,
-                           tui::kEsc};
+  std::vector<Key> keys = {tui::kDown,  tui::kDown, tui::kDown,  tui::kDown,  tui::kF2,   kShot,
+                           tui::kSpace, tui::kDown, tui::kSpace, tui::kEnter, tui::kDown, tui::kF2,
+                           kShot,       tui::kDown, tui::kSpace, tui::kEnter, kShot,      tui::kEsc};
   run.Keys(OpenScreen(10)).Keys(keys).Keys(kSave);
   run.Run();
   const tuitest::Shot& first = run.shot(0);
   EXPECT_EQ(first.Text(6, 12, 60), " Use the [SPACEBAR] to tag the days in the list. ");
   EXPECT_EQ(first.At(11, 5).ch, tui::kFrameTopLeft);
   EXPECT_EQ(first.At(64, 5).ch, tui::kFrameTopLeft);
-  const char* days[] = {"Sunday   ", "Monday   ", "Tuesday  ", "Wednesday",
-                        "Thursday ", "Friday   ", "Saturday "};
+  const char* days[] = {"Sunday   ", "Monday   ", "Tuesday  ", "Wednesday", "Thursday ", "Friday   ", "Saturday "};
   for (int d = 0; d < 7; ++d) {
     EXPECT_EQ(first.Text(6 + d, 66, 74), days[d]);
     EXPECT_EQ(first.At(65, 6 + d).ch, tui::kTagMark) << "all seven start tagged";
   }
   const tuitest::Shot& second = run.shot(1);  // "7531": days 1, 3, 5, 7
-  for (int d = 1; d <= 7; ++d)
-    EXPECT_EQ(second.At(65, 5 + d).ch, d % 2 ? tui::kTagMark : ' ') << d;
+  for (int d = 1; d <= 7; ++d) EXPECT_EQ(second.At(65, 5 + d).ch, d % 2 ? tui::kTagMark : ' ') << d;
   EXPECT_EQ(run.shot(2).At(12, 6).ch, tui::kShade) << "the hint is removed";
   // Monday tagged as well: the digits come out sorted.
   EXPECT_EQ(run.File(), SettingsFile({{"DaysToRun", "34567"}, {"DaysToRestock", "12357"}}));
@@ -332,10 +323,8 @@ TEST(EditorSave, EscAndAbortTouchNoFile) {
       {tui::kEsc},
       kAbort,
       // With an edit, leaving asks first.
-      {tui::kHome, tui::kDown, tui::kEnter, tui::kCtrlY, '5', tui::kEnter, tui::kEsc, tui::kEnd,
-       tui::kEnter, 'y'},
-      {tui::kHome, tui::kDown, tui::kEnter, tui::kCtrlY, '5', tui::kEnter, tui::kEsc, tui::kEsc,
-       'Y'},
+      {tui::kHome, tui::kDown, tui::kEnter, tui::kCtrlY, '5', tui::kEnter, tui::kEsc, tui::kEnd, tui::kEnter, 'y'},
+      {tui::kHome, tui::kDown, tui::kEnter, tui::kCtrlY, '5', tui::kEnter, tui::kEsc, tui::kEsc, 'Y'},
   };
   for (bool withFile : {true, false}) {
     for (const auto& script : scripts) {
@@ -362,8 +351,7 @@ TEST(EditorSave, ThreeSavesLeaveBackups000To002) {
   }
   std::vector<std::string> names;
   for (const auto& [name, bytes] : io.files()) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"KALDORNS.000", "KALDORNS.001", "KALDORNS.002",
-                                             "KALDORNS.INI"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"KALDORNS.000", "KALDORNS.001", "KALDORNS.002", "KALDORNS.INI"}));
   EXPECT_EQ(io.FileText("KALDORNS.000"), original);
   // What the editor read from the original: every missing key empty or 0.
   EXPECT_EQ(io.FileText("KALDORNS.001"), io.FileText("KALDORNS.INI"));
@@ -420,8 +408,7 @@ TEST(EditorSave, LeavingWithChangesAsksFirst) {
   run.Keys(OpenScreen(2)).Keys({tui::kCtrlY}).Type("777").Keys({tui::kEnter, tui::kEsc});
   run.Keys({tui::kEsc, kShot, 'x', tui::kEsc}).Keys(kAbort).Keys({'n'}).Keys(kSave);
   EXPECT_EQ(run.Run(), 0);
-  EXPECT_NE(run.shot(0).Text(11, 1, 80).find(" Leave without saving your changes? (Y/N) "),
-            std::string::npos);
+  EXPECT_NE(run.shot(0).Text(11, 1, 80).find(" Leave without saving your changes? (Y/N) "), std::string::npos);
   EXPECT_EQ(run.rig.screen.bells(), 1) << "a key other than Y, N or Esc";
   EXPECT_EQ(run.File(), SettingsFile({{"InitialPlanetFuelOre", "777"}}));
 }
@@ -469,8 +456,7 @@ TEST(EditorSave, AFailedSaveKeepsTheFileOffersARetryAndEndsWithOne) {
   EXPECT_EQ(box.Text(11, 27, 58), " Unable to create KALDORNS.INI. ");
   EXPECT_EQ(box.At(26, 10).attribute, 0x40);  // black on red
   EXPECT_EQ(box.At(30, 11).attribute, 0x4F);  // white on red
-  EXPECT_NE(run.rig.keys.shot(1).Text(11, 1, 80).find("not saved. Try again? (Y/N)"),
-            std::string::npos);
+  EXPECT_NE(run.rig.keys.shot(1).Text(11, 1, 80).find("not saved. Try again? (Y/N)"), std::string::npos);
   EXPECT_EQ(run.io.FileText(kIni), SettingsFile({{"TurnsPerDay", "9"}}));
   EXPECT_EQ(run.io.files().size(), 1u) << "no backup or temporary file left";
 
@@ -522,20 +508,17 @@ TEST(EditorSave, OwnerGroupAndModeAreKept) {
 // the field, the operator is told which, and a save writes what is shown.
 TEST(EditorRead, ValuesTooLongForTheirFieldsAreCutAndNamed) {
   EditorRun run;
-  run.io.SetFile(kIni, SettingsFile({{"EmpirePassword", "ABCDEFGHIJ"},
-                                     {"AllowAllToPlay", "12"},
-                                     {"DaysToRun", "12345671"}}));
+  run.io.SetFile(kIni,
+                 SettingsFile({{"EmpirePassword", "ABCDEFGHIJ"}, {"AllowAllToPlay", "12"}, {"DaysToRun", "12345671"}}));
   run.Keys({kShot, ' ', kShot}).Keys(kSave);
   run.Run();
   std::string notice;
   for (int row = 6; row <= 14; ++row) notice += run.shot(0).Text(row, 1, 80) + "\n";
   EXPECT_NE(notice.find("did not fit their fields"), std::string::npos) << notice;
-  EXPECT_NE(notice.find("EmpirePassword, AllowAllToPlay, DaysToRun."), std::string::npos)
-      << notice;
+  EXPECT_NE(notice.find("EmpirePassword, AllowAllToPlay, DaysToRun."), std::string::npos) << notice;
   EXPECT_EQ(run.shot(1).At(12, 7).ch, tui::kShade) << "the notice is removed";
-  EXPECT_EQ(run.File(), SettingsFile({{"EmpirePassword", "ABCDEFGH"},
-                                      {"AllowAllToPlay", "6"},
-                                      {"DaysToRun", "1234567"}}));
+  EXPECT_EQ(run.File(),
+            SettingsFile({{"EmpirePassword", "ABCDEFGH"}, {"AllowAllToPlay", "6"}, {"DaysToRun", "1234567"}}));
 
   EditorRun fits;  // values that fit show no notice
   fits.io.SetFile(kIni, SettingsFile({{"EmpirePassword", "ABCDEFGH"}}));
@@ -545,8 +528,7 @@ TEST(EditorRead, ValuesTooLongForTheirFieldsAreCutAndNamed) {
 }
 
 TEST(EditorRoundTrip, ValuesAreShownAndWrittenBack) {
-  const std::string longPath =
-      "/srv/TradeWars/Game Data/Universe One/With A Long Mixed-Case Name/";
+  const std::string longPath = "/srv/TradeWars/Game Data/Universe One/With A Long Mixed-Case Name/";
   struct Case {
     const char* what;
     std::map<std::string, std::optional<std::string>> file;
@@ -559,30 +541,43 @@ TEST(EditorRoundTrip, ValuesAreShownAndWrittenBack) {
       // Flags keep what the batch programs make of them.
       {"TRUE shows Y", {{"AllowPhotons", "TRUE"}}, 6, 56, 12, "Y", {}},
       {"ON shows Y", {{"EnableLogging", "ON"}}, 9, 56, 11, "Y", {}},
-      {"T, which reads as off, is N", {{"AllowPhotons", "T"}}, 6, 56, 12, "N",
-       {{"AllowPhotons", "N"}}},
-      {"a missing flag is N", {{"UseDeathDelay", std::nullopt}}, 6, 56, 17, "N",
-       {{"UseDeathDelay", "N"}}},
+      {"T, which reads as off, is N", {{"AllowPhotons", "T"}}, 6, 56, 12, "N", {{"AllowPhotons", "N"}}},
+      {"a missing flag is N", {{"UseDeathDelay", std::nullopt}}, 6, 56, 17, "N", {{"UseDeathDelay", "N"}}},
       // The ranges the batch programs hold these to are not applied here.
-      {"a count outside 1..6 is kept", {{"AllowAllToPlay", "9"}}, 10, 57, 12, "9",
-       {{"AllowAllToPlay", "9"}}},
-      {"a drop over the range is kept", {{"MaxFightersToDrop", "5000000"}}, 7, 50, 15,
-       "5000000", {{"MaxFightersToDrop", "5000000"}}},
+      {"a count outside 1..6 is kept", {{"AllowAllToPlay", "9"}}, 10, 57, 12, "9", {{"AllowAllToPlay", "9"}}},
+      {"a drop over the range is kept",
+       {{"MaxFightersToDrop", "5000000"}},
+       7,
+       50,
+       15,
+       "5000000",
+       {{"MaxFightersToDrop", "5000000"}}},
       {"offensive in any case", {{"DroppedFighterMode", "offensive"}}, 7, 56, 16, "O", {}},
       {"Offensive", {{"DroppedFighterMode", "Offensive"}}, 7, 56, 16, "O", {}},
       {"toll", {{"DroppedFighterMode", "toll"}}, 7, 56, 16, "T", {{"DroppedFighterMode", "TOLL"}}},
-      {"X gets no line", {{"DroppedFighterMode", "X"}}, 7, 56, 16, "X",
-       {{"DroppedFighterMode", std::nullopt}}},
-      {"no mode at all is saved as the default", {{"DroppedFighterMode", std::nullopt}}, 7, 56,
-       16, " ", {}},
+      {"X gets no line", {{"DroppedFighterMode", "X"}}, 7, 56, 16, "X", {{"DroppedFighterMode", std::nullopt}}},
+      {"no mode at all is saved as the default", {{"DroppedFighterMode", std::nullopt}}, 7, 56, 16, " ", {}},
       {"both shield settings from their own values",
-       {{"RestockPlanetShields", "1234"}, {"InitialPlanetShieldLevel", "4321"}}, 2, 50, 12,
-       "4321   ", {{"RestockPlanetShields", "1234"}, {"InitialPlanetShieldLevel", "4321"}}},
-      {"the path keeps its case and its length", {{"PathToTW", longPath}}, 1, 21, 10,
-       longPath.substr(0, 54), {{"PathToTW", longPath}}},
-      {"the password is masked", {{"EmpirePassword", "secret"}}, 1, 21, 11, "******  ",
-       {{"EmpirePassword", "SECRET"}}},
-      {"numbers keep their low bits", {{"InitialHomeSectorArmids", "300"}}, 3, 55, 11, "44 ",
+       {{"RestockPlanetShields", "1234"}, {"InitialPlanetShieldLevel", "4321"}},
+       2,
+       50,
+       12,
+       "4321   ",
+       {{"RestockPlanetShields", "1234"}, {"InitialPlanetShieldLevel", "4321"}}},
+      {"the path keeps its case and its length",
+       {{"PathToTW", longPath}},
+       1,
+       21,
+       10,
+       longPath.substr(0, 54),
+       {{"PathToTW", longPath}}},
+      {"the password is masked", {{"EmpirePassword", "secret"}}, 1, 21, 11, "******  ", {{"EmpirePassword", "SECRET"}}},
+      {"numbers keep their low bits",
+       {{"InitialHomeSectorArmids", "300"}},
+       3,
+       55,
+       11,
+       "44 ",
        {{"InitialHomeSectorArmids", "44"}}},
   };
   for (const Case& c : cases) {

@@ -57,8 +57,8 @@ class TmuxSession {
   void Start(int columns, int rows, const std::string& environment = "") {
     const std::string inner = "cd '" + dir_.string() + "' && " + environment + " LANG=C.UTF-8 LC_ALL=C.UTF-8 '" +
                               kBinary + "' 2>err; echo \\$? > rc";
-    Tmux("new-session -d -s editor -x " + std::to_string(columns) + " -y " +
-         std::to_string(rows) + " \"" + inner + "\"");
+    Tmux("new-session -d -s editor -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " \"" + inner +
+         "\"");
   }
   std::string Capture() { return Tmux("capture-pane -p -t editor"); }
   // Starts kaldcfg without a settings file and waits for its menu.
@@ -112,8 +112,8 @@ TEST(KaldcfgTerminal, SavesTheDefaultsInAnEightyByTwentyFiveSession) {
   std::string first;
   std::getline(lines, first);
   EXPECT_EQ(first.find("THE KALDORNS CONFIGURATION UTILITY"), 23u) << screen;
-  for (const char* item : {"CONFIGURATION MENU", "Global Settings", "Miscellaneous Settings",
-                           "Save Settings & Exit", "\u2593", "\u250C"})
+  for (const char* item :
+       {"CONFIGURATION MENU", "Global Settings", "Miscellaneous Settings", "Save Settings & Exit", "\u2593", "\u250C"})
     EXPECT_NE(screen.find(item), std::string::npos) << item << "\n" << screen;
   EXPECT_EQ(screen.find("default values will be used"), std::string::npos);
 
@@ -170,8 +170,7 @@ TEST(KaldcfgTerminal, HelpAndVersionGoToStandardOutput) {
   int code = -1;
   EXPECT_NE(Shell("'" + kBinary + "' --help", &code).find("Usage: kaldcfg"), std::string::npos);
   EXPECT_EQ(code, 0);
-  EXPECT_NE(Shell("'" + kBinary + "' --version", &code).find("kaldcfg 2.0.0\nCopyright"),
-            std::string::npos);
+  EXPECT_NE(Shell("'" + kBinary + "' --version", &code).find("kaldcfg 2.0.0\nCopyright"), std::string::npos);
   EXPECT_EQ(code, 0);
 }
 

@@ -58,12 +58,12 @@ TEST(CombatArithmetic, AlignmentChange) {
     std::int64_t n;
     std::int32_t want;
   } cases[] = {
-      {10, 1000, 1000, -100},   // good victim, good me: v / 10000
-      {0, 1000, 1000, -200},    // good victim, not good me: v / 5000
-      {10, -1000, 1000, 200},   // evil victim, good me: v / 5000
-      {-5, -1000, 1000, 100},   // evil victim: v / 10000
+      {10, 1000, 1000, -100},  // good victim, good me: v / 10000
+      {0, 1000, 1000, -200},   // good victim, not good me: v / 5000
+      {10, -1000, 1000, 200},  // evil victim, good me: v / 5000
+      {-5, -1000, 1000, 100},  // evil victim: v / 10000
       {0, 0, 1000, 0},
-      {0, 999, 5, 0},           // whole part
+      {0, 999, 5, 0},  // whole part
       {1, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(),
        std::numeric_limits<std::int32_t>::max()},  // held to the field
   };
@@ -350,9 +350,9 @@ TEST(EnterSector, SectorFighters) {
     std::int32_t fightersLeft, sectorLeft, alignment;
     bool destroyed;
   } cases[] = {
-      {300, 700, 0, 0, false},        // all destroyed: no alignment change
-      {3000, 0, 2000, -200, false},   // Zed's fighters survive: 1000 lost, -(1000*1000/5000)
-      {3200, 0, 2200, -200, true},    // S = 0 destroys
+      {300, 700, 0, 0, false},       // all destroyed: no alignment change
+      {3000, 0, 2000, -200, false},  // Zed's fighters survive: 1000 lost, -(1000*1000/5000)
+      {3200, 0, 2200, -200, true},   // S = 0 destroys
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sectorFighters);
@@ -461,12 +461,9 @@ TEST(EnterSector, EveryShipThatReachesTheCloakTestDrawsOnce) {
     Ship ship;
     int draws;
   } cases[] = {
-      {"uncloaked", MakeShip(1, 16, 2, 1, 1), 1},
-      {"cloak 2", MakeShip(1, 16, 2, 1, 1), 1},
-      {"unknown class", MakeShip(25, 16, 2, 1, 1), 1},
-      {"another sector", MakeShip(1, 17, 2, 1, 1), 0},
-      {"own corporation", MakeShip(1, 16, -13, 1, 1), 0},
-      {"not attackable", MakeShip(1, 16, 2, 1, 1), 0},
+      {"uncloaked", MakeShip(1, 16, 2, 1, 1), 1},         {"cloak 2", MakeShip(1, 16, 2, 1, 1), 1},
+      {"unknown class", MakeShip(25, 16, 2, 1, 1), 1},    {"another sector", MakeShip(1, 17, 2, 1, 1), 0},
+      {"own corporation", MakeShip(1, 16, -13, 1, 1), 0}, {"not attackable", MakeShip(1, 16, 2, 1, 1), 0},
   };
   cases[1].ship.Set(Ship::cloaked, 2);
   cases[5].ship.Set(Ship::notAttackable, 1);
@@ -555,10 +552,8 @@ TEST(EnterSector, Starport) {
     int odds;
     bool destroyed;
   } cases[] = {
-      {"destroyed", 1, false, 100, true},
-      {"odds fail", 1, false, 0, false},
-      {"empire sector", 1, true, 100, false},
-      {"port past the count", 3, false, 100, false},
+      {"destroyed", 1, false, 100, true},      {"odds fail", 1, false, 0, false},
+      {"empire sector", 1, true, 100, false},  {"port past the count", 3, false, 100, false},
       {"already gone", -2, false, 100, false},
   };
   for (const Case& c : cases) {

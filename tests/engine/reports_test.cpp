@@ -12,10 +12,10 @@
 namespace {
 
 using engine::Run;
+using enginetest::RunHarness;
 using gamedb::Message;
 using gamedb::Planet;
 using gamedb::User;
-using enginetest::RunHarness;
 
 // The colour codes as players' texts carry them.
 const std::string G11 = "~G~i", C2 = "~c~i", C5 = "~f~i", C12 = "~B~i", C14 = "~D~i", BL = "~B~8";
@@ -63,8 +63,10 @@ const std::string kShipDestroyedJournal = "      \xAF Writing Ship Destroyed Mes
 
 std::vector<Case> Cases() {
   return {
-      {"JournalSelfDestruct", [](Run& run, const Fixture& f) { engine::JournalSelfDestruct(run, f.commander); },
-       kNoSender, None,
+      {"JournalSelfDestruct",
+       [](Run& run, const Fixture& f) { engine::JournalSelfDestruct(run, f.commander); },
+       kNoSender,
+       None,
        [](const Fixture& f) { return G11 + N + C2 + " self-destructed at " + C14 + f.TimeOnDate(); },
        {"      \xAF Writing Self Destruct Message to Daily Journal... "}},
       {"ReportPlanetDestroyed",
@@ -78,30 +80,38 @@ std::vector<Case> Cases() {
        {kSendPrevious, "      \xAF Writing Planet Destroyed Message to Daily Journal... "}},
       {"ReportPlanetCaptured",
        [](Run& run, const Fixture& f) { engine::ReportPlanetCaptured(run, kActing, kOwner, f.planet, f.commander); },
-       0, [](const Fixture& f) { return G11 + N + BL + " CAPTURED " + C2 + " the planet " + C5 + P + f.Stamp(); },
+       0,
+       [](const Fixture& f) { return G11 + N + BL + " CAPTURED " + C2 + " the planet " + C5 + P + f.Stamp(); },
        [](const Fixture& f) { return G11 + N + BL + " CAPTURED " + C2 + " the planet " + C5 + P + f.Stamp(); },
        {kSendPrevious, "      \xAF Writing Message to Daily Journal... "}},
-      {"JournalPortDestroyed", [](Run& run, const Fixture& f) { engine::JournalPortDestroyed(run, 77, f.commander); },
-       kNoSender, None,
+      {"JournalPortDestroyed",
+       [](Run& run, const Fixture& f) { engine::JournalPortDestroyed(run, 77, f.commander); },
+       kNoSender,
+       None,
        [](const Fixture& f) {
          return G11 + N + BL + " DESTROYED" + C2 + " the Star Port in sector " + C14 + "77" + f.Stamp();
        },
        {"      \xAF Writing Port Destroyed Message to Daily Journal... "}},
-      {"JournalPhotonLaunched", [](Run& run, const Fixture& f) { engine::JournalPhotonLaunched(run, f.commander); },
-       kNoSender, None,
-       [](const Fixture& f) {
-         return G11 + N + C2 + " launched a Photon Missle somewhere at " + C14 + f.TimeOnDate();
-       },
+      {"JournalPhotonLaunched",
+       [](Run& run, const Fixture& f) { engine::JournalPhotonLaunched(run, f.commander); },
+       kNoSender,
+       None,
+       [](const Fixture& f) { return G11 + N + C2 + " launched a Photon Missle somewhere at " + C14 + f.TimeOnDate(); },
        {}},
       {"JournalHazardDestroyedShip",
-       [](Run& run, const Fixture& f) { engine::JournalHazardDestroyedShip(run, f.commander, 4); }, kNoSender, None,
+       [](Run& run, const Fixture& f) { engine::JournalHazardDestroyedShip(run, f.commander, 4); },
+       kNoSender,
+       None,
        [](const Fixture&) {
          return G11 + N + C2 + "'s " + K4 + C2 + " was " + BL + "destroyed" + C2 +
                 " by collision with a Navigational Hazzard!";
        },
        {kShipDestroyedJournal}},
-      {"ReportLimpetActivated", [](Run& run, const Fixture&) { engine::ReportLimpetActivated(run, kActing, kOwner, 77); },
-       -3, [](const Fixture& f) { return C2 + "Limpet mine activated in " + C14 + "77" + f.Stamp(); }, None,
+      {"ReportLimpetActivated",
+       [](Run& run, const Fixture&) { engine::ReportLimpetActivated(run, kActing, kOwner, 77); },
+       -3,
+       [](const Fixture& f) { return C2 + "Limpet mine activated in " + C14 + "77" + f.Stamp(); },
+       None,
        {"        \xAF Sending Message to Limpet Owner... "}},
       {"ReportMinesDisrupted",
        [](Run& run, const Fixture& f) { engine::ReportMinesDisrupted(run, kActing, kOwner, 1500, 77, f.commander); },
@@ -109,21 +119,19 @@ std::vector<Case> Cases() {
        [](const Fixture&) {
          return G11 + N + C12 + " disrupted " + C14 + "1500" + C2 + " of your mines in sector " + C14 + "77";
        },
-       None, {"      \xAF Sending Mines Disrupted Message to Mine Owner... "}},
+       None,
+       {"      \xAF Sending Mines Disrupted Message to Mine Owner... "}},
       {"ReportMineDamage",
-       [](Run& run, const Fixture& f) {
-         engine::ReportMineDamage(run, kActing, kOwner, 77, 1234567, f.commander, 4);
-       },
+       [](Run& run, const Fixture& f) { engine::ReportMineDamage(run, kActing, kOwner, 77, 1234567, f.commander, 4); },
        0,
        [](const Fixture& f) {
          return C2 + "Your mines in sector " + C14 + "77" + C2 + " did " + C12 + "1,234,567" + C2 +
                 " points damage to " + G11 + N + C2 + "'s " + K4 + f.Stamp();
        },
-       None, {"      \xAF Sending Damage Message to Mine Owner... "}},
+       None,
+       {"      \xAF Sending Damage Message to Mine Owner... "}},
       {"ReportShipDestroyedByMines",
-       [](Run& run, const Fixture& f) {
-         engine::ReportShipDestroyedByMines(run, kActing, kOwner, 77, f.commander, 4);
-       },
+       [](Run& run, const Fixture& f) { engine::ReportShipDestroyedByMines(run, kActing, kOwner, 77, f.commander, 4); },
        0,
        [](const Fixture& f) {
          return C2 + "Your mines in sector " + C14 + "77" + BL + " DESTROYED " + G11 + N + C2 + "'s " + K4 + f.Stamp();
@@ -178,7 +186,8 @@ std::vector<Case> Cases() {
          return C2 + "Your fighters in sector " + C14 + "77" + C2 + " did " + C12 + "1,234,567" + C2 +
                 " points damage to " + G11 + N + C2 + "'s " + K4 + f.Stamp();
        },
-       None, {"      \xAF Sending Fighter Attack Message to Fighter Owner... "}},
+       None,
+       {"      \xAF Sending Fighter Attack Message to Fighter Owner... "}},
       {"ReportShipDestroyedByFighters",
        [](Run& run, const Fixture& f) {
          engine::ReportShipDestroyedByFighters(run, kActing, kOwner, 77, f.commander, 4);
@@ -187,30 +196,34 @@ std::vector<Case> Cases() {
        [](const Fixture&) {
          return C2 + "Your fighters in sector " + C14 + "77" + BL + " DESTROYED " + G11 + N + C2 + "'s " + K4;
        },
-       None, {"      \xAF Sending Ship Destroyed Message to Fighter Owner... "}},
+       None,
+       {"      \xAF Sending Ship Destroyed Message to Fighter Owner... "}},
       {"ReportFightersDestroyed",
        [](Run& run, const Fixture& f) { engine::ReportFightersDestroyed(run, kActing, kOwner, f.commander, 1500); },
        -2,
        [](const Fixture& f) {
          return G11 + N + BL + " DESTROYED " + C14 + "1500" + C2 + " of your fighters at " + C14 + f.TimeOnDate();
        },
-       None, {"      \xAF Sending Fighters Destroyed Message to Fighter Owner... "}},
-      {"JournalShipAttack", [](Run& run, const Fixture& f) { engine::JournalShipAttack(run, f.commander); },
-       kNoSender, None,
-       [](const Fixture& f) {
-         return G11 + N + C2 + " attacked someone in the Federation at " + C14 + f.TimeOnDate();
-       },
+       None,
+       {"      \xAF Sending Fighters Destroyed Message to Fighter Owner... "}},
+      {"JournalShipAttack",
+       [](Run& run, const Fixture& f) { engine::JournalShipAttack(run, f.commander); },
+       kNoSender,
+       None,
+       [](const Fixture& f) { return G11 + N + C2 + " attacked someone in the Federation at " + C14 + f.TimeOnDate(); },
        {"      \xAF Writing Ship Attack Message to Daily Journal... "}},
       {"JournalRadiationDamage",
        [](Run& run, const Fixture& f) { engine::JournalRadiationDamage(run, f.commander, "Some Target   "); },
-       kNoSender, None,
+       kNoSender,
+       None,
        [](const Fixture&) { return G11 + N + C2 + " took radiation damage attacking " + G11 + "Some Target"; },
        {"      \xAF Writing Radiation Damage Message to Daily Journal... "}},
       {"ReportShipDestroyed",
        [](Run& run, const Fixture& f) {
          engine::ReportShipDestroyed(run, kActing, kOwner, f.commander, "Joe Player   ", 4);
        },
-       0, [](const Fixture& f) { return G11 + N + BL + " DESTROYED" + C2 + " your " + K4T + f.Stamp(); },
+       0,
+       [](const Fixture& f) { return G11 + N + BL + " DESTROYED" + C2 + " your " + K4T + f.Stamp(); },
        [](const Fixture& f) {
          return G11 + N + BL + " DESTROYED " + G11 + "Joe Player" + C2 + "'s " + K4T + f.Stamp();
        },
@@ -232,13 +245,16 @@ std::vector<Case> Cases() {
        {"      \xAF Sending Ship Destroyed Message to Ship Owner... ", kShipDestroyedJournal}},
       {"ReportPlanetInvaded",
        [](Run& run, const Fixture& f) { engine::ReportPlanetInvaded(run, kActing, kOwner, f.commander, f.planet); },
-       0, [](const Fixture& f) { return G11 + N + BL + " invaded " + C5 + P + f.Stamp(); },
+       0,
+       [](const Fixture& f) { return G11 + N + BL + " invaded " + C5 + P + f.Stamp(); },
        [](const Fixture&) { return G11 + N + BL + " invaded " + C5 + P; },
        {"      \xAF Sending Planet Attack Message to Planet Owner... ",
         "      \xAF Writing Planet Attack Message to Daily Journal... "}},
       {"JournalInvasionRetreat",
-       [](Run& run, const Fixture& f) { engine::JournalInvasionRetreat(run, f.commander, f.planet); }, kNoSender,
-       None, [](const Fixture&) { return G11 + N + C2 + " was defeated invading " + C5 + P; },
+       [](Run& run, const Fixture& f) { engine::JournalInvasionRetreat(run, f.commander, f.planet); },
+       kNoSender,
+       None,
+       [](const Fixture&) { return G11 + N + C2 + " was defeated invading " + C5 + P; },
        {"      \xAF Writing Retreat Message to Daily Journal... "}},
       {"ReportShieldsDestroyed",
        [](Run& run, const Fixture& f) {
@@ -248,7 +264,8 @@ std::vector<Case> Cases() {
        [](const Fixture& f) {
          return G11 + N + BL + " DESTROYED " + C14 + "1,234,567" + C2 + " shields on " + C5 + P + f.Stamp();
        },
-       None, {"      \xAF Sending Planetary Shields Destroyed Message to Planet Owner... "}},
+       None,
+       {"      \xAF Sending Planetary Shields Destroyed Message to Planet Owner... "}},
       {"ReportPlanetFightersDestroyed",
        [](Run& run, const Fixture& f) {
          engine::ReportPlanetFightersDestroyed(run, kActing, kOwner, f.commander, f.planet, 1234567);
@@ -258,7 +275,8 @@ std::vector<Case> Cases() {
          return G11 + N + BL + " DESTROYED " + C14 + "1,234,567" + C2 + " of your fighters on planet " + C5 + P +
                 f.Stamp();
        },
-       None, {"      \xAF Sending Fighters Destroyed Message to Planet Owner... "}},
+       None,
+       {"      \xAF Sending Fighters Destroyed Message to Planet Owner... "}},
       {"ReportShipDestroyedByPlanetFighters",
        [](Run& run, const Fixture& f) {
          engine::ReportShipDestroyedByPlanetFighters(run, kActing, kOwner, f.commander, f.planet, 4);

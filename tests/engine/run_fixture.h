@@ -10,8 +10,8 @@
 #include "config/empire_state.h"
 #include "config/settings.h"
 #include "console/clock.h"
-#include "io/file_io.h"
 #include "engine/run.h"
+#include "io/file_io.h"
 #include "support/game_fixture.h"
 
 #include <gtest/gtest.h>

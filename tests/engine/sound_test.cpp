@@ -84,7 +84,12 @@ TEST(PlaySweep, FullPitchAndAtLeastOneRepetition) {
 TEST(PlaySweep, NoDeviceIsSilentAndWaitsForNothing) {
   Recorder rec;
   int opens = 0;
-  Speaker none([&] { ++opens; return std::unique_ptr<engine::SpeakerDevice>(); }, rec.Wait());
+  Speaker none(
+      [&] {
+        ++opens;
+        return std::unique_ptr<engine::SpeakerDevice>();
+      },
+      rec.Wait());
   PlaySweep(none, 1, 4);
   PlaySweep(none, 0, 2);
   EXPECT_TRUE(rec.waits.empty());
@@ -126,7 +131,7 @@ TEST(ConsoleSpeaker, OnlyOnAVirtualConsole) {
   struct Case {
     unsigned major, minor;
     bool speaker;
-  } cases[] = {{4, 1, true}, {4, 63, true}, {4, 0, false}, {4, 64, false},
+  } cases[] = {{4, 1, true},  {4, 63, true}, {4, 0, false},   {4, 64, false},
                {5, 1, false}, {5, 0, false}, {136, 3, false}, {0, 0, false}};
   for (const Case& c : cases) {
     const std::uint64_t device = makedev(c.major, c.minor);
@@ -140,7 +145,7 @@ TEST(ConsoleSpeaker, ControllingTerminalFromTheProcessStatus) {
     std::uint64_t tty;
   } cases[] = {
       {"4242 (kaldorns) S 1 4242 4242 1025 4242 4194560 120", 1025},  // tty1
-      {"7 (a) b) (c) R 1 7 7 34816 7 0", 34816},                     // pts/0, odd name
+      {"7 (a) b) (c) R 1 7 7 34816 7 0", 34816},                      // pts/0, odd name
       {"99 (cron job) S 1 99 99 0 -1 4194624", 0},                    // none
       {"99 (x) S 1 99 99 12x 0", 0},
       {"no fields", 0},

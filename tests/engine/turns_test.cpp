@@ -88,8 +88,8 @@ TEST(CommanderTurn, LostShipIsReplacedAtHome) {
     std::uint8_t inUse;
     std::int16_t newShip;
   } cases[] = {
-      {"ship gone", 1, 4, 0, 1},              // the free record is his old one
-      {"no ship", 0, 4, 1, 3},                // ship 1 stays someone's
+      {"ship gone", 1, 4, 0, 1},  // the free record is his old one
+      {"no ship", 0, 4, 1, 3},    // ship 1 stays someone's
       {"number past the count", 99, 4, 1, 3},
       {"negative number", -4, 4, 1, 3},
       {"unknown class", 1, 25, 1, 3},
@@ -135,7 +135,7 @@ TEST(CommanderTurn, NoFreeShipRecord) {
   const auto ships = t.FileBytes("TWSHIP.DAT");
   Turn(t);
   EXPECT_EQ(t.Plain(), (std::vector<std::string>{"\xAF Vemar's Ship was destroyed...",
-                                                  "  \xAF No Ship records currently available..."}));
+                                                 "  \xAF No Ship records currently available..."}));
   EXPECT_EQ(t.FileBytes("TWUSER.DAT"), users);
   EXPECT_EQ(t.FileBytes("TWSHIP.DAT"), ships);
 }
@@ -448,13 +448,14 @@ TEST(SelectWarp, EndsWhenNothingQualifies) {
     std::uint16_t sectors;
     bool allowFedSpace;
   } cases[] = {
-      {"all FedSpace, explored", 10, false},  // the random jump finds nothing
+      {"all FedSpace, explored", 10, false},      // the random jump finds nothing
       {"one sector warping to itself", 1, true},  // only his own sector comes back
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fixture::Universe u = fixture::MakeUniverse({.sectors = c.sectors, .users = 2, .ships = 2});
-    for (int s = 1; s <= c.sectors; ++s) u.sectors[s].Set(Sector::warps, 0, static_cast<std::int16_t>(s % c.sectors + 1));
+    for (int s = 1; s <= c.sectors; ++s)
+      u.sectors[s].Set(Sector::warps, 0, static_cast<std::int16_t>(s % c.sectors + 1));
     for (int s = 1; s <= c.sectors; ++s) u.sectors[s].Set(Sector::warps, 1, static_cast<std::int16_t>(s));
     u.users[1].Set(User::name, "Vemar");
     u.users[1].Set(User::secondName, "KALDORN");

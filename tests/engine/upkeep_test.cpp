@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "io/memory_file_io.h"
 #include "console/program_exit.h"
 #include "console/text.h"
 #include "empire/planet_ops.h"
 #include "engine/upkeep.h"
+#include "io/memory_file_io.h"
 #include "nav/navigator.h"
 #include "nav/warp_array.h"
 #include "run_fixture.h"
@@ -78,7 +78,7 @@ fixture::Universe Territory(int planets = 6) {
 TEST(RestockPlanets, OnlyEmpirePlanetsInUse) {
   fixture::Universe u = Territory();
   u.planets[1] = EmpirePlanet("VESSARA   ", 12, 0, 7);
-  u.planets[2] = EmpirePlanet("Ghost", 0, 0, 7);   // not in a sector: free
+  u.planets[2] = EmpirePlanet("Ghost", 0, 0, 7);  // not in a sector: free
   u.planets[3] = ForeignPlanet("Terra", kTitle.c_str(), 5, 12);
   u.planets[4] = EmpirePlanet("Off", 13, 0, 7);
   u.planets[4].Set(Planet::inUse, 0);
@@ -91,12 +91,12 @@ TEST(RestockPlanets, OnlyEmpirePlanetsInUse) {
   Planet expected = u.planets[1];
   empire::RestockPlanet(expected, r.settings);
   EXPECT_EQ(r.Planet(1), expected);
-  EXPECT_EQ(r.Lines(), (std::vector<std::string>{
-                           console::Green() + kChev + " Restocking " + LightCyan() + kTitle + console::Green() +
-                               "'s Planets...",
-                           console::Green() + "  " + kChev + " Restocking Planet " + Magenta() + "VESSARA" +
-                               console::Green() + "...",
-                       }));
+  EXPECT_EQ(
+      r.Lines(),
+      (std::vector<std::string>{
+          console::Green() + kChev + " Restocking " + LightCyan() + kTitle + console::Green() + "'s Planets...",
+          console::Green() + "  " + kChev + " Restocking Planet " + Magenta() + "VESSARA" + console::Green() + "...",
+      }));
 }
 
 TEST(UpgradeCitadels, ReadyPlanetsUpgradeAndEveryEmpirePlanetGetsItsLevel) {
@@ -142,7 +142,7 @@ TEST(RestockSectorDefences, HomeAndTerritorialAmountsCapsAndSkippedSectors) {
     u.sectors[s].Set(Sector::limpets, static_cast<std::uint8_t>(limpets));
     u.sectors[s].Set(Sector::mineOwner, mOwner);
   };
-  defend(11, 500, 5, 10, 10, kEmpireCode);          // fighters taken over: skipped
+  defend(11, 500, 5, 10, 10, kEmpireCode);           // fighters taken over: skipped
   defend(12, 100, kEmpireCode, 10, 0, kEmpireCode);  // home sector; no limpets left
   defend(13, 999500, kEmpireCode, 200, 100, kEmpireCode);
   defend(14, 0, kEmpireCode, 100, 100, kEmpireCode);  // fighters gone: mines not restocked either
@@ -299,8 +299,7 @@ TEST(DestroyEnemyPlanets, ByOwnerNameTextInsideTheTerritory) {
     EXPECT_EQ(r.Planet(p), expected) << p;
   }
   ASSERT_EQ(r.JournalEntries(), 2u);  // sector 12 is scanned before 13
-  EXPECT_EQ(r.Journal(0).Get(gamedb::JournalEntry::text),
-            "~G~i" + kTitle + "~B~8 DESTROYED ~c~i the planet ~f~iRock");
+  EXPECT_EQ(r.Journal(0).Get(gamedb::JournalEntry::text), "~G~i" + kTitle + "~B~8 DESTROYED ~c~i the planet ~f~iRock");
   EXPECT_EQ(r.Journal(1).Get(gamedb::JournalEntry::text),
             "~G~i" + kTitle + "~B~8 DESTROYED ~c~i the planet ~f~iStolen");
   EXPECT_EQ(r.Messages(), 1u);  // the previous owner is not told
@@ -485,8 +484,7 @@ TEST(ExpandTerritory, SectorKeptForAFailedLineIsAnnexedTheNextDay) {
   e.r.h.io.SetReadOnly("KALDORNS.UI", true);
   engine::ExpandTerritory(*e.r.run);
   EXPECT_EQ(e.r.Sector(19).Get(Sector::regionName), "Orion System");
-  EXPECT_NE(e.r.h.ScreenText().find("This error occurred: appending to KALDORNS.UI"),
-            std::string::npos);
+  EXPECT_NE(e.r.h.ScreenText().find("This error occurred: appending to KALDORNS.UI"), std::string::npos);
   e.r.h.io.SetReadOnly("KALDORNS.UI", false);
   engine::ExpandTerritory(*e.r.run);
   EXPECT_EQ(e.r.Sector(19).Get(Sector::regionName), kRegion);

@@ -85,7 +85,7 @@ Expectation Expect(Program program, const Operation& op) {
       if (k == OpKind::kRemove) return Fatal(3, "deleting " + name);
       return Ignored({name});
     }
-    if (temp || k == OpKind::kRename) return Fatal(99, name);   // creating a cache file
+    if (temp || k == OpKind::kRename) return Fatal(99, name);  // creating a cache file
     // The lane set cannot be loaded.
     if (name == "FEDSPACE.DAT") return Fatal(program == Program::kKaldinst ? 1 : 99, "FEDSPACE.DAT");
     if (name == "0&9PORTS.DAT") return Ignored();  // reported, then rebuilt as it was
@@ -122,8 +122,7 @@ Expectation Expect(Program program, const Operation& op) {
 namespace {
 
 // None at present.
-const std::vector<KnownFinding> kKnownFindings = {
-};
+const std::vector<KnownFinding> kKnownFindings = {};
 
 }  // namespace
 

@@ -32,21 +32,21 @@ const char* ProgramName(Program p) {
 }
 
 const char* OpKindName(OpKind k) {
-  static const char* const names[] = {"Open", "Close", "Seek",   "Read",   "Write",  "Size",
-                                      "Truncate", "Sync", "Remove", "Rename", "Exists", "ListDirectory"};
+  static const char* const names[] = {"Open",     "Close", "Seek",   "Read",   "Write",  "Size",
+                                      "Truncate", "Sync",  "Remove", "Rename", "Exists", "ListDirectory"};
   return names[static_cast<int>(k)];
 }
 
 int ResultFor(OpKind kind) {
   switch (kind) {
-    case OpKind::kOpen: return 5;     // access denied
-    case OpKind::kSeek: return 156;   // seek error
-    case OpKind::kRead: return 100;   // read error
+    case OpKind::kOpen: return 5;    // access denied
+    case OpKind::kSeek: return 156;  // seek error
+    case OpKind::kRead: return 100;  // read error
     case OpKind::kSize: return 100;
     case OpKind::kRemove: return 5;
     case OpKind::kRename: return 5;
-    case OpKind::kList: return 152;   // drive not ready
-    default: return 101;              // write error: writes, closes, truncation, sync
+    case OpKind::kList: return 152;  // drive not ready
+    default: return 101;             // write error: writes, closes, truncation, sync
   }
 }
 
@@ -361,8 +361,10 @@ const Files& Eventful() {
     int freeSlot = -1;
     for (int k = 0; k < 6; ++k) {
       const int t = homeSector.Get(Sector::warps, k);
-      if (t != 0) around.push_back(t);
-      else if (freeSlot < 0) freeSlot = k;
+      if (t != 0)
+        around.push_back(t);
+      else if (freeSlot < 0)
+        freeSlot = k;
     }
     if (annex == 0 || freeSlot < 0 || around.size() < 2) std::abort();
     homeSector.Set(Sector::warps, freeSlot, static_cast<std::int16_t>(annex));

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "console/screen.h"
 #include "io/file_io.h"
 #include "io/memory_file_io.h"
-#include "console/screen.h"
 
 namespace faulttest {
 
@@ -27,17 +27,17 @@ const char* OpKindName(OpKind k);
 
 struct Operation {
   OpKind kind;
-  std::string path;        // the file (for Rename: the source)
-  std::string target;      // Rename: the new name
+  std::string path;    // the file (for Rename: the source)
+  std::string target;  // Rename: the new name
   io::OpenMode mode = io::OpenMode::kReadOnly;
   int result = 0;
-  bool shortened = false;  // a read or write the fault cut short
-  bool faulted = false;    // the injected fault hit this operation
-  std::uint64_t position = 0;  // reads and writes: where in the file
-  std::size_t asked = 0;       // reads: bytes asked for
-  std::size_t got = 0;         // reads: bytes that came
+  bool shortened = false;           // a read or write the fault cut short
+  bool faulted = false;             // the injected fault hit this operation
+  std::uint64_t position = 0;       // reads and writes: where in the file
+  std::size_t asked = 0;            // reads: bytes asked for
+  std::size_t got = 0;              // reads: bytes that came
   std::vector<std::uint8_t> bytes;  // writes: what was asked to be written
-  std::size_t screenAt = 0;  // length of the screen transcript before it
+  std::size_t screenAt = 0;         // length of the screen transcript before it
 };
 
 // The screen of a run, with a transcript of every character put on it.
@@ -62,8 +62,8 @@ class RecordingIo : public io::FileIo {
  public:
   struct Hang {};
 
-  RecordingIo(io::MemoryFileIo& mem, const TranscriptScreen& screen, std::uint64_t limit,
-              std::uint64_t faultAt, bool fromThenOn)
+  RecordingIo(io::MemoryFileIo& mem, const TranscriptScreen& screen, std::uint64_t limit, std::uint64_t faultAt,
+              bool fromThenOn)
       : mem_(mem), screen_(screen), limit_(limit), faultAt_(faultAt), fromThenOn_(fromThenOn) {}
 
   io::Result Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override;

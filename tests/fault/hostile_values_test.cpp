@@ -90,11 +90,13 @@ std::vector<Field> Fields(const Files& fixture) {
        }},
       {"warp", 1, sectors, -1,
        [](Files& f, std::int64_t v) {
-         ForEachRecord<Sector>(f, "TWSECT.DAT", [&](Sector& s, std::size_t) { s.Set(Sector::warps, 1, static_cast<I16>(v)); });
+         ForEachRecord<Sector>(f, "TWSECT.DAT",
+                               [&](Sector& s, std::size_t) { s.Set(Sector::warps, 1, static_cast<I16>(v)); });
        }},
       {"navHazard", 0, 100, 255,
        [](Files& f, std::int64_t v) {
-         ForEachRecord<Sector>(f, "TWSECT.DAT", [&](Sector& s, std::size_t) { s.Set(Sector::navHazard, static_cast<U8>(v)); });
+         ForEachRecord<Sector>(f, "TWSECT.DAT",
+                               [&](Sector& s, std::size_t) { s.Set(Sector::navHazard, static_cast<U8>(v)); });
        }},
       {"port number", 0, cfg.Get(GameConfig::portCount), -1,
        [](Files& f, std::int64_t v) {
@@ -105,15 +107,21 @@ std::vector<Field> Fields(const Files& fixture) {
       {"ship's sector", 1, sectors, -1,
        [=](Files& f, std::int64_t v) { inUseShips(f, [&](Ship& s) { s.Set(Ship::sector, static_cast<I16>(v)); }); }},
       {"planet's sector", 1, sectors, -1,
-       [=](Files& f, std::int64_t v) { inUsePlanets(f, [&](Planet& p) { p.Set(Planet::sector, static_cast<I16>(v)); }); }},
+       [=](Files& f, std::int64_t v) {
+         inUsePlanets(f, [&](Planet& p) { p.Set(Planet::sector, static_cast<I16>(v)); });
+       }},
       {"user's sector", 1, sectors, -1,
        [=](Files& f, std::int64_t v) { inUseUsers(f, [&](User& u) { u.Set(User::sector, static_cast<I16>(v)); }); }},
       {"user's ship number", 1, cfg.Get(GameConfig::shipCount), -1,
-       [=](Files& f, std::int64_t v) { inUseUsers(f, [&](User& u) { u.Set(User::shipNumber, static_cast<I16>(v)); }); }},
+       [=](Files& f, std::int64_t v) {
+         inUseUsers(f, [&](User& u) { u.Set(User::shipNumber, static_cast<I16>(v)); });
+       }},
       {"ship's owner", 1, cfg.Get(GameConfig::userCount), -1,
        [=](Files& f, std::int64_t v) { inUseShips(f, [&](Ship& s) { s.Set(Ship::owner, static_cast<I16>(v)); }); }},
       {"special port sector", 1, sectors, -1,
-       [](Files& f, std::int64_t v) { SetConfig(f, [&](GameConfig& c) { c.Set(GameConfig::specialPortSectors, 0, static_cast<I16>(v)); }); },
+       [](Files& f, std::int64_t v) {
+         SetConfig(f, [&](GameConfig& c) { c.Set(GameConfig::specialPortSectors, 0, static_cast<I16>(v)); });
+       },
        // The port stamp no longer matches, and a rebuild finds no course to
        // a port outside the universe: the cache cannot be prepared.
        99},
@@ -135,10 +143,14 @@ std::vector<CountField> CountFields() {
   return {
       {"sectorCount", "TWSECT.DAT", 128, 7,
        [](GameConfig& c, std::int64_t v) { c.Set(GameConfig::sectorCount, static_cast<std::uint16_t>(v)); }, 65535},
-      {"userCount", "TWUSER.DAT", 1426, 9, [](GameConfig& c, std::int64_t v) { c.Set(GameConfig::userCount, static_cast<I16>(v)); }, -1},
-      {"shipCount", "TWSHIP.DAT", 156, 8, [](GameConfig& c, std::int64_t v) { c.Set(GameConfig::shipCount, static_cast<I16>(v)); }, -1},
-      {"portCount", "TWPORT.DAT", 120, 6, [](GameConfig& c, std::int64_t v) { c.Set(GameConfig::portCount, static_cast<I16>(v)); }, -1},
-      {"planetCount", "TWPLAN.DAT", 172, 5, [](GameConfig& c, std::int64_t v) { c.Set(GameConfig::planetCount, static_cast<I16>(v)); }, -1},
+      {"userCount", "TWUSER.DAT", 1426, 9,
+       [](GameConfig& c, std::int64_t v) { c.Set(GameConfig::userCount, static_cast<I16>(v)); }, -1},
+      {"shipCount", "TWSHIP.DAT", 156, 8,
+       [](GameConfig& c, std::int64_t v) { c.Set(GameConfig::shipCount, static_cast<I16>(v)); }, -1},
+      {"portCount", "TWPORT.DAT", 120, 6,
+       [](GameConfig& c, std::int64_t v) { c.Set(GameConfig::portCount, static_cast<I16>(v)); }, -1},
+      {"planetCount", "TWPLAN.DAT", 172, 5,
+       [](GameConfig& c, std::int64_t v) { c.Set(GameConfig::planetCount, static_cast<I16>(v)); }, -1},
   };
 }
 

@@ -46,9 +46,7 @@ int ReportedCode(const Operation& op, int injected) {
   return op.result != 0 ? op.result : injected;
 }
 
-bool Persistent(const std::string& path) {
-  return path != "KALDORNS.LOG" && !io::IsTemporaryName(path);
-}
+bool Persistent(const std::string& path) { return path != "KALDORNS.LOG" && !io::IsTemporaryName(path); }
 
 // Records of the game files are whole: each is as it was before the run or
 // as one write asked it to be, and no file ends in a piece of a record.
@@ -132,8 +130,8 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
     const RunResult r = RunProgram(c.program, fixture, {n, c.fault, injected}, limit);
     ++checked;
     std::ostringstream where;
-    where << ProgramName(c.program) << ", operation " << n << " (" << OpKindName(target.kind) << " "
-          << target.path << ") failing " << FaultName(c.fault);
+    where << ProgramName(c.program) << ", operation " << n << " (" << OpKindName(target.kind) << " " << target.path
+          << ") failing " << FaultName(c.fault);
     SCOPED_TRACE(where.str());
     // FAULT_SHOW=N prints the screens of the clean run and of run N.
     if (const char* show = std::getenv("FAULT_SHOW"); show && std::strtoull(show, nullptr, 10) == n)
@@ -176,8 +174,8 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
         EXPECT_EQ(r.exitCode, decided.code) << r.transcript.substr(decider->screenAt);
       }
       const int code = ReportedCode(*decider, injected);
-      const std::string line1 = "**ERROR** [" + std::to_string(code) + "] - " +
-                                std::string(gamedb::IoErrorText(code)) + "\r\n";
+      const std::string line1 =
+          "**ERROR** [" + std::to_string(code) + "] - " + std::string(gamedb::IoErrorText(code)) + "\r\n";
       const std::string shown = r.transcript.substr(decider->screenAt);
       const auto at = shown.find(line1);
       ASSERT_NE(at, std::string::npos) << "no report " << line1 << " in:\n" << shown;
@@ -243,8 +241,8 @@ TEST(TextFiles, ReplacedWholeOrAppended) {
       const std::string name = BaseName(op.path);
       const bool temp = io::IsTemporaryName(op.path);
       if (op.kind == OpKind::kOpen && op.mode == io::OpenMode::kCreate) {
-        const bool installerStart = p == Program::kKaldinst &&
-                                    (name == "KALDORNS.UI" || name == "KALDORNS.LOG" || name == "KALDORNS.DAT");
+        const bool installerStart =
+            p == Program::kKaldinst && (name == "KALDORNS.UI" || name == "KALDORNS.LOG" || name == "KALDORNS.DAT");
         // The history is only appended to; its first night creates it.
         const bool newHistory = p == Program::kKaldorns && name == "KALDHIST.CSV";
         EXPECT_TRUE(temp || installerStart || newHistory) << "a file made anew in place";

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "config/empire_state.h"
-#include "io/memory_file_io.h"
 #include "console/program_exit.h"
 #include "fault/fault_harness.h"
 #include "gamedb/records.h"
+#include "io/memory_file_io.h"
 #include "support/game_fixture.h"
 
 namespace faulttest {

@@ -22,9 +22,9 @@ struct CutFile {
 };
 
 constexpr CutFile kCutFiles[] = {
-    {"TWCFIG.DAT", 354, 1}, {"TWSECT.DAT", 128, 7},  {"TWPORT.DAT", 120, 6},   {"TWPLAN.DAT", 172, 5},
-    {"TWSHIP.DAT", 156, 8}, {"TWUSER.DAT", 1426, 9}, {"TWCORP.DAT", 110, 2},   {"TWSMF.DAT", 186, 4},
-    {"TWOPENG.DAT", 182, 11},
+    {"TWCFIG.DAT", 354, 1}, {"TWSECT.DAT", 128, 7}, {"TWPORT.DAT", 120, 6},
+    {"TWPLAN.DAT", 172, 5}, {"TWSHIP.DAT", 156, 8}, {"TWUSER.DAT", 1426, 9},
+    {"TWCORP.DAT", 110, 2}, {"TWSMF.DAT", 186, 4},  {"TWOPENG.DAT", 182, 11},
 };
 
 std::set<std::size_t> CutPoints(std::size_t size, std::size_t record) {

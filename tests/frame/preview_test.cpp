@@ -21,7 +21,8 @@ TEST(PreviewTest, RecordsAreCountedByTheBytesThatDiffer) {
   const CountCase cases[] = {
       {"one byte in record 2", Grown(50, 50, {{25, "a", "b"}}), {1, 0, 0}},
       {"a region over three records, the middle one rewritten with its own bytes",
-       Grown(50, 50, {{9, std::string("a") + std::string(10, 'x') + "c", std::string("b") + std::string(10, 'x') + "d"}}),
+       Grown(50, 50,
+             {{9, std::string("a") + std::string(10, 'x') + "c", std::string("b") + std::string(10, 'x') + "d"}}),
        {2, 0, 0}},
       {"two records appended", Grown(50, 70, {{50, "", std::string(20, 'n')}}), {0, 2, 0}},
       {"cut by one record", Grown(50, 40, {}), {0, 0, 1}},

@@ -7,18 +7,18 @@
 #include <map>
 
 #include "console/calendar.h"
-#include "io/memory_file_io.h"
 #include "console/signals.h"
 #include "console/text.h"
 #include "gamedb/game_files.h"
+#include "io/memory_file_io.h"
 #include "support/game_fixture.h"
 
 namespace {
 
 using namespace gamedb;
-using io::MemoryFileIo;
 using fixture::ExitCode;
 using fixture::GamePath;
+using io::MemoryFileIo;
 
 // Counts the writes that reach the file system.
 class CountingIo : public MemoryFileIo {
@@ -147,9 +147,9 @@ TEST(OpenGameConfig, RefusesMoreSectorsThanTheExploredMapHolds) {
     const bool accepted = h.files.OpenGameConfig("tw");
     EXPECT_EQ(accepted, sectors <= 5000);
     if (!accepted) {
-      EXPECT_EQ(h.ScreenText(), Join({"**ERROR** TWCFIG.DAT holds " + std::to_string(sectors) +
-                                          " sectors; at most 5000 are supported.",
-                                      "This error occurred: Checking tw/TWCFIG.DAT"}));
+      EXPECT_EQ(h.ScreenText(),
+                Join({"**ERROR** TWCFIG.DAT holds " + std::to_string(sectors) + " sectors; at most 5000 are supported.",
+                      "This error occurred: Checking tw/TWCFIG.DAT"}));
       // Refused before anything is written.
       EXPECT_EQ(fixture::LoadRecord<GameConfig>(h.io, "tw/TWCFIG.DAT", 0), u.config);
     }
@@ -174,8 +174,8 @@ TEST(OpenGameConfig, AFailedRewriteKeepsTheOldFile) {
   // Open, and its Write fails.
   h.io.InjectFault(8, MemoryFileIo::Fault::kOnce, 101);
   EXPECT_TRUE(h.files.OpenGameConfig("tw"));
-  EXPECT_EQ(h.ScreenText(), Join({"**ERROR** [101] - Disk write error.",
-                                  "This error occurred: Writing tw/TWCFIG.DAT"}));
+  EXPECT_EQ(h.ScreenText(),
+            Join({"**ERROR** [101] - Disk write error.", "This error occurred: Writing tw/TWCFIG.DAT"}));
   EXPECT_EQ(fixture::LoadRecord<GameConfig>(h.io, "tw/TWCFIG.DAT", 0), u.config);
 }
 
@@ -234,10 +234,10 @@ TEST(OpenGameFiles, OpensAndClosesInTheGamesOrder) {
   files.OpenGameFiles();
   files.CloseGameFiles();
   const std::vector<std::string> expected{
-      "open TWUSER.DAT",   "open TWSHIP.DAT",   "open TWSMF.DAT",    "open TWPLAN.DAT",
-      "open TWCORP.DAT",   "open TWPORT.DAT",   "open TWSECT.DAT",   "open TWOPENG.DAT",
-      "close TWUSER.DAT",  "close TWSHIP.DAT",  "close TWPLAN.DAT",  "close TWSMF.DAT",
-      "close TWCORP.DAT",  "close TWPORT.DAT",  "close TWSECT.DAT",  "close TWOPENG.DAT"};
+      "open TWUSER.DAT",  "open TWSHIP.DAT",  "open TWSMF.DAT",   "open TWPLAN.DAT",
+      "open TWCORP.DAT",  "open TWPORT.DAT",  "open TWSECT.DAT",  "open TWOPENG.DAT",
+      "close TWUSER.DAT", "close TWSHIP.DAT", "close TWPLAN.DAT", "close TWSMF.DAT",
+      "close TWCORP.DAT", "close TWPORT.DAT", "close TWSECT.DAT", "close TWOPENG.DAT"};
   EXPECT_EQ(io.log, expected);
 }
 
@@ -245,8 +245,8 @@ TEST(OpenGameFiles, AMissingFileEndsWithItsCode) {
   struct Case {
     const char* file;
     int code;
-  } cases[] = {{"TWUSER.DAT", 9}, {"TWSHIP.DAT", 8}, {"TWPLAN.DAT", 5}, {"TWCORP.DAT", 2},
-               {"TWPORT.DAT", 6}, {"TWSECT.DAT", 7}};
+  } cases[] = {{"TWUSER.DAT", 9}, {"TWSHIP.DAT", 8}, {"TWPLAN.DAT", 5},
+               {"TWCORP.DAT", 2}, {"TWPORT.DAT", 6}, {"TWSECT.DAT", 7}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     fixture::GameHarness h;
@@ -254,8 +254,8 @@ TEST(OpenGameFiles, AMissingFileEndsWithItsCode) {
     h.io.files().erase(GamePath(c.file));
     ASSERT_TRUE(h.files.OpenGameConfig("tw"));
     EXPECT_EQ(ExitCode([&] { h.files.OpenGameFiles(); }), c.code);
-    EXPECT_EQ(h.ScreenText(), Join({"**ERROR** [2] - File not found.",
-                                    std::string("This error occurred: OPENING tw/") + c.file}));
+    EXPECT_EQ(h.ScreenText(),
+              Join({"**ERROR** [2] - File not found.", std::string("This error occurred: OPENING tw/") + c.file}));
     h.files.CloseGameFiles();  // the error path closes what was opened, silently
     EXPECT_EQ(h.ScreenText().find("CLOSING"), std::string::npos);
   }
@@ -267,8 +267,8 @@ TEST(OpenGameFiles, AMessageFileThatCannotBeOpenedIsNotRecreated) {
   h.io.SetReadOnly("tw/TWSMF.DAT", true);
   ASSERT_TRUE(h.files.OpenGameConfig("tw"));
   EXPECT_EQ(ExitCode([&] { h.files.OpenGameFiles(); }), 4);
-  EXPECT_EQ(h.ScreenText(), Join({"**ERROR** [150] - Disk is write-protected.",
-                                  "This error occurred: OPENING tw/TWSMF.DAT"}));
+  EXPECT_EQ(h.ScreenText(),
+            Join({"**ERROR** [150] - Disk is write-protected.", "This error occurred: OPENING tw/TWSMF.DAT"}));
   EXPECT_EQ(fixture::RecordsIn(h.io, "tw/TWSMF.DAT", 186), 1u);
 }
 
@@ -279,10 +279,18 @@ TEST(RecordOperations, NegativeRecordNumberStopsBeforeAnyFileAccess) {
     const char* op;
     std::function<void(GameFiles&)> call;
   } cases[] = {
-      {"ReadShip", [](GameFiles& f) { Ship r; f.ReadShip(-1, r); }},
+      {"ReadShip",
+       [](GameFiles& f) {
+         Ship r;
+         f.ReadShip(-1, r);
+       }},
       {"WriteUser", [](GameFiles& f) { f.WriteUser(-1, User{}); }},
       {"WriteAlien", [](GameFiles& f) { f.WriteAlien(-1, Message{}); }},
-      {"ReadSector", [](GameFiles& f) { Sector r; f.ReadSector(-1, r); }},
+      {"ReadSector",
+       [](GameFiles& f) {
+         Sector r;
+         f.ReadSector(-1, r);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.op);
@@ -306,8 +314,8 @@ TEST(RecordOperations, ReadingPastTheEndIsADiskReadError) {
   Sector s;
   h.files.ReadSector(10, s);  // the last record
   EXPECT_EQ(ExitCode([&] { h.files.ReadSector(11, s); }), 7);
-  EXPECT_EQ(h.ScreenText(), Join({"**ERROR** [100] - Disk read error.",
-                                  "This error occurred: READING Record #11, tw/TWSECT.DAT"}));
+  EXPECT_EQ(h.ScreenText(),
+            Join({"**ERROR** [100] - Disk read error.", "This error occurred: READING Record #11, tw/TWSECT.DAT"}));
 }
 
 TEST(RecordOperations, AHalfRecordAtTheEndIsADiskReadError) {
@@ -331,19 +339,31 @@ TEST(RecordOperations, FailingStepsNameTheStepRecordAndFile) {
     std::string line1, line2;
     int exit;
   } cases[] = {
-      {"read seek", 1, 156, [](GameFiles& f) { Planet r; f.ReadPlanet(2, r); },
+      {"read seek", 1, 156,
+       [](GameFiles& f) {
+         Planet r;
+         f.ReadPlanet(2, r);
+       },
        "**ERROR** [156] - Disk seek error.", "This error occurred: SEEKING During READ, Record #2, tw/TWPLAN.DAT", 5},
-      {"read", 2, 100, [](GameFiles& f) { Port r; f.ReadPort(1, r); },
+      {"read", 2, 100,
+       [](GameFiles& f) {
+         Port r;
+         f.ReadPort(1, r);
+       },
        "**ERROR** [100] - Disk read error.", "This error occurred: READING Record #1, tw/TWPORT.DAT", 6},
-      {"write seek", 1, 156, [](GameFiles& f) { f.WriteCorp(12, Corp{}); },
-       "**ERROR** [156] - Disk seek error.", "This error occurred: SEEKING During WRITE, Record #12, tw/TWCORP.DAT", 2},
-      {"write", 2, 101, [](GameFiles& f) { f.WriteShip(3, Ship{}); },
-       "**ERROR** [101] - Disk write error.", "This error occurred: WRITING Record #3, tw/TWSHIP.DAT", 8},
-      {"alien seek", 1, 156, [](GameFiles& f) { f.WriteAlien(2, Message{}); },
-       "**ERROR** [156] - Disk seek error.", "This error occurred: SEEKING During WRITE, Record # 2, tw/TWSMF.DAT", 4},
+      {"write seek", 1, 156, [](GameFiles& f) { f.WriteCorp(12, Corp{}); }, "**ERROR** [156] - Disk seek error.",
+       "This error occurred: SEEKING During WRITE, Record #12, tw/TWCORP.DAT", 2},
+      {"write", 2, 101, [](GameFiles& f) { f.WriteShip(3, Ship{}); }, "**ERROR** [101] - Disk write error.",
+       "This error occurred: WRITING Record #3, tw/TWSHIP.DAT", 8},
+      {"alien seek", 1, 156, [](GameFiles& f) { f.WriteAlien(2, Message{}); }, "**ERROR** [156] - Disk seek error.",
+       "This error occurred: SEEKING During WRITE, Record # 2, tw/TWSMF.DAT", 4},
       {"alien write", 2, 150, [](GameFiles& f) { f.WriteAlien(2, Message{}); },
        "**ERROR** [150] - Disk is write-protected.", "This error occurred: WRITING tw/TWSMF.DAT", 4},
-      {"unknown code", 2, 77, [](GameFiles& f) { User r; f.ReadUser(1, r); },
+      {"unknown code", 2, 77,
+       [](GameFiles& f) {
+         User r;
+         f.ReadUser(1, r);
+       },
        "**ERROR** [77] - Unknown.", "This error occurred: READING Record #1, tw/TWUSER.DAT", 9},
   };
   for (const auto& c : cases) {
@@ -473,18 +493,15 @@ TEST(Messages, PurgeOfAFileWithOnlyRecordZeroPrintsNothing) {
 
 TEST(Messages, PurgeReportsAndBlanksEachMessageOfTheUser) {
   auto u = fixture::MakeUniverse();
-  *u.messages = {MessageTo(1), MessageTo(2, "~GYour ship ~Rwas ~~hit~"), MessageTo(3),
-                 MessageTo(2, "second", -3)};
+  *u.messages = {MessageTo(1), MessageTo(2, "~GYour ship ~Rwas ~~hit~"), MessageTo(3), MessageTo(2, "second", -3)};
   fixture::GameHarness h;
   ASSERT_TRUE(h.Start(u));
   h.console.log().Open("KALDORNS.LOG", true, "01/02/95", "10:00:00 AM");
   h.console.SetLogging(true);
   h.files.PurgeMessages(2);
   EXPECT_EQ(h.ScreenText(),
-            Join({"  \xAF Message To [2] From [0], Dated [01/02/95] at [11:22:33 AM] Deleted...",
-                  "Your ship was hit",
-                  "  \xAF Message To [2] From [-3], Dated [01/02/95] at [11:22:33 AM] Deleted...",
-                  "second"}));
+            Join({"  \xAF Message To [2] From [0], Dated [01/02/95] at [11:22:33 AM] Deleted...", "Your ship was hit",
+                  "  \xAF Message To [2] From [-3], Dated [01/02/95] at [11:22:33 AM] Deleted...", "second"}));
   // Colours: "  » Message To [" red, the number light red, the text light green.
   EXPECT_EQ(h.screen.At(3, 1).attribute & 0x0F, 4);
   EXPECT_EQ(h.screen.At(17, 1).attribute & 0x0F, 12);

@@ -8,7 +8,8 @@ namespace {
 TEST(OwnerCode, CorporationsBothWays) {
   EXPECT_EQ(gamedb::CorpOwnerCode(1), -11);
   EXPECT_EQ(gamedb::CorpOwnerCode(50), -60);
-  for (std::int32_t corp = 1; corp <= 255; ++corp) EXPECT_EQ(gamedb::CorpOfOwnerCode(gamedb::CorpOwnerCode(corp)), corp);
+  for (std::int32_t corp = 1; corp <= 255; ++corp)
+    EXPECT_EQ(gamedb::CorpOfOwnerCode(gamedb::CorpOwnerCode(corp)), corp);
   struct Case {
     std::int16_t code;
     std::int32_t corp;

@@ -211,8 +211,8 @@ TEST(Sectors, WarpCountAndFedSpace) {
   struct Case {
     std::int16_t sector;
     bool fed;
-  } cases[] = {{1, true},    {10, true},   {11, false}, {0, false},  {-1, false},
-               {300, true},  {257, true},  {4000, true}, {258, false}};
+  } cases[] = {{1, true},   {10, true},  {11, false},  {0, false},  {-1, false},
+               {300, true}, {257, true}, {4000, true}, {258, false}};
   for (const auto& k : cases) EXPECT_EQ(IsFedSpace(c, k.sector), k.fed) << k.sector;
   c.Set(GameConfig::specialPortSectors, 1, 5);
   EXPECT_FALSE(IsFedSpace(c, 257));

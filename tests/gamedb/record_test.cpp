@@ -69,12 +69,9 @@ struct Real48Case {
 
 TEST(ByteHelpers, Real48KnownValues) {
   const Real48Case cases[] = {
-      {100000.0, {145, 0, 0, 0, 80, 67}},
-      {-100000.0, {145, 0, 0, 0, 80, 67 | 0x80}},
-      {0.0, {0, 0, 0, 0, 0, 0}},
-      {1.0, {129, 0, 0, 0, 0, 0}},
-      {-1.0, {129, 0, 0, 0, 0, 0x80}},
-      {0.5, {128, 0, 0, 0, 0, 0}},
+      {100000.0, {145, 0, 0, 0, 80, 67}}, {-100000.0, {145, 0, 0, 0, 80, 67 | 0x80}},
+      {0.0, {0, 0, 0, 0, 0, 0}},          {1.0, {129, 0, 0, 0, 0, 0}},
+      {-1.0, {129, 0, 0, 0, 0, 0x80}},    {0.5, {128, 0, 0, 0, 0, 0}},
       {3.0, {130, 0, 0, 0, 0, 0x40}},
   };
   for (const auto& c : cases) {
@@ -92,12 +89,12 @@ TEST(ByteHelpers, Real48RoundsToNearestAndClamps) {
     double value;
     double expected;
   } cases[] = {
-      {1.3, 1.3},                       // not exact: within half a step
+      {1.3, 1.3},  // not exact: within half a step
       {-1.3, -1.3},
-      {1.0 + 0.75 * ulp, 1.0 + ulp},    // up, not cut
-      {1.0 + 0.25 * ulp, 1.0},          // down
-      {2.0 - 0.25 * ulp, 2.0},          // the fraction carries into the exponent
-      {1e-60, 0.0},                     // below the smallest real48
+      {1.0 + 0.75 * ulp, 1.0 + ulp},  // up, not cut
+      {1.0 + 0.25 * ulp, 1.0},        // down
+      {2.0 - 0.25 * ulp, 2.0},        // the fraction carries into the exponent
+      {1e-60, 0.0},                   // below the smallest real48
       {std::nan(""), 0.0},
   };
   for (const auto& c : cases) {

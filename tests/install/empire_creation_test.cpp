@@ -111,7 +111,8 @@ TEST(Commanders, ThreeCommandersInTheFreeRecordsWithTheirShips) {
 
     const Ship s = f.OnFile<Ship>("TWSHIP.DAT", ships[k]);
     EXPECT_EQ(s.Get(Ship::name), "K'vastor-" + std::to_string(ships[k]));
-    EXPECT_EQ(s.Get(Ship::builtOn), console::MakeDateText(f.u.config.Get(GameConfig::currentDay)) + " " + console::MakeTimeText(f.h.clock));
+    EXPECT_EQ(s.Get(Ship::builtOn),
+              console::MakeDateText(f.u.config.Get(GameConfig::currentDay)) + " " + console::MakeTimeText(f.h.clock));
     EXPECT_EQ(s.Get(Ship::password), "SECRET");
     EXPECT_EQ(s.Get(Ship::inUse), 1);
     EXPECT_EQ(s.Get(Ship::sector), 345);
@@ -231,12 +232,12 @@ TEST(Defences, TerritoryZoneHomeAndTheWarpsOutOfHome) {
     std::int32_t fighters;
     int armids, limpets;
   } expected[] = {
-      {20, 100000, 31, 32},          // home
-      {21, 1001 + 500, 31, 32},      // territory next to home
-      {30, 400 + 500, 31, 32},       // outside the territory, next to home
-      {22, 300 + 500, 31, 32},       // neutral zone next to home
-      {24, 1001, 11, 12},            // after the empty slot: territory only
-      {25, 300, 21, 22},             // neutral zone only
+      {20, 100000, 31, 32},      // home
+      {21, 1001 + 500, 31, 32},  // territory next to home
+      {30, 400 + 500, 31, 32},   // outside the territory, next to home
+      {22, 300 + 500, 31, 32},   // neutral zone next to home
+      {24, 1001, 11, 12},        // after the empty slot: territory only
+      {25, 300, 21, 22},         // neutral zone only
   };
   for (const Expect& e : expected) {
     SCOPED_TRACE(e.sector);
@@ -272,7 +273,7 @@ TEST(Defences, FightersNextToHomeStopAtTheMostASectorHolds) {
 struct FreeCase {
   const char* what;
   int planetsUsed, usersUsed, shipsUsed, corpsUsed;  // records in use
-  const char* line;                                   // "" when enough
+  const char* line;                                  // "" when enough
 };
 
 class FreeRecords : public ::testing::TestWithParam<FreeCase> {};

@@ -14,9 +14,9 @@
 
 #include "config/settings.h"
 #include "console/clock.h"
-#include "io/file_io.h"
 #include "gamedb/records.h"
 #include "install/installation.h"
+#include "io/file_io.h"
 #include "support/game_fixture.h"
 
 namespace install_test {
@@ -40,8 +40,8 @@ class InstallFixture {
   }
   void Warps(int s, std::initializer_list<int> targets) {
     int k = 0;
-    for (int t : targets) u.sectors[static_cast<std::size_t>(s)].Set(gamedb::Sector::warps, k++,
-                                                                   static_cast<std::int16_t>(t));
+    for (int t : targets)
+      u.sectors[static_cast<std::size_t>(s)].Set(gamedb::Sector::warps, k++, static_cast<std::int16_t>(t));
   }
   // A planet record in use in sector s.
   void PlanetIn(int p, int s) {
@@ -76,8 +76,7 @@ class InstallFixture {
     uninstall = std::make_unique<install::UninstallFile>(h.io, h.console);
     ASSERT_EQ(uninstall->Create(), io::Result::kOk);
     installation = std::make_unique<install::Installation>(install::InstallContext{
-        h.files, h.console, settings, h.clock, *random,
-        [this](int s) { return lanes.count(s) != 0; }, *uninstall});
+        h.files, h.console, settings, h.clock, *random, [this](int s) { return lanes.count(s) != 0; }, *uninstall});
   }
 
   // The status lines so far, as logged (without the three header lines).

@@ -11,11 +11,11 @@
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "console/text.h"
-#include "io/memory_file_io.h"
 #include "frame/batch.h"
 #include "gamedb/records.h"
 #include "install/installation.h"
 #include "install/kaldinst.h"
+#include "io/memory_file_io.h"
 #include "support/e2e.h"
 #include "support/game_fixture.h"
 
@@ -68,9 +68,7 @@ class KaldinstRun : public ::testing::Test {
   }
   std::string Log() const { return io.FileText("KALDORNS.LOG"); }
   bool Logged(const std::string& line) const { return Log().find(line + "\r\n") != std::string::npos; }
-  Sector SectorOnFile(int n) const {
-    return fixture::LoadRecord<Sector>(io, fixture::GamePath("TWSECT.DAT"), n);
-  }
+  Sector SectorOnFile(int n) const { return fixture::LoadRecord<Sector>(io, fixture::GamePath("TWSECT.DAT"), n); }
 
   fixture::Universe u;
   config::Settings settings;
@@ -85,8 +83,7 @@ TEST_F(KaldinstRun, InstallsAndRecordsWhatItDid) {
   io.SetFile("KALDORNS.LOG", "an old installation's log\r\n");
   ASSERT_EQ(Run(), 0) << Log();
   EXPECT_EQ(io.FileText("KALDORNS.DAT"), "31\r\n1\r\n");
-  EXPECT_EQ(io.FileText("KALDORNS.UI"),
-            "  31Andromeda\r\n  30Andromeda\r\n  32Andromeda\r\n  33Andromeda\r\n  40\r\n");
+  EXPECT_EQ(io.FileText("KALDORNS.UI"), "  31Andromeda\r\n  30Andromeda\r\n  32Andromeda\r\n  33Andromeda\r\n  40\r\n");
   EXPECT_EQ(SectorOnFile(40).Get(Sector::regionName), "Kaldorn Neutral Zone");
   EXPECT_EQ(SectorOnFile(23).Get(Sector::regionName), "Orion System");
 
@@ -153,18 +150,24 @@ class OneFileAwry : public io::FileIo {
   io::Result Read(io::FileHandle h, void* buffer, std::size_t len, std::size_t& got) override {
     return mem_.Read(h, buffer, len, got);
   }
-  io::Result Write(io::FileHandle h, const void* buffer, std::size_t len) override { return mem_.Write(h, buffer, len); }
+  io::Result Write(io::FileHandle h, const void* buffer, std::size_t len) override {
+    return mem_.Write(h, buffer, len);
+  }
   io::Result Size(io::FileHandle h, std::uint64_t& size) override { return mem_.Size(h, size); }
   io::Result Truncate(io::FileHandle h, std::uint64_t size) override { return mem_.Truncate(h, size); }
   io::Result Sync(io::FileHandle h) override { return mem_.Sync(h); }
-  io::Result Remove(const std::string& path) override { return path == path_ ? io::Result::kAccessDenied : mem_.Remove(path); }
+  io::Result Remove(const std::string& path) override {
+    return path == path_ ? io::Result::kAccessDenied : mem_.Remove(path);
+  }
   io::Result Rename(const std::string& from, const std::string& to) override { return mem_.Rename(from, to); }
   bool Exists(const std::string& path) override { return path != path_ && mem_.Exists(path); }
   io::Result ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
     return mem_.ListDirectory(dir, names);
   }
   io::Result CreateWithPermissions(const std::string& path, unsigned permissions, io::FileHandle& handle) override {
-    return path == path_ && blocked_ != io::Result::kFileNotFound ? blocked_ : mem_.CreateWithPermissions(path, permissions, handle);
+    return path == path_ && blocked_ != io::Result::kFileNotFound
+               ? blocked_
+               : mem_.CreateWithPermissions(path, permissions, handle);
   }
   io::Result CreateNew(const std::string& path, io::FileHandle& handle) override {
     return path == path_ && blocked_ != io::Result::kFileNotFound ? blocked_ : mem_.CreateNew(path, handle);
@@ -292,15 +295,17 @@ TEST_F(KaldinstRun, EveryReasonForStoppingReachesStandardError) {
     int code;
     std::vector<std::string> reasons;
   } cases[] = {
-      {"shortage", 99,
+      {"shortage",
+       99,
        {"SORRY- CANNOT INSTALL!", "Insufficient Empty User Records:  5 available,  6 required.",
         "THE KALDORNS could not be installed, due to an insufficient number of empty",
         "Ships, Planets or Corporations."}},
-      {"no nebula", 1,
-       {"CANNOT INSTALL!",
-        "There are no nebulaes available to convert to the Kaldorn Star Empire, because",
+      {"no nebula",
+       1,
+       {"CANNOT INSTALL!", "There are no nebulaes available to convert to the Kaldorn Star Empire, because",
         "elsewhere or do a BIGBANG..."}},
-      {"ship class", 1,
+      {"ship class",
+       1,
        {"\xC2\xBB The setting InitialShipClass is 20; it must be a ship class",
         "  from 1 to 19.  Re-run Config Program..."}},
   };
@@ -330,7 +335,8 @@ TEST_F(KaldinstRun, EveryReasonForStoppingReachesStandardError) {
     const int code = Run();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, c.code);
-    for (const std::string& line : c.reasons) EXPECT_NE(err.find(line + "\n"), std::string::npos) << line << "\n" << err;
+    for (const std::string& line : c.reasons)
+      EXPECT_NE(err.find(line + "\n"), std::string::npos) << line << "\n" << err;
     for (const std::string& line : io::SplitLines(err)) {
       const auto glyphs = std::count_if(line.begin(), line.end(), [](char ch) { return (ch & 0xC0) != 0x80; });
       EXPECT_LT(glyphs, 80) << line;

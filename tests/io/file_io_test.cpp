@@ -33,12 +33,11 @@ TEST(ResultCodes, FromErrno) {
     int code;
   };
   const Case cases[] = {
-      {ENOENT, false, 2},   {ENOTDIR, false, 3}, {EMFILE, false, 4},   {ENFILE, true, 4},
-      {EACCES, true, 5},    {EPERM, true, 5},    {EISDIR, false, 5},   {EBUSY, true, 5},
-      {ETXTBSY, true, 5},   {EBADF, false, 6},   {EINVAL, false, 12},  {EIO, false, 100},
-      {EIO, true, 101},     {ENOSPC, true, 101}, {EDQUOT, true, 101},  {EFBIG, true, 101},
-      {EROFS, true, 150},   {ENODEV, false, 152}, {ENXIO, false, 152}, {ESPIPE, false, 156},
-      {EOVERFLOW, false, 156}, {ELOOP, false, 3},  {ELOOP, true, 3},
+      {ENOENT, false, 2},      {ENOTDIR, false, 3}, {EMFILE, false, 4},   {ENFILE, true, 4},   {EACCES, true, 5},
+      {EPERM, true, 5},        {EISDIR, false, 5},  {EBUSY, true, 5},     {ETXTBSY, true, 5},  {EBADF, false, 6},
+      {EINVAL, false, 12},     {EIO, false, 100},   {EIO, true, 101},     {ENOSPC, true, 101}, {EDQUOT, true, 101},
+      {EFBIG, true, 101},      {EROFS, true, 150},  {ENODEV, false, 152}, {ENXIO, false, 152}, {ESPIPE, false, 156},
+      {EOVERFLOW, false, 156}, {ELOOP, false, 3},   {ELOOP, true, 3},
   };
   for (const auto& c : cases) EXPECT_EQ(Code(ResultFromErrno(c.err, c.writing)), c.code) << c.err;
 }
@@ -81,8 +80,8 @@ TEST(MemoryFiles, BasicOperations) {
   EXPECT_EQ(io.Truncate(h, 2), io::Result::kOk);
   EXPECT_EQ(io.FileText("dir/f"), "he");
   EXPECT_EQ(io.Close(h), io::Result::kOk);
-  EXPECT_EQ(io.Close(h), io::Result::kFileNotOpen);       // closed
-  EXPECT_EQ(io.Close(12345), io::Result::kInvalidHandle);     // never given out
+  EXPECT_EQ(io.Close(h), io::Result::kFileNotOpen);        // closed
+  EXPECT_EQ(io.Close(12345), io::Result::kInvalidHandle);  // never given out
   ASSERT_EQ(io.Open("dir/f", OpenMode::kReadOnly, h), io::Result::kOk);
   EXPECT_EQ(io.Write(h, "x", 1), io::Result::kAccessDenied);
   EXPECT_EQ(io.Close(h), io::Result::kOk);
@@ -130,11 +129,8 @@ TEST(MemoryFiles, FaultsCountEveryOperation) {
     std::vector<int> results;  // Exists, Open, Write, Write, Close as 0/1 for ok/failed
   };
   const Case cases[] = {
-      {Fault::kNone, 1, {0, 0, 0, 0, 0}},
-      {Fault::kOnce, 3, {0, 0, 1, 0, 0}},
-      {Fault::kFromThenOn, 3, {0, 0, 1, 1, 1}},
-      {Fault::kOnce, 1, {1, 0, 0, 0, 0}},
-      {Fault::kShort, 2, {0, 1, 0, 0, 0}},  // not a transfer: fails normally
+      {Fault::kNone, 1, {0, 0, 0, 0, 0}}, {Fault::kOnce, 3, {0, 0, 1, 0, 0}},  {Fault::kFromThenOn, 3, {0, 0, 1, 1, 1}},
+      {Fault::kOnce, 1, {1, 0, 0, 0, 0}}, {Fault::kShort, 2, {0, 1, 0, 0, 0}},  // not a transfer: fails normally
   };
   for (const auto& c : cases) {
     MemoryFileIo io;
@@ -337,12 +333,9 @@ struct PermissionCase {
   unsigned expected;                 // 0: whatever a plain create gives
 };
 const PermissionCase kPermissionCases[] = {
-    {std::nullopt, 0600, 0600},  // a new secret file
-    {std::nullopt, 0640, 0640},
-    {0640, 0600, 0640},          // the sysop's choice survives a rewrite
-    {0604, std::nullopt, 0604},
-    {0600, std::nullopt, 0600},
-    {std::nullopt, std::nullopt, 0},
+    {std::nullopt, 0600, 0600},                      // a new secret file
+    {std::nullopt, 0640, 0640}, {0640, 0600, 0640},  // the sysop's choice survives a rewrite
+    {0604, std::nullopt, 0604}, {0600, std::nullopt, 0600}, {std::nullopt, std::nullopt, 0},
 };
 
 TEST(MemoryFiles, AtomicWritePermissions) {

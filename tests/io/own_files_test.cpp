@@ -22,9 +22,9 @@ TEST(OwnFilesAnyCase, NamesGoToTheEntryOfAnyCaseAndNewOnesAreUpperCase) {
     const char* asked;
     const char* resolved;
   } cases[] = {
-      {"KALDORNS.UI", "kaldorns.ui"},   {"w/FEDSPACE.DAT", "w/Fedspace.Dat"},
-      {"KALDORNS.DAT", "KALDORNS.DAT"},  // none: made in upper case
-      {"kaldorns.dat", "KALDORNS.DAT"},  {"TWSECT.DAT", "TWSECT.DAT"},  // not one of ours
+      {"KALDORNS.UI", "kaldorns.ui"},           {"w/FEDSPACE.DAT", "w/Fedspace.Dat"},
+      {"KALDORNS.DAT", "KALDORNS.DAT"},                                        // none: made in upper case
+      {"kaldorns.dat", "KALDORNS.DAT"},         {"TWSECT.DAT", "TWSECT.DAT"},  // not one of ours
       {"KALDORNS.UI.new~", "KALDORNS.UI.new~"},
   };
   for (const Case& c : cases) EXPECT_EQ(io.Resolve(c.asked), c.resolved) << c.asked;
@@ -41,8 +41,8 @@ TEST(OwnFilesAnyCase, NamesGoToTheEntryOfAnyCaseAndNewOnesAreUpperCase) {
 
 TEST(OwnNameClashes, OneGroupPerFileUnderSeveralNames) {
   MemoryFileIo disk;
-  for (const char* name : {"KALDORNS.UI", "kaldorns.ui", "Kaldorns.Ui", "kaldorns.dat", "KALDORNS.INI", "twuser.dat",
-                           "TWUSER.DAT"})
+  for (const char* name :
+       {"KALDORNS.UI", "kaldorns.ui", "Kaldorns.Ui", "kaldorns.dat", "KALDORNS.INI", "twuser.dat", "TWUSER.DAT"})
     disk.SetFile(name, "");
   EXPECT_EQ(io::OwnNameClashes(disk, ""),
             (std::vector<std::vector<std::string>>{{"KALDORNS.UI", "Kaldorns.Ui", "kaldorns.ui"}}));

@@ -47,7 +47,8 @@ TEST(RunLock, ASecondHolderWaitsAndIsToldWhoHoldsIt) {
   std::string waitedFor;
   std::string holder;
   const auto start = std::chrono::steady_clock::now();
-  const Outcome o = second.Take(d.path(), "other", 300, [&](const std::string& who) { waitedFor = who; }, holder);
+  const Outcome o = second.Take(
+      d.path(), "other", 300, [&](const std::string& who) { waitedFor = who; }, holder);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(o, Outcome::kBusy);
   EXPECT_GE(waited, std::chrono::milliseconds(300));
@@ -118,9 +119,7 @@ TEST(RunLock, TwoDirectoriesAreTwoLocks) {
 
 TEST(RunLock, ALinkPlantedAtTheLockNameIsNotFollowed) {
   LockDir d;
-  {
-    std::ofstream(d / "precious") << "keep me";
-  }
+  { std::ofstream(d / "precious") << "keep me"; }
   fs::create_symlink(d / "precious", d / kLockFileName);
   RunLock lock;
   std::string why;
@@ -157,7 +156,7 @@ TEST(RunLock, TheWaitComesFromTheEnvironment) {
     const char* value;  // nullptr: unset
     int ms;
   };
-  const Case cases[] = {{nullptr, 10000}, {"", 10000}, {"0", 0},       {"3", 3000},
+  const Case cases[] = {{nullptr, 10000},  {"", 10000},     {"0", 0},      {"3", 3000},
                         {"3600", 3600000}, {"3601", 10000}, {"-1", 10000}, {"2s", 10000}};
   for (const Case& c : cases) {
     if (c.value)

@@ -110,7 +110,7 @@ TEST(UndoFile, TakesARunBackByteForByte) {
 TEST(UndoFile, RegionsChangedSinceAreFoundAndKeptWhenForced) {
   MemoryFileIo io;
   Files played = After();
-  played["tw/TWSECT.DAT"][9] = 'X';             // the game wrote into a region of the run
+  played["tw/TWSECT.DAT"][9] = 'X';               // the game wrote into a region of the run
   played["tw/TWSMF.DAT"] += std::string(5, 'p');  // and appended a message
   Put(io, played);
   const UndoRecord record = RecordOf(Diff(kBefore, After()));

@@ -50,7 +50,8 @@ TEST(Allocation, CourseSearchesAllocateNothing) {
   // A long chain with side branches: courses of up to 255 hops through
   // four-digit sectors, the longest course texts there are.
   for (int s = 1000; s < 4999; ++s)
-    f.warps->Set(s, {static_cast<std::int16_t>(s + 1), static_cast<std::int16_t>(1 + s % 997), 0, static_cast<std::int16_t>(s)});
+    f.warps->Set(
+        s, {static_cast<std::int16_t>(s + 1), static_cast<std::int16_t>(1 + s % 997), 0, static_cast<std::int16_t>(s)});
   f.nav.FindCourse(1000, 1001);  // the first search after a change builds the reverse index
   const long before = gAllocations.load();
   {

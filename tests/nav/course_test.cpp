@@ -33,11 +33,16 @@ const std::vector<CourseCase>& CourseCases() {
       {"adjacent", 9, {{1, {4, 2}}, {2, {9}}}, 255, 1, 2, "1>2", 1},
       {"equal length: lower slot wins", 9, {{1, {2, 3}}, {2, {9}}, {3, {9}}}, 255, 1, 9, "1>2>9", 2},
       {"equal length, slots swapped", 9, {{1, {3, 2}}, {2, {9}}, {3, {9}}}, 255, 1, 9, "1>3>9", 2},
-      {"lower slot wins at every step", 9,
-       {{1, {2, 3}}, {2, {5, 4}}, {3, {4}}, {4, {9}}, {5, {9}}}, 255, 1, 9, "1>2>5>9", 3},
+      {"lower slot wins at every step",
+       9,
+       {{1, {2, 3}}, {2, {5, 4}}, {3, {4}}, {4, {9}}, {5, {9}}},
+       255,
+       1,
+       9,
+       "1>2>5>9",
+       3},
       {"shorter course beats lower slot", 9, {{1, {2, 3}}, {2, {4}}, {4, {9}}, {3, {9}}}, 255, 1, 9, "1>3>9", 2},
-      {"empty slots between used ones", 9, {{1, {3, 0, 0, 2, 0, 0}}, {2, {0, 0, 0, 0, 0, 9}}}, 255, 1, 9,
-       "1>2>9", 2},
+      {"empty slots between used ones", 9, {{1, {3, 0, 0, 2, 0, 0}}, {2, {0, 0, 0, 0, 0, 9}}}, 255, 1, 9, "1>2>9", 2},
       {"duplicate warps", 9, {{1, {3, 2, 2, 3}}, {2, {4}}, {3, {4}}}, 255, 1, 4, "1>3>4", 2},
       {"duplicate of the target", 9, {{1, {2, 4, 4}}, {2, {4}}}, 255, 1, 4, "1>4", 1},
       {"exactly MaxHops", 9, {{1, {2}}, {2, {3}}, {3, {4}}, {4, {5}}}, 4, 1, 5, "1>2>3>4>5", 4},
@@ -46,13 +51,24 @@ const std::vector<CourseCase>& CourseCases() {
       {"one-way: forward", 9, {{1, {2}}}, 255, 1, 2, "1>2", 1},
       {"one-way: back", 9, {{1, {2}}}, 255, 2, 1, "No path available within 255 hops.", 255},
       {"self-warp is skipped", 9, {{1, {1, 2}}, {2, {2, 3}}}, 255, 1, 3, "1>2>3", 2},
-      {"start == target: shortest round trip", 9, {{1, {2, 5}}, {2, {3}}, {3, {1}}, {5, {6}}, {6, {7}}, {7, {1}}},
-       255, 1, 1, "1>2>3>1", 3},
+      {"start == target: shortest round trip",
+       9,
+       {{1, {2, 5}}, {2, {3}}, {3, {1}}, {5, {6}}, {6, {7}}, {7, {1}}},
+       255,
+       1,
+       1,
+       "1>2>3>1",
+       3},
       {"start == target: self-warp", 9, {{1, {2, 1}}, {2, {1}}}, 255, 1, 1, "1>1", 1},
-      {"start == target: no way back", 9, {{1, {2}}, {2, {3}}}, 255, 1, 1, "No path available within 255 hops.",
-       255},
-      {"start == target: round trip longer than MaxHops", 9, {{1, {2}}, {2, {3}}, {3, {1}}}, 2, 1, 1,
-       "No path available within 2 hops.", 2},
+      {"start == target: no way back", 9, {{1, {2}}, {2, {3}}}, 255, 1, 1, "No path available within 255 hops.", 255},
+      {"start == target: round trip longer than MaxHops",
+       9,
+       {{1, {2}}, {2, {3}}, {3, {1}}},
+       2,
+       1,
+       1,
+       "No path available within 2 hops.",
+       2},
       {"out-of-range warps are empty", 5, {{1, {-3, 6, 32767, 0, -32768, 2}}, {2, {5}}}, 255, 1, 5, "1>2>5", 2},
       {"target above the sector count", 5, {{1, {6}}}, 255, 1, 6, "No path available within 255 hops.", 255},
       {"target 0 is no sector", 5, {{1, {0, 2}}}, 255, 1, 0, "No path available within 255 hops.", 255},
@@ -91,13 +107,11 @@ TEST_P(CourseCaseTest, MatchesExpectedAndOracle) {
   EXPECT_EQ(oracle.course, f.nav.Course());
 }
 
-INSTANTIATE_TEST_SUITE_P(Courses, CourseCaseTest, ::testing::ValuesIn(CourseCases()),
-                         [](const auto& p) {
-                           std::string name;
-                           for (char ch : std::string(p.param.name))
-                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Courses, CourseCaseTest, ::testing::ValuesIn(CourseCases()), [](const auto& p) {
+  std::string name;
+  for (char ch : std::string(p.param.name)) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+});
 
 TEST(Course, LongestCourseKeepsEverySectorInItsText) {
   // 255 hops through four-digit sectors: the text is far above 255 characters
@@ -156,16 +170,15 @@ TEST_P(PlotHeading, ScreenShowsComputedHeadingCourseAndEmptyLine) {
   f.SetGraph(9, {{1, {2, 3}}, {2, {9}}, {3, {9}}});
   EXPECT_TRUE(f.nav.PlotCourse(1, 9, GetParam().shipClass));
   // "Computing shortest path..." is overwritten in full by "Computed.".
-  EXPECT_EQ(f.ScreenText().substr(0, f.ScreenText().find("||")),
-            "Computed.|" + GetParam().heading + "|" + C("1>2>9"));
+  EXPECT_EQ(f.ScreenText().substr(0, f.ScreenText().find("||")), "Computed.|" + GetParam().heading + "|" + C("1>2>9"));
   EXPECT_EQ(f.screen.At(1, 1).attribute, 9);  // light blue
   EXPECT_EQ(f.screen.At(1, 2).attribute, 2);  // green "The shortest path "
   const std::string row2 = f.screen.RowText(2);
   EXPECT_EQ(f.screen.At(static_cast<int>(row2.find('(')) + 1, 2).attribute, 5);  // magenta
   EXPECT_EQ(f.screen.At(static_cast<int>(row2.find("sector 1")) + 8, 2).attribute, 10);
   EXPECT_EQ(f.screen.At(static_cast<int>(row2.size()), 2).attribute, 10);  // the ":"
-  EXPECT_EQ(f.screen.At(1, 3).attribute, 14);  // yellow course
-  EXPECT_EQ(f.screen.Row(), 5);                 // after the empty line
+  EXPECT_EQ(f.screen.At(1, 3).attribute, 14);                              // yellow course
+  EXPECT_EQ(f.screen.Row(), 5);                                            // after the empty line
 }
 
 INSTANTIATE_TEST_SUITE_P(

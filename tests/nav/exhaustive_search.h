@@ -27,8 +27,8 @@ struct ExhaustiveResult {
 };
 
 // stepBudget 0 = no limit.
-inline ExhaustiveResult ExhaustiveCourse(const nav::WarpArray& warps, int sectorCount, int maxHops,
-                                         int start, int target, std::uint64_t stepBudget = 0) {
+inline ExhaustiveResult ExhaustiveCourse(const nav::WarpArray& warps, int sectorCount, int maxHops, int start,
+                                         int target, std::uint64_t stepBudget = 0) {
   ExhaustiveResult r;
   // Out-of-range warps count as empty (difference 1).
   auto usable = [&](int s) { return s >= 1 && s <= sectorCount; };
@@ -73,7 +73,8 @@ inline ExhaustiveResult ExhaustiveCourse(const nav::WarpArray& warps, int sector
       }
     // 2. Deeper through the next slot, counting down from the cursor.
     int s = slot;
-    while (s > 0 && !(usable(w[static_cast<std::size_t>(s - 1)]) && !isVisited(w[static_cast<std::size_t>(s - 1)]))) --s;
+    while (s > 0 && !(usable(w[static_cast<std::size_t>(s - 1)]) && !isVisited(w[static_cast<std::size_t>(s - 1)])))
+      --s;
     if (depth < best && s > 0) {
       cursor[static_cast<std::size_t>(depth)] = static_cast<std::uint8_t>(s);
       current = w[static_cast<std::size_t>(s - 1)];

@@ -9,10 +9,10 @@
 
 #include "console/clock.h"
 #include "console/console.h"
-#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "gamedb/game_files.h"
 #include "gamedb/records.h"
+#include "io/memory_file_io.h"
 #include "nav/navigator.h"
 #include "nav/warp_array.h"
 

@@ -26,9 +26,9 @@ std::string Describe(const nav::WarpArray& warps, int count, int maxHops, int st
 std::int16_t RandomWarp(std::mt19937& rng, int count, int self, const Slots& slots, int k) {
   static constexpr std::int16_t kOutside[] = {-32768, -7, -1, 5001, 32767};
   const unsigned kind = rng() % 20;
-  if (kind < 3) return 0;                                   // a gap
-  if (kind < 5) return static_cast<std::int16_t>(self);     // back to itself
-  if (kind < 7 && k > 0) return slots[rng() % static_cast<unsigned>(k)];  // a duplicate
+  if (kind < 3) return 0;                                                                    // a gap
+  if (kind < 5) return static_cast<std::int16_t>(self);                                      // back to itself
+  if (kind < 7 && k > 0) return slots[rng() % static_cast<unsigned>(k)];                     // a duplicate
   if (kind == 7) return static_cast<std::int16_t>(count + 1 + static_cast<int>(rng() % 3));  // just outside
   if (kind == 8) return kOutside[rng() % 5];
   return static_cast<std::int16_t>(1 + rng() % static_cast<unsigned>(count));
@@ -64,8 +64,9 @@ TEST(FastSearch, EqualsExhaustiveSearchOnRandomGraphs) {
         if (oracle.courseLength != f.nav.CourseLength() || oracle.course != f.nav.Course() ||
             oracle.courseText != f.nav.CourseText()) {
           ++failures;
-          ADD_FAILURE() << Describe(*f.warps, count, maxHops, start, target) << "\n  exhaustive: "
-                        << console::StripAnsi(oracle.courseText) << "\n  fast:       " << f.nav.CourseText();
+          ADD_FAILURE() << Describe(*f.warps, count, maxHops, start, target)
+                        << "\n  exhaustive: " << console::StripAnsi(oracle.courseText)
+                        << "\n  fast:       " << f.nav.CourseText();
         }
       }
     }

@@ -80,7 +80,8 @@ struct LaneWorld {
     if (start) Start();
   }
   void Warp(int s, Slots slots) {
-    for (int k = 0; k < 6; ++k) u.sectors[static_cast<std::size_t>(s)].Set(gamedb::Sector::warps, k, slots[static_cast<std::size_t>(k)]);
+    for (int k = 0; k < 6; ++k)
+      u.sectors[static_cast<std::size_t>(s)].Set(gamedb::Sector::warps, k, slots[static_cast<std::size_t>(k)]);
   }
   void Start(const std::string& baseDir = "") {
     ASSERT_TRUE(h.Start(u));
@@ -117,12 +118,14 @@ TEST(SpaceLanes, BuildPrintsTheCoursesAndItsSteps) {
   w.h.io.SetFile("MAXHOPS.DAT", std::string("45\r\n"));
   EXPECT_TRUE(w.nav->LoadSpaceLanes());
   const std::string screen = w.h.ScreenText();
-  for (const char* text : {"\xAF Finding the major space lanes...",
-                           "Transmission complete, ready for warp calculations.",
-                           "The shortest path (2 hops) from sector 7 to sector 523 is:", "7\xAF" "11\xAF" "523",
-                           "\xAF Removing Duplicate Sectors...", "\xAF Removing FedSpace Sectors...",
-                           "\xAF Sorting Space Lanes...", "\xAF Writing Spacelanes Data File (FEDSPACE.DAT)...",
-                           "\xAF Writing Port Data File (0&9PORTS.DAT)..."})
+  for (const char* text :
+       {"\xAF Finding the major space lanes...", "Transmission complete, ready for warp calculations.",
+        "The shortest path (2 hops) from sector 7 to sector 523 is:",
+        "7\xAF"
+        "11\xAF"
+        "523",
+        "\xAF Removing Duplicate Sectors...", "\xAF Removing FedSpace Sectors...", "\xAF Sorting Space Lanes...",
+        "\xAF Writing Spacelanes Data File (FEDSPACE.DAT)...", "\xAF Writing Port Data File (0&9PORTS.DAT)..."})
     EXPECT_NE(screen.find(text), std::string::npos) << text << "\n" << screen;
   // MAXHOPS.DAT was there: neither asked nor rewritten.
   EXPECT_EQ(screen.find("Writing Hops Data File"), std::string::npos);
@@ -150,10 +153,9 @@ TEST_P(MaxHopsPrompt, AnswerBecomesMaxHopsAndItsFile) {
 INSTANTIATE_TEST_SUITE_P(Answers, MaxHopsPrompt,
                          ::testing::Values(PromptCase{{""}, 255, "255\r\n"}, PromptCase{{}, 255, "255\r\n"},
                                            PromptCase{{"0"}, 255, "255\r\n"}, PromptCase{{"-5"}, 255, "255\r\n"},
-                                           PromptCase{{"300"}, 255, "255\r\n"},
-                                           PromptCase{{"abc"}, 255, "255\r\n"}, PromptCase{{"45"}, 45, " 45\r\n"},
-                                           PromptCase{{" 7 "}, 7, "  7\r\n"}, PromptCase{{"255"}, 255, "255\r\n"},
-                                           PromptCase{{"1"}, 1, "  1\r\n"}));
+                                           PromptCase{{"300"}, 255, "255\r\n"}, PromptCase{{"abc"}, 255, "255\r\n"},
+                                           PromptCase{{"45"}, 45, " 45\r\n"}, PromptCase{{" 7 "}, 7, "  7\r\n"},
+                                           PromptCase{{"255"}, 255, "255\r\n"}, PromptCase{{"1"}, 1, "  1\r\n"}));
 
 TEST(MaxHopsPrompt, ShowsItsLinesAndThePromptAtRow17) {
   LaneWorld w;
@@ -273,21 +275,21 @@ TEST_P(PortStamp, MismatchRebuildsAndTheNewLanesServeTheRun) {
   EXPECT_EQ(w.h.ScreenText().find("**ERROR**") != std::string::npos, !GetParam().stamp.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stamps, PortStamp,
-    ::testing::Values(StampCase{"exact", std::string(kStamp), false},
-                      StampCase{"without_blanks", std::string("7\r\n523\r\n1499\r\n"), false},
-                      StampCase{"extra_blanks_no_last_line_end", std::string("  7 \r\n 5 23\r\n  1499"), false},
-                      StampCase{"missing", std::nullopt, true},
-                      StampCase{"other_ports", std::string("   7\r\n 524\r\n1499\r\n"), true},
-                      StampCase{"order_matters", std::string(" 523\r\n   7\r\n1499\r\n"), true},
-                      StampCase{"text_line", std::string("   7\r\nabc\r\n1499\r\n"), true},
-                      StampCase{"short", std::string("   7\r\n 523\r\n"), true}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stamps, PortStamp,
+                         ::testing::Values(StampCase{"exact", std::string(kStamp), false},
+                                           StampCase{"without_blanks", std::string("7\r\n523\r\n1499\r\n"), false},
+                                           StampCase{"extra_blanks_no_last_line_end",
+                                                     std::string("  7 \r\n 5 23\r\n  1499"), false},
+                                           StampCase{"missing", std::nullopt, true},
+                                           StampCase{"other_ports", std::string("   7\r\n 524\r\n1499\r\n"), true},
+                                           StampCase{"order_matters", std::string(" 523\r\n   7\r\n1499\r\n"), true},
+                                           StampCase{"text_line", std::string("   7\r\nabc\r\n1499\r\n"), true},
+                                           StampCase{"short", std::string("   7\r\n 523\r\n"), true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PortStamp, FailedCourseInARebuildIsReportedFalse) {
   LaneWorld w(false);
-  w.Warp(14, {});     // C -> A and B -> A are gone
+  w.Warp(14, {});  // C -> A and B -> A are gone
   w.Warp(523, {15});
   w.Start();
   w.h.io.SetFile("MAXHOPS.DAT", std::string(" 45\r\n"));
@@ -310,8 +312,7 @@ TEST_P(CacheFileCreation, FailureIsReportedAndEndsWithCode99) {
   for (const auto& [path, bytes] : w.h.io.files()) EXPECT_FALSE(io::IsTemporaryName(path)) << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CacheFileCreation,
-                         ::testing::Values("FEDSPACE.DAT", "0&9PORTS.DAT", "MAXHOPS.DAT"));
+INSTANTIATE_TEST_SUITE_P(Files, CacheFileCreation, ::testing::Values("FEDSPACE.DAT", "0&9PORTS.DAT", "MAXHOPS.DAT"));
 
 // Whatever operation of the load fails, the lane set is either loaded as the
 // file holds it or the run is given up with the report of the failure: a

@@ -16,9 +16,7 @@ using gamedb::User;
 
 constexpr std::int16_t kToday = 32573;  // the fixture's current day
 
-int Kaldrset(frame::BatchContext& ctx, const std::vector<std::string>& args) {
-  return reset::RunKaldrset(ctx, args);
-}
+int Kaldrset(frame::BatchContext& ctx, const std::vector<std::string>& args) { return reset::RunKaldrset(ctx, args); }
 
 User MakeUser(const char* name, const char* second, std::int16_t lastOn) {
   User u;
@@ -56,10 +54,10 @@ TEST_F(KaldrsetTest, ResetsTurnsAndLastOnOfEachCommander) {
   };
   const std::vector<Case> cases{
       {"Vemar", "KALDORN1", kToday - 5, true, kToday - 1},
-      {"Kasul", "KALDORN2", kToday, true, kToday - 1},           // equal to today still moves
-      {"Ysra", "KALDORN3", kToday + 3, true, kToday + 3},        // serving a death delay
-      {"Ann", "kaldorn4", kToday - 5, false, kToday - 5},        // the reset looks for capitals
-      {"Bob", "XKALDORNX", kToday - 9, true, kToday - 1},        // anywhere in the name
+      {"Kasul", "KALDORN2", kToday, true, kToday - 1},     // equal to today still moves
+      {"Ysra", "KALDORN3", kToday + 3, true, kToday + 3},  // serving a death delay
+      {"Ann", "kaldorn4", kToday - 5, false, kToday - 5},  // the reset looks for capitals
+      {"Bob", "XKALDORNX", kToday - 9, true, kToday - 1},  // anywhere in the name
       {"Cy", "KALDOR", kToday - 9, false, kToday - 9},
   };
   std::vector<User> users;
@@ -96,8 +94,8 @@ TEST_F(KaldrsetTest, ResetsTurnsAndLastOnOfEachCommander) {
   ASSERT_EQ(lines.size(), expectedLines.size());
   EXPECT_EQ(lines[1], Green() + "  \xAF " + LightCyan() + "Vemar" + Green() + "'s turns left have been reset to " +
                           Yellow() + "77" + Green() + " for today;");
-  EXPECT_EQ(lines[2], Green() + "    Last on was also set to " + Yellow() + "1 " + Green() + "day ago, (" +
-                          Yellow() + "32572" + Green() + ")...");
+  EXPECT_EQ(lines[2], Green() + "    Last on was also set to " + Yellow() + "1 " + Green() + "day ago, (" + Yellow() +
+                          "32572" + Green() + ")...");
   EXPECT_EQ(lines[10], Red() + "\xAF Elapsed Time: " + LightRed() + "0.00" + Red() + " milliseconds...");
 
   // Twice on one day gives the records of once.
@@ -124,7 +122,7 @@ TEST_F(KaldrsetTest, WithoutCommandersNothingIsWritten) {
     EXPECT_EQ(Writes(), 0);
     EXPECT_EQ(h.Bytes(fixture::GamePath("TWUSER.DAT")), before);
     EXPECT_EQ(h.PlainLines(), (std::vector<std::string>{"\xAF Resetting KALDORN Players Turns...", "\xAF Done...",
-                                                         "\xAF Elapsed Time: 0.00 milliseconds..."}));
+                                                        "\xAF Elapsed Time: 0.00 milliseconds..."}));
   }
 }
 

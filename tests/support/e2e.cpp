@@ -126,10 +126,9 @@ void CopyDir(const std::string& from, const std::string& to) {
   for (const auto& [name, content] : Snapshot(from)) WriteFile(to + "/" + name, content);
 }
 
-void MakeUniverse(const std::string& dir, int sectors, int seed,
-                  const std::vector<std::string>& extraArgs) {
-  std::vector<std::string> args{"make", dir + "/tw", "--sectors", std::to_string(sectors), "--seed",
-                                std::to_string(seed)};
+void MakeUniverse(const std::string& dir, int sectors, int seed, const std::vector<std::string>& extraArgs) {
+  std::vector<std::string> args{"make",   dir + "/tw",         "--sectors", std::to_string(sectors),
+                                "--seed", std::to_string(seed)};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   Result r = Run(dir, "twverse", args);
   if (r.code != 0) throw std::runtime_error("twverse make failed: " + r.err);

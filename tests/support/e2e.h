@@ -57,8 +57,7 @@ void CopyDir(const std::string& from, const std::string& to);
 
 // A universe made with twverse in dir/tw and a complete KALDORNS.INI in dir
 // pointing at it (the given lines replace or add keys of the defaults).
-void MakeUniverse(const std::string& dir, int sectors, int seed,
-                  const std::vector<std::string>& extraArgs = {});
+void MakeUniverse(const std::string& dir, int sectors, int seed, const std::vector<std::string>& extraArgs = {});
 void WriteSettings(const std::string& dir, const std::map<std::string, std::string>& overrides);
 
 }  // namespace e2e

@@ -53,8 +53,7 @@ TEST(Window, GrowingAnimationEndsAsThePlainWindowAndStaysShort) {
   animated.ctx.animate = true;
   tui::DrawWindow(plain.ctx, 20, 3, 60, 22, 0x30, 0x30);
   tui::DrawWindow(animated.ctx, 20, 3, 60, 22, 0x30, 0x30);
-  for (int row = 1; row <= 25; ++row)
-    EXPECT_EQ(plain.Text(row, 1, 80), animated.Text(row, 1, 80)) << row;
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(plain.Text(row, 1, 80), animated.Text(row, 1, 80)) << row;
   EXPECT_EQ(plain.sleeper.total(), 0);
   EXPECT_GT(animated.sleeper.total(), 0);
   EXPECT_LT(animated.sleeper.total(), 250);
@@ -100,9 +99,9 @@ TEST(PopupMenu, ChoosesWrapsRoundAndEscapes) {
     bool escaped;
   } cases[] = {
       {{tui::kEnter}, 1, false},
-      {{tui::kUp, tui::kEnter}, 3, false},           // first to last
+      {{tui::kUp, tui::kEnter}, 3, false},                            // first to last
       {{tui::kDown, tui::kDown, tui::kDown, tui::kEnter}, 1, false},  // last to first
-      {{'p', 'p', tui::kEnter}, 3, false},           // first letters
+      {{'p', 'p', tui::kEnter}, 3, false},                            // first letters
       {{tui::kDown, tui::kEsc}, 0, true},
   };
   for (const Case& c : cases) {
@@ -164,8 +163,7 @@ TEST(PickList, SpaceTagsAndUntagsOnlyEnterKeepsTheTags) {
   Rig rig;
   std::vector<bool> tags = {true, false, false};
   // Untag Sunday, tag Monday and Friday, tag and untag nothing else.
-  rig.keys.Push({tui::kSpace, tui::kDown, tui::kSpace, tui::kDown, tui::kSpace, kShot,
-                 tui::kEnter});
+  rig.keys.Push({tui::kSpace, tui::kDown, tui::kSpace, tui::kDown, tui::kSpace, kShot, tui::kEnter});
   EXPECT_NE(tui::PickList(rig.ctx, Days(true), &tags), 0);
   EXPECT_EQ(tags, (std::vector<bool>{false, true, true}));
   const tuitest::Shot& shown = rig.keys.shot(0);
@@ -188,8 +186,8 @@ constexpr tui::FieldOptions kNoOptions{.jumpWhenFull = false, .emptyAccepted = f
 constexpr tui::FieldOptions kEraseAndJump{.emptyAccepted = false, .eraseOnFirstKey = true};
 constexpr tui::FieldOptions kRightAndJump{.emptyAccepted = false, .rightAligned = true};
 
-tui::Field MakeField(int row, std::string picture, tui::FieldType type, std::int64_t min,
-                     std::int64_t max, tui::FieldOptions options) {
+tui::Field MakeField(int row, std::string picture, tui::FieldType type, std::int64_t min, std::int64_t max,
+                     tui::FieldOptions options) {
   tui::Field f;
   f.column = 30;
   f.row = row;
@@ -212,9 +210,7 @@ struct FormRun {
     tui::LinkRing(table);
     values = {std::move(value), "abc"};
   }
-  int Run(int start = 1, const tui::KeyHook& hook = {}) {
-    return tui::RunForm(rig.ctx, table, values, start, hook);
-  }
+  int Run(int start = 1, const tui::KeyHook& hook = {}) { return tui::RunForm(rig.ctx, table, values, start, hook); }
 };
 
 TEST(Form, EditsByPictureAndOptions) {
@@ -227,37 +223,72 @@ TEST(Form, EditsByPictureAndOptions) {
     const char* after;
     int beeps;
   } cases[] = {
-      {"! upper-cases, overwrite from the start", MakeField(5, "!!!!!", T::kText, 1, 0, kJumpOrEmpty),
-       "hello", {'a', 'b'}, "ABllo", 0},
+      {"! upper-cases, overwrite from the start",
+       MakeField(5, "!!!!!", T::kText, 1, 0, kJumpOrEmpty),
+       "hello",
+       {'a', 'b'},
+       "ABllo",
+       0},
       {"X keeps the case", MakeField(5, "XXXXX", T::kText, 1, 0, kJumpOrEmpty), "", {'a', 'B'}, "aB", 0},
-      {"option X erases on the first key", MakeField(5, "XXXXX", T::kText, 1, 0, kEraseAndJump), "hello",
-       {'w'}, "w", 0},
-      {"no X: the old text stays", MakeField(5, "XXXXX", T::kText, 1, 0, kJump), "hello", {'w'},
-       "wello", 0},
-      {"# refuses letters beyond hex", MakeField(5, "###", T::kByte, 0, 250, kJumpOrEmpty), "",
-       {'g', '1', '2'}, "12", 1},
-      {"allowed characters", [] {
+      {"option X erases on the first key",
+       MakeField(5, "XXXXX", T::kText, 1, 0, kEraseAndJump),
+       "hello",
+       {'w'},
+       "w",
+       0},
+      {"no X: the old text stays", MakeField(5, "XXXXX", T::kText, 1, 0, kJump), "hello", {'w'}, "wello", 0},
+      {"# refuses letters beyond hex",
+       MakeField(5, "###", T::kByte, 0, 250, kJumpOrEmpty),
+       "",
+       {'g', '1', '2'},
+       "12",
+       1},
+      {"allowed characters",
+       [] {
          tui::Field f = MakeField(5, "!", T::kText, 1, 0, kJump);
          f.allowed = "YN";
          return f;
-       }(), "Y", {'x', 'q'}, "Y", 2},
-      {"allowed after upper-casing", [] {
+       }(),
+       "Y",
+       {'x', 'q'},
+       "Y",
+       2},
+      {"allowed after upper-casing",
+       [] {
          tui::Field f = MakeField(5, "!", T::kText, 1, 0, kNoOptions);
          f.allowed = "YN";
          return f;
-       }(), "Y", {'n'}, "N", 0},
-      {"R enters at the right", MakeField(5, "###", T::kByte, 0, 100, kRightAndJump), "1", {'0', '0'},
-       "100", 0},
-      {"R backspace takes the last", MakeField(5, "###", T::kByte, 0, 100, kRightAndJump), "55",
-       {tui::kBackspace}, "5", 0},
-      {"full field without J: further keys overwrite the last", MakeField(5, "!!", T::kText, 1,
-       0, kEmpty), "", {'a', 'b', 'c'}, "AC", 0},
-      {"Ctrl-Y erases, Ctrl-R brings back", MakeField(5, "!!!", T::kText, 1, 0, kEmpty), "abc",
-       {tui::kCtrlY, tui::kCtrlR}, "abc", 0},
-      {"insert mode", MakeField(5, "!!!!", T::kText, 1, 0, kEmpty), "ab",
-       {tui::kInsert, 'x'}, "Xab", 0},
-      {"delete and end", MakeField(5, "!!!!", T::kText, 1, 0, kEmpty), "abcd",
-       {tui::kDelete, tui::kEnd, tui::kBackspace}, "bc", 0},
+       }(),
+       "Y",
+       {'n'},
+       "N",
+       0},
+      {"R enters at the right", MakeField(5, "###", T::kByte, 0, 100, kRightAndJump), "1", {'0', '0'}, "100", 0},
+      {"R backspace takes the last",
+       MakeField(5, "###", T::kByte, 0, 100, kRightAndJump),
+       "55",
+       {tui::kBackspace},
+       "5",
+       0},
+      {"full field without J: further keys overwrite the last",
+       MakeField(5, "!!", T::kText, 1, 0, kEmpty),
+       "",
+       {'a', 'b', 'c'},
+       "AC",
+       0},
+      {"Ctrl-Y erases, Ctrl-R brings back",
+       MakeField(5, "!!!", T::kText, 1, 0, kEmpty),
+       "abc",
+       {tui::kCtrlY, tui::kCtrlR},
+       "abc",
+       0},
+      {"insert mode", MakeField(5, "!!!!", T::kText, 1, 0, kEmpty), "ab", {tui::kInsert, 'x'}, "Xab", 0},
+      {"delete and end",
+       MakeField(5, "!!!!", T::kText, 1, 0, kEmpty),
+       "abcd",
+       {tui::kDelete, tui::kEnd, tui::kBackspace},
+       "bc",
+       0},
   };
   for (const Case& c : cases) {
     FormRun run(c.field, c.before);
@@ -308,8 +339,7 @@ TEST(Form, RefusesNumbersWithTheRangeOrInvalidMessage) {
     run.rig.keys.Push({kShot, 'x', kShot, tui::kEsc, kShot, 'x'});
     run.Run();
     const tuitest::Shot& message = run.rig.keys.shot(0);
-    EXPECT_NE(message.Text(25, 1, 80).find(c.message), std::string::npos)
-        << c.typed << ": " << message.Text(25, 1, 80);
+    EXPECT_NE(message.Text(25, 1, 80).find(c.message), std::string::npos) << c.typed << ": " << message.Text(25, 1, 80);
     EXPECT_GE(run.rig.screen.bells(), 1);
     const tuitest::Shot& after = run.rig.keys.shot(1);
     EXPECT_EQ(after.row, 5) << c.typed;
@@ -337,17 +367,15 @@ TEST(Form, AcceptsEmptyWithEAndKeepsNumbersInDecimal) {
 
 TEST(Form, LinksFormARing) {
   tui::FormTable table;
-  for (int row : {5, 6, 7}) table.fields.push_back(MakeField(row, "!", tui::FieldType::kText,
-                                                             1, 0, kJumpOrEmpty));
+  for (int row : {5, 6, 7}) table.fields.push_back(MakeField(row, "!", tui::FieldType::kText, 1, 0, kJumpOrEmpty));
   tui::LinkRing(table);
   struct Case {
     Key key;
     int from;
     int to;
   } cases[] = {
-      {tui::kUp, 1, 3},        {tui::kLeft, 1, 3},  {tui::kShiftTab, 1, 3},
-      {tui::kDown, 3, 1},      {tui::kRight, 3, 1}, {tui::kTab, 3, 1},
-      {tui::kEnter, 3, 1},     {tui::kDown, 1, 2},  {tui::kUp, 3, 2},
+      {tui::kUp, 1, 3},  {tui::kLeft, 1, 3},  {tui::kShiftTab, 1, 3}, {tui::kDown, 3, 1}, {tui::kRight, 3, 1},
+      {tui::kTab, 3, 1}, {tui::kEnter, 3, 1}, {tui::kDown, 1, 2},     {tui::kUp, 3, 2},
   };
   for (const Case& c : cases) {
     Rig rig;

@@ -36,8 +36,7 @@ struct Shot {
 
 class ShotKeys : public tui::KeyInput {
  public:
-  ShotKeys(const console::VirtualScreen& screen, const tui::Canvas& canvas)
-      : screen_(screen), canvas_(canvas) {}
+  ShotKeys(const console::VirtualScreen& screen, const tui::Canvas& canvas) : screen_(screen), canvas_(canvas) {}
 
   void Push(std::initializer_list<tui::Key> keys) { keys_.insert(keys_.end(), keys); }
   void Push(tui::Key key, int times = 1) {

@@ -47,8 +47,8 @@ void PlantEmpire(Tool& t, bool withState = true) {
   t.Set({"sector", "60", "warps=61,0,0,0,0,0"});
   t.Set({"sector", "61", "warps=60,0,0,0,0,0"});
   t.Set({"sector", "77", "fighters=42", "fighterOwner=-11"});
-  t.Set({"planet", "5", "inUse=1", "name=VESSARA", "creatorName=THE KALDORN STAR EMPIRE", "sector=50",
-         "owner=-11", "citadelLevel=4", "fuelOre=1234"});
+  t.Set({"planet", "5", "inUse=1", "name=VESSARA", "creatorName=THE KALDORN STAR EMPIRE", "sector=50", "owner=-11",
+         "citadelLevel=4", "fuelOre=1234"});
   t.Set({"user", "3", "inUse=1", "name=Vemar", "secondName=KALDORN1", "turns=77", "lastOn=999", "shipNumber=2",
          "sector=50"});
   t.Set({"user", "4", "inUse=1", "name=Kasul", "secondName=KALDORN2", "turns=0", "lastOn=1003", "shipNumber=0"});
@@ -102,11 +102,13 @@ TEST(TwverseInspect, FindsTheGameFilesOrSaysHow) {
   Tool t;
   PlantEmpire(t);
   for (const Case& c : cases) {
-    if (c.ini.empty()) t.io.files().erase("w/KALDORNS.INI");
-    else t.io.SetFile("w/KALDORNS.INI", c.ini);
+    if (c.ini.empty())
+      t.io.files().erase("w/KALDORNS.INI");
+    else
+      t.io.SetFile("w/KALDORNS.INI", c.ini);
     EXPECT_EQ(t.Run(c.args), c.code) << c.args[1] << "\n" << t.err.str();
-    EXPECT_NE((c.code == 0 ? t.out : t.err).str().find(c.text), std::string::npos)
-        << c.text << "\n" << t.out.str() << t.err.str();
+    EXPECT_NE((c.code == 0 ? t.out : t.err).str().find(c.text), std::string::npos) << c.text << "\n"
+                                                                                   << t.out.str() << t.err.str();
   }
 }
 
@@ -118,8 +120,8 @@ TEST(TwverseTildeText, ColourCodesBecomeTerminalColoursOrVanish) {
       {"~Bred~i", "\x1b[91mred\x1b[40m\x1b[0m", "red"},
       {"~cgreen ~hwhite", "\x1b[32mgreen \x1b[37mwhite\x1b[0m", "green white"},
       {"~E~8blink", "\x1b[94m\x1b[5mblink\x1b[0m", "blink"},
-      {"~zno code~", "~zno code~", "~zno code~"},  // not codes: kept as written
-      {"a \xAF b", "a \xC2\xBB b", "a \xC2\xBB b"},  // CP437 chevron in UTF-8
+      {"~zno code~", "~zno code~", "~zno code~"},            // not codes: kept as written
+      {"a \xAF b", "a \xC2\xBB b", "a \xC2\xBB b"},          // CP437 chevron in UTF-8
       {"bell\x07", "bell\xE2\x80\xA2", "bell\xE2\x80\xA2"},  // no control byte reaches the terminal
   };
   for (const Case& c : cases) {
@@ -149,8 +151,7 @@ TEST(TwverseMessages, ListsAllOrOneUsersMessages) {
 
   t.colourTerminal = true;
   ASSERT_EQ(t.Run({"messages", "3", "--dir", "w"}), 0);
-  EXPECT_NE(t.out.str().find("\x1b[91mYour ship was hit\x1b[40m by fighters\x1b[0m"), std::string::npos)
-      << t.out.str();
+  EXPECT_NE(t.out.str().find("\x1b[91mYour ship was hit\x1b[40m by fighters\x1b[0m"), std::string::npos) << t.out.str();
   ASSERT_EQ(t.Run({"messages", "3", "--dir", "w", "--colour", "never"}), 0);
   EXPECT_EQ(t.out.str().find('\x1b'), std::string::npos);
 }
@@ -181,12 +182,11 @@ TEST(TwverseMap, DrawsTheEmpireItsNeighboursAndTheLanes) {
   ASSERT_EQ(t.Run({"map", "--dir", "w", "--svg", "w/map.svg"}), 0) << t.err.str();
   const std::string svg = t.io.FileText("w/map.svg");
   ASSERT_EQ(svg.rfind("<?xml", 0), 0u);
-  for (const char* want : {"<g id=\"sector-50\" class=\"sector home\">", ">HOME</text>",
-                           "<g id=\"sector-51\" class=\"sector territory\">",
-                           "<g id=\"sector-53\" class=\"sector neutral\">",
-                           "<g id=\"sector-60\" class=\"sector other lane\">",  // one warp out, on a lane
-                           "<title>53 -&gt; 60</title>", "class=\"warp territory\"", "class=\"warp neutral\"",
-                           "</svg>\n"})
+  for (const char* want :
+       {"<g id=\"sector-50\" class=\"sector home\">", ">HOME</text>", "<g id=\"sector-51\" class=\"sector territory\">",
+        "<g id=\"sector-53\" class=\"sector neutral\">",
+        "<g id=\"sector-60\" class=\"sector other lane\">",  // one warp out, on a lane
+        "<title>53 -&gt; 60</title>", "class=\"warp territory\"", "class=\"warp neutral\"", "</svg>\n"})
     EXPECT_NE(svg.find(want), std::string::npos) << want;
   // 61 is two warps out: not drawn.
   EXPECT_EQ(svg.find("id=\"sector-61\""), std::string::npos);

@@ -49,7 +49,8 @@ std::vector<double> Numbers(const std::string& text) {
 Picture Read(const std::string& svg) {
   Picture p;
   std::smatch m;
-  EXPECT_TRUE(std::regex_search(svg, m, std::regex(R"re(<svg id="empire-map"[^>]* width="([0-9.]+)" height="([0-9.]+)")re")));
+  EXPECT_TRUE(
+      std::regex_search(svg, m, std::regex(R"re(<svg id="empire-map"[^>]* width="([0-9.]+)" height="([0-9.]+)")re")));
   p.width = std::stod(m[1]);
   p.height = std::stod(m[2]);
   static const std::regex sector(
@@ -75,14 +76,17 @@ Picture Read(const std::string& svg) {
   }
   const std::size_t legend = svg.find("<g id=\"legend\"");
   EXPECT_NE(legend, std::string::npos);
-  EXPECT_TRUE(std::regex_search(svg.cbegin() + static_cast<std::ptrdiff_t>(legend), svg.cend(), m,
-                                std::regex(R"re(<rect class="legend-frame" x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="([0-9.]+)")re")));
+  EXPECT_TRUE(std::regex_search(
+      svg.cbegin() + static_cast<std::ptrdiff_t>(legend), svg.cend(), m,
+      std::regex(
+          R"re(<rect class="legend-frame" x="([0-9.]+)" y="([0-9.]+)" width="([0-9.]+)" height="([0-9.]+)")re")));
   p.legendX = std::stod(m[1]), p.legendY = std::stod(m[2]), p.legendW = std::stod(m[3]), p.legendH = std::stod(m[4]);
-  static const std::regex entry(R"re(<g transform="translate\(([0-9.]+),([0-9.]+)\)">.*?<text x="([0-9.]+)" y="([0-9.]+)">([^<]*)</text></g>)re");
+  static const std::regex entry(
+      R"re(<g transform="translate\(([0-9.]+),([0-9.]+)\)">.*?<text x="([0-9.]+)" y="([0-9.]+)">([^<]*)</text></g>)re");
   const std::string rest = svg.substr(legend);
   for (auto it = std::sregex_iterator(rest.begin(), rest.end(), entry); it != std::sregex_iterator(); ++it)
-    p.legendTexts.push_back({{std::stod((*it)[1]) + std::stod((*it)[3]), std::stod((*it)[2]) + std::stod((*it)[4])},
-                             (*it)[5]});
+    p.legendTexts.push_back(
+        {{std::stod((*it)[1]) + std::stod((*it)[3]), std::stod((*it)[2]) + std::stod((*it)[4])}, (*it)[5]});
   return p;
 }
 
@@ -136,8 +140,8 @@ TEST_P(MapGeometry, NoWarpCrossesASectorAndTheLegendIsWhole) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const Picture p = Read(io.FileText("w/map.svg"));
   RecordProperty("seconds", std::to_string(seconds));
-  std::cout << "[ map      ] " << GetParam().sectors << " sectors: " << p.sectors.size() << " drawn, "
-            << p.warps.size() << " warps, " << p.width << " x " << p.height << " px in " << seconds << " s\n";
+  std::cout << "[ map      ] " << GetParam().sectors << " sectors: " << p.sectors.size() << " drawn, " << p.warps.size()
+            << " warps, " << p.width << " x " << p.height << " px in " << seconds << " s\n";
 
   ASSERT_GE(p.sectors.size(), static_cast<std::size_t>(GetParam().territory));
   ASSERT_FALSE(p.warps.empty());
@@ -145,13 +149,15 @@ TEST_P(MapGeometry, NoWarpCrossesASectorAndTheLegendIsWhole) {
   for (const Picture::Warp& w : p.warps) {
     ASSERT_TRUE(p.sectors.count(w.from) && p.sectors.count(w.to)) << w.from << " - " << w.to;
     double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-    for (MapPoint q : w.points) x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+    for (MapPoint q : w.points)
+      x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
     for (const auto& [number, c] : p.sectors) {
       if (number == w.from || number == w.to) continue;
       if (c.x + c.r < x0 || c.x - c.r > x1 || c.y + c.r < y0 || c.y - c.r > y1) continue;  // far from it
       for (MapPoint q : w.points)
         if (std::hypot(q.x - c.x, q.y - c.y) < c.r) {
-          if (++crossings <= 5) ADD_FAILURE() << "the warp " << w.from << " - " << w.to << " passes through sector " << number;
+          if (++crossings <= 5)
+            ADD_FAILURE() << "the warp " << w.from << " - " << w.to << " passes through sector " << number;
           break;
         }
     }

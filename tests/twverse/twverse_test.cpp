@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
-#include "io/memory_file_io.h"
 #include "gamedb/tables.h"
+#include "io/memory_file_io.h"
 
 namespace twverse {
 namespace {
@@ -245,7 +245,8 @@ TEST_P(UniverseShape, RecordsReferToEachOther) {
 
   std::vector<int> planetsPerSector(n + 1, 0);
   for (std::size_t p = 1; p < u.planets.size(); ++p)
-    if (u.planets[p].Get(Planet::inUse) == 1) ++planetsPerSector[static_cast<std::size_t>(u.planets[p].Get(Planet::sector))];
+    if (u.planets[p].Get(Planet::inUse) == 1)
+      ++planetsPerSector[static_cast<std::size_t>(u.planets[p].Get(Planet::sector))];
   for (int s = 1; s <= n; ++s) EXPECT_LE(planetsPerSector[static_cast<std::size_t>(s)], 5) << s;
 
   std::set<int> portsSeen;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "console/clock.h"
-#include "io/memory_file_io.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "frame/batch.h"
+#include "io/memory_file_io.h"
 #include "support/game_fixture.h"
 
 namespace batchtest {
@@ -39,9 +39,9 @@ class CountingFileIo : public io::MemoryFileIo {
   }
   bool Exists(const std::string& path) override { return !hidden.count(path) && MemoryFileIo::Exists(path); }
 
-  std::set<std::string> refused;            // Open fails with 5 ("access denied")
-  std::set<std::string> hidden;             // the existence test fails (a directory that cannot be searched)
-  std::map<std::string, int> writes;        // by path
+  std::set<std::string> refused;      // Open fails with 5 ("access denied")
+  std::set<std::string> hidden;       // the existence test fails (a directory that cannot be searched)
+  std::map<std::string, int> writes;  // by path
 
  private:
   std::map<io::FileHandle, std::string> paths_;
@@ -61,7 +61,8 @@ struct BatchHarness {
   void WriteSettings(const std::string& moreLines = "") {
     io.SetFile("KALDORNS.INI", std::string("[GLOBAL]\r\nPathToTW=") + fixture::kGameDir +
                                    "\r\n[LOGGING]\r\nEnableLogging=Y\r\nANSIInLog=Y\r\n"
-                                   "[MISCELLANEOUS]\r\n" + moreLines);
+                                   "[MISCELLANEOUS]\r\n" +
+                                   moreLines);
   }
 
   template <class RunFn>

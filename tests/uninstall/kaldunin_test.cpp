@@ -25,7 +25,7 @@ using gamedb::Sector;
 using gamedb::Ship;
 using gamedb::User;
 
-constexpr std::int16_t kEmpire = -13;  // corporation 3
+constexpr std::int16_t kEmpire = -13;                                                // corporation 3
 const std::string kLongName = "Fifty Characters Of Nebula Name Given By Hand Here";  // 50
 
 int Kaldunin(frame::BatchContext& ctx, const std::vector<std::string>& args) {
@@ -123,12 +123,15 @@ fixture::Universe EmpireUniverse() {
   return u;
 }
 
-const std::string kUninstallLines = "   5Orion System\r\n"
-                                    "   6\r\n"
-                                    "   7*Odd\r\n"
-                                    "  99Far\r\n"
-                                    "   8" + kLongName + "\r\n"
-                                    "   6Kaldorn Neutral Zone\r\n";
+const std::string kUninstallLines =
+    "   5Orion System\r\n"
+    "   6\r\n"
+    "   7*Odd\r\n"
+    "  99Far\r\n"
+    "   8" +
+    kLongName +
+    "\r\n"
+    "   6Kaldorn Neutral Zone\r\n";
 
 class KalduninTest : public ::testing::Test {
  protected:
@@ -198,8 +201,8 @@ TEST_F(KalduninTest, RemovesTheEmpireAndReportsEachStep) {
   EXPECT_EQ(lines[1], Red() + "  \xAF Removing Limpet from ship: Ann's Trader");
   EXPECT_EQ(lines[19], Red() + "  \xAF Deleting " + LightRed() + "0" + Red() + " deployed Armid Mines in sector " +
                            LightRed() + "5");
-  EXPECT_EQ(lines[26], Red() + "  \xAF Restoring Sector " + LightRed() + "6" + Red() + " in Nebulae " +
-                           LightRed() + "*Unexplored Space*");
+  EXPECT_EQ(lines[26], Red() + "  \xAF Restoring Sector " + LightRed() + "6" + Red() + " in Nebulae " + LightRed() +
+                           "*Unexplored Space*");
   EXPECT_EQ(lines[31], Red() + "\xAF " + LightRed() + "THE KALDORN STAR EMPIRE" + Red() +
                            " has been removed from this universe...");
 }
@@ -280,8 +283,8 @@ TEST_F(KalduninTest, LineCutShortOfItsFourColumnsRestoresNothing) {
   EXPECT_EQ(SectorAt(5).Get(Sector::regionName), "Orion System");
   EXPECT_EQ(SectorAt(1), u.sectors[1]);
   EXPECT_EQ(SectorAt(9), u.sectors[9]);
-  for (const char* line : {"Skipping line 2 of KALDORNS.UI", "Skipping line 3 of KALDORNS.UI",
-                           "Skipping line 4 of KALDORNS.UI"})
+  for (const char* line :
+       {"Skipping line 2 of KALDORNS.UI", "Skipping line 3 of KALDORNS.UI", "Skipping line 4 of KALDORNS.UI"})
     EXPECT_NE(h.ScreenText().find(line), std::string::npos) << line << "\n" << h.ScreenText();
 }
 
@@ -311,8 +314,8 @@ TEST_F(KalduninTest, WithoutUninstallFileTheSectorsKeepTheEmpiresNames) {
   ASSERT_EQ(Run(), 0) << h.ScreenText();
   const std::vector<std::string> lines = h.PlainLines();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(h.Lines()[0], console::LightRed() + "KALDORNS.UI" + console::Red() +
-                              " not found, Sector Nebulaes will not be restored.");
+  EXPECT_EQ(h.Lines()[0],
+            console::LightRed() + "KALDORNS.UI" + console::Red() + " not found, Sector Nebulaes will not be restored.");
   for (const std::string& l : lines) EXPECT_EQ(l.find("Restoring"), std::string::npos) << l;
   EXPECT_EQ(lines[lines.size() - 2], "\xAF THE KALDORN STAR EMPIRE has been removed from this universe...");
   EXPECT_EQ(SectorAt(5).Get(Sector::regionName), "Kaldorn Star Empire");
@@ -472,8 +475,7 @@ TEST_F(KalduninTest, EveryStepTakesTheSameCorporation) {
     if (c.code != 0) {
       for (const auto& [path, bytes] : before)
         if (path != batchtest::kLogPath) EXPECT_EQ(run.Bytes(path), bytes) << path;
-      EXPECT_NE(err.find("Corporations 2 and 3 both carry the name THE KALDORN STAR EMPIRE"), std::string::npos)
-          << err;
+      EXPECT_NE(err.find("Corporations 2 and 3 both carry the name THE KALDORN STAR EMPIRE"), std::string::npos) << err;
       EXPECT_NE(err.find("nothing was removed"), std::string::npos) << err;
       continue;
     }

@@ -30,9 +30,12 @@ using config::KeyType;
 std::string Roff(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '\\') out += "\\e";
-    else if (c == '-') out += "\\-";
-    else out += c;
+    if (c == '\\')
+      out += "\\e";
+    else if (c == '-')
+      out += "\\-";
+    else
+      out += c;
   }
   if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out = "\\&" + out;
   return out;
@@ -171,8 +174,8 @@ std::string Page() {
     p << ".TP\n.B " << Roff(k.key) << "\n"
       << Roff(k.meaning) << ".\n"
       << ".br\nType: " << Roff(TypeText(k)) << ";\nrange: " << Roff(RangeText(k)) << ".\n"
-      << ".br\nEditor default: " << Roff(ValueText(k, k.editorDefault)) << "; built\\-in: "
-      << Roff(ValueText(k, k.builtIn)) << ".\n";
+      << ".br\nEditor default: " << Roff(ValueText(k, k.editorDefault))
+      << "; built\\-in: " << Roff(ValueText(k, k.builtIn)) << ".\n";
   }
   p << ".SH FILES\n"
     << ".TP\n.B KALDORNS.INI\nthis file, in the working directory\n"

@@ -4,8 +4,8 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "gamedb/game_files.h"
 #include "frame/command_line.h"
+#include "gamedb/game_files.h"
 #include "gamedb/tables.h"
 #include "tools/twverse/twverse.h"
 
@@ -114,7 +114,7 @@ bool ParseWhole(std::string_view s, T& v) {
 
 int Make(const std::vector<std::string>& args, Environment& env) {
   static constexpr frame::Option kMakeOptions[] = {
-      {"sectors", 0, "N"}, {"seed", 0, "S"},  {"users", 0, "N"}, {"ships", 0, "N"},
+      {"sectors", 0, "N"}, {"seed", 0, "S"},  {"users", 0, "N"},     {"ships", 0, "N"},
       {"planets", 0, "N"}, {"ports", 0, "N"}, {"force", 0, nullptr},
   };
   const frame::ParsedLine line =
@@ -180,9 +180,9 @@ int Make(const std::vector<std::string>& args, Environment& env) {
     nebulae += counts[k] > 0;
     if (counts[k] > 0 && (largest == 0 || counts[k] > counts[largest])) largest = k;
   }
-  env.out << "twverse: " << options.sectors << " sectors (seed " << options.seed << ") in " << dir << ": "
-          << players << " players, " << ships << " ships, " << planets << " planets, " << corps
-          << " corporations, " << u.ports.size() - 1 << " ports, " << nebulae << " nebulae";
+  env.out << "twverse: " << options.sectors << " sectors (seed " << options.seed << ") in " << dir << ": " << players
+          << " players, " << ships << " ships, " << planets << " planets, " << corps << " corporations, "
+          << u.ports.size() - 1 << " ports, " << nebulae << " nebulae";
   if (largest > 0) env.out << " (largest " << gamedb::NebulaName(largest) << ", " << counts[largest] << " sectors)";
   env.out << "\n";
   return kDone;
@@ -195,8 +195,8 @@ struct OpenRecord {
   std::vector<std::uint8_t> bytes;
 };
 
-int ReadRecordArg(const std::vector<std::string>& args, Environment& env, bool writable,
-                  const FileKind*& kind, std::int64_t& number, OpenRecord& rec) {
+int ReadRecordArg(const std::vector<std::string>& args, Environment& env, bool writable, const FileKind*& kind,
+                  std::int64_t& number, OpenRecord& rec) {
   const std::string& dir = args[1];
   kind = FindFileKind(args[2]);
   if (!kind) return UsageError(env, "unknown game file '" + args[2] + "'");
@@ -206,7 +206,8 @@ int ReadRecordArg(const std::vector<std::string>& args, Environment& env, bool w
   io::Result rc = env.io.Open(rec.path, writable ? io::OpenMode::kReadWrite : io::OpenMode::kReadOnly, rec.handle);
   if (io::Failed(rc)) return Refuse(env, "cannot open " + rec.path + ": " + IoText(rc), kFileFailure);
   std::uint64_t size = 0;
-  if (io::Failed(rc = env.io.Size(rec.handle, size))) return Refuse(env, "cannot read " + rec.path + ": " + IoText(rc), kFileFailure);
+  if (io::Failed(rc = env.io.Size(rec.handle, size)))
+    return Refuse(env, "cannot read " + rec.path + ": " + IoText(rc), kFileFailure);
   std::uint64_t records = size / kind->recordSize;
   if (static_cast<std::uint64_t>(number) >= records)
     return Refuse(env,
@@ -219,7 +220,9 @@ int ReadRecordArg(const std::vector<std::string>& args, Environment& env, bool w
   rc = env.io.Seek(rec.handle, static_cast<std::uint64_t>(number) * kind->recordSize);
   if (!io::Failed(rc)) rc = env.io.Read(rec.handle, rec.bytes.data(), rec.bytes.size(), got);
   if (!io::Failed(rc) && got != rec.bytes.size()) rc = io::Result::kReadError;
-  if (io::Failed(rc)) return Refuse(env, "cannot read record " + std::to_string(number) + " of " + rec.path + ": " + IoText(rc), kFileFailure);
+  if (io::Failed(rc))
+    return Refuse(env, "cannot read record " + std::to_string(number) + " of " + rec.path + ": " + IoText(rc),
+                  kFileFailure);
   return kDone;
 }
 

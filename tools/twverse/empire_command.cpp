@@ -89,16 +89,20 @@ int EmpireCommand(const std::vector<std::string>& args, Environment& env) {
       const Planet& pl = planets[p];
       std::int64_t colonists = 0;
       for (int k = 0; k < 3; ++k) colonists += pl.Get(Planet::colonists, k);
-      std::string held = pl.Get(Planet::owner) == v.ownerCode || !v.haveOwner ? "" : "  (held by owner code " +
-                                                                                     std::to_string(pl.Get(Planet::owner)) + ")";
+      std::string held = pl.Get(Planet::owner) == v.ownerCode || !v.haveOwner
+                             ? ""
+                             : "  (held by owner code " + std::to_string(pl.Get(Planet::owner)) + ")";
       out << "  " << Pad(std::to_string(p), 6, true) << "  " << Utf8(Pad(console::TrimRight(pl.Get(Planet::name)), 20))
           << "  " << Pad(std::to_string(pl.Get(Planet::sector)), 6, true) << "  "
           << Pad(std::string(gamedb::PlanetClassName(pl.Get(Planet::planetClass))), 16) << "  "
           << Pad(std::to_string(pl.Get(Planet::citadelLevel)), 7, true) << "  " << Pad(Number(colonists), 9, true)
-          << "  " << Pad(Number(pl.Get(Planet::fuelOre)), 9, true) << "  " << Pad(Number(pl.Get(Planet::organics)), 9, true)
-          << "  " << Pad(Number(pl.Get(Planet::equipment)), 9, true) << "  " << Pad(Number(pl.Get(Planet::fighters)), 9, true)
-          << "  " << Pad(Number(pl.Get(Planet::shields)), 7, true) << "  "
-          << Pad(Number(static_cast<std::int64_t>(std::llround(std::clamp(pl.Get(Planet::citadelCredits), -1e15, 1e15)))), 15, true)
+          << "  " << Pad(Number(pl.Get(Planet::fuelOre)), 9, true) << "  "
+          << Pad(Number(pl.Get(Planet::organics)), 9, true) << "  " << Pad(Number(pl.Get(Planet::equipment)), 9, true)
+          << "  " << Pad(Number(pl.Get(Planet::fighters)), 9, true) << "  "
+          << Pad(Number(pl.Get(Planet::shields)), 7, true) << "  "
+          << Pad(Number(
+                     static_cast<std::int64_t>(std::llround(std::clamp(pl.Get(Planet::citadelCredits), -1e15, 1e15)))),
+                 15, true)
           << held << "\n";
     }
   }
@@ -114,8 +118,8 @@ int EmpireCommand(const std::vector<std::string>& args, Environment& env) {
       const User& us = users[u];
       out << "  " << Pad(std::to_string(u), 4, true) << "  " << Utf8(Pad(console::TrimRight(us.Get(User::name)), 9))
           << "  " << Pad(std::to_string(us.Get(User::turns)), 5, true) << "  "
-          << Pad(LastOnText(us.Get(User::lastOn), today), 24) << "  " << Pad(std::to_string(us.Get(User::sector)), 6, true)
-          << "  ";
+          << Pad(LastOnText(us.Get(User::lastOn), today), 24) << "  "
+          << Pad(std::to_string(us.Get(User::sector)), 6, true) << "  ";
       int sn = us.Get(User::shipNumber);
       if (sn >= 1 && static_cast<std::size_t>(sn) <= Last(ships, v.config.Get(GameConfig::shipCount)) &&
           ships[static_cast<std::size_t>(sn)].Get(Ship::inUse) == 1) {
@@ -132,7 +136,8 @@ int EmpireCommand(const std::vector<std::string>& args, Environment& env) {
   }
 
   // Deployed fighters and mines.
-  out << "\nDeployed       fighters and mines of owner code " << (v.haveOwner ? std::to_string(v.ownerCode) : "?") << "\n";
+  out << "\nDeployed       fighters and mines of owner code " << (v.haveOwner ? std::to_string(v.ownerCode) : "?")
+      << "\n";
   if (v.haveOwner) {
     struct Totals {
       int sectors = 0;
@@ -155,8 +160,9 @@ int EmpireCommand(const std::vector<std::string>& args, Environment& env) {
       if (v.AreaOf(s) == Area::kElsewhere) {
         std::string item = std::to_string(s) + " (";
         if (figs) item += Number(sec.Get(Sector::fighters)) + " fighters";
-        if (mines) item += std::string(figs ? ", " : "") + std::to_string(sec.Get(Sector::armids)) + " armids, " +
-                           std::to_string(sec.Get(Sector::limpets)) + " limpets";
+        if (mines)
+          item += std::string(figs ? ", " : "") + std::to_string(sec.Get(Sector::armids)) + " armids, " +
+                  std::to_string(sec.Get(Sector::limpets)) + " limpets";
         elsewhere.push_back(item + ")");
       }
     }

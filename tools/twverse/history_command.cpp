@@ -2,8 +2,8 @@
 // CSV.
 #include <ostream>
 
-#include "io/file_io.h"
 #include "empire/night_history.h"
+#include "io/file_io.h"
 #include "tools/twverse/inspect.h"
 
 namespace twverse {
@@ -13,8 +13,10 @@ empire::History ReadHistory(Environment& env, const InspectOptions& o, bool requ
   std::string text;
   if (const io::Result rc = io::ReadWholeFile(env.io, path, text); io::Failed(rc)) {
     if (!required) return {};
-    throw InspectError{kInspectFailure, rc == io::Result::kFileNotFound ? path + " not found: the daily engine adds a line to it every night it runs"
-                                                : "cannot read " + path + ": " + IoText(rc)};
+    throw InspectError{kInspectFailure,
+                       rc == io::Result::kFileNotFound
+                           ? path + " not found: the daily engine adds a line to it every night it runs"
+                           : "cannot read " + path + ": " + IoText(rc)};
   }
   empire::History history = empire::ParseHistory(text);
   for (const std::string& problem : history.problems) env.err << "twverse: " << path << ", " << problem << "\n";

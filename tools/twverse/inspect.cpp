@@ -31,8 +31,8 @@ std::string IoText(io::Result rc) {
   return std::string(gamedb::IoErrorText(code)) + " (code " + std::to_string(code) + ")";
 }
 
-void ParseInspectOptions(const std::vector<std::string>& args, const std::set<std::string>& allowed,
-                         InspectOptions& o, std::vector<std::string>& positional) {
+void ParseInspectOptions(const std::vector<std::string>& args, const std::set<std::string>& allowed, InspectOptions& o,
+                         std::vector<std::string>& positional) {
   auto fail = [](const std::string& message) { throw InspectError{kInspectUsage, message}; };
   std::vector<frame::Option> options;
   for (const std::string& name : allowed) options.push_back({name.c_str() + 2, 0, name == "--csv" ? nullptr : "VALUE"});
@@ -77,7 +77,8 @@ std::string GameDirectory(Environment& env, const InspectOptions& o) {
     throw InspectError{kInspectFailure, "cannot read " + iniPath + "; name the game directory with --game DIR"};
   std::string path = reader.ReadValue(*config::FindKey("PathToTW"));
   if (path.empty())
-    throw InspectError{kInspectFailure, "PathToTW is empty in " + iniPath + "; name the game directory with --game DIR"};
+    throw InspectError{kInspectFailure,
+                       "PathToTW is empty in " + iniPath + "; name the game directory with --game DIR"};
   return JoinPath(o.dir, path);
 }
 
@@ -136,9 +137,7 @@ EmpireView LoadView(Environment& env, const InspectOptions& o, const std::string
   return v;
 }
 
-bool IsCommander(const User& u) {
-  return u.Get(User::secondName).find(empire::kCommanderMark) != std::string::npos;
-}
+bool IsCommander(const User& u) { return u.Get(User::secondName).find(empire::kCommanderMark) != std::string::npos; }
 
 bool IsEmpirePlanet(const EmpireView& v, const Planet& p) {
   if (p.Get(Planet::inUse) != 1) return false;
@@ -177,10 +176,14 @@ std::string RenderPlayerText(std::string_view text, bool colour) {
     if (c == '~' && i + 1 < text.size()) {
       char k = text[i + 1];
       int sgr = -1;
-      if (k >= 'a' && k <= 'h') sgr = 30 + (k - 'a');
-      else if (k >= 'A' && k <= 'H') sgr = 90 + (k - 'A');
-      else if (k >= 'i' && k <= 'p') sgr = 40 + (k - 'i');
-      else if (k == '8') sgr = 5;
+      if (k >= 'a' && k <= 'h')
+        sgr = 30 + (k - 'a');
+      else if (k >= 'A' && k <= 'H')
+        sgr = 90 + (k - 'A');
+      else if (k >= 'i' && k <= 'p')
+        sgr = 40 + (k - 'i');
+      else if (k == '8')
+        sgr = 5;
       if (sgr >= 0) {
         if (colour) {
           out += "\x1b[" + std::to_string(sgr) + "m";
@@ -208,7 +211,8 @@ int RunInspection(const std::vector<std::string>& args, Environment& env) {
     if (command == "history") return HistoryCommand(args, env);
     if (command == "report") return ReportCommand(args, env);
   } catch (const InspectError& e) {
-    env.err << (e.code == kInspectUsage ? frame::UsageErrorLine("twverse", e.message) : "twverse: " + e.message) << "\n";
+    env.err << (e.code == kInspectUsage ? frame::UsageErrorLine("twverse", e.message) : "twverse: " + e.message)
+            << "\n";
     return e.code;
   }
   return -1;

@@ -51,8 +51,8 @@ struct InspectOptions {
 // Parses the options named in allowed ("--dir", ...; each takes a value
 // but the flag --csv). Other words go to positional.
 // Throws InspectError (usage) on a bad option.
-void ParseInspectOptions(const std::vector<std::string>& args, const std::set<std::string>& allowed,
-                         InspectOptions& o, std::vector<std::string>& positional);
+void ParseInspectOptions(const std::vector<std::string>& args, const std::set<std::string>& allowed, InspectOptions& o,
+                         std::vector<std::string>& positional);
 
 // The game directory: --game, else PathToTW of the working directory's
 // KALDORNS.INI, taken relative to the working directory as the programs do.
@@ -64,8 +64,7 @@ std::string ReadGameFile(Environment& env, const std::string& gameDir, std::stri
 
 // Every record of a game file, record 0 included.
 template <class R>
-std::vector<R> ReadRecords(Environment& env, const std::string& gameDir, gamedb::GameFile file,
-                           bool required = true) {
+std::vector<R> ReadRecords(Environment& env, const std::string& gameDir, gamedb::GameFile file, bool required = true) {
   std::string bytes = ReadGameFile(env, gameDir, gamedb::FileName(file), required);
   std::vector<R> records(bytes.size() / R::kSize);
   for (std::size_t n = 0; n < records.size(); ++n)

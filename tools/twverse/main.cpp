@@ -14,8 +14,7 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   auto io = io::MakePosixFileIo();
-  twverse::Environment env{*io, std::cout, std::cerr,
-                           [](const std::string& dir, std::string& reason) {
+  twverse::Environment env{*io, std::cout, std::cerr, [](const std::string& dir, std::string& reason) {
                              std::error_code ec;
                              std::filesystem::create_directories(dir, ec);
                              if (ec) reason = ec.message();
@@ -37,10 +36,10 @@ int main(int argc, char** argv) {
       case io::RunLock::Outcome::kNoDirectory:  // the open that follows reports it
         return 0;
       case io::RunLock::Outcome::kBusy:
-        std::cerr << "twverse: " << holder << " is still working on " << dir << "; nothing was changed, try again later\n";
+        std::cerr << "twverse: " << holder << " is still working on " << dir
+                  << "; nothing was changed, try again later\n";
         return io::kLockBusyExit;
-      case io::RunLock::Outcome::kFailed:
-        break;
+      case io::RunLock::Outcome::kFailed: break;
     }
     std::cerr << "twverse: cannot lock " << dir << ": " << holder << "; nothing was changed\n";
     return 1;

@@ -110,8 +110,8 @@ int MapCommand(const std::vector<std::string>& args, Environment& env) {
   if (io::Result rc = io::WriteFileAtomic(env.io, o.svg, text); io::Failed(rc))
     throw InspectError{kInspectFailure, "cannot write " + o.svg + ": " + IoText(rc)};
   std::size_t inside = 0;
-  for (const MapSector& s : map.sectors) inside += s.area == MapArea::kHome || s.area == MapArea::kTerritory ||
-                                                   s.area == MapArea::kNeutralZone;
+  for (const MapSector& s : map.sectors)
+    inside += s.area == MapArea::kHome || s.area == MapArea::kTerritory || s.area == MapArea::kNeutralZone;
   env.out << "twverse: map of " << inside << " empire and neutral zone sectors and " << map.sectors.size() - inside
           << " around them written to " << o.svg << "\n";
   return kInspectDone;

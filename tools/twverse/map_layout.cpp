@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <numbers>
-#include <map>
 #include <queue>
 #include <stdexcept>
 #include <string>
@@ -89,7 +89,8 @@ class NodeGrid {
     const long y0 = Cell(std::min(a.y, b.y) - reach), y1 = Cell(std::max(a.y, b.y) + reach);
     for (long cx = x0; cx <= x1; ++cx)
       for (long cy = y0; cy <= y1; ++cy)
-        if (auto it = cells_.find({cx, cy}); it != cells_.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+        if (auto it = cells_.find({cx, cy}); it != cells_.end())
+          out.insert(out.end(), it->second.begin(), it->second.end());
     std::sort(out.begin(), out.end());
     return out;
   }
@@ -170,8 +171,7 @@ std::vector<MapPoint> StraightBezier(const std::vector<MapPoint>& line) {
 
 // The polyline smoothed by Graphviz's spline fitter, which keeps clear of
 // the octagons' sides; the straight pieces where it cannot.
-std::vector<MapPoint> Smooth(const std::vector<MapPoint>& line, const std::vector<MapPoint>& obstacles,
-                             double radius) {
+std::vector<MapPoint> Smooth(const std::vector<MapPoint>& line, const std::vector<MapPoint>& obstacles, double radius) {
   if (line.size() < 3) return StraightBezier(line);
   std::vector<Pedge_t> barriers;
   const double corner = radius / std::cos(std::numbers::pi / 8);
@@ -186,8 +186,7 @@ std::vector<MapPoint> Smooth(const std::vector<MapPoint>& line, const std::vecto
   Ppolyline_t route{input.data(), static_cast<int>(input.size())};
   Pvector_t slopes[2] = {{0, 0}, {0, 0}};
   Ppolyline_t spline{nullptr, 0};
-  if (Proutespline(barriers.data(), static_cast<int>(barriers.size()), route, slopes, &spline) != 0 ||
-      spline.pn < 4)
+  if (Proutespline(barriers.data(), static_cast<int>(barriers.size()), route, slopes, &spline) != 0 || spline.pn < 4)
     return StraightBezier(line);
   std::vector<MapPoint> out;
   for (int i = 0; i < spline.pn; ++i) out.push_back({spline.ps[i].x, spline.ps[i].y});
@@ -216,8 +215,9 @@ std::vector<MapPoint> SampleRoute(const MapLayout::Route& route, double step) {
     const int steps = std::max(1, static_cast<int>(std::ceil(chord / step)));
     for (int k = 0; k <= steps; ++k) {
       const double t = static_cast<double>(k) / steps, u = 1 - t;
-      out.push_back({u * u * u * b[i].x + 3 * u * u * t * b[i + 1].x + 3 * u * t * t * b[i + 2].x + t * t * t * b[i + 3].x,
-                     u * u * u * b[i].y + 3 * u * u * t * b[i + 1].y + 3 * u * t * t * b[i + 2].y + t * t * t * b[i + 3].y});
+      out.push_back(
+          {u * u * u * b[i].x + 3 * u * u * t * b[i + 1].x + 3 * u * t * t * b[i + 2].x + t * t * t * b[i + 3].x,
+           u * u * u * b[i].y + 3 * u * u * t * b[i + 1].y + 3 * u * t * t * b[i + 2].y + t * t * t * b[i + 3].y});
     }
   }
   if (route.arrow && !b.empty()) {

@@ -66,14 +66,15 @@ void Marks(std::ostream& svg, const MapSector& s, double x, double y) {
     svg << "<rect class=\"mark port\" x=\"" << Fixed(x - 12.5) << "\" y=\"" << Fixed(y - 12.5)
         << "\" width=\"7\" height=\"7\" fill=\"#ffffff\" stroke=\"#000000\" stroke-width=\"1\"/>";
   if (s.commander)  // a triangle at the upper right
-    svg << "<polygon class=\"mark commander\" points=\"" << Pt({x + 9, y - 4.5}) << " " << Pt({x + 5.5, y - 12.5}) << " "
-        << Pt({x + 12.5, y - 12.5}) << "\" fill=\"#000000\" stroke=\"#ffffff\" stroke-width=\"0.8\"/>";
+    svg << "<polygon class=\"mark commander\" points=\"" << Pt({x + 9, y - 4.5}) << " " << Pt({x + 5.5, y - 12.5})
+        << " " << Pt({x + 12.5, y - 12.5}) << "\" fill=\"#000000\" stroke=\"#ffffff\" stroke-width=\"0.8\"/>";
   if (s.empirePlanet)  // dots at the lower left
     svg << "<circle class=\"mark empire-planet\" cx=\"" << Fixed(x - 8.5) << "\" cy=\"" << Fixed(y + 8.5)
         << "\" r=\"4\" fill=\"#5a0f0f\" stroke=\"#ffffff\" stroke-width=\"1\"/>";
   if (s.playerPlanet)
     svg << "<circle class=\"mark player-planet\" cx=\"" << Fixed(x - (s.empirePlanet ? 1.5 : 8.5)) << "\" cy=\""
-        << Fixed(y + (s.empirePlanet ? 12 : 8.5)) << "\" r=\"3.5\" fill=\"#1f4fbf\" stroke=\"#ffffff\" stroke-width=\"1\"/>";
+        << Fixed(y + (s.empirePlanet ? 12 : 8.5))
+        << "\" r=\"3.5\" fill=\"#1f4fbf\" stroke=\"#ffffff\" stroke-width=\"1\"/>";
   if (s.fighters)  // a diamond at the lower right
     svg << "<polygon class=\"mark fighters\" points=\"" << Pt({x + 8.5, y + 3.5}) << " " << Pt({x + 12.5, y + 8}) << " "
         << Pt({x + 8.5, y + 12.5}) << " " << Pt({x + 4.5, y + 8}) << "\" fill=\"#000000\" stroke=\"#ffffff\" "
@@ -119,8 +120,8 @@ std::string MapSvg(const EmpireMap& map, const MapLayout& layout, bool standalon
   std::vector<Entry> entries;
   for (MapArea a : {MapArea::kHome, MapArea::kTerritory, MapArea::kNeutralZone, MapArea::kFedSpace, MapArea::kOther}) {
     AreaStyle st = StyleOf(a);
-    entries.push_back({std::string("<circle cx=\"8\" cy=\"0\" r=\"7\" fill=\"") + st.fill + "\" stroke=\"#333333\"/>",
-                       st.label});
+    entries.push_back(
+        {std::string("<circle cx=\"8\" cy=\"0\" r=\"7\" fill=\"") + st.fill + "\" stroke=\"#333333\"/>", st.label});
   }
   entries.push_back({"<circle cx=\"8\" cy=\"0\" r=\"6\" fill=\"#e4e4e4\" stroke=\"#2ca02c\" stroke-width=\"3\"/>",
                      "space lane sector (green ring)"});
@@ -140,8 +141,16 @@ std::string MapSvg(const EmpireMap& map, const MapLayout& layout, bool standalon
   for (const auto& [mark, label] : markKeys) {
     std::ostringstream glyph;
     // Each mark sits off the centre of its circle; shift it onto the row.
-    double dx = mark.port ? 17 : mark.commander ? -1 : mark.empirePlanet || mark.playerPlanet ? 17 : mark.mines ? 8 : -1;
-    double dy = mark.port ? 9 : mark.commander ? 8.5 : mark.empirePlanet || mark.playerPlanet ? -8.5 : mark.mines ? -11 : -8;
+    double dx = mark.port                                ? 17
+                : mark.commander                         ? -1
+                : mark.empirePlanet || mark.playerPlanet ? 17
+                : mark.mines                             ? 8
+                                                         : -1;
+    double dy = mark.port                                ? 9
+                : mark.commander                         ? 8.5
+                : mark.empirePlanet || mark.playerPlanet ? -8.5
+                : mark.mines                             ? -11
+                                                         : -8;
     Marks(glyph, mark, dx, dy);
     entries.push_back({glyph.str(), label});
   }
@@ -149,9 +158,10 @@ std::string MapSvg(const EmpireMap& map, const MapLayout& layout, bool standalon
     entries.push_back({std::string("<line x1=\"0\" y1=\"0\" x2=\"18\" y2=\"0\" stroke=\"") + w.colour +
                            "\" stroke-width=\"" + Fixed(w.width) + "\"/>",
                        w.label});
-  entries.push_back({"<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\" stroke=\"#8a8a8a\" stroke-width=\"1.3\"/>"
-                     "<polygon points=\"10,-4 18,0 10,4\" fill=\"#8a8a8a\"/>",
-                     "one-way warp"});
+  entries.push_back(
+      {"<line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\" stroke=\"#8a8a8a\" stroke-width=\"1.3\"/>"
+       "<polygon points=\"10,-4 18,0 10,4\" fill=\"#8a8a8a\"/>",
+       "one-way warp"});
   const double legendHeight = 16 + kLegendRow * static_cast<double>(entries.size());
 
   // The legend stands at the right of the map, beside the title, and the
@@ -167,13 +177,13 @@ std::string MapSvg(const EmpireMap& map, const MapLayout& layout, bool standalon
       << Fixed(height) << "\" viewBox=\"0 0 " << Fixed(width) << " " << Fixed(height)
       << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" role=\"img\">\n";
   int empireSectors = 0;
-  for (const MapSector& s : map.sectors) empireSectors += s.area == MapArea::kHome || s.area == MapArea::kTerritory ||
-                                                          s.area == MapArea::kNeutralZone;
+  for (const MapSector& s : map.sectors)
+    empireSectors += s.area == MapArea::kHome || s.area == MapArea::kTerritory || s.area == MapArea::kNeutralZone;
   svg << "<title>Kaldorn Star Empire: home sector " << map.home << ", " << empireSectors
       << " sectors of territory and neutral zone</title>\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
-      << "<text x=\"12\" y=\"24\" font-size=\"16\" font-weight=\"bold\">The Kaldorn Star Empire, game day " << map.gameDay
-      << "</text>\n";
+      << "<text x=\"12\" y=\"24\" font-size=\"16\" font-weight=\"bold\">The Kaldorn Star Empire, game day "
+      << map.gameDay << "</text>\n";
 
   auto at = [&](MapPoint p) { return MapPoint{p.x, p.y + mapTop}; };
   svg << "<g id=\"warps\" fill=\"none\">\n";
@@ -216,7 +226,10 @@ std::string MapSvg(const EmpireMap& map, const MapLayout& layout, bool standalon
     svg << "<g id=\"sector-" << s.number << "\" class=\"sector " << st.cssClass << (s.lane ? " lane" : "")
         << "\"><title>" << EscapeMarkup(tip) << "</title><circle cx=\"" << Fixed(c.x) << "\" cy=\"" << Fixed(c.y)
         << "\" r=\"" << Fixed(s.lane || s.area == MapArea::kHome ? r - 1.5 : r - 0.5) << "\" fill=\"" << st.fill
-        << "\" stroke=\"" << (s.lane ? "#2ca02c" : s.area == MapArea::kHome ? "#7a5c00" : "#333333")
+        << "\" stroke=\""
+        << (s.lane                     ? "#2ca02c"
+            : s.area == MapArea::kHome ? "#7a5c00"
+                                       : "#333333")
         << "\" stroke-width=\"" << (s.lane || s.area == MapArea::kHome ? 3 : 1) << "\"/>";
     Marks(svg, s, c.x, c.y);
     if (s.area == MapArea::kHome)
@@ -231,8 +244,8 @@ std::string MapSvg(const EmpireMap& map, const MapLayout& layout, bool standalon
       << "\" fill=\"#fafafa\" stroke=\"#999999\"/>\n";
   double row = ly + 18;
   for (const Entry& e : entries) {
-    svg << "<g transform=\"translate(" << Fixed(lx + 8) << "," << Fixed(row) << ")\">" << e.glyph << "<text x=\"26\" y=\"4\">"
-        << EscapeMarkup(e.label) << "</text></g>\n";
+    svg << "<g transform=\"translate(" << Fixed(lx + 8) << "," << Fixed(row) << ")\">" << e.glyph
+        << "<text x=\"26\" y=\"4\">" << EscapeMarkup(e.label) << "</text></g>\n";
     row += kLegendRow;
   }
   svg << "</g>\n</svg>\n";

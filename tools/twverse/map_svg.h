@@ -23,7 +23,7 @@ enum class MapArea { kHome, kTerritory, kNeutralZone, kFedSpace, kOther };
 struct MapSector {
   int number = 0;
   MapArea area = MapArea::kOther;
-  bool lane = false;          // on a major space lane
+  bool lane = false;  // on a major space lane
   bool port = false;
   bool empirePlanet = false;  // a planet of the empire
   bool playerPlanet = false;  // a planet of anyone else

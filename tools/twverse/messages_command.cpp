@@ -67,13 +67,16 @@ int MessagesCommand(const std::vector<std::string>& args, Environment& env) {
     int to = msg.Get(Message::to);
     if (to == 0 || (only && to != only)) continue;
     int from = msg.Get(Message::from);
-    std::string sender = from > 0 ? UserName(users, lastUser, from) : from == 0 ? "the game" : "report " + std::to_string(from);
-    env.out << "#" << m << "  " << Utf8(msg.Get(Message::dateText)) << " " << Utf8(msg.Get(Message::timeText)) << "  to "
-            << UserName(users, lastUser, to) << ", from " << sender << "\n  "
+    std::string sender = from > 0    ? UserName(users, lastUser, from)
+                         : from == 0 ? "the game"
+                                     : "report " + std::to_string(from);
+    env.out << "#" << m << "  " << Utf8(msg.Get(Message::dateText)) << " " << Utf8(msg.Get(Message::timeText))
+            << "  to " << UserName(users, lastUser, to) << ", from " << sender << "\n  "
             << RenderPlayerText(console::TrimRight(msg.Get(Message::text)), colour) << "\n";
     ++shown;
   }
-  if (shown == 0) env.out << "No messages" << (only ? " for " + UserName(users, lastUser, only) : std::string()) << ".\n";
+  if (shown == 0)
+    env.out << "No messages" << (only ? " for " + UserName(users, lastUser, only) : std::string()) << ".\n";
   return kInspectDone;
 }
 
@@ -87,8 +90,7 @@ int JournalCommand(const std::vector<std::string>& args, Environment& env) {
   std::vector<std::size_t> shown;
   for (std::size_t n = 0; n < entries.size(); ++n)
     if (!entries[n].Get(JournalEntry::text).empty()) shown.push_back(n);
-  if (o.last >= 0 && shown.size() > static_cast<std::size_t>(o.last))
-    shown.erase(shown.begin(), shown.end() - o.last);
+  if (o.last >= 0 && shown.size() > static_cast<std::size_t>(o.last)) shown.erase(shown.begin(), shown.end() - o.last);
   const bool colour = UseColour(env, o);
   for (std::size_t n : shown) {
     const JournalEntry& e = entries[n];

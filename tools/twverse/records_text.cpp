@@ -184,8 +184,7 @@ std::optional<double> ParseDouble(std::string_view s) {
   if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   double v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
-    return std::nullopt;
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 
@@ -241,14 +240,14 @@ std::span<const FileKind> FileKinds() { return kKinds; }
 
 const FileKind* FindFileKind(std::string_view name) {
   static const std::map<std::string, std::string_view> kShort{
-      {"cfig", "TWCFIG.DAT"},    {"config", "TWCFIG.DAT"},  {"cfg", "TWCFIG.DAT"},
-      {"sect", "TWSECT.DAT"},    {"sector", "TWSECT.DAT"},  {"sectors", "TWSECT.DAT"},
-      {"port", "TWPORT.DAT"},    {"ports", "TWPORT.DAT"},   {"plan", "TWPLAN.DAT"},
-      {"planet", "TWPLAN.DAT"},  {"planets", "TWPLAN.DAT"}, {"ship", "TWSHIP.DAT"},
-      {"ships", "TWSHIP.DAT"},   {"user", "TWUSER.DAT"},    {"users", "TWUSER.DAT"},
-      {"corp", "TWCORP.DAT"},    {"corps", "TWCORP.DAT"},   {"corporation", "TWCORP.DAT"},
-      {"corporations", "TWCORP.DAT"}, {"smf", "TWSMF.DAT"}, {"message", "TWSMF.DAT"},
-      {"messages", "TWSMF.DAT"}, {"openg", "TWOPENG.DAT"},  {"journal", "TWOPENG.DAT"},
+      {"cfig", "TWCFIG.DAT"},         {"config", "TWCFIG.DAT"},  {"cfg", "TWCFIG.DAT"},
+      {"sect", "TWSECT.DAT"},         {"sector", "TWSECT.DAT"},  {"sectors", "TWSECT.DAT"},
+      {"port", "TWPORT.DAT"},         {"ports", "TWPORT.DAT"},   {"plan", "TWPLAN.DAT"},
+      {"planet", "TWPLAN.DAT"},       {"planets", "TWPLAN.DAT"}, {"ship", "TWSHIP.DAT"},
+      {"ships", "TWSHIP.DAT"},        {"user", "TWUSER.DAT"},    {"users", "TWUSER.DAT"},
+      {"corp", "TWCORP.DAT"},         {"corps", "TWCORP.DAT"},   {"corporation", "TWCORP.DAT"},
+      {"corporations", "TWCORP.DAT"}, {"smf", "TWSMF.DAT"},      {"message", "TWSMF.DAT"},
+      {"messages", "TWSMF.DAT"},      {"openg", "TWOPENG.DAT"},  {"journal", "TWOPENG.DAT"},
       {"log", "TWOPENG.DAT"}};
   std::string key = Lower(name);
   if (auto it = kShort.find(key); it != kShort.end()) key = Lower(it->second);
@@ -278,12 +277,8 @@ std::string DumpRecord(const FileKind& kind, std::span<const std::uint8_t> recor
           out += kHex[p[k] & 15];
         }
         break;
-      case FieldKind::kDouble:
-        out += DoubleText(gamedb::LoadLeDouble(p));
-        break;
-      case FieldKind::kReal48:
-        out += DoubleText(gamedb::LoadReal48(p));
-        break;
+      case FieldKind::kDouble: out += DoubleText(gamedb::LoadLeDouble(p)); break;
+      case FieldKind::kReal48: out += DoubleText(gamedb::LoadReal48(p)); break;
       default: {
         std::uint16_t width = gamedb::KindWidth(f.kind);
         for (std::size_t k = 0; k < f.count; ++k) {
@@ -312,8 +307,8 @@ Refusal SetField(const FileKind& kind, std::span<std::uint8_t> record, std::stri
   }
   const FieldInfo* f = FindField(kind, lhs);
   if (!f)
-    return "unknown field '" + std::string(lhs) + "' in " + std::string(kind.fileName) +
-           "; its fields are " + FieldList(kind);
+    return "unknown field '" + std::string(lhs) + "' in " + std::string(kind.fileName) + "; its fields are " +
+           FieldList(kind);
   if (static_cast<std::size_t>(f->offset) + f->Size() > record.size())
     return std::string(f->name) + " lies outside the record";
 
@@ -328,8 +323,7 @@ Refusal SetField(const FileKind& kind, std::span<std::uint8_t> record, std::stri
     auto text = TextToCp437(value, error);
     if (!text) return name + ": " + error;
     if (text->size() > f->count)
-      return name + " holds at most " + std::to_string(f->count) + " characters, not " +
-             std::to_string(text->size());
+      return name + " holds at most " + std::to_string(f->count) + " characters, not " + std::to_string(text->size());
     p[0] = static_cast<std::uint8_t>(text->size());
     std::memcpy(p + 1, text->data(), text->size());
   } else if (f->kind == FieldKind::kRaw) {
@@ -358,8 +352,8 @@ Refusal SetField(const FileKind& kind, std::span<std::uint8_t> record, std::stri
     } else {
       std::vector<std::string_view> parts = SplitCommas(value);
       if (parts.size() != f->count)
-        return name + " has " + std::to_string(f->count) + (f->count == 1 ? " element" : " elements") +
-               "; give " + (f->count == 1 ? "one value" : "that many values separated by commas, or " + name + "[i]=value");
+        return name + " has " + std::to_string(f->count) + (f->count == 1 ? " element" : " elements") + "; give " +
+               (f->count == 1 ? "one value" : "that many values separated by commas, or " + name + "[i]=value");
       for (std::size_t k = 0; k < parts.size(); ++k) {
         if (Refusal refusal = StoreNumber(*f, p + k * width, parts[k])) return refusal;
       }

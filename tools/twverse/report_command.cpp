@@ -32,7 +32,6 @@ std::string LocaleName(const InspectOptions& o) {
 
 std::string Name(std::string_view cp437) { return Utf8(console::TrimRight(std::string(cp437))); }
 
-
 }  // namespace
 
 int ReportCommand(const std::vector<std::string>& args, Environment& env) {
@@ -85,18 +84,27 @@ int ReportCommand(const std::vector<std::string>& args, Environment& env) {
     if (v.haveOwner && sec.Get(Sector::fighterOwner) == v.ownerCode) fighters += std::max(sec.Get(Sector::fighters), 0);
   }
   data.facts.push_back({"Home sector", v.home ? std::to_string(v.home) : "unknown"});
-  if (v.statePresent) data.facts.push_back({"Corporation", ownerName(v.ownerCode) == "the empire" && v.state.EmpireCorpNumber >= 0 &&
-                                                                   static_cast<std::size_t>(v.state.EmpireCorpNumber) < corps.size()
-                                                               ? Name(corps[static_cast<std::size_t>(v.state.EmpireCorpNumber)].Get(gamedb::Corp::corpName))
-                                                               : std::string("unknown")});
+  if (v.statePresent)
+    data.facts.push_back({"Corporation", ownerName(v.ownerCode) == "the empire" && v.state.EmpireCorpNumber >= 0 &&
+                                                 static_cast<std::size_t>(v.state.EmpireCorpNumber) < corps.size()
+                                             ? Name(corps[static_cast<std::size_t>(v.state.EmpireCorpNumber)].Get(
+                                                   gamedb::Corp::corpName))
+                                             : std::string("unknown")});
   data.facts.push_back({"Territory", locale.Number(territory) + " sectors"});
   data.facts.push_back({"Neutral zone", locale.Number(neutral) + " sectors"});
   data.facts.push_back({"Fighters deployed", locale.Number(fighters)});
 
-  ReportTable ours{"planets", "The empire's planets", {"planet", "sector", "class", "citadel", "colonists", "fighters"},
-                   {false, true, false, true, true, true}, {}, "The empire holds no planet."};
-  ReportTable others{"intruders", "Players' planets and ships in the empire's space",
-                     {"what", "name", "owner", "sector"}, {false, false, false, true}, {},
+  ReportTable ours{"planets",
+                   "The empire's planets",
+                   {"planet", "sector", "class", "citadel", "colonists", "fighters"},
+                   {false, true, false, true, true, true},
+                   {},
+                   "The empire holds no planet."};
+  ReportTable others{"intruders",
+                     "Players' planets and ships in the empire's space",
+                     {"what", "name", "owner", "sector"},
+                     {false, false, false, true},
+                     {},
                      "No player holds a planet or keeps a ship in the territory or neutral zone."};
   auto inEmpireSpace = [&](int s) { return s >= 1 && s <= v.SectorCount() && v.AreaOf(s) != Area::kElsewhere; };
   for (std::size_t p = 1; p <= Last(planets, v.config.Get(GameConfig::planetCount)); ++p) {
@@ -114,20 +122,27 @@ int ReportCommand(const std::vector<std::string>& args, Environment& env) {
                              std::to_string(pl.Get(Planet::sector))});
     }
   }
-  ReportTable commanders{"commanders", "The commanders", {"commander", "sector", "turns", "last on", "ship", "fighters"},
-                         {false, true, true, false, false, true}, {}, "The empire has no commander."};
+  ReportTable commanders{"commanders",
+                         "The commanders",
+                         {"commander", "sector", "turns", "last on", "ship", "fighters"},
+                         {false, true, true, false, false, true},
+                         {},
+                         "The empire has no commander."};
   for (std::size_t u = 1; u <= lastUser; ++u) {
     const User& us = users[u];
     if (us.Get(User::inUse) != 1) continue;
     const int sn = us.Get(User::shipNumber);
-    const bool hasShip = sn >= 1 && static_cast<std::size_t>(sn) <= lastShip && ships[static_cast<std::size_t>(sn)].Get(Ship::inUse) == 1;
+    const bool hasShip = sn >= 1 && static_cast<std::size_t>(sn) <= lastShip &&
+                         ships[static_cast<std::size_t>(sn)].Get(Ship::inUse) == 1;
     if (IsCommander(us)) {
-      commanders.rows.push_back({Name(us.Get(User::name)), std::to_string(us.Get(User::sector)),
-                                 locale.Number(us.Get(User::turns)), LastOnText(us.Get(User::lastOn), data.gameDay),
-                                 hasShip ? Name(ships[static_cast<std::size_t>(sn)].Get(Ship::name)) : "none",
-                                 hasShip ? locale.Number(ships[static_cast<std::size_t>(sn)].Get(Ship::fighters)) : "0"});
+      commanders.rows.push_back(
+          {Name(us.Get(User::name)), std::to_string(us.Get(User::sector)), locale.Number(us.Get(User::turns)),
+           LastOnText(us.Get(User::lastOn), data.gameDay),
+           hasShip ? Name(ships[static_cast<std::size_t>(sn)].Get(Ship::name)) : "none",
+           hasShip ? locale.Number(ships[static_cast<std::size_t>(sn)].Get(Ship::fighters)) : "0"});
     } else if (hasShip && inEmpireSpace(ships[static_cast<std::size_t>(sn)].Get(Ship::sector))) {
-      others.rows.push_back({"ship", Name(ships[static_cast<std::size_t>(sn)].Get(Ship::name)), Name(us.Get(User::name)),
+      others.rows.push_back({"ship", Name(ships[static_cast<std::size_t>(sn)].Get(Ship::name)),
+                             Name(us.Get(User::name)),
                              std::to_string(ships[static_cast<std::size_t>(sn)].Get(Ship::sector))});
     }
   }

@@ -80,8 +80,10 @@ std::string Chart(const std::string& id, const std::string& title, const std::ve
   for (std::size_t i = 0; i < n; ++i) {
     double sum = 0;
     for (const Series& s : series) {
-      if (kind == ChartKind::kStacked) sum += s.values[i];
-      else max = std::max(max, s.values[i]);
+      if (kind == ChartKind::kStacked)
+        sum += s.values[i];
+      else
+        max = std::max(max, s.values[i]);
     }
     max = std::max(max, sum);
   }
@@ -113,16 +115,17 @@ std::string Chart(const std::string& id, const std::string& title, const std::ve
   for (std::size_t i = 0; i < n; i += every)
     svg << "<text x=\"" << Fixed(xMid(i)) << "\" y=\"" << H - bottom + 16 << "\" text-anchor=\"middle\">" << days[i]
         << "</text>";
-  svg << "<text x=\"" << Fixed(left + plotW / 2) << "\" y=\"" << H - 3 << "\" text-anchor=\"middle\" fill=\"#555\">game day</text>";
+  svg << "<text x=\"" << Fixed(left + plotW / 2) << "\" y=\"" << H - 3
+      << "\" text-anchor=\"middle\" fill=\"#555\">game day</text>";
   if (kind == ChartKind::kLines) {
     for (const Series& s : series) {
       svg << "<polyline class=\"series\" fill=\"none\" stroke=\"" << s.colour << "\" stroke-width=\"2.5\" points=\"";
       for (std::size_t i = 0; i < n; ++i) svg << (i ? " " : "") << Fixed(xMid(i)) << "," << Fixed(y(s.values[i]));
       svg << "\"/>";
       for (std::size_t i = 0; i < n; ++i)
-        svg << "<circle cx=\"" << Fixed(xMid(i)) << "\" cy=\"" << Fixed(y(s.values[i])) << "\" r=\"3\" fill=\"" << s.colour
-            << "\"><title>" << Esc(s.name) << ", day " << days[i] << ": " << locale.Number(std::llround(s.values[i]))
-            << "</title></circle>";
+        svg << "<circle cx=\"" << Fixed(xMid(i)) << "\" cy=\"" << Fixed(y(s.values[i])) << "\" r=\"3\" fill=\""
+            << s.colour << "\"><title>" << Esc(s.name) << ", day " << days[i] << ": "
+            << locale.Number(std::llround(s.values[i])) << "</title></circle>";
     }
   } else {
     const double barSlot = slot * 0.8;
@@ -140,9 +143,9 @@ std::string Chart(const std::string& id, const std::string& title, const std::ve
           x = xMid(i) - barSlot / 2 + w * static_cast<double>(k), y0 = y(0), y1 = y(v);
         }
         if (v <= 0) continue;
-        svg << "<rect class=\"series\" x=\"" << Fixed(x) << "\" y=\"" << Fixed(y1) << "\" width=\"" << Fixed(std::max(w, 1.0))
-            << "\" height=\"" << Fixed(y0 - y1) << "\" fill=\"" << s.colour << "\"><title>" << Esc(s.name) << ", day "
-            << days[i] << ": " << locale.Number(std::llround(v)) << "</title></rect>";
+        svg << "<rect class=\"series\" x=\"" << Fixed(x) << "\" y=\"" << Fixed(y1) << "\" width=\""
+            << Fixed(std::max(w, 1.0)) << "\" height=\"" << Fixed(y0 - y1) << "\" fill=\"" << s.colour << "\"><title>"
+            << Esc(s.name) << ", day " << days[i] << ": " << locale.Number(std::llround(v)) << "</title></rect>";
       }
     }
   }
@@ -151,7 +154,8 @@ std::string Chart(const std::string& id, const std::string& title, const std::ve
 }
 
 void Table(std::ostream& out, const ReportTable& t) {
-  out << "<div class=\"scroll\"><table id=\"" << Esc(t.id) << "\"><caption>" << Esc(t.caption) << "</caption><thead><tr>";
+  out << "<div class=\"scroll\"><table id=\"" << Esc(t.id) << "\"><caption>" << Esc(t.caption)
+      << "</caption><thead><tr>";
   for (std::size_t c = 0; c < t.head.size(); ++c)
     out << "<th" << (c < t.numeric.size() && t.numeric[c] ? " class=\"n\"" : "") << ">" << Esc(t.head[c]) << "</th>";
   out << "</tr></thead><tbody>";
@@ -190,14 +194,22 @@ PageLocale PageLocale::FromName(const std::string& name) {
     char separator;
   };
   static const Convention kConventions[] = {
-      {"en", ",", DateOrder::kDayMonthYear, '/'}, {"de", ".", DateOrder::kDayMonthYear, '.'},
-      {"fr", "\xE2\x80\xAF", DateOrder::kDayMonthYear, '/'}, {"es", ".", DateOrder::kDayMonthYear, '/'},
-      {"it", ".", DateOrder::kDayMonthYear, '/'}, {"nl", ".", DateOrder::kDayMonthYear, '-'},
-      {"pt", ".", DateOrder::kDayMonthYear, '/'}, {"da", ".", DateOrder::kDayMonthYear, '.'},
-      {"nb", "\xC2\xA0", DateOrder::kDayMonthYear, '.'}, {"fi", "\xC2\xA0", DateOrder::kDayMonthYear, '.'},
-      {"pl", "\xC2\xA0", DateOrder::kDayMonthYear, '.'}, {"ru", "\xC2\xA0", DateOrder::kDayMonthYear, '.'},
-      {"cs", "\xC2\xA0", DateOrder::kDayMonthYear, '.'}, {"sv", "\xC2\xA0", DateOrder::kIso, '-'},
-      {"ja", ",", DateOrder::kIso, '-'}, {"zh", ",", DateOrder::kIso, '-'},
+      {"en", ",", DateOrder::kDayMonthYear, '/'},
+      {"de", ".", DateOrder::kDayMonthYear, '.'},
+      {"fr", "\xE2\x80\xAF", DateOrder::kDayMonthYear, '/'},
+      {"es", ".", DateOrder::kDayMonthYear, '/'},
+      {"it", ".", DateOrder::kDayMonthYear, '/'},
+      {"nl", ".", DateOrder::kDayMonthYear, '-'},
+      {"pt", ".", DateOrder::kDayMonthYear, '/'},
+      {"da", ".", DateOrder::kDayMonthYear, '.'},
+      {"nb", "\xC2\xA0", DateOrder::kDayMonthYear, '.'},
+      {"fi", "\xC2\xA0", DateOrder::kDayMonthYear, '.'},
+      {"pl", "\xC2\xA0", DateOrder::kDayMonthYear, '.'},
+      {"ru", "\xC2\xA0", DateOrder::kDayMonthYear, '.'},
+      {"cs", "\xC2\xA0", DateOrder::kDayMonthYear, '.'},
+      {"sv", "\xC2\xA0", DateOrder::kIso, '-'},
+      {"ja", ",", DateOrder::kIso, '-'},
+      {"zh", ",", DateOrder::kIso, '-'},
   };
   for (const Convention& c : kConventions)
     if (lang == c.lang) {
@@ -238,12 +250,13 @@ std::string ReportHtml(const ReportData& data, const PageLocale& locale) {
       << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
       << "<title>" << Esc(title) << "</title>\n<style>" << kStyle << "</style>\n</head>\n<body>\n"
-      << "<header><h1>The Kaldorn Star Empire</h1><p>Game day " << data.gameDay << ", "
-      << Esc(data.gameDate) << " in the game</p></header>\n<main>\n";
+      << "<header><h1>The Kaldorn Star Empire</h1><p>Game day " << data.gameDay << ", " << Esc(data.gameDate)
+      << " in the game</p></header>\n<main>\n";
 
   out << "<section id=\"state\"><h2>The empire</h2>";
   if (!data.installed)
-    out << "<p class=\"empty\">The empire is not installed here (or was removed); this is what its marks still show.</p>";
+    out << "<p class=\"empty\">The empire is not installed here (or was removed); this is what its marks still "
+           "show.</p>";
   out << "<dl class=\"facts\">";
   for (const auto& [label, value] : data.facts) out << "<dt>" << Esc(label) << "</dt><dd>" << Esc(value) << "</dd>";
   out << "</dl>\n";
@@ -278,7 +291,8 @@ std::string ReportHtml(const ReportData& data, const PageLocale& locale) {
                  {{"territory", "#c62828", values([](const N& n) { return n.territory; })},
                   {"neutral zone", "#ef8a17", values([](const N& n) { return n.neutralZone; })}},
                  ChartKind::kLines, locale);
-    static const char* kCitadelColours[] = {"#d9d9d9", "#f2c4c4", "#e89a9a", "#d96b6b", "#c43c3c", "#9c1f1f", "#5a0f0f"};
+    static const char* kCitadelColours[] = {"#d9d9d9", "#f2c4c4", "#e89a9a", "#d96b6b",
+                                            "#c43c3c", "#9c1f1f", "#5a0f0f"};
     std::vector<Series> planets;
     for (int c = 0; c < empire::kHistoryCitadelLevels; ++c)
       planets.push_back({c ? "citadel " + std::to_string(c) : "no citadel", kCitadelColours[c],
@@ -295,23 +309,30 @@ std::string ReportHtml(const ReportData& data, const PageLocale& locale) {
                   {"messages sent", "#00838f", values([](const N& n) { return n.messagesSent; })}},
                  ChartKind::kLines, locale)
         << "</div>\n";
-    ReportTable t{"history-table", "Every night", {"day", "date", "territory", "neutral zone", "planets", "commanders",
-                   "ships destroyed", "planets claimed", "planets destroyed", "ports destroyed", "messages", "turns"},
-                  {true, false, true, true, true, true, true, true, true, true, true, true}, {}, ""};
+    ReportTable t{"history-table",
+                  "Every night",
+                  {"day", "date", "territory", "neutral zone", "planets", "commanders", "ships destroyed",
+                   "planets claimed", "planets destroyed", "ports destroyed", "messages", "turns"},
+                  {true, false, true, true, true, true, true, true, true, true, true, true},
+                  {},
+                  ""};
     for (auto it = data.history.rbegin(); it != data.history.rend(); ++it)
-      t.rows.push_back({std::to_string(it->gameDay), locale.Date(it->date), locale.Number(it->territory),
-                        locale.Number(it->neutralZone), locale.Number(it->Planets()), locale.Number(it->commandersAlive),
-                        locale.Number(it->shipsDestroyed), locale.Number(it->planetsClaimed),
-                        locale.Number(it->planetsDestroyed), locale.Number(it->portsDestroyed),
-                        locale.Number(it->messagesSent), locale.Number(it->turnsUsed)});
+      t.rows.push_back(
+          {std::to_string(it->gameDay), locale.Date(it->date), locale.Number(it->territory),
+           locale.Number(it->neutralZone), locale.Number(it->Planets()), locale.Number(it->commandersAlive),
+           locale.Number(it->shipsDestroyed), locale.Number(it->planetsClaimed), locale.Number(it->planetsDestroyed),
+           locale.Number(it->portsDestroyed), locale.Number(it->messagesSent), locale.Number(it->turnsUsed)});
     Table(out, t);
   }
   out << "</section>\n";
 
   out << "<section id=\"map-section\"><h2>The map</h2>";
-  if (data.mapSvg.empty()) out << "<p class=\"empty\">No sector belongs to the empire: there is no map to draw.</p>";
-  else out << "<div class=\"map\">" << data.mapSvg << "</div>";
-  out << "</section>\n</main>\n<footer>Written by twverse from " << Esc(data.gameDir) << "</footer>\n</body>\n</html>\n";
+  if (data.mapSvg.empty())
+    out << "<p class=\"empty\">No sector belongs to the empire: there is no map to draw.</p>";
+  else
+    out << "<div class=\"map\">" << data.mapSvg << "</div>";
+  out << "</section>\n</main>\n<footer>Written by twverse from " << Esc(data.gameDir)
+      << "</footer>\n</body>\n</html>\n";
   return out.str();
 }
 

@@ -29,12 +29,12 @@ struct PageLocale {
 };
 
 struct ReportTable {
-  std::string id;        // the element's id
+  std::string id;  // the element's id
   std::string caption;
   std::vector<std::string> head;
-  std::vector<bool> numeric;  // per column: right-aligned
+  std::vector<bool> numeric;                   // per column: right-aligned
   std::vector<std::vector<std::string>> rows;  // UTF-8, not escaped
-  std::string empty;     // shown when there are no rows
+  std::string empty;                           // shown when there are no rows
 };
 
 struct ReportData {
@@ -44,8 +44,8 @@ struct ReportData {
   bool installed = true;
   std::vector<std::pair<std::string, std::string>> facts;  // label, value (UTF-8)
   std::vector<ReportTable> tables;
-  std::string journalDate;            // the night shown, as the game writes it
-  std::vector<std::string> journal;   // the night's entries, UTF-8, colours removed
+  std::string journalDate;           // the night shown, as the game writes it
+  std::vector<std::string> journal;  // the night's entries, UTF-8, colours removed
   std::vector<empire::NightFigures> history;
   std::string mapSvg;  // the inline SVG, or empty
 };

@@ -34,9 +34,9 @@
 #include <string_view>
 #include <vector>
 
-#include "io/file_io.h"
 #include "gamedb/record.h"
 #include "gamedb/records.h"
+#include "io/file_io.h"
 
 namespace twverse {
 
@@ -99,7 +99,7 @@ std::string FileBytes(const std::vector<R>& records) {
 // Writes the nine files into dir (a directory that exists): kOk, or the
 // failing operation's result with the file's path in failedPath.
 io::Result WriteUniverse(io::FileIo& io, const std::string& dir, const Universe& universe,
-                  std::string* failedPath = nullptr);
+                         std::string* failedPath = nullptr);
 
 // One line per field, "name = value": numbers in decimal (arrays as comma
 // lists), doubles and real48 numbers in their shortest exact form, strings

@@ -71,47 +71,44 @@ constexpr std::int16_t kTurnsPerDay = 250;
 
 constexpr std::size_t Index(int number) { return static_cast<std::size_t>(number); }
 
-const std::vector<std::string> kFirstNames{
-    "Alan",  "Brenda", "Carl",   "Dana",  "Edgar", "Fiona", "Gus",   "Helga", "Ivan",  "Judy",
-    "Kurt",  "Lena",   "Marcus", "Nadia", "Oscar", "Petra", "Quinn", "Rosa",  "Sven",  "Tara",
-    "Ulric", "Vera",   "Walt",   "Xenia", "Yuri",  "Zelda", "Boris", "Cora",  "Dirk",  "Elsa"};
+const std::vector<std::string> kFirstNames{"Alan",  "Brenda", "Carl",  "Dana", "Edgar",  "Fiona", "Gus",   "Helga",
+                                           "Ivan",  "Judy",   "Kurt",  "Lena", "Marcus", "Nadia", "Oscar", "Petra",
+                                           "Quinn", "Rosa",   "Sven",  "Tara", "Ulric",  "Vera",  "Walt",  "Xenia",
+                                           "Yuri",  "Zelda",  "Boris", "Cora", "Dirk",   "Elsa"};
 const std::vector<std::string> kLastNames{
-    "Archer", "Baxter", "Castle", "Drake",  "Ellis",  "Fischer", "Grant",  "Hayes",
-    "Irwin",  "Jansen", "Keller", "Lowell", "Mercer", "Novak",   "Orton",  "Pryce",
-    "Quade",  "Rourke", "Slade",  "Thorne", "Upton",  "Vance",   "Walker", "Yates"};
-const std::vector<std::string> kAliasFirst{
-    "Black", "Red",   "Iron",   "Silver", "Night", "Storm", "Star",  "Void",
-    "Solar", "Ghost", "Crimson", "Rogue", "Dark",  "Lone",  "Swift", "Cold"};
-const std::vector<std::string> kAliasSecond{
-    "Hawk",  "Wolf",   "Blade",  "Rider", "Fox",    "Viper", "Raven", "Trader",
-    "Comet", "Hunter", "Jackal", "Baron", "Falcon", "Drifter", "Runner", "Lancer"};
-const std::vector<std::string> kPortFirst{
-    "Alpha",  "Beta",   "Gamma",  "Delta",  "Epsilon", "Zeta",  "Theta",  "Kappa",
-    "Lambda", "Sigma",  "Tau",    "Omega",  "Rigel",   "Vega",  "Deneb",  "Altair",
-    "Procyon", "Mira",  "Castor", "Pollux", "Regulus", "Spica", "Capella", "Arcturus"};
-const std::vector<std::string> kPortSecond{
-    "Prime", "Station", "Outpost", "Depot", "Exchange", "Hub",  "Terminal", "Market",
-    "Base",  "Colony",  "Landing", "Point", "Reach",    "Gate", "Haven",    "Yards"};
-const std::vector<std::string> kPlanetNames{
-    "New Hope",  "Eden",      "Haven",   "Terra Nova", "Avalon",  "Elysium", "Arcadia",
-    "Pandora",   "Tartarus",  "Gaia",    "Hesperus",   "Icarus",  "Nirvana", "Olympus",
-    "Shangri-La", "Valhalla", "Zion",    "Xanadu",     "Hearth",  "Refuge",  "Bastion"};
-const std::vector<std::string> kShipNames{
-    "Star Runner", "Wanderer",  "Last Chance", "Profit",    "Nightfall", "Lucky Strike",
-    "Endeavour",   "Bold Venture", "Maverick", "Free Spirit", "Iron Will", "Dawn Treader",
-    "Sunchaser",   "Vagabond",  "Windfall",    "Persistence"};
-const std::vector<std::string> kCorpNames{
-    "The Crimson Syndicate", "Black Star Traders", "The Iron League",    "Solar Consortium",
-    "The Free Traders",      "Nova Holdings",      "The Outer Rim Co.",  "Silver Fleet",
-    "The Void Walkers",      "Deep Space Mining",  "The Night Guild",    "Galactic Freight"};
-const std::vector<std::string> kBeacons{
-    "Keep out!", "Private sector - turn back", "Trade here, pay the toll",
-    "Welcome, traders", "Mined. You were warned.", "Property of the Syndicate"};
+    "Archer", "Baxter", "Castle", "Drake", "Ellis", "Fischer", "Grant", "Hayes",  "Irwin", "Jansen", "Keller", "Lowell",
+    "Mercer", "Novak",  "Orton",  "Pryce", "Quade", "Rourke",  "Slade", "Thorne", "Upton", "Vance",  "Walker", "Yates"};
+const std::vector<std::string> kAliasFirst{"Black", "Red",   "Iron",    "Silver", "Night", "Storm", "Star",  "Void",
+                                           "Solar", "Ghost", "Crimson", "Rogue",  "Dark",  "Lone",  "Swift", "Cold"};
+const std::vector<std::string> kAliasSecond{"Hawk",   "Wolf",    "Blade",  "Rider",  "Fox",    "Viper",
+                                            "Raven",  "Trader",  "Comet",  "Hunter", "Jackal", "Baron",
+                                            "Falcon", "Drifter", "Runner", "Lancer"};
+const std::vector<std::string> kPortFirst{"Alpha",  "Beta",   "Gamma",   "Delta",  "Epsilon", "Zeta",
+                                          "Theta",  "Kappa",  "Lambda",  "Sigma",  "Tau",     "Omega",
+                                          "Rigel",  "Vega",   "Deneb",   "Altair", "Procyon", "Mira",
+                                          "Castor", "Pollux", "Regulus", "Spica",  "Capella", "Arcturus"};
+const std::vector<std::string> kPortSecond{"Prime",    "Station", "Outpost", "Depot",  "Exchange", "Hub",
+                                           "Terminal", "Market",  "Base",    "Colony", "Landing",  "Point",
+                                           "Reach",    "Gate",    "Haven",   "Yards"};
+const std::vector<std::string> kPlanetNames{"New Hope", "Eden",    "Haven",      "Terra Nova", "Avalon",   "Elysium",
+                                            "Arcadia",  "Pandora", "Tartarus",   "Gaia",       "Hesperus", "Icarus",
+                                            "Nirvana",  "Olympus", "Shangri-La", "Valhalla",   "Zion",     "Xanadu",
+                                            "Hearth",   "Refuge",  "Bastion"};
+const std::vector<std::string> kShipNames{"Star Runner", "Wanderer",     "Last Chance", "Profit",
+                                          "Nightfall",   "Lucky Strike", "Endeavour",   "Bold Venture",
+                                          "Maverick",    "Free Spirit",  "Iron Will",   "Dawn Treader",
+                                          "Sunchaser",   "Vagabond",     "Windfall",    "Persistence"};
+const std::vector<std::string> kCorpNames{"The Crimson Syndicate", "Black Star Traders", "The Iron League",
+                                          "Solar Consortium",      "The Free Traders",   "Nova Holdings",
+                                          "The Outer Rim Co.",     "Silver Fleet",       "The Void Walkers",
+                                          "Deep Space Mining",     "The Night Guild",    "Galactic Freight"};
+const std::vector<std::string> kBeacons{"Keep out!",        "Private sector - turn back", "Trade here, pay the toll",
+                                        "Welcome, traders", "Mined. You were warned.",    "Property of the Syndicate"};
 
 std::string TimeText(Rng& rng) {
   char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d %s", rng.Range(1, 12), rng.Below(60),
-                rng.Below(60), rng.Percent(50) ? "AM" : "PM");
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d %s", rng.Range(1, 12), rng.Below(60), rng.Below(60),
+                rng.Percent(50) ? "AM" : "PM");
   return text;
 }
 
@@ -145,9 +142,8 @@ class WarpGraph {
 
 // FedSpace: sector 1 reaches 2-7 directly; 8, 9 and 10 hang off the ring.
 void LinkFedSpace(WarpGraph& graph) {
-  static constexpr int kFedLinks[][2] = {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7},
-                                         {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 2},
-                                         {2, 8}, {4, 9}, {6, 10}, {8, 9}, {9, 10}};
+  static constexpr int kFedLinks[][2] = {{1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7},  {2, 3}, {3, 4}, {4, 5},
+                                         {5, 6}, {6, 7}, {7, 2}, {2, 8}, {4, 9}, {6, 10}, {8, 9}, {9, 10}};
   for (const auto& link : kFedLinks) graph.AddTwoWay(link[0], link[1]);
 }
 
@@ -237,7 +233,7 @@ void BuildWarps(Rng& rng, int sectorCount, const std::vector<int>& order, const 
 }
 
 struct Nebula {
-  int number;  // in the name table
+  int number;    // in the name table
   bool settled;  // planets allowed
   std::vector<int> sectors;
 };
@@ -299,8 +295,7 @@ std::vector<Nebula> GrowNebulae(Rng& rng, int sectorCount, const WarpGraph& grap
 // Unique names made of two parts; a number is added once the pairs run out.
 class NameMaker {
  public:
-  NameMaker(const std::vector<std::string>& first, const std::vector<std::string>& second,
-            std::string joiner)
+  NameMaker(const std::vector<std::string>& first, const std::vector<std::string>& second, std::string joiner)
       : first_(first), second_(second), joiner_(std::move(joiner)) {}
   std::string Make(Rng& rng) {
     for (int tries = 0;; ++tries) {
@@ -677,10 +672,8 @@ class UniverseMaker {
     first.Set(Message::dateText, console::MakeDateText(kStartDay));
     universe_.messages.push_back(first);
     static const std::vector<std::string> kTexts{
-        "Your fighters in sector %d were attacked!",
-        "Meet me in sector %d, I have goods to trade.",
-        "Stay out of sector %d or lose your ship.",
-        "Planet in sector %d is for sale, make an offer.",
+        "Your fighters in sector %d were attacked!", "Meet me in sector %d, I have goods to trade.",
+        "Stay out of sector %d or lose your ship.", "Planet in sector %d is for sale, make an offer.",
         "Thanks for the help near sector %d."};
     int count = players_.empty() ? 0 : rng_.Range(3, 6);
     for (int k = 0; k < count; ++k) {
@@ -763,8 +756,7 @@ Universe MakeUniverse(const MakeOptions& options) {
   return UniverseMaker(options).Make();
 }
 
-io::Result WriteUniverse(io::FileIo& io, const std::string& dir, const Universe& u,
-                  std::string* failedPath) {
+io::Result WriteUniverse(io::FileIo& io, const std::string& dir, const Universe& u, std::string* failedPath) {
   std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   const std::pair<std::string_view, std::string> files[] = {
       {"TWCFIG.DAT", FileBytes(std::vector<gamedb::GameConfig>{u.config})},
