@@ -59,7 +59,7 @@ bool DayIsOpen(frame::BatchContext& ctx, const EngineOptions& options) {
     ctx.console.FatalLine(Red() + "\xAF " + LightRed() + config::kDayFileName + Red() +
                               " cannot be read, so today's game day may have been played: nothing was changed.",
                           InLog::kNo);
-    throw ProgramExit{1};
+    throw ProgramExit{kExitFailure};
   }
   if (!io::Failed(last.result) && !last.day)
     ctx.console.StatusLine(Green() + "\xAF " + LightCyan() + config::kDayFileName + Green() +
@@ -95,7 +95,7 @@ int ListUndo(frame::BatchContext& ctx) {
                                " files  " + record.digest.substr(0, 12),
                            InLog::kNo);
   }
-  return 0;
+  return kExitOk;
 }
 
 int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
@@ -103,8 +103,8 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
   std::unique_ptr<nav::WarpArray> warps = nav::AllocateWarpArray(ctx.console);
   config::LoadSettings(ctx.settings, ctx.run, ctx.console, ctx.io, ctx.clock, ctx.random);
   PrintBanner(ctx.console, false);
-  if (!ctx.OpenGameConfig()) return 1;
-  if (!DayIsOpen(ctx, options)) return 0;
+  if (!ctx.OpenGameConfig()) return kExitFailure;
+  if (!DayIsOpen(ctx, options)) return kExitOk;
   ctx.OpenRunLog(false);
   ctx.files.OpenGameFiles();
   nav::Navigator navigator(*warps, ctx.files, ctx.settings.EnablePathCalculations);
@@ -123,7 +123,7 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
                           " names no installed empire (home sector " + Yellow() + IntText(state.HomeSector) + Red() +
                           ", corporation " + Yellow() + IntText(state.EmpireCorpNumber) + Red() +
                           ").  Unable to continue...");
-    return 1;
+    return kExitFailure;
   }
   Run run(ctx, state);
   run.navigator = &navigator;
@@ -142,12 +142,12 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
                             " could not be written: a second run today would play it again.");
       ctx.files.CloseGameFiles();
       ctx.console.log().Close();
-      return 1;
+      return kExitFailure;
     }
   }
   ctx.files.CloseGameFiles();
   ctx.console.log().Close();
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ io::Result Log::Write(std::string_view text, bool newline) {
 
 Console::Console(Screen& screen, io::FileIo& io) : screen_(screen), writer_(screen), log_(io) {}
 
-void Console::StatusLine(std::string_view text, bool newline, bool log) {
+void Console::Line(std::string_view text, bool newline, bool log) {
   text = Cut(text);
   if (newline)
     AnsiWriteLn(text);
@@ -273,8 +273,8 @@ void Console::ReportLine() {
   report_.clear();
 }
 
-void Console::FatalLine(std::string_view text, bool log) {
-  StatusLine(text, true, log);
+void Console::Fatal(std::string_view text, bool log) {
+  Line(text, true, log);
   if (!screen_.IsTerminal() && !ErrorsShareTheScreen()) {
     std::string line = ErrorGlyphs().Text(StripAnsi(Cut(text))) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);

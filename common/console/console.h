@@ -82,10 +82,9 @@ class Console {
   Console(Screen& screen, io::FileIo& io);
 
   // Screen (with or without line end), then the log when logging is on and
-  // log is true.
-  void StatusLine(std::string_view text, bool newline = true, bool log = true);
-  void StatusLine(std::string_view text, LineEnd end, InLog log = InLog::kYes) {
-    StatusLine(text, end == LineEnd::kNewLine, log == InLog::kYes);
+  // log is kYes.
+  void StatusLine(std::string_view text, LineEnd end = LineEnd::kNewLine, InLog log = InLog::kYes) {
+    Line(text, end == LineEnd::kNewLine, log == InLog::kYes);
   }
   void StatusLine(std::string_view text, InLog log) { StatusLine(text, LineEnd::kNewLine, log); }
   void AnsiWrite(std::string_view text) { writer_.Write(text); }
@@ -104,8 +103,7 @@ class Console {
   // A status line that tells why a run stops ("Unable to continue..."):
   // like StatusLine, and also to standard error when the screen is not a
   // terminal.
-  void FatalLine(std::string_view text, bool log = true);
-  void FatalLine(std::string_view text, InLog log) { FatalLine(text, log == InLog::kYes); }
+  void FatalLine(std::string_view text, InLog log = InLog::kYes) { Fatal(text, log == InLog::kYes); }
 
   // Reads one line of input (prompts), standard input unless a test set a
   // source; false at the end of input.
@@ -119,6 +117,8 @@ class Console {
   bool logging() const { return logging_; }
 
  private:
+  void Line(std::string_view text, bool newline, bool log);
+  void Fatal(std::string_view text, bool log);
   Screen& screen_;
   AnsiWriter writer_;
   Log log_;

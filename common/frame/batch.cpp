@@ -184,10 +184,11 @@ bool RefuseOwnNameClashes(BatchContext& ctx) {
     std::string list;
     for (std::size_t k = 0; k < names.size(); ++k)
       list += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
-    ctx.console.FatalLine(Red() + "\xAF " + LightRed() + list + Red() + " are one file in two cases: keep one.", false);
+    ctx.console.FatalLine(Red() + "\xAF " + LightRed() + list + Red() + " are one file in two cases: keep one.",
+                          console::InLog::kNo);
   }
   if (clashes.empty()) return false;
-  ctx.console.FatalLine(Red() + "\xAF Nothing was changed.  Unable to continue...", false);
+  ctx.console.FatalLine(Red() + "\xAF Nothing was changed.  Unable to continue...", console::InLog::kNo);
   return true;
 }
 
@@ -205,35 +206,35 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, bool discard) {
     case io::Recovery::Outcome::kDeleted:
       out.StatusLine(Green() + "\xAF A run stopped before it changed anything: its journal " + LightCyan() +
                          io::kJournalFileName + Green() + " was deleted.",
-                     true, false);
+                     console::InLog::kNo);
       return;
     case io::Recovery::Outcome::kDiscarded:
       out.StatusLine(Green() + "\xAF The journal " + LightCyan() + io::kJournalFileName + Green() +
                          " was deleted as asked; the files were left as they are.",
-                     true, false);
+                     console::InLog::kNo);
       return;
     case io::Recovery::Outcome::kRolledBack:
       out.StatusLine(Green() + "\xAF A run stopped while it wrote its changes: " + LightCyan() + files + Green() +
                          " are back as they were before it.",
-                     true, false);
+                     console::InLog::kNo);
       return;
     case io::Recovery::Outcome::kRefused:
       out.FatalLine(Red() + "\xAF A run stopped while it wrote its changes, and " + LightRed() + r.detail + Red() +
                         " has been changed since (by the game?): the journal " + LightRed() + io::kJournalFileName +
                         Red() + " cannot take it back.",
-                    false);
+                    console::InLog::kNo);
       out.FatalLine(
           Red() + "\xAF Changed since: " + LightRed() + files + Red() + ".  Nothing was written; the journal is kept.",
-          false);
+          console::InLog::kNo);
       out.FatalLine(Red() + "\xAF Restore the game files from a backup, or run again with " + LightRed() +
                         io::kDiscardJournalOption + Red() + " to keep them as they are.",
-                    false);
+                    console::InLog::kNo);
       throw ProgramExit{io::kJournalRefusedExit};
     case io::Recovery::Outcome::kFailed: break;
   }
   out.FatalLine(Red() + "\xAF The journal " + LightRed() + io::kJournalFileName + Red() + " of a stopped run: " +
                     r.detail + " failed (" + IntText(io::Code(r.result)) + ").  Nothing else was changed.",
-                false);
+                console::InLog::kNo);
   throw ProgramExit{kExitFailure};
 }
 
@@ -245,7 +246,7 @@ void RefuseDryRunAfterStop(console::Console& out, io::FileIo& disk) {
   out.FatalLine(Red() + "\xAF The journal " + LightRed() + io::kJournalFileName + Red() +
                     " of a stopped run is waiting: the next run without " + LightRed() + "--dry-run" + Red() +
                     " recovers it.  Nothing was changed.",
-                false);
+                console::InLog::kNo);
   throw ProgramExit{kExitFailure};
 }
 
@@ -284,7 +285,7 @@ int CommitRun(console::Console& out, io::TransactionFileIo& night) {
   if (!io::Failed(rc)) return 0;
   out.FatalLine(Red() + "\xAF The run's changes could not be written (" + IntText(io::Code(rc)) + ", " +
                     std::string(gamedb::IoErrorText(io::Code(rc))) + "): the files are as they were before it.",
-                false);
+                console::InLog::kNo);
   return kExitFailure;
 }
 
@@ -347,7 +348,7 @@ int BatchMain(int argc, char** argv, const ProgramInfo& info,
       if (const io::Result rc = AddUndoFile(ctx, night, UndoFilesKept(line)); io::Failed(rc)) {
         ctx.console.FatalLine(console::Red() + "\xAF The run's undo file could not be written (" +
                                   console::IntText(io::Code(rc)) + "): nothing was changed.",
-                              false);
+                              console::InLog::kNo);
         night.Discard();
         code = console::kExitFailure;
       } else {

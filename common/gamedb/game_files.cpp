@@ -180,7 +180,7 @@ void GameFiles::NegativeRecord(std::string_view op, std::int32_t n) {
   out_.ReportWrite(std::string("Negative Record Number passed to ") + std::string(op) + "() - Record #", kGreen);
   out_.ReportWrite(Number(n), kLightGreen);
   out_.ReportLine();
-  throw console::ProgramExit{1};
+  throw console::ProgramExit{console::kExitFailure};
 }
 
 // --- the game configuration -----------------------------------------------
@@ -460,7 +460,7 @@ void GameFiles::AppendJournal(std::string_view text) {
   const std::string suffix = Number(records) + ", " + fullName;
   if (io::Failed(rc)) {
     ReportIoError(rc, "SEEKING During WRITE, Record #" + suffix);
-    throw console::ProgramExit{1};
+    throw console::ProgramExit{console::kExitFailure};
   }
   JournalEntry entry;
   entry.Set(JournalEntry::text, text.substr(0, 160));
@@ -479,11 +479,10 @@ void GameFiles::PurgeMessages(std::int16_t user) {
     ReadMessage(n, m);
     if (m.Get(Message::to) != user) continue;
     out_.StatusLine(Red() + "  " + kChevron + " Message To [" + LightRed() + Number(m.Get(Message::to)) + Red() +
-                        "] From [" + LightRed() + Number(m.Get(Message::from)) + Red() + "], Dated [" + LightRed() +
-                        m.Get(Message::dateText) + Red() + "] at [" + LightRed() + m.Get(Message::timeText) + Red() +
-                        "] Deleted...",
-                    true, true);
-    out_.StatusLine(LightGreen() + StripTildeCodes(m.Get(Message::text)), true, true);
+                    "] From [" + LightRed() + Number(m.Get(Message::from)) + Red() + "], Dated [" + LightRed() +
+                    m.Get(Message::dateText) + Red() + "] at [" + LightRed() + m.Get(Message::timeText) + Red() +
+                    "] Deleted...");
+    out_.StatusLine(LightGreen() + StripTildeCodes(m.Get(Message::text)));
     m.Set(Message::from, 0);
     m.Set(Message::to, 0);
     m.Set(Message::text, "");
