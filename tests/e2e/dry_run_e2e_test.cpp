@@ -14,6 +14,7 @@
 
 #include "io/file_io.h"
 #include "io/undo_file.h"
+#include "support/board_fixture.h"
 #include "support/e2e.h"
 
 namespace {
@@ -54,15 +55,7 @@ const std::map<std::string, std::string> kFixedRun = {{"KALDORNS_SEED", "8"},
                                                       {"KALDORNS_CLOCK", "1989-03-07 23:45:10.20"}};
 constexpr const char* kSummaryHead = "Dry run: nothing was written.";
 
-class DryRunE2E : public ::testing::Test {
- protected:
-  void SetUp() override {
-    e2e::MakeUniverse(dir.path(), 300, 5);
-    e2e::WriteSettings(dir.path(), {{"TurnsPerDay", "200"}});
-    e2e::WriteFile(dir / "MAXHOPS.DAT", " 45\r\n");
-  }
-  e2e::TempDir dir;
-};
+class DryRunE2E : public e2e::SmallBoardTest {};
 
 TEST_F(DryRunE2E, TheNightIsToldAndNothingIsWrittenThenTheRealRunSaysTheSame) {
   const e2e::Result install = e2e::Run(dir.path(), "kaldinst", {}, "", {{"KALDORNS_SEED", "3"}});

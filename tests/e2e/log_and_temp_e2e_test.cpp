@@ -7,21 +7,14 @@
 #include <filesystem>
 #include <string>
 
+#include "support/board_fixture.h"
 #include "support/e2e.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class LogAndTempE2E : public ::testing::Test {
- protected:
-  void SetUp() override {
-    e2e::MakeUniverse(dir.path(), 300, 5);
-    e2e::WriteSettings(dir.path(), {{"TurnsPerDay", "200"}});
-    e2e::WriteFile(dir / "MAXHOPS.DAT", " 45\r\n");
-  }
-  e2e::TempDir dir;
-};
+class LogAndTempE2E : public e2e::SmallBoardTest {};
 
 struct BadLog {
   const char* name;
