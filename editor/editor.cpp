@@ -326,8 +326,12 @@ bool Editor::Save() {
   const bool exists = io_.Exists(path_);
   std::string old;
   bool ok = !exists || !io::Failed(io::ReadWholeFile(io_, path_, old));
-  if (ok) ok = Replace(content, exists, old);
+  bool backedUp = false;
+  if (ok) ok = Replace(content, exists, old, backedUp);
   canvas.Restore(under);
+  if (ok && exists && !backedUp)
+    tui::MessageLine(ui_, "Saved, but no backup of the old KALDORNS.INI could be made - Press Any Key",
+                     Colour(tui::kWhite, tui::kRed));
   if (ok) return true;
   tui::TimedBox(ui_, 26, 10, " Unable to create KALDORNS.INI. ", Colour(tui::kBlack, tui::kRed),
                 Colour(tui::kWhite, tui::kRed), 5000, true);
@@ -337,9 +341,13 @@ bool Editor::Save() {
 // The settings file exists at every moment: the backup is a copy, and the
 // new file replaces the old one in a single rename. A batch program that
 // starts meanwhile reads the old settings or the new ones, never none.
-bool Editor::Replace(const std::string& content, bool exists, const std::string& old) {
-  if (exists) MakeBackup(old);
-  if (ReplaceByRename(content, exists)) return true;
+bool Editor::Replace(const std::string& content, bool exists, const std::string& old, bool& backedUp) {
+  backedUp = exists && !MakeBackup(old).empty();
+  bool renamed = false;
+  if (ReplaceByRename(content, exists, renamed)) return true;
+  // The new file is in place, but the directory did not take it durably:
+  // not saved, as far as the operator can know; trying again is safe.
+  if (renamed) return false;
   // A directory the operator cannot write to, or a file whose owner a new
   // file could not be given: the file itself, rewritten.
   if (!exists) return false;
@@ -348,7 +356,7 @@ bool Editor::Replace(const std::string& content, bool exists, const std::string&
   return false;
 }
 
-bool Editor::ReplaceByRename(const std::string& content, bool exists) {
+bool Editor::ReplaceByRename(const std::string& content, bool exists, bool& renamed) {
   using io::Failed;
   using io::Result;
   io::FileHandle h = io::kNoFile;
@@ -370,8 +378,14 @@ bool Editor::ReplaceByRename(const std::string& content, bool exists) {
   const Result closed = io_.Close(h);
   if (!Failed(rc)) rc = closed;
   if (!Failed(rc)) rc = io_.Rename(temp, path_);
-  if (Failed(rc)) io::Ignore(io_.Remove(temp));
-  return !Failed(rc);
+  if (Failed(rc)) {
+    io::Ignore(io_.Remove(temp));
+    return false;
+  }
+  renamed = true;
+  // The rename itself durable: after a crash the directory names the new
+  // file, not the old one nor none.
+  return !Failed(io_.SyncDirectory(io::DirectoryOf(path_)));
 }
 
 bool Editor::RewriteInPlace(const std::string& content) {
@@ -407,6 +421,9 @@ std::string Editor::MakeBackup(const std::string& old) {
     if (!Failed(rc)) rc = io_.Sync(h);
     const Result closed = io_.Close(h);
     if (!Failed(rc)) rc = closed;
+    // The backup's entry durable before the rename that replaces the old
+    // file, so no crash keeps the new settings and loses the copy.
+    if (!Failed(rc)) rc = io_.SyncDirectory(io::DirectoryOf(path_));
     if (!Failed(rc)) return name;
     io::Ignore(io_.Remove(name));
     return {};

@@ -47,9 +47,12 @@ class Editor {
   bool Save();
   // The file replaced by the new content: renamed over from a temporary
   // file beside it, or rewritten in place where no temporary file can be
-  // made or given the file's owner.
-  bool Replace(const std::string& content, bool exists, const std::string& old);
-  bool ReplaceByRename(const std::string& content, bool exists);
+  // made or given the file's owner. backedUp: a backup of the old file was
+  // made.
+  bool Replace(const std::string& content, bool exists, const std::string& old, bool& backedUp);
+  // True once the new file is renamed over the old one and the directory
+  // synced; renamed: the rename was done (whatever the sync gave).
+  bool ReplaceByRename(const std::string& content, bool exists, bool& renamed);
   bool RewriteInPlace(const std::string& content);
   // A copy of the current file under the lowest free backup name, with its
   // owner and permissions; "" when none could be made.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "editor/editor.h"
 #include "editor/editor_fixture.h"
 #include "editor/screens.h"
 #include "io/memory_file_io.h"
+#include "io/temporary.h"
 #include "tui/menu.h"
 #include "tui/tui_test_kit.h"
 
@@ -470,8 +473,11 @@ TEST(EditorSave, AFailedSaveKeepsTheFileOffersARetryAndEndsWithOne) {
   EXPECT_EQ(retried.io.FileText(kIni), SettingsFile({{"TurnsPerDay", "9"}}));
 }
 
+constexpr const char* kNoBackup = "Saved, but no backup of the old KALDORNS.INI could be made - Press Any Key";
+
 // Where no temporary file can be made beside it, the writable settings file
-// is rewritten in place.
+// is rewritten in place; no backup can be made either, and the bottom line
+// says so.
 TEST(EditorSave, AReadOnlyDirectoryWithAWritableFile) {
   RefusedRun run;
   run.io.refusedAttempts = 0;
@@ -479,7 +485,12 @@ TEST(EditorSave, AReadOnlyDirectoryWithAWritableFile) {
   run.io.SetPermissions(kIni, 0640);
   run.io.SetOwner(kIni, 1001, 1002);
   for (Key k : kSave) run.rig.keys.Push(k);
+  run.rig.keys.Push({kShot, ' '});
   EXPECT_EQ(run.Run(), 0);
+  EXPECT_NE(run.rig.keys.shot(0).Text(25, 1, 80).find(kNoBackup), std::string::npos)
+      << run.rig.keys.shot(0).Text(25, 1, 80);
+  EXPECT_EQ(run.rig.keys.shot(0).At(40, 25).attribute, 0x4F);  // white on red
+  EXPECT_EQ(run.rig.keys.remaining(), 0u) << "the message waits for its key";
   const std::string saved = run.io.FileText(kIni);
   EXPECT_EQ(saved.rfind("\r\n[GLOBAL]\r\nPathToTW=/tw\r\n", 0), 0u) << saved;
   EXPECT_EQ(saved.find(';'), std::string::npos) << "the longer old text is cut off";
@@ -499,6 +510,103 @@ TEST(EditorSave, OwnerGroupAndModeAreKept) {
   for (const char* name : {kIni, "KALDORNS.000"}) {
     EXPECT_EQ(run.io.PermissionsOf(name), 0620u) << name;
     EXPECT_EQ(run.io.OwnerOf(name), (std::pair<unsigned, unsigned>{1001, 1002})) << name;
+  }
+}
+
+// Records the steps of a save that decide what survives a crash, and
+// refuses the ones a case names.
+class RecordingFileIo : public io::MemoryFileIo {
+ public:
+  std::vector<std::string> steps;
+  std::string refusedCreate;     // a name CreateNew refuses as on a full disk
+  int failingDirectorySync = 0;  // which directory sync fails, counted from 1
+
+  io::Result CreateNew(const std::string& path, io::FileHandle& handle) override {
+    steps.push_back("create " + Shown(path));
+    if (path == refusedCreate) return io::Result::kWriteError;
+    return io::MemoryFileIo::CreateNew(path, handle);
+  }
+  io::Result Rename(const std::string& from, const std::string& to) override {
+    steps.push_back("rename " + Shown(from) + " " + to);
+    return io::MemoryFileIo::Rename(from, to);
+  }
+  io::Result SyncDirectory(const std::string& dir) override {
+    steps.push_back("sync directory '" + dir + "'");
+    return ++syncs_ == failingDirectorySync ? io::Result::kWriteError : io::Result::kOk;
+  }
+
+ private:
+  static std::string Shown(const std::string& path) { return io::IsTemporaryName(path) ? "temporary" : path; }
+  int syncs_ = 0;
+};
+
+struct RecordedRun {
+  tuitest::Rig rig;
+  RecordingFileIo io;
+  int Run(std::initializer_list<Key> after = {}) {
+    for (Key k : kSave) rig.keys.Push(k);
+    rig.keys.Push(after);
+    kaldcfg::Editor editor(rig.ctx, io);
+    return editor.Run();
+  }
+};
+
+// The backup's entry is made durable before the rename that replaces the
+// old file, and the rename itself after it.
+TEST(EditorSave, TheBackupAndTheRenameReachTheDisk) {
+  {
+    RecordedRun run;
+    run.io.SetFile(kIni, SettingsFile());
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.io.steps, (std::vector<std::string>{"create KALDORNS.000", "sync directory ''", "create temporary",
+                                                      "rename temporary KALDORNS.INI", "sync directory ''"}));
+    EXPECT_EQ(run.rig.screen.bells(), 0) << "nothing to say";
+  }
+  {
+    RecordedRun first;  // no file yet: nothing to back up
+    first.rig.keys.Push(' ');  // past the notice of defaults
+    EXPECT_EQ(first.Run(), 0);
+    EXPECT_EQ(first.io.steps,
+              (std::vector<std::string>{"create temporary", "rename temporary KALDORNS.INI", "sync directory ''"}));
+  }
+}
+
+// A backup that cannot be made, or whose entry cannot be made durable,
+// does not stop the save; the operator is told, and no half-made backup
+// stays behind.
+TEST(EditorSave, ABackupThatCannotBeMadeIsSaidAndTheSaveGoesOn) {
+  struct Case {
+    const char* name;
+    const char* refusedCreate;
+    int failingDirectorySync;
+  };
+  for (const Case& c : {Case{"a full disk", "KALDORNS.000", 0}, Case{"a directory that does not sync", "", 1}}) {
+    SCOPED_TRACE(c.name);
+    RecordedRun run;
+    run.io.SetFile(kIni, SettingsFile({{"TurnsPerDay", "9"}}));
+    run.io.refusedCreate = c.refusedCreate;
+    run.io.failingDirectorySync = c.failingDirectorySync;
+    EXPECT_EQ(run.Run({kShot, ' '}), 0);
+    EXPECT_NE(run.rig.keys.shot(0).Text(25, 1, 80).find(kNoBackup), std::string::npos);
+    EXPECT_EQ(run.io.steps.back(), "sync directory ''") << "saved by the rename";
+    EXPECT_EQ(run.io.FileText(kIni), SettingsFile({{"TurnsPerDay", "9"}}));
+    EXPECT_FALSE(run.io.HasFile("KALDORNS.000"));
+    EXPECT_EQ(run.io.files().size(), 1u);
+  }
+}
+
+// A rename the directory did not take durably is no save the operator can
+// count on: it fails, and trying again goes through.
+TEST(EditorSave, ARenameThatDoesNotReachTheDiskFailsTheSave) {
+  for (const bool retry : {false, true}) {
+    SCOPED_TRACE(retry ? "tried again" : "left");
+    RecordedRun run;
+    run.io.SetFile(kIni, SettingsFile({{"TurnsPerDay", "9"}}));
+    run.io.failingDirectorySync = 2;
+    EXPECT_EQ(run.Run({kShot, ' ', retry ? Key('y') : Key('n'), tui::kEsc}), retry ? 0 : 1);
+    EXPECT_EQ(run.rig.keys.shot(0).Text(11, 27, 58), " Unable to create KALDORNS.INI. ");
+    EXPECT_EQ(std::count(run.io.steps.begin(), run.io.steps.end(), "rename temporary KALDORNS.INI"), retry ? 2 : 1);
+    EXPECT_EQ(std::count(run.io.steps.begin(), run.io.steps.end(), "create KALDORNS.INI"), 0) << "no rewrite in place";
   }
 }
 
