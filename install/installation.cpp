@@ -155,7 +155,7 @@ void Installation::Install() {
   }
   config::EmpireStateWriter state(ctx_.files.io());
   if (const io::Result rc = state.Create(); io::Failed(rc)) {
-    ctx_.files.CheckIOResult(rc, std::string("creating: ") + config::kEmpireStateFileName);
+    ctx_.files.ReportIoError(rc, std::string("creating: ") + config::kEmpireStateFileName);
     CannotInstall(
         {"THE KALDORNS could not be installed, due to the inability to create the data", "file KALDORNS.DAT."});
   }
@@ -168,7 +168,7 @@ void Installation::Install() {
   if (const io::Result rc = state.Close(); io::Failed(rc)) {
     // The engine and the uninstaller cannot find the empire without it;
     // stop before the empire gets more records.
-    ctx_.files.CheckIOResult(rc, std::string("closing: ") + config::kEmpireStateFileName);
+    ctx_.files.ReportIoError(rc, std::string("closing: ") + config::kEmpireStateFileName);
     ctx_.files.CloseGameFiles();
     throw ProgramExit{kExitShortage};
   }

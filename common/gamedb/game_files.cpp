@@ -163,7 +163,7 @@ void GameFiles::ReportIoError(io::Result code, std::string_view context) {
   out_.ReportLine();
 }
 
-bool GameFiles::CheckIOResult(io::Result code, std::string_view context) {
+bool GameFiles::ReportIfFailed(io::Result code, std::string_view context) {
   if (!io::Failed(code)) return false;
   ReportIoError(code, context);
   return true;
@@ -208,7 +208,7 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
   }
   const std::string fullName = ResolveName(kConfigName);
   io::FileHandle h = io::kNoFile;
-  if (CheckIOResult(io_.Open(fullName, io::OpenMode::kReadWrite, h), "Opening " + fullName)) {
+  if (ReportIfFailed(io_.Open(fullName, io::OpenMode::kReadWrite, h), "Opening " + fullName)) {
     if (pathToTw.empty()) {
       // The example settings ship with no game path; say what to do.
       out_.ReportWrite("PathToTW in KALDORNS.INI is empty: set it to the directory of the game's files.", 2);
@@ -221,7 +221,7 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
   if (!io::Failed(rc)) rc = io_.Read(h, config_.data(), GameConfig::kSize, got);
   if (!io::Failed(rc) && got != GameConfig::kSize) rc = io::Result::kReadError;
   io::Ignore(io_.Close(h));  // a failure to close a file only read is of no consequence
-  if (CheckIOResult(rc, "Reading " + fullName)) return false;
+  if (ReportIfFailed(rc, "Reading " + fullName)) return false;
 
   limits_.planets = config_.Get(GameConfig::planetCount);
   limits_.ports = config_.Get(GameConfig::portCount);
@@ -256,12 +256,12 @@ void GameFiles::RewriteGameConfig() {
   io::FileHandle h = io::kNoFile;
   io::Result rc = io_.Open(fullName, io::OpenMode::kReadWrite, h);
   if (rc == io::Result::kFileNotFound) rc = io_.Open(fullName, io::OpenMode::kCreate, h);
-  if (CheckIOResult(rc, "Creating " + fullName)) return;
+  if (ReportIfFailed(rc, "Creating " + fullName)) return;
   rc = io_.Write(h, config_.data(), GameConfig::kSize);
   if (!io::Failed(rc)) rc = io_.Truncate(h, GameConfig::kSize);
   if (!io::Failed(rc)) rc = io_.Sync(h);
   io::Ignore(io_.Close(h));  // as the game's own rewrite: a failure to close is not reported
-  CheckIOResult(rc, "Writing " + fullName);
+  ReportIfFailed(rc, "Writing " + fullName);
 }
 
 // --- opening and closing ---------------------------------------------------

@@ -88,10 +88,11 @@ class GameFiles {
   // Number of records now in a file (the file must be open).
   std::int32_t RecordCount(GameFile file);
 
-  // The report of a failed step, as CheckIOResult prints it.
+  // The report of a failed step: its code, its text and the context.
   void ReportIoError(io::Result code, std::string_view context);
-  // True after printing the report when code is a failure.
-  bool CheckIOResult(io::Result code, std::string_view context);
+  // True when code is a failure, after printing its report; false (and
+  // nothing printed) on success: `if (ReportIfFailed(rc, ...)) return;`.
+  bool ReportIfFailed(io::Result code, std::string_view context);
 
  private:
   struct OpenFile {

@@ -254,6 +254,28 @@ TEST_F(KaldinstRun, KaldornsDatThatCannotBeCreatedStopsWith99) {
   EXPECT_TRUE(Logged("file KALDORNS.DAT."));
 }
 
+// The file error behind either stop reaches standard error with its step,
+// and the empire gets no commanders, planets or defences.
+TEST_F(KaldinstRun, KaldornsDatThatCannotBeWrittenSaysWhy) {
+  struct Case {
+    const char* refused;  // the name made read-only
+    const char* step;
+  };
+  for (const Case& c : {Case{"KALDORNS.DAT", "creating: KALDORNS.DAT"}, Case{"KALDORNS.DAT.new~", "closing: KALDORNS.DAT"}}) {
+    SCOPED_TRACE(c.step);
+    io.files().clear();
+    io.SetFile("FEDSPACE.DAT", "23\r\n");
+    written = false;
+    io.SetReadOnly(c.refused, true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), 99);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    io.SetReadOnly(c.refused, false);
+    EXPECT_NE(err.find(std::string("This error occurred: ") + c.step), std::string::npos) << err;
+    EXPECT_EQ(Log().find("Creating Home Planet"), std::string::npos) << Log();
+  }
+}
+
 TEST_F(KaldinstRun, NoNebulaLeavesEmptyStateFiles) {
   u.planets[1].Set(gamedb::Planet::inUse, std::uint8_t{1});
   u.planets[1].Set(gamedb::Planet::sector, std::int16_t{32});
