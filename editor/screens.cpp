@@ -8,8 +8,9 @@ namespace {
 
 using tui::FieldType;
 
-// The odds fields: digits enter at the right, and an empty entry is refused.
-constexpr tui::FieldOptions kRightAligned{.emptyAccepted = false, .rightAligned = true};
+// The odds fields: digits enter at the right. Like every number field here
+// they refuse an empty entry.
+constexpr tui::FieldOptions kRightAligned{.rightAligned = true};
 
 std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 

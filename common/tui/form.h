@@ -32,10 +32,13 @@ namespace tui {
 
 enum class FieldType { kText, kByte, kWord, kLong };
 
-// How a field takes its keys. The defaults suit most number fields.
+// How a field takes its keys. The defaults suit most number fields: an
+// erased number is refused like a malformed one, since no stored format
+// gives an empty number a meaning (it would be read back as 0, whatever the
+// field's range).
 struct FieldOptions {
   bool jumpWhenFull = true;      // a full field moves the cursor to the next field
-  bool emptyAccepted = true;     // an empty number is kept without the range check
+  bool emptyAccepted = false;    // an empty number is kept without the range check
   bool rightAligned = false;     // characters enter at the right end
   bool eraseOnFirstKey = false;  // the first character typed replaces the old contents
 };

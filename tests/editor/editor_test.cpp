@@ -222,6 +222,30 @@ TEST(EditorScreens, OneAboveTheMaximumIsRefused) {
   EXPECT_EQ(run.File(), SettingsFile({{"InitialPlanetFuelOre", "999999"}}));
 }
 
+// An erased number field would be saved as 0, outside most fields' ranges:
+// it is refused like a malformed number, and Esc brings the value back.
+TEST(EditorScreens, AnErasedNumberIsRefused) {
+  struct Case {
+    int screen;
+    int downs;  // to reach the field
+    int row;
+    const char* key;
+  };
+  for (const Case& c : {Case{2, 0, 5, "InitialPlanetFuelOre"}, Case{6, 5, 15, "DestroyPortOdds"},
+                        Case{8, 0, 11, "InitialShipClass"}, Case{10, 6, 17, "TurnsPerDay"}}) {
+    SCOPED_TRACE(c.key);
+    EditorRun run;
+    run.io.SetFile(kIni, SettingsFile());
+    run.Keys(OpenScreen(c.screen)).Keys(std::vector<Key>(static_cast<std::size_t>(c.downs), tui::kDown));
+    run.Keys({tui::kCtrlY, tui::kEnter, kShot, ' ', kShot, tui::kEsc, ' ', tui::kEsc}).Keys(kSave);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_NE(run.shot(0).Text(25, 1, 80).find("Invalid Value Entered - Press Any Key"), std::string::npos)
+        << run.shot(0).Text(25, 1, 80);
+    EXPECT_EQ(run.shot(1).row, c.row) << "the cursor stays in the field";
+    EXPECT_EQ(run.File(), SettingsFile()) << "the value as it was";
+  }
+}
+
 // --- F2 lists ----------------------------------------------------------------
 
 TEST(EditorPickLists, YesNo) {
@@ -563,7 +587,7 @@ TEST(EditorSave, TheBackupAndTheRenameReachTheDisk) {
     EXPECT_EQ(run.rig.screen.bells(), 0) << "nothing to say";
   }
   {
-    RecordedRun first;  // no file yet: nothing to back up
+    RecordedRun first;         // no file yet: nothing to back up
     first.rig.keys.Push(' ');  // past the notice of defaults
     EXPECT_EQ(first.Run(), 0);
     EXPECT_EQ(first.io.steps,

@@ -261,7 +261,8 @@ TEST_F(KaldinstRun, KaldornsDatThatCannotBeWrittenSaysWhy) {
     const char* refused;  // the name made read-only
     const char* step;
   };
-  for (const Case& c : {Case{"KALDORNS.DAT", "creating: KALDORNS.DAT"}, Case{"KALDORNS.DAT.new~", "closing: KALDORNS.DAT"}}) {
+  for (const Case& c :
+       {Case{"KALDORNS.DAT", "creating: KALDORNS.DAT"}, Case{"KALDORNS.DAT.new~", "closing: KALDORNS.DAT"}}) {
     SCOPED_TRACE(c.step);
     io.files().clear();
     io.SetFile("FEDSPACE.DAT", "23\r\n");
