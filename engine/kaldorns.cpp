@@ -11,6 +11,7 @@
 #include "engine/night_history.h"
 #include "engine/run.h"
 #include "engine/turns.h"
+#include "engine/undo.h"
 #include "engine/upkeep.h"
 #include "gamedb/record_ops.h"
 #include "io/undo_file.h"
@@ -100,6 +101,7 @@ int ListUndo(frame::BatchContext& ctx) {
 
 int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
   if (options.listUndo) return ListUndo(ctx);
+  if (options.undo > 0) return TakeBackRuns(ctx, {options.undo, options.force});
   std::unique_ptr<nav::WarpArray> warps = nav::AllocateWarpArray(ctx.console);
   config::LoadSettings(ctx.settings, ctx.run, ctx.console, ctx.io, ctx.clock, ctx.random);
   PrintBanner(ctx.console, false);
@@ -155,9 +157,7 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
 namespace {
 
 constexpr frame::Option kOptions[] = {
-    {"again", 0, nullptr},
-    {"list-undo", 0, nullptr},
-    {"report", 0, "FILE"},
+    {"again", 0, nullptr}, {"list-undo", 0, nullptr}, {"report", 0, "FILE"}, {"undo", 0, "[N]"}, {"force", 0, nullptr},
 };
 
 }  // namespace
@@ -167,6 +167,16 @@ const std::span<const frame::Option> kEngineOptions = kOptions;
 std::string ParseEngineOptions(const frame::CommandLine& line, EngineOptions& options) {
   options.again = line.parsed.Has("again");
   options.listUndo = line.parsed.Has("list-undo");
+  options.force = line.parsed.Has("force");
+  if (const auto runs = line.parsed.Value("undo")) {
+    const bool number = runs->size() <= 3 && runs->find_first_not_of("0123456789") == std::string::npos;
+    options.undo = runs->empty() ? 1 : number ? std::stoi(*runs) : 0;
+    if (options.undo < 1) return "--undo needs a number of runs from 1 to 999";
+    if (options.again || options.listUndo)
+      return "--undo takes runs back and plays no night: not with --again or --list-undo";
+  } else if (options.force) {
+    return "--force goes with --undo";
+  }
   if (auto page = line.parsed.Value("report")) {
     if (page->empty()) return "--report needs a file";
     options.reportPage = *page;

@@ -4,6 +4,7 @@
 //      number or a failed journal append
 //   2, 4, 5, 6, 7, 8, 9, 11  an I/O error on a game file
 //   99 the navigation cache can neither be loaded nor built
+//   65 --undo: regions the runs wrote have been changed since (see undo.h)
 //   75 another program held the lock of the working or game directory
 // A game day that KALDORNS.DAY says was played already is not played again
 // (one line, exit 0, nothing changed) unless --again is given.
@@ -19,6 +20,8 @@ namespace engine {
 struct EngineOptions {
   bool again = false;      // play a game day that was played already
   bool listUndo = false;   // --list-undo: one line per undo file, nothing played
+  int undo = 0;            // --undo [N]: take back the last N runs (0: play the night)
+  bool force = false;      // --force: with --undo, leave the regions changed since
   std::string reportPage;  // --report FILE: the report page written after the night
 };
 

@@ -14,8 +14,16 @@ int main(int argc, char** argv) {
       "                   empire's report page to FILE (twverse report --html FILE,\n"
       "                   by the twverse installed beside kaldorns)\n"
       "      --list-undo  list the undo files of the last runs, one line a run\n"
+      "      --undo [N]   take back the last run of kaldinst, kaldrset, kaldorns or\n"
+      "                   kaldunin (N: the last N, newest first): the game files\n"
+      "                   and the working directory's files as before them; plays\n"
+      "                   no night and leaves no undo file of its own\n"
+      "      --force      with --undo: take back what is still as the runs left it\n"
+      "                   and leave the regions changed since (by the game)\n"
       "\nA game day is played once: a second run on the same currentDay of\n"
       "TWCFIG.DAT prints one line and ends with exit code 0, changing nothing.\n"
+      "Exit code 65: --undo found regions the runs wrote changed since; nothing\n"
+      "was changed (--force takes back the rest).\n"
       "Exit code 75: another program held the lock of the working or game\n"
       "directory for KALDORNS_LOCK_WAIT seconds (10 unless set).\n",
       engine::kEngineOptions};

@@ -345,7 +345,8 @@ int BatchMain(int argc, char** argv, const ProgramInfo& info,
       ctx.RestoreScreen();
       night.Discard();
     } else if (code == 0) {
-      if (const io::Result rc = AddUndoFile(ctx, night, UndoFilesKept(line)); io::Failed(rc)) {
+      if (const io::Result rc = ctx.writesUndoFile ? AddUndoFile(ctx, night, UndoFilesKept(line)) : io::Result::kOk;
+          io::Failed(rc)) {
         ctx.console.FatalLine(console::Red() + "\xAF The run's undo file could not be written (" +
                                   console::IntText(io::Code(rc)) + "): nothing was changed.",
                               console::InLog::kNo);

@@ -70,6 +70,9 @@ class BatchContext {
   // --dry-run: the run plays on the in-memory files and writes nothing, the
   // run log included; BatchMain tells what it would have changed.
   bool dryRun = false;
+  // Whether the run's commit leaves an undo file; off for a run that takes
+  // runs back (kaldorns --undo), which is not taken back in turn.
+  bool writesUndoFile = true;
   // Lines of the program's own for the dry run's summary (what the records
   // mean: planets claimed, ships destroyed...), from the run's changes.
   std::function<std::vector<std::string>(const io::ChangeSet&)> describeChanges;

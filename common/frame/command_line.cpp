@@ -39,13 +39,25 @@ std::vector<const Option*> Matches(std::string_view name, std::span<const Option
   return found;
 }
 
+bool OptionalValue(const Option& o) { return o.value && o.value[0] == '['; }
+
+// The one long option "--name" (without "=") stands for, or nullptr.
+const Option* LongOption(const std::string& arg, std::span<const Option> options) {
+  if (arg.rfind("--", 0) != 0 || arg.find('=') != std::string::npos || arg.size() == 2) return nullptr;
+  std::vector<const Option*> m = Matches(std::string_view(arg).substr(2), options);
+  return m.size() == 1 ? m[0] : nullptr;
+}
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // Whether args[i] is an option whose value is the next argument, so that
 // a keyboard switch there is the value and not a switch.
 bool TakesNextArgument(const std::string& arg, std::span<const Option> options) {
   if (arg.rfind("--", 0) == 0) {
-    if (arg.find('=') != std::string::npos || arg.size() == 2) return false;
-    std::vector<const Option*> m = Matches(std::string_view(arg).substr(2), options);
-    return m.size() == 1 && m[0]->value;
+    const Option* o = LongOption(arg, options);
+    return o && o->value && !OptionalValue(*o);
   }
   if (arg.size() < 2 || arg[0] != '-') return false;
   // A cluster of short options: the first one taking a value takes the rest
@@ -96,6 +108,12 @@ ParsedLine ParseArguments(const std::vector<std::string>& args, std::span<const 
     const std::string& arg = args[i];
     if (!ended && arg == "--") ended = true;
     if (!ended && keyboardSwitches && IsKeyboardSwitch(arg, line.switches)) continue;
+    // "--undo 2": an optional value written as the next argument.
+    if (const Option* o = ended ? nullptr : LongOption(arg, options);
+        o && OptionalValue(*o) && i + 1 < args.size() && AllDigits(args[i + 1])) {
+      kept.push_back(arg + "=" + args[++i]);
+      continue;
+    }
     kept.push_back(arg);
     if (!ended && TakesNextArgument(arg, options) && i + 1 < args.size()) kept.push_back(args[++i]);
   }
@@ -114,7 +132,11 @@ ParsedLine ParseArguments(const std::vector<std::string>& args, std::span<const 
   for (std::size_t k = 0; k < options.size(); ++k) {
     const Option& o = options[k];
     const int id = o.shortName ? o.shortName : 256 + static_cast<int>(k);
-    longOptions.push_back({o.name, o.value ? required_argument : no_argument, nullptr, id});
+    longOptions.push_back({o.name,
+                           !o.value           ? no_argument
+                           : OptionalValue(o) ? optional_argument
+                                              : required_argument,
+                           nullptr, id});
     if (o.shortName) {
       shortOptions += o.shortName;
       if (o.value) shortOptions += ':';

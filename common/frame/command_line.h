@@ -27,7 +27,9 @@ inline constexpr int kUsageError = console::kExitUsage;
 struct Option {
   const char* name;   // "dir" for --dir
   char shortName;     // 'h' for -h, or 0
-  const char* value;  // "DIR" when the option takes a value, else nullptr
+  const char* value;  // "DIR" when the option takes a value, else nullptr;
+                      // "[N]": a value that may be left out, given as
+                      // "--undo=N" or as a next argument of digits only
 };
 
 struct ParsedLine {

@@ -20,14 +20,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The record size of a game record file, 0 for any other.
-std::size_t RecordSizeOf(const std::string& path) {
-  const std::string name = console::UpperText(BaseName(path));
-  for (gamedb::GameFile f : kRecordFiles)
-    if (name == gamedb::FileName(f)) return gamedb::RecordSize(f);
-  return 0;
-}
-
 std::uint64_t RecordsIn(std::uint64_t size, std::size_t recordSize) { return (size + recordSize - 1) / recordSize; }
 
 std::string Plural(std::uint64_t n, const char* one, const char* many) {
@@ -41,6 +33,13 @@ std::uint64_t BytesRewritten(const io::FileChange& change) {
 }
 
 }  // namespace
+
+std::size_t RecordSizeOf(const std::string& path) {
+  const std::string name = console::UpperText(BaseName(path));
+  for (gamedb::GameFile f : kRecordFiles)
+    if (name == gamedb::FileName(f)) return gamedb::RecordSize(f);
+  return 0;
+}
 
 RecordCount CountRecords(const io::FileChange& change, std::size_t recordSize) {
   RecordCount count;

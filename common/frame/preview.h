@@ -22,6 +22,10 @@ struct FileSummary {
 // name (any case, in any directory).
 std::vector<FileSummary> SummarizeChanges(const io::ChangeSet& changes);
 
+// The record size of a game record file (known by its name, any case, in
+// any directory), 0 for any other file.
+std::size_t RecordSizeOf(const std::string& path);
+
 // The records of a record file of this size that a change touched: records
 // any of whose bytes were rewritten with different ones, and records added or
 // cut at the end.

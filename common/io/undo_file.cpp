@@ -216,7 +216,8 @@ Result Current(FileIo& io, const std::string& path, bool& exists, std::string& b
 
 }  // namespace
 
-Result FindUndoConflicts(FileIo& io, const UndoRecord& record, std::vector<UndoConflict>& conflicts) {
+Result FindUndoConflicts(FileIo& io, const UndoRecord& record, std::vector<UndoConflict>& conflicts,
+                         RecordSizeOf recordSize) {
   conflicts.clear();
   for (const FileChange& f : record.changes) {
     bool exists = false;
@@ -227,10 +228,20 @@ Result FindUndoConflicts(FileIo& io, const UndoRecord& record, std::vector<UndoC
       continue;
     }
     if (!exists) continue;
+    const std::uint64_t size = recordSize ? recordSize(f.path) : 0;
     for (const RegionChange& r : f.regions) {
       if (r.after.empty()) continue;
-      if (r.offset + r.after.size() > now.size() || now.compare(r.offset, r.after.size(), r.after) != 0)
-        conflicts.push_back({f.path, r.offset, r.after.size()});
+      const std::uint64_t end = r.offset + r.after.size();
+      // A file of records: each record of the region on its own, so that
+      // the records the game left alone are taken back.
+      const std::uint64_t step = size ? size : r.after.size();
+      for (std::uint64_t from = r.offset; from < end;) {
+        const std::uint64_t to = std::min(end, size ? (from / size + 1) * size : from + step);
+        const std::uint64_t length = to - from;
+        if (to > now.size() || now.compare(from, length, r.after, from - r.offset, length) != 0)
+          conflicts.push_back({f.path, from, length});
+        from = to;
+      }
     }
     // Records the game added (or took away) since: putting the old size
     // back would lose them.
@@ -243,21 +254,40 @@ Result FindUndoConflicts(FileIo& io, const UndoRecord& record, std::vector<UndoC
   return Result::kOk;
 }
 
+namespace {
+
+// Writes bytes at offset, except the stretches of skip (of this file, in
+// ascending order of offset).
+Result WriteAround(FileIo& io, FileHandle h, std::uint64_t offset, const std::string& bytes,
+                   const std::vector<const UndoConflict*>& skip) {
+  const std::uint64_t end = offset + bytes.size();
+  std::uint64_t at = offset;
+  const auto write = [&](std::uint64_t from, std::uint64_t to) {
+    if (from >= to) return Result::kOk;
+    Result rc = io.Seek(h, from);
+    if (!Failed(rc)) rc = io.Write(h, bytes.data() + (from - offset), static_cast<std::size_t>(to - from));
+    return rc;
+  };
+  for (const UndoConflict* c : skip) {
+    if (c->offset + c->length <= at || c->offset >= end) continue;
+    if (const Result rc = write(at, std::max(at, c->offset)); Failed(rc)) return rc;
+    at = std::max(at, c->offset + c->length);
+  }
+  return write(at, end);
+}
+
+}  // namespace
+
 Result ApplyUndo(FileIo& io, const UndoRecord& record, const std::vector<UndoConflict>& skip) {
-  const auto overlaps = [&](const std::string& path, std::uint64_t offset, std::uint64_t length) {
-    for (const UndoConflict& c : skip)
-      if (c.path == path && offset < c.offset + std::max<std::uint64_t>(c.length, 1) &&
-          c.offset < offset + std::max<std::uint64_t>(length, 1))
-        return true;
-    return false;
-  };
-  const auto touched = [&](const std::string& path) {
-    return std::any_of(skip.begin(), skip.end(), [&](const UndoConflict& c) { return c.path == path; });
-  };
-  // Newest changes first does not matter within one run: regions of a file
-  // do not overlap.
   for (const FileChange& f : record.changes) {
-    const bool keepSize = touched(f.path);
+    std::vector<const UndoConflict*> mine;
+    for (const UndoConflict& c : skip)
+      if (c.path == f.path) mine.push_back(&c);
+    std::sort(mine.begin(), mine.end(),
+              [](const UndoConflict* a, const UndoConflict* b) { return a->offset < b->offset; });
+    const bool keepSize = !mine.empty();
+    // A file that was made or removed since the run is the game's now.
+    if (keepSize && io.Exists(f.path) != f.existsAfter) continue;
     if (!f.existedBefore) {
       if (!keepSize && f.existsAfter) {
         if (const Result rc = io.Remove(f.path); Failed(rc) && rc != Result::kFileNotFound) return rc;
@@ -266,13 +296,11 @@ Result ApplyUndo(FileIo& io, const UndoRecord& record, const std::vector<UndoCon
     }
     FileHandle h = kNoFile;
     Result rc = io.Open(f.path, OpenMode::kReadWrite, h);
-    if (rc == Result::kFileNotFound && !keepSize) rc = io.Open(f.path, OpenMode::kCreate, h);
+    if (rc == Result::kFileNotFound) rc = io.Open(f.path, OpenMode::kCreate, h);
     if (Failed(rc)) return rc;
+    // Regions of one file do not overlap: their order does not matter.
     for (const RegionChange& r : f.regions) {
-      if (overlaps(f.path, r.offset, std::max(r.before.size(), r.after.size()))) continue;
-      if (r.before.empty()) continue;
-      rc = io.Seek(h, r.offset);
-      if (!Failed(rc)) rc = io.Write(h, r.before.data(), r.before.size());
+      rc = WriteAround(io, h, r.offset, r.before, mine);
       if (Failed(rc)) break;
     }
     if (!Failed(rc) && !keepSize) rc = io.Truncate(h, f.sizeBefore);
@@ -280,6 +308,16 @@ Result ApplyUndo(FileIo& io, const UndoRecord& record, const std::vector<UndoCon
     const Result closeRc = io.Close(h);
     if (Failed(rc)) return rc;
     if (Failed(closeRc)) return closeRc;
+  }
+  return Result::kOk;
+}
+
+Result TakeBack(FileIo& io, const std::vector<UndoRecord>& runs, std::vector<std::vector<UndoConflict>>& conflicts,
+                RecordSizeOf recordSize) {
+  conflicts.assign(runs.size(), {});
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    if (const Result rc = FindUndoConflicts(io, runs[k], conflicts[k], recordSize); Failed(rc)) return rc;
+    if (const Result rc = ApplyUndo(io, runs[k], conflicts[k]); Failed(rc)) return rc;
   }
   return Result::kOk;
 }

@@ -33,6 +33,10 @@ namespace io {
 
 inline constexpr const char* kUndoFilePrefix = "KALDUNDO.";
 inline constexpr int kDefaultUndoKept = 7;
+// The exit code of an undo that refuses because regions the runs wrote have
+// been changed since (EX_DATAERR, as for a journal that cannot take a
+// stopped run back for the same reason).
+inline constexpr int kUndoRefusedExit = 65;
 
 struct UndoRecord {
   std::string program;  // "kaldorns"
@@ -64,14 +68,29 @@ struct UndoConflict {
   std::uint64_t length = 0;
 };
 
+// The record size of a file of fixed records, 0 for any other file.
+using RecordSizeOf = std::size_t (*)(const std::string& path);
+
 // Compares every region of the record with the files as they are now.
 // A file that was created by the run and is gone, or that the run removed
-// and that is there again, conflicts as a whole.
-Result FindUndoConflicts(FileIo& io, const UndoRecord& record, std::vector<UndoConflict>& conflicts);
+// and that is there again, conflicts as a whole. With recordSize, a region
+// of a record file conflicts record by record (the records in it that no
+// longer hold the run's bytes), else as a whole.
+Result FindUndoConflicts(FileIo& io, const UndoRecord& record, std::vector<UndoConflict>& conflicts,
+                         RecordSizeOf recordSize = nullptr);
 
 // Puts the before-images back, and each file's old size (a file the run
 // made is removed). With conflicts given (from FindUndoConflicts), their
-// regions are left as they are; a file with a conflict keeps its size.
+// bytes are left as they are; a file with a conflict keeps its size, and a
+// file made or removed since is left alone.
 Result ApplyUndo(FileIo& io, const UndoRecord& record, const std::vector<UndoConflict>& skip);
+
+// Takes several runs back on io, newest first (runs in that order). Each run
+// is checked against the files as the newer ones were left, and its
+// conflicts are left as they are (as when forced); conflicts[k] are those of
+// runs[k]. Whether to keep the result is the caller's: on a transaction it
+// is committed or discarded whole.
+Result TakeBack(FileIo& io, const std::vector<UndoRecord>& runs, std::vector<std::vector<UndoConflict>>& conflicts,
+                RecordSizeOf recordSize = nullptr);
 
 }  // namespace io

@@ -3,10 +3,7 @@
 // was to the byte and the nanosecond, the summary tells what would change,
 // and its status lines are the ones of the real run that follows.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 
@@ -19,38 +16,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Every entry under dir: its kind, size, mode, modification time and a
-// digest of its bytes. A directory counts by its name: the run's lock file
-// comes and goes in it.
-std::map<std::string, std::string> Listing(const std::string& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    struct stat st {};
-    if (::lstat(e.path().c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      out[e.path().string()] = "directory";
-      continue;
-    }
-    std::string entry = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
-                        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-    if (S_ISREG(st.st_mode)) entry += " " + std::to_string(std::hash<std::string>{}(e2e::ReadFile(e.path())));
-    out[e.path().string()] = entry;
-  }
-  return out;
-}
-
-// The entries that differ between two listings, for the failure message.
-std::string Differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
-  std::string out;
-  for (const auto& [name, entry] : a)
-    if (!b.count(name) || b.at(name) != entry) out += name + "\n";
-  for (const auto& [name, entry] : b)
-    if (!a.count(name)) out += name + " (new)\n";
-  return out;
-}
-
 const std::map<std::string, std::string> kFixedRun = {{"KALDORNS_SEED", "8"},
                                                       {"KALDORNS_CLOCK", "1989-03-07 23:45:10.20"}};
 constexpr const char* kSummaryHead = "Dry run: nothing was written.";
@@ -60,11 +25,11 @@ class DryRunE2E : public e2e::SmallBoardTest {};
 TEST_F(DryRunE2E, TheNightIsToldAndNothingIsWrittenThenTheRealRunSaysTheSame) {
   const e2e::Result install = e2e::Run(dir.path(), "kaldinst", {}, "", {{"KALDORNS_SEED", "3"}});
   ASSERT_EQ(install.code, 0) << install.out << install.err;
-  const auto before = Listing(dir.path());
+  const auto before = e2e::Listing(dir.path());
 
   const e2e::Result dry = e2e::Run(dir.path(), "kaldorns", {"--dry-run"}, "", kFixedRun);
   ASSERT_EQ(dry.code, 0) << dry.out << dry.err;
-  EXPECT_EQ(Differences(Listing(dir.path()), before), "") << "a dry run wrote something";
+  EXPECT_EQ(e2e::Differences(e2e::Listing(dir.path()), before), "") << "a dry run wrote something";
   const std::size_t summary = dry.out.find(kSummaryHead);
   ASSERT_NE(summary, std::string::npos) << dry.out;
   const std::string told = dry.out.substr(summary);
@@ -74,7 +39,7 @@ TEST_F(DryRunE2E, TheNightIsToldAndNothingIsWrittenThenTheRealRunSaysTheSame) {
 
   const e2e::Result real = e2e::Run(dir.path(), "kaldorns", {}, "", kFixedRun);
   ASSERT_EQ(real.code, 0) << real.out << real.err;
-  EXPECT_NE(Differences(Listing(dir.path()), before), "");
+  EXPECT_NE(e2e::Differences(e2e::Listing(dir.path()), before), "");
   EXPECT_EQ(real.out.find(kSummaryHead), std::string::npos);
   // The status lines up to the summary are the real run's.
   const std::size_t lastLine = dry.out.rfind('\n', summary);
@@ -85,17 +50,17 @@ TEST_F(DryRunE2E, TheNightIsToldAndNothingIsWrittenThenTheRealRunSaysTheSame) {
 // The installer and the uninstaller preview too: nothing written, the
 // files they would make or remove named.
 TEST_F(DryRunE2E, InstallAndRemovalArePreviewed) {
-  const auto before = Listing(dir.path());
+  const auto before = e2e::Listing(dir.path());
   const e2e::Result install = e2e::Run(dir.path(), "kaldinst", {"--dry-run"}, "", {{"KALDORNS_SEED", "3"}});
   ASSERT_EQ(install.code, 0) << install.out << install.err;
-  EXPECT_EQ(Differences(Listing(dir.path()), before), "");
+  EXPECT_EQ(e2e::Differences(e2e::Listing(dir.path()), before), "");
   EXPECT_NE(install.out.find("KALDORNS.DAT: created"), std::string::npos) << install.out;
 
   ASSERT_EQ(e2e::Run(dir.path(), "kaldinst", {}, "", {{"KALDORNS_SEED", "3"}}).code, 0);
-  const auto installed = Listing(dir.path());
+  const auto installed = e2e::Listing(dir.path());
   const e2e::Result removal = e2e::Run(dir.path(), "kaldunin", {"--dry-run"}, "", {});
   ASSERT_EQ(removal.code, 0) << removal.out << removal.err;
-  EXPECT_EQ(Differences(Listing(dir.path()), installed), "");
+  EXPECT_EQ(e2e::Differences(e2e::Listing(dir.path()), installed), "");
   EXPECT_NE(removal.out.find("KALDORNS.DAT: removed"), std::string::npos) << removal.out;
 }
 
@@ -104,10 +69,10 @@ TEST_F(DryRunE2E, InstallAndRemovalArePreviewed) {
 TEST_F(DryRunE2E, AWaitingJournalIsLeftToTheRealRun) {
   ASSERT_EQ(e2e::Run(dir.path(), "kaldinst", {}, "", {{"KALDORNS_SEED", "3"}}).code, 0);
   e2e::WriteFile(dir / "KALDORNS.JNL", "not a journal");
-  const auto before = Listing(dir.path());
+  const auto before = e2e::Listing(dir.path());
   const e2e::Result dry = e2e::Run(dir.path(), "kaldorns", {"--dry-run"}, "", kFixedRun);
   EXPECT_EQ(dry.code, 1) << dry.out << dry.err;
-  EXPECT_EQ(Differences(Listing(dir.path()), before), "");
+  EXPECT_EQ(e2e::Differences(e2e::Listing(dir.path()), before), "");
   EXPECT_NE(dry.out.find("--dry-run"), std::string::npos) << dry.out;
 }
 
@@ -159,12 +124,12 @@ TEST_F(DryRunE2E, OnlyTheLastRunsKeepTheirUndoFiles) {
   EXPECT_TRUE(e2e::FileExists(dir / "KALDUNDO.004"));
   EXPECT_EQ(e2e::Run(dir.path(), "kaldorns", {"--keep-undo", "x"}, "", kFixedRun).code, 64);
   e2e::WriteFile(dir / "KALDUNDO.003", "damaged");
-  const auto before = Listing(dir.path());
+  const auto before = e2e::Listing(dir.path());
   const e2e::Result list = e2e::Run(dir.path(), "kaldorns", {"--list-undo"}, "", kFixedRun);
   EXPECT_EQ(list.code, 0) << list.out << list.err;
   EXPECT_NE(list.out.find("KALDUNDO.003  cannot be used"), std::string::npos) << list.out;
   EXPECT_NE(list.out.find("KALDUNDO.004  kaldorns  day "), std::string::npos) << list.out;
-  EXPECT_EQ(Differences(Listing(dir.path()), before), "");
+  EXPECT_EQ(e2e::Differences(e2e::Listing(dir.path()), before), "");
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // the files as they were before the run, or, for a kill inside the commit, a
 // journal that the next start rolls back, or the whole night once the
 // journal is gone. The next start then recovers and completes, and the files
-// equal those of one clean run.
+// equal those of one clean run. kaldorns --undo is swept the same way, after
+// the others, taking back their runs.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -67,6 +68,11 @@ Trace ReadTrace(const std::string& path) {
 struct Step {
   const char* program;
   int seed;
+  std::vector<std::string> args = {};
+  // Whether running the step again would do its work once more (an undo
+  // takes back the next run): after a kill that left the work done, the
+  // next start is then one that only recovers.
+  bool repeats = false;
 };
 
 struct Tally {
@@ -76,11 +82,13 @@ struct Tally {
 // Sweeps one program's run from the files in dir (which end as after one
 // clean run). every: 1 for all N, else the stride outside the commit.
 void Sweep(const std::string& dir, const Step& step, int every, Tally& tally) {
-  SCOPED_TRACE(step.program);
+  std::string shown = step.program;
+  for (const std::string& a : step.args) shown += " " + a;
+  SCOPED_TRACE(shown);
   const Snapshot before = Files(dir);
   e2e::TempDir traceDir;
   const e2e::Result clean =
-      e2e::Run(dir, step.program, {}, "", Env(step.seed, {{"KALDORNS_KILL_TRACE", traceDir / "t"}}));
+      e2e::Run(dir, step.program, step.args, "", Env(step.seed, {{"KALDORNS_KILL_TRACE", traceDir / "t"}}));
   ASSERT_EQ(clean.code, 0) << clean.out << clean.err;
   const Snapshot after = Files(dir);
   const Trace trace = ReadTrace(traceDir / "t");
@@ -93,7 +101,7 @@ void Sweep(const std::string& dir, const Step& step, int every, Tally& tally) {
     SCOPED_TRACE("killed before call " + std::to_string(n) + " of " + std::to_string(trace.calls));
     Restore(dir, before);
     const e2e::Result killed =
-        e2e::Run(dir, step.program, {}, "", Env(step.seed, {{"KALDORNS_KILL_AT", std::to_string(n)}}));
+        e2e::Run(dir, step.program, step.args, "", Env(step.seed, {{"KALDORNS_KILL_AT", std::to_string(n)}}));
     ASSERT_EQ(killed.code, 128 + 9) << killed.out << killed.err;
     const Snapshot left = Files(dir);
     const bool journal = e2e::FileExists(dir + "/" + io::kJournalFileName);
@@ -107,7 +115,9 @@ void Sweep(const std::string& dir, const Step& step, int every, Tally& tally) {
       ASSERT_TRUE(left == before || left == after) << "without a journal: all of the night or none";
       ++tally.done;
     }
-    const e2e::Result again = e2e::Run(dir, step.program, {}, "", Env(step.seed));
+    const bool recoverOnly = step.repeats && !journal && left == after;
+    const e2e::Result again = e2e::Run(
+        dir, step.program, recoverOnly ? std::vector<std::string>{"--list-undo"} : step.args, "", Env(step.seed));
     if (left != after) ASSERT_EQ(again.code, 0) << again.out << again.err;
     ASSERT_FALSE(e2e::FileExists(dir + "/" + io::kJournalFileName));
     ASSERT_TRUE(Files(dir) == after) << "the next start recovers and completes: one clean run's files\n" << again.out;
@@ -124,7 +134,15 @@ void Life(int sectors, int every) {
   e2e::WriteSettings(dir.path(), {{"TurnsPerDay", "200"}});
   e2e::WriteFile(dir / "MAXHOPS.DAT", " 45\r\n");
   Tally tally;
-  for (const Step& step : {Step{"kaldinst", 3}, Step{"kaldrset", 4}, Step{"kaldorns", 5}, Step{"kaldunin", 6}}) {
+  // The undos last: the uninstallation taken back, then the night and its
+  // turn reset together.
+  const Step steps[] = {{"kaldinst", 3},
+                        {"kaldrset", 4},
+                        {"kaldorns", 5},
+                        {"kaldunin", 6},
+                        {"kaldorns", 7, {"--undo"}, true},
+                        {"kaldorns", 8, {"--undo", "2"}, true}};
+  for (const Step& step : steps) {
     Sweep(dir.path(), step, every, tally);
     if (::testing::Test::HasFatalFailure()) return;
   }

@@ -11,7 +11,8 @@
 namespace {
 
 constexpr frame::Option kOptions[] = {
-    {"dir", 0, "DIR"}, {"dump", 0, nullptr}, {"help", 'h', nullptr}, {"last", 'n', "N"}, {"version", 0, nullptr},
+    {"dir", 0, "DIR"},  {"dump", 0, nullptr},    {"help", 'h', nullptr},
+    {"last", 'n', "N"}, {"version", 0, nullptr}, {"undo", 0, "[N]"},
 };
 
 // The parse as one text: options "--name=value", operands "[x]", switches
@@ -48,6 +49,13 @@ TEST(ParseArguments, EachArgumentBecomesWhatItSays) {
       {{"-n", "-NOIDLE"}, "--last=-NOIDLE "},
       {{"/X", "/tmp"}, "[/X] [/tmp] "},  // other words after a slash are operands
       {{"-"}, "[-] "},
+      {{"--undo"}, "--undo= "},  // a value that may be left out
+      {{"--undo", "3"}, "--undo=3 "},
+      {{"--un", "2", "-K"}, "--undo=2 K "},
+      {{"--undo=4", "5"}, "--undo=4 [5] "},
+      {{"--undo", "x"}, "--undo= [x] "},  // only digits are its value
+      {{"--undo", "-K"}, "--undo= K "},
+      {{"--", "--undo", "2"}, "[--undo] [2] "},
       {{"--bogus"}, "error: unrecognized option '--bogus'"},
       {{"--bogus=1"}, "error: unrecognized option '--bogus'"},
       {{"-x"}, "error: unrecognized option '-x'"},

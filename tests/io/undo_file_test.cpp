@@ -68,6 +68,15 @@ UndoRecord RecordOf(const ChangeSet& changes) {
   return {"kaldorns", 7, "1989-03-07 23:45:10", DigestOf(changes), changes};
 }
 
+// The run from kBefore to After(), with the game's changes since in
+// played: what FindUndoConflicts finds on io, which then holds played.
+std::vector<UndoConflict> ConflictsSince(MemoryFileIo& io, const Files& played, RecordSizeOf recordSize = nullptr) {
+  Put(io, played);
+  std::vector<UndoConflict> conflicts;
+  EXPECT_EQ(FindUndoConflicts(io, RecordOf(Diff(kBefore, After())), conflicts, recordSize), Result::kOk);
+  return conflicts;
+}
+
 TEST(UndoFile, RoundTripsAndRefusesDamage) {
   const UndoRecord record = RecordOf(Diff(kBefore, After()));
   const std::string bytes = EncodeUndo(record);
@@ -112,10 +121,8 @@ TEST(UndoFile, RegionsChangedSinceAreFoundAndKeptWhenForced) {
   Files played = After();
   played["tw/TWSECT.DAT"][9] = 'X';               // the game wrote into a region of the run
   played["tw/TWSMF.DAT"] += std::string(5, 'p');  // and appended a message
-  Put(io, played);
+  const std::vector<UndoConflict> conflicts = ConflictsSince(io, played);
   const UndoRecord record = RecordOf(Diff(kBefore, After()));
-  std::vector<UndoConflict> conflicts;
-  ASSERT_EQ(FindUndoConflicts(io, record, conflicts), Result::kOk);
   ASSERT_EQ(conflicts.size(), 2u);
   EXPECT_EQ(conflicts[0].path, "tw/TWSECT.DAT");
   EXPECT_EQ(conflicts[0].offset, 8u);
@@ -129,6 +136,90 @@ TEST(UndoFile, RegionsChangedSinceAreFoundAndKeptWhenForced) {
   expected["tw/TWSECT.DAT"] = played["tw/TWSECT.DAT"];  // the region kept as the game left it
   expected["tw/TWSMF.DAT"] = played["tw/TWSMF.DAT"];    // its size and records kept
   EXPECT_EQ(now, expected);
+}
+
+// In a file of records only the records the game changed conflict; the
+// others of the same region are taken back when forced.
+std::size_t FourByteSectors(const std::string& path) { return path == "tw/TWSECT.DAT" ? 4 : 0; }
+
+TEST(UndoFile, InARecordFileTheChangedRecordsConflict) {
+  MemoryFileIo io;
+  Files played = After();
+  played["tw/TWSECT.DAT"][9] = 'X';  // record 2 of the region 8-31
+  const std::vector<UndoConflict> conflicts = ConflictsSince(io, played, FourByteSectors);
+  const UndoRecord record = RecordOf(Diff(kBefore, After()));
+  ASSERT_EQ(conflicts.size(), 1u);
+  EXPECT_EQ(conflicts[0].path, "tw/TWSECT.DAT");
+  EXPECT_EQ(conflicts[0].offset, 8u);
+  EXPECT_EQ(conflicts[0].length, 4u);
+  ASSERT_EQ(ApplyUndo(io, record, conflicts), Result::kOk);
+  Files expected = kBefore;
+  expected["tw/TWSECT.DAT"].replace(8, 4, "kXld");  // the record the game wrote; "zz" at 30 is taken back
+  EXPECT_EQ(Contents(io), expected);
+}
+
+// A file the run changed and that is gone since, or one the run removed
+// and that is there again, is left alone when forced.
+TEST(UndoFile, AFileMadeOrRemovedSinceIsLeftWhenForced) {
+  MemoryFileIo io;
+  Files played = After();
+  played.erase("KALDORNS.UI");
+  std::vector<UndoConflict> conflicts = ConflictsSince(io, played);
+  const UndoRecord record = RecordOf(Diff(kBefore, After()));
+  ASSERT_EQ(conflicts.size(), 1u);
+  EXPECT_EQ(conflicts[0].path, "KALDORNS.UI");
+  ASSERT_EQ(ApplyUndo(io, record, conflicts), Result::kOk);
+  Files expected = kBefore;
+  expected.erase("KALDORNS.UI");
+  EXPECT_EQ(Contents(io), expected);
+
+  Files removedByRun = kBefore;
+  removedByRun.erase("KALDORNS.UI");
+  const UndoRecord removal = RecordOf(Diff(kBefore, removedByRun));
+  MemoryFileIo again;
+  Put(again, kBefore);
+  again.SetFile("KALDORNS.UI", "made anew\r\n");
+  ASSERT_EQ(FindUndoConflicts(again, removal, conflicts), Result::kOk);
+  ASSERT_EQ(conflicts.size(), 1u);
+  ASSERT_EQ(ApplyUndo(again, removal, conflicts), Result::kOk);
+  EXPECT_EQ(Contents(again).at("KALDORNS.UI"), "made anew\r\n");
+}
+
+// Two runs taken back newest first: the older one is checked against the
+// files as taking the newer one back left them, so a region both wrote is
+// not a conflict, and a game change in it is one of both runs.
+TEST(UndoFile, SeveralRunsAreTakenBackNewestFirst) {
+  Files second = After();
+  second["tw/TWSECT.DAT"].replace(8, 4, "KALD");  // the second night rewrites the first one's region
+  second["KALDORNS.DAY"] = "8\r\n";
+  second["tw/TWSMF.DAT"] += std::string(20, 'o');
+  const std::vector<UndoRecord> runs = {RecordOf(Diff(After(), second)), RecordOf(Diff(kBefore, After()))};
+
+  struct Case {
+    const char* what;
+    int changedAt;  // a byte of TWSECT.DAT the game wrote after both runs, or -1
+    std::size_t newerConflicts, olderConflicts;
+  };
+  const Case cases[] = {{"untouched since", -1, 0, 0}, {"a region both runs wrote", 9, 1, 1}, {"elsewhere", 35, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileIo io;
+    Files played = second;
+    if (c.changedAt >= 0) played["tw/TWSECT.DAT"][static_cast<std::size_t>(c.changedAt)] = 'X';
+    Put(io, played);
+    std::vector<std::vector<UndoConflict>> conflicts;
+    ASSERT_EQ(TakeBack(io, runs, conflicts), Result::kOk);
+    ASSERT_EQ(conflicts.size(), 2u);
+    EXPECT_EQ(conflicts[0].size(), c.newerConflicts);
+    EXPECT_EQ(conflicts[1].size(), c.olderConflicts);
+    Files expected = kBefore;
+    if (c.changedAt == 9) {
+      expected["tw/TWSECT.DAT"] = played["tw/TWSECT.DAT"];  // the game's region, as it left it
+    } else if (c.changedAt >= 0) {
+      expected["tw/TWSECT.DAT"][static_cast<std::size_t>(c.changedAt)] = 'X';  // outside the runs: the game's
+    }
+    EXPECT_EQ(Contents(io), expected);
+  }
 }
 
 TEST(UndoFile, NumbersCountUpAndGoRound) {

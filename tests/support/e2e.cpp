@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "io/digest.h"
 
 namespace e2e {
 
@@ -157,6 +160,32 @@ void WriteSettings(const std::string& dir, const std::map<std::string, std::stri
   if (!config::WriteSettings(s, *io, dir + "/KALDORNS.INI")) {
     throw std::runtime_error("cannot write KALDORNS.INI in " + dir);
   }
+}
+
+std::map<std::string, std::string> Listing(const std::string& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      out[e.path().string()] = "directory";
+      continue;
+    }
+    std::string entry = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+    if (S_ISREG(st.st_mode)) entry += " " + io::Sha256Hex(ReadFile(e.path()));
+    out[e.path().string()] = entry;
+  }
+  return out;
+}
+
+std::string Differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  std::string out;
+  for (const auto& [name, entry] : a)
+    if (!b.count(name) || b.at(name) != entry) out += name + "\n";
+  for (const auto& [name, entry] : b)
+    if (!a.count(name)) out += name + " (new)\n";
+  return out;
 }
 
 }  // namespace e2e

@@ -54,6 +54,12 @@ void RemoveFile(const std::string& path);
 // Every regular file of a directory with its content.
 std::map<std::string, std::string> Snapshot(const std::string& dir);
 void CopyDir(const std::string& from, const std::string& to);
+// Every entry under dir, recursively: its mode, size, modification time to
+// the nanosecond and a SHA-256 of its bytes. A directory counts by its name
+// only: the run's lock file comes and goes in it.
+std::map<std::string, std::string> Listing(const std::string& dir);
+// The entries that differ between two listings, one a line ("" for none).
+std::string Differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b);
 
 // A universe made with twverse in dir/tw and a complete KALDORNS.INI in dir
 // pointing at it (the given lines replace or add keys of the defaults).
