@@ -11,6 +11,7 @@
 
 #include "gamedb/records.h"
 #include "io/undo_file.h"
+#include "support/board_fixture.h"
 #include "support/e2e.h"
 
 namespace {
@@ -56,13 +57,8 @@ std::map<std::string, std::string> At(int day, int seed) {
   return {{"KALDORNS_SEED", std::to_string(seed)}, {"KALDORNS_CLOCK", clock}};
 }
 
-class UndoE2E : public ::testing::Test {
+class UndoE2E : public e2e::SmallBoardTest {
  protected:
-  void SetUp() override {
-    e2e::MakeUniverse(dir.path(), 300, 5);
-    e2e::WriteSettings(dir.path(), {{"TurnsPerDay", "200"}});
-    e2e::WriteFile(dir / "MAXHOPS.DAT", " 45\r\n");
-  }
   e2e::Result Kaldorns(const std::vector<std::string>& args, int day = 0, int seed = 8) {
     return e2e::Run(dir.path(), "kaldorns", args, "", At(day, seed));
   }
@@ -70,7 +66,6 @@ class UndoE2E : public ::testing::Test {
     const e2e::Result r = e2e::Run(dir.path(), "kaldinst", {}, "", At(0, 3));
     ASSERT_EQ(r.code, 0) << r.out << r.err;
   }
-  e2e::TempDir dir;
 };
 
 // A night taken back: every file as before it, its undo file gone, a line
