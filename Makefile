@@ -46,7 +46,10 @@ demo: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target kaldorns kaldinst kaldunin kaldrset twverse
 	@sh scripts/demo.sh $(BUILD)/bin
 
-install: all
+# Builds only what it installs (the programs; the manual pages and documents
+# are installed as they are in the tree), not the tests.
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target programs
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
 	@sh scripts/uninstall.sh --record $(BUILD) "$(DESTDIR)"
 

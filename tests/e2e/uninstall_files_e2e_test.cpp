@@ -1,4 +1,5 @@
-// make install and make uninstall: what cmake --install puts under DESTDIR
+// make install and make uninstall: make install builds only the programs;
+// what cmake --install puts under DESTDIR
 // is recorded (scripts/uninstall.sh --record, as make install calls it), and
 // make uninstall removes exactly those files under the same DESTDIR, says
 // which, and touches nothing at the unstaged paths nor under another
@@ -77,6 +78,39 @@ TEST(MakeUninstall, RemovesWhatInstallPutUnderTheSameDestdirAndNothingElse) {
     e2e::Result again = Shell(work.path(), uninstall + "record stage");
     EXPECT_NE(again.out.find("nothing removed"), std::string::npos) << again.out;
   }
+}
+
+// make install builds what it installs, the six programs, and not the tests
+// or the benchmarks: the build step it runs (taken from make -n) asks a
+// freshly configured tree for nothing more.
+TEST(MakeInstall, BuildsOnlyThePrograms) {
+  e2e::TempDir work;
+  const std::string build = work / "build";
+  const e2e::Result configured =
+      Shell(work.path(), "cmake -S '" + kSource + "' -B '" + build + "' -G Ninja -DKALDORNS_WERROR=ON 2>&1");
+  ASSERT_EQ(configured.code, 0) << configured.out;
+  const e2e::Result plan =
+      Shell(kSource, "make -n install BUILD='" + build + "' DESTDIR='" + work.path() + "/stage' 2>&1");
+  ASSERT_EQ(plan.code, 0) << plan.out;
+  std::string target;
+  int builds = 0;
+  for (const std::string& line : Lines(plan.out)) {
+    if (line.rfind("cmake --build ", 0) != 0) continue;
+    ++builds;
+    const std::size_t at = line.find("--target ");
+    ASSERT_NE(at, std::string::npos) << "a build of everything: " << line;
+    target = line.substr(at + 9, line.find(' ', at + 9) - at - 9);
+  }
+  ASSERT_EQ(builds, 1) << plan.out;
+  const e2e::Result direct = Shell(build, "ninja -t query '" + target + "'");
+  ASSERT_EQ(direct.code, 0) << direct.out;
+  for (const char* program : {"kaldorns", "kaldinst", "kaldunin", "kaldrset", "kaldcfg", "twverse"})
+    EXPECT_NE(direct.out.find(std::string("bin/") + program + "\n"), std::string::npos) << program << direct.out;
+  const e2e::Result inputs = Shell(build, "ninja -t inputs '" + target + "'");
+  ASSERT_EQ(inputs.code, 0) << inputs.out;
+  for (const std::string& input : Lines(inputs.out))
+    for (const char* part : {"/tests/", "gtest", "gmock", "benchmark", "/bench/", "/fuzz/", "mangen"})
+      EXPECT_EQ(input.find(part), std::string::npos) << input;
 }
 
 // Plain make and make install only check the build's packages: a missing
