@@ -232,14 +232,19 @@ Result FindUndoConflicts(FileIo& io, const UndoRecord& record, std::vector<UndoC
     for (const RegionChange& r : f.regions) {
       if (r.after.empty()) continue;
       const std::uint64_t end = r.offset + r.after.size();
-      // A file of records: each record of the region on its own, so that
-      // the records the game left alone are taken back.
-      const std::uint64_t step = size ? size : r.after.size();
+      if (!size) {
+        if (end > now.size() || now.compare(r.offset, r.after.size(), r.after) != 0)
+          conflicts.push_back({f.path, r.offset, r.after.size()});
+        continue;
+      }
+      // A file of records: a record the game changed is left whole (never
+      // half taken back), and the records it left alone are taken back.
       for (std::uint64_t from = r.offset; from < end;) {
-        const std::uint64_t to = std::min(end, size ? (from / size + 1) * size : from + step);
-        const std::uint64_t length = to - from;
-        if (to > now.size() || now.compare(from, length, r.after, from - r.offset, length) != 0)
-          conflicts.push_back({f.path, from, length});
+        const std::uint64_t first = from / size * size;
+        const std::uint64_t to = std::min(end, first + size);
+        const bool changed = to > now.size() || now.compare(from, to - from, r.after, from - r.offset, to - from) != 0;
+        const bool listed = !conflicts.empty() && conflicts.back().path == f.path && conflicts.back().offset == first;
+        if (changed && !listed) conflicts.push_back({f.path, first, size});
         from = to;
       }
     }

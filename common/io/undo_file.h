@@ -74,8 +74,8 @@ using RecordSizeOf = std::size_t (*)(const std::string& path);
 // Compares every region of the record with the files as they are now.
 // A file that was created by the run and is gone, or that the run removed
 // and that is there again, conflicts as a whole. With recordSize, a region
-// of a record file conflicts record by record (the records in it that no
-// longer hold the run's bytes), else as a whole.
+// of a record file conflicts record by record: each record that no longer
+// holds the run's bytes, as a whole record; elsewhere a region as a whole.
 Result FindUndoConflicts(FileIo& io, const UndoRecord& record, std::vector<UndoConflict>& conflicts,
                          RecordSizeOf recordSize = nullptr);
 

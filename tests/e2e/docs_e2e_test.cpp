@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
 
@@ -38,6 +39,24 @@ TEST(Docs, EveryProgramsHelpNamesDir) {
     e2e::Result r = e2e::Run(dir.path(), program, {"--help"});
     EXPECT_EQ(r.code, 0) << program << "\n" << r.err;
     EXPECT_NE(r.out.find("--dir DIR"), std::string::npos) << program << " --help:\n" << r.out;
+  }
+}
+
+// Each long option that a program's --help names is described in its
+// manual page (where options are written "\-\-name").
+TEST(Docs, EveryOptionOfTheHelpIsInTheManualPage) {
+  e2e::TempDir dir;
+  for (const char* program : kPrograms) {
+    const std::string help = e2e::Run(dir.path(), program, {"--help"}).out;
+    const std::string page = e2e::ReadFile(kSource + "/docs/man/" + program + ".1");
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+      std::size_t end = at + 2;
+      while (end < help.size() && (std::islower(static_cast<unsigned char>(help[end])) || help[end] == '-')) ++end;
+      if (end == at + 2) continue;
+      std::string escaped;
+      for (char c : help.substr(at, end - at)) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+      EXPECT_NE(page.find(escaped), std::string::npos) << program << ": " << help.substr(at, end - at);
+    }
   }
 }
 

@@ -156,6 +156,21 @@ TEST(UndoFile, InARecordFileTheChangedRecordsConflict) {
   Files expected = kBefore;
   expected["tw/TWSECT.DAT"].replace(8, 4, "kXld");  // the record the game wrote; "zz" at 30 is taken back
   EXPECT_EQ(Contents(io), expected);
+
+  // Two regions in one record, the game wrote into one: the record is one
+  // conflict, and neither region is taken back.
+  const std::string sectors(40, 'S');
+  FileChange twoRegions{"tw/TWSECT.DAT", true, 40, true, 40, {{0, "S", "a"}, {3, "S", "b"}}};
+  const UndoRecord run = RecordOf({twoRegions});
+  MemoryFileIo oneRecord;
+  oneRecord.SetFile("tw/TWSECT.DAT", "XSSb" + sectors.substr(4));
+  std::vector<UndoConflict> found;
+  ASSERT_EQ(FindUndoConflicts(oneRecord, run, found, FourByteSectors), Result::kOk);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].offset, 0u);
+  EXPECT_EQ(found[0].length, 4u);
+  ASSERT_EQ(ApplyUndo(oneRecord, run, found), Result::kOk);
+  EXPECT_EQ(Contents(oneRecord).at("tw/TWSECT.DAT"), "XSSb" + sectors.substr(4));
 }
 
 // A file the run changed and that is gone since, or one the run removed
