@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -151,37 +152,51 @@ void RunDay(io::FileIo& io, benchmark::State& state) {
   if (engine::RunKaldorns(*ctx) != 0) state.SkipWithError("the daily run did not succeed");
 }
 
-// Counts the record reads per file, to show where the work goes.
-class CountingFileIo : public io::FileIo {
+// Counts the record reads per file, to show where the work goes, and times
+// the syncs. sequentialSyncs: SyncAll as the plain one-after-another default
+// does it, for comparison with the real file system's syncs all at once.
+class WatchingFileIo : public io::ForwardingFileIo {
  public:
-  explicit CountingFileIo(io::FileIo& inner) : inner_(inner) {}
+  explicit WatchingFileIo(io::FileIo& inner, bool sequentialSyncs = false)
+      : ForwardingFileIo(inner), sequentialSyncs_(sequentialSyncs) {}
   io::Result Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override {
     const io::Result rc = inner_.Open(path, mode, handle);
     if (!io::Failed(rc)) names_[handle] = path.substr(path.rfind('/') + 1);
     return rc;
   }
-  io::Result Close(io::FileHandle handle) override { return inner_.Close(handle); }
-  io::Result Seek(io::FileHandle handle, std::uint64_t offset) override { return inner_.Seek(handle, offset); }
   io::Result Read(io::FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override {
     ++reads[names_[handle]];
     return inner_.Read(handle, buffer, len, got);
   }
-  io::Result Write(io::FileHandle handle, const void* buffer, std::size_t len) override {
-    return inner_.Write(handle, buffer, len);
+  io::Result Sync(io::FileHandle handle) override {
+    return Timed(1, [&] { return inner_.Sync(handle); });
   }
-  io::Result Size(io::FileHandle handle, std::uint64_t& size) override { return inner_.Size(handle, size); }
-  io::Result Truncate(io::FileHandle handle, std::uint64_t size) override { return inner_.Truncate(handle, size); }
-  io::Result Sync(io::FileHandle handle) override { return inner_.Sync(handle); }
-  io::Result Remove(const std::string& path) override { return inner_.Remove(path); }
-  io::Result Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
-  bool Exists(const std::string& path) override { return inner_.Exists(path); }
-  io::Result ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
-    return inner_.ListDirectory(dir, names);
+  io::Result DataSync(io::FileHandle handle) override {
+    return Timed(1, [&] { return inner_.DataSync(handle); });
   }
+  io::Result SyncDirectory(const std::string& dir) override {
+    return Timed(1, [&] { return inner_.SyncDirectory(dir); });
+  }
+  io::Result SyncAll(const io::SyncSet& set) override {
+    if (sequentialSyncs_) return FileIo::SyncAll(set);  // through the three above, timed there
+    return Timed(set.files.size() + set.data.size() + set.directories.size(), [&] { return inner_.SyncAll(set); });
+  }
+
   std::map<std::string, std::size_t> reads;
+  std::size_t syncs = 0;   // files and directories synced
+  double syncSeconds = 0;  // wall time spent waiting for them
 
  private:
-  io::FileIo& inner_;
+  template <class F>
+  io::Result Timed(std::size_t count, F sync) {
+    const auto start = std::chrono::steady_clock::now();
+    const io::Result rc = sync();
+    syncSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    syncs += count;
+    return rc;
+  }
+
+  bool sequentialSyncs_;
   std::map<io::FileHandle, std::string> names_;
 };
 
@@ -193,7 +208,7 @@ void BM_DailyRunReads(benchmark::State& state) {
   for (auto _ : state) {
     io::MemoryFileIo memory;
     for (const auto& [path, bytes] : files) memory.SetFile(path, bytes);
-    CountingFileIo io(memory);
+    WatchingFileIo io(memory);
     RunDay(io, state);
     reads = io.reads;
   }
@@ -222,8 +237,9 @@ void BM_DailyRunInMemory(benchmark::State& state) {
 }
 
 // How the on-disk cases run the day: every record a system call, through
-// the transaction with its commit timed, or with only the commit timed.
-enum class DiskWay { kPlain, kTransaction, kCommitOnly };
+// the transaction with its commit timed, or with only the commit timed
+// (its syncs all at once, or one after another).
+enum class DiskWay { kPlain, kTransaction, kCommitOnly, kCommitSyncsInTurn };
 
 void RunDayOnDisk(io::FileIo& disk, DiskWay way, benchmark::State& state) {
   if (way == DiskWay::kPlain) {
@@ -231,9 +247,10 @@ void RunDayOnDisk(io::FileIo& disk, DiskWay way, benchmark::State& state) {
     return;
   }
   io::TransactionFileIo night(disk);
-  if (way == DiskWay::kCommitOnly) state.PauseTiming();
+  const bool commitOnly = way == DiskWay::kCommitOnly || way == DiskWay::kCommitSyncsInTurn;
+  if (commitOnly) state.PauseTiming();
   RunDay(night, state);
-  if (way == DiskWay::kCommitOnly) state.ResumeTiming();
+  if (commitOnly) state.ResumeTiming();
   if (io::Failed(night.Commit(io::kJournalFileName))) state.SkipWithError("the commit failed");
 }
 
@@ -247,7 +264,9 @@ void DailyRunOnDisk(benchmark::State& state, DiskWay way) {
     return;
   }
   const std::string base = dir;
-  auto io = io::MakePosixFileIo();
+  auto posix = io::MakePosixFileIo();
+  WatchingFileIo watched(*posix, way == DiskWay::kCommitSyncsInTurn);
+  io::FileIo* io = posix.get();  // the copying in and out: not watched
   char cwd[4096];
   if (!::getcwd(cwd, sizeof cwd)) cwd[0] = 0;
   std::string log;
@@ -258,7 +277,7 @@ void DailyRunOnDisk(benchmark::State& state, DiskWay way) {
     for (const auto& [path, bytes] : files) io::Ignore(io::WriteFileAtomic(*io, base + "/" + path, bytes));
     if (::chdir(base.c_str()) != 0) state.SkipWithError("chdir");
     state.ResumeTiming();
-    RunDayOnDisk(*io, way, state);
+    RunDayOnDisk(watched, way, state);
     state.PauseTiming();
     io::Ignore(io::ReadWholeFile(*io, "KALDORNS.LOG", log));
     state.ResumeTiming();
@@ -267,6 +286,11 @@ void DailyRunOnDisk(benchmark::State& state, DiskWay way) {
   io::Ignore(io::ReadWholeFile(*io, "tw/TWSMF.DAT", smf));
   io::Ignore(io::ReadWholeFile(*io, "tw/TWOPENG.DAT", journal));
   Count(state, log, smf.size() / gamedb::Message::kSize, journal.size() / gamedb::JournalEntry::kSize);
+  // Per iteration: how many files and directories the commit syncs, and the
+  // wall time it waits for them.
+  const double n = static_cast<double>(state.iterations());
+  state.counters["syncs"] = static_cast<double>(watched.syncs) / n;
+  state.counters["sync_ms"] = watched.syncSeconds * 1000 / n;
   if (cwd[0] && ::chdir(cwd) != 0) state.SkipWithError("chdir back");
   if (std::system(("rm -rf '" + base + "'").c_str()) != 0) state.SkipWithError("cannot remove");
 }
@@ -274,6 +298,7 @@ void DailyRunOnDisk(benchmark::State& state, DiskWay way) {
 void BM_DailyRunPlainDisk(benchmark::State& state) { DailyRunOnDisk(state, DiskWay::kPlain); }
 void BM_DailyRunOnDiskTransaction(benchmark::State& state) { DailyRunOnDisk(state, DiskWay::kTransaction); }
 void BM_DailyCommit(benchmark::State& state) { DailyRunOnDisk(state, DiskWay::kCommitOnly); }
+void BM_DailyCommitSyncsInTurn(benchmark::State& state) { DailyRunOnDisk(state, DiskWay::kCommitSyncsInTurn); }
 
 }  // namespace
 
@@ -292,6 +317,25 @@ void BM_DailyCommit(benchmark::State& state) { DailyRunOnDisk(state, DiskWay::kC
 BENCHMARK(BM_DailyRunInMemory) DAILY_ARGS;
 BENCHMARK(BM_DailyRunOnDiskTransaction) DAILY_ARGS;
 BENCHMARK(BM_DailyCommit) DAILY_ARGS;
+BENCHMARK(BM_DailyCommitSyncsInTurn) DAILY_ARGS;
 BENCHMARK(BM_DailyRunPlainDisk) DAILY_ARGS;
 BENCHMARK(BM_DailyRunReads) DAILY_ARGS;
-BENCHMARK_MAIN();
+// --write-day DIR writes the universe of the busiest day, installed and
+// tame, into DIR (DIR/tw the game, DIR the working directory), so that the
+// real kaldorns can be measured on it (strace -c, time); else the
+// benchmarks run.
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--write-day") {
+    const std::string dir = argv[2];
+    auto disk = io::MakePosixFileIo();
+    if (std::system(("mkdir -p '" + dir + "/tw'").c_str()) != 0) return 1;
+    for (const auto& [path, bytes] : Installed(1, true, 2))
+      if (io::Failed(io::WriteFileAtomic(*disk, dir + "/" + path, bytes))) return 1;
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

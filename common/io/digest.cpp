@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#define KALDORNS_SHA_INSTRUCTIONS 1
+#endif
+
 namespace io {
 
 namespace {
@@ -18,12 +24,7 @@ constexpr std::uint32_t kRound[64] = {
 
 std::uint32_t Rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-}  // namespace
-
-Sha256::Sha256()
-    : h_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}, buffer_{} {}
-
-void Sha256::Block(const std::uint8_t* p) {
+void PortableBlock(std::uint32_t* state, const std::uint8_t* p) {
   std::uint32_t w[64];
   for (int i = 0; i < 16; ++i)
     w[i] = static_cast<std::uint32_t>(p[4 * i]) << 24 | static_cast<std::uint32_t>(p[4 * i + 1]) << 16 |
@@ -33,7 +34,8 @@ void Sha256::Block(const std::uint8_t* p) {
     const std::uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  std::uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4], f = h_[5], g = h_[6], h = h_[7];
+  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4], f = state[5], g = state[6],
+                h = state[7];
   for (int i = 0; i < 64; ++i) {
     const std::uint32_t s1 = Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25);
     const std::uint32_t ch = (e & f) ^ (~e & g);
@@ -50,14 +52,101 @@ void Sha256::Block(const std::uint8_t* p) {
     b = a;
     a = t1 + t2;
   }
-  h_[0] += a;
-  h_[1] += b;
-  h_[2] += c;
-  h_[3] += d;
-  h_[4] += e;
-  h_[5] += f;
-  h_[6] += g;
-  h_[7] += h;
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+  state[5] += f;
+  state[6] += g;
+  state[7] += h;
+}
+
+#ifdef KALDORNS_SHA_INSTRUCTIONS
+
+// SHA extensions (leaf 7, EBX bit 29) with the SSSE3 and SSE4.1 shuffles and
+// blends the state needs (leaf 1, ECX bits 9 and 19).
+bool DetectInstructions() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool sse = (c & (1u << 9)) != 0 && (c & (1u << 19)) != 0;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return sse && (b & (1u << 29)) != 0;
+}
+
+// The state is kept as the instructions want it: ABEF and CDGH. Each group
+// of four rounds takes four message words; from the fifth group on they are
+// made from the four groups before (the message schedule, four words at a
+// time).
+__attribute__((target("sha,sse4.1,ssse3"))) void InstructionBlocks(std::uint32_t* h, const std::uint8_t* p,
+                                                                   std::size_t count) {
+  const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h));
+  __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + 4));
+  const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+  const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+  for (; count > 0; --count, p += 64) {
+    const __m128i abefBefore = abef, cdghBefore = cdgh;
+    __m128i w[4];
+#pragma GCC unroll 16
+    for (int group = 0; group < 16; ++group) {
+      __m128i words;
+      if (group < 4) {
+        words = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * group)), byteSwap);
+      } else {
+        const __m128i& w16 = w[group % 4];  // words t-16..t-13
+        const __m128i& w12 = w[(group + 1) % 4];
+        const __m128i& w8 = w[(group + 2) % 4];
+        const __m128i& w4 = w[(group + 3) % 4];
+        words = _mm_sha256msg1_epu32(w16, w12);
+        words = _mm_add_epi32(words, _mm_alignr_epi8(w4, w8, 4));
+        words = _mm_sha256msg2_epu32(words, w4);
+      }
+      w[group % 4] = words;
+      __m128i message = _mm_add_epi32(words, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * group)));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+      message = _mm_shuffle_epi32(message, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+    }
+    abef = _mm_add_epi32(abef, abefBefore);
+    cdgh = _mm_add_epi32(cdgh, cdghBefore);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+  hgfe = _mm_alignr_epi8(dchg, feba, 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h), dcba);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(h + 4), hgfe);
+}
+
+#endif
+
+}  // namespace
+
+bool Sha256HasInstructions() {
+#ifdef KALDORNS_SHA_INSTRUCTIONS
+  static const bool has = DetectInstructions();
+  return has;
+#else
+  return false;
+#endif
+}
+
+Sha256::Sha256(Engine engine)
+    : h_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19},
+      buffer_{},
+      instructions_(engine == Engine::kBest && Sha256HasInstructions()) {}
+
+void Sha256::Blocks(const std::uint8_t* p, std::size_t count) {
+#ifdef KALDORNS_SHA_INSTRUCTIONS
+  if (instructions_) {
+    InstructionBlocks(h_, p, count);
+    return;
+  }
+#endif
+  for (; count > 0; --count, p += 64) PortableBlock(h_, p);
 }
 
 void Sha256::Update(const void* data, std::size_t len) {
@@ -70,10 +159,14 @@ void Sha256::Update(const void* data, std::size_t len) {
     p += take;
     len -= take;
     if (buffered_ < 64) return;
-    Block(buffer_);
+    Blocks(buffer_, 1);
     buffered_ = 0;
   }
-  for (; len >= 64; p += 64, len -= 64) Block(p);
+  if (len >= 64) {
+    Blocks(p, len / 64);
+    p += len / 64 * 64;
+    len %= 64;
+  }
   if (len > 0) {
     std::memcpy(buffer_, p, len);
     buffered_ = len;
@@ -82,12 +175,10 @@ void Sha256::Update(const void* data, std::size_t len) {
 
 std::array<std::uint8_t, 32> Sha256::Finish() {
   const std::uint64_t bits = total_ * 8;
-  const std::uint8_t one = 0x80, zero = 0;
-  Update(&one, 1);
-  while (buffered_ != 56) Update(&zero, 1);
-  std::uint8_t length[8];
-  for (int i = 0; i < 8; ++i) length[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
-  Update(length, 8);
+  std::uint8_t tail[72] = {0x80};
+  const std::size_t pad = (buffered_ < 56 ? 56 : 120) - buffered_;
+  for (int i = 0; i < 8; ++i) tail[pad + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+  Update(tail, pad + 8);
   std::array<std::uint8_t, 32> out{};
   for (int i = 0; i < 8; ++i)
     for (int k = 0; k < 4; ++k)

@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <ostream>
+#include <system_error>
+#include <thread>
 
 #include "io/temporary.h"
 
@@ -166,11 +169,50 @@ class PosixFileIo : public FileIo {
   Result Sync(FileHandle handle) override {
     File* f = Find(handle);
     if (!f) return Unknown(handle);
-    if (::fsync(f->fd) != 0) {
-      // Pipes and some special files cannot be synced; nothing is lost there.
-      if (errno == EINVAL || errno == EROFS) return Result::kOk;
-      return ResultFromErrno(errno, true);
+    return SyncResult(::fsync(f->fd));
+  }
+
+  Result DataSync(FileHandle handle) override {
+    File* f = Find(handle);
+    if (!f) return Unknown(handle);
+    return SyncResult(::fdatasync(f->fd));
+  }
+
+  // Each sync on a thread of its own (the last on this one), all waited
+  // for. On a busy disk each sync waits a few milliseconds for the device;
+  // issued together, the waits overlap, and the file system commits its
+  // journal and flushes the device cache once for the syncs that arrive
+  // together instead of once each. The descriptors are looked up here, so
+  // the threads touch nothing but their own descriptor and result.
+  Result SyncAll(const SyncSet& set) override {
+    std::vector<std::function<Result()>> jobs;
+    for (const FileHandle h : set.files) {
+      File* f = Find(h);
+      if (!f) return Unknown(h);
+      jobs.push_back([fd = f->fd] { return SyncResult(::fsync(fd)); });
     }
+    for (const FileHandle h : set.data) {
+      File* f = Find(h);
+      if (!f) return Unknown(h);
+      jobs.push_back([fd = f->fd] { return SyncResult(::fdatasync(fd)); });
+    }
+    for (const std::string& dir : set.directories) jobs.push_back([dir] { return SyncDirectoryAt(dir); });
+    std::vector<Result> results(jobs.size(), Result::kOk);
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+      if (k + 1 < jobs.size()) {
+        try {
+          threads.emplace_back([&jobs, &results, k] { results[k] = jobs[k](); });
+          continue;
+        } catch (const std::system_error&) {
+          // No thread to be had: this one does the sync itself.
+        }
+      }
+      results[k] = jobs[k]();
+    }
+    for (std::thread& t : threads) t.join();
+    for (const Result rc : results)
+      if (Failed(rc)) return rc;
     return Result::kOk;
   }
 
@@ -223,19 +265,7 @@ class PosixFileIo : public FileIo {
     return CreateExclusive(path, permissions & 0777, handle);
   }
 
-  Result SyncDirectory(const std::string& dir) override {
-    int fd;
-    do {
-      fd = ::open(dir.empty() ? "." : dir.c_str(), O_CLOEXEC | O_RDONLY | O_DIRECTORY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return ResultFromErrno(errno, true);
-    Result rc = Result::kOk;
-    // A file system that cannot sync a directory (EINVAL) has nothing more
-    // to make durable.
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) rc = ResultFromErrno(errno, true);
-    ::close(fd);
-    return rc;
-  }
+  Result SyncDirectory(const std::string& dir) override { return SyncDirectoryAt(dir); }
 
   Result TakeAttributesOf(const std::string& model, FileHandle handle) override {
     File* f = Find(handle);
@@ -313,6 +343,27 @@ class PosixFileIo : public FileIo {
     return Result::kOk;
   }
 
+  // The result of fsync or fdatasync. Pipes and some special files cannot
+  // be synced (EINVAL), nor a read-only file system (EROFS): nothing is lost
+  // there.
+  static Result SyncResult(int rc) {
+    if (rc == 0 || errno == EINVAL || errno == EROFS) return Result::kOk;
+    return ResultFromErrno(errno, true);
+  }
+
+  static Result SyncDirectoryAt(const std::string& dir) {
+    int fd;
+    do {
+      fd = ::open(dir.empty() ? "." : dir.c_str(), O_CLOEXEC | O_RDONLY | O_DIRECTORY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return ResultFromErrno(errno, true);
+    // A file system that cannot sync a directory (EINVAL) has nothing more
+    // to make durable.
+    const Result rc = SyncResult(::fsync(fd));
+    ::close(fd);
+    return rc;
+  }
+
   static Result OpenResult(int err, OpenMode mode) {
     if (err == EINVAL) return Result::kInvalidAccessCode;
     return ResultFromErrno(err, mode != OpenMode::kReadOnly);
@@ -337,6 +388,16 @@ class PosixFileIo : public FileIo {
 std::ostream& operator<<(std::ostream& out, Result r) { return out << Code(r); }
 
 std::unique_ptr<FileIo> MakePosixFileIo() { return std::make_unique<PosixFileIo>(); }
+
+Result FileIo::SyncAll(const SyncSet& set) {
+  for (const FileHandle h : set.files)
+    if (const Result rc = Sync(h); Failed(rc)) return rc;
+  for (const FileHandle h : set.data)
+    if (const Result rc = DataSync(h); Failed(rc)) return rc;
+  for (const std::string& dir : set.directories)
+    if (const Result rc = SyncDirectory(dir); Failed(rc)) return rc;
+  return Result::kOk;
+}
 
 Result FileIo::CreateNew(const std::string& path, FileHandle& handle) {
   handle = kNoFile;

@@ -69,6 +69,13 @@ enum class OpenMode {
 using FileHandle = int;
 inline constexpr FileHandle kNoFile = -1;
 
+// Syncs that may be done in any order, for FileIo::SyncAll.
+struct SyncSet {
+  std::vector<FileHandle> files;         // Sync: data, size and the rest
+  std::vector<FileHandle> data;          // DataSync: data and size only
+  std::vector<std::string> directories;  // SyncDirectory ("" = the working one)
+};
+
 class FileIo {
  public:
   virtual ~FileIo() = default;
@@ -87,6 +94,17 @@ class FileIo {
   virtual Result Truncate(FileHandle handle, std::uint64_t size) = 0;
   // Makes written data durable (fsync); the in-memory form does nothing.
   virtual Result Sync(FileHandle handle) = 0;
+  // Makes the data durable, and the size and whatever else reading it back
+  // needs, but not the times (fdatasync): enough for a file rewritten in
+  // place, whose name and permissions are durable already. This default is
+  // Sync.
+  virtual Result DataSync(FileHandle handle) { return Sync(handle); }
+  // Every sync of the set done when it returns: the first failure in the
+  // order files, data, directories, or kOk. The default does them one after
+  // another and stops at the first failure; the real file system issues
+  // them all at once, so that their waits overlap and the file system can
+  // serve them with one commit of its own journal.
+  virtual Result SyncAll(const SyncSet& set);
 
   virtual Result Remove(const std::string& path) = 0;
   virtual Result Rename(const std::string& from, const std::string& to) = 0;
@@ -132,6 +150,57 @@ class FileIo {
   // Gives an open file exactly these permission bits; 1 where the file
   // system has none.
   virtual Result ChangePermissions(FileHandle /*handle*/, unsigned /*permissions*/) { return Result::kInvalidFunction; }
+};
+
+// A FileIo that hands every operation to another: the base of the doors
+// that stand in front of a file system to watch it or to change some of
+// its operations, overriding only those.
+class ForwardingFileIo : public FileIo {
+ public:
+  explicit ForwardingFileIo(FileIo& inner) : inner_(inner) {}
+
+  Result Open(const std::string& path, OpenMode mode, FileHandle& handle) override {
+    return inner_.Open(path, mode, handle);
+  }
+  Result Close(FileHandle handle) override { return inner_.Close(handle); }
+  Result Seek(FileHandle handle, std::uint64_t offset) override { return inner_.Seek(handle, offset); }
+  Result Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override {
+    return inner_.Read(handle, buffer, len, got);
+  }
+  Result Write(FileHandle handle, const void* buffer, std::size_t len) override {
+    return inner_.Write(handle, buffer, len);
+  }
+  Result Size(FileHandle handle, std::uint64_t& size) override { return inner_.Size(handle, size); }
+  Result Truncate(FileHandle handle, std::uint64_t size) override { return inner_.Truncate(handle, size); }
+  Result Sync(FileHandle handle) override { return inner_.Sync(handle); }
+  Result DataSync(FileHandle handle) override { return inner_.DataSync(handle); }
+  Result SyncAll(const SyncSet& set) override { return inner_.SyncAll(set); }
+  Result Remove(const std::string& path) override { return inner_.Remove(path); }
+  Result Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
+  bool Exists(const std::string& path) override { return inner_.Exists(path); }
+  Result ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
+    return inner_.ListDirectory(dir, names);
+  }
+  Result CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override {
+    return inner_.CreateWithPermissions(path, permissions, handle);
+  }
+  Result CreateNew(const std::string& path, FileHandle& handle) override { return inner_.CreateNew(path, handle); }
+  Result CreateNewWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override {
+    return inner_.CreateNewWithPermissions(path, permissions, handle);
+  }
+  Result SyncDirectory(const std::string& dir) override { return inner_.SyncDirectory(dir); }
+  Result GetPermissions(const std::string& path, unsigned& permissions) override {
+    return inner_.GetPermissions(path, permissions);
+  }
+  Result TakeAttributesOf(const std::string& model, FileHandle handle) override {
+    return inner_.TakeAttributesOf(model, handle);
+  }
+  Result ChangePermissions(FileHandle handle, unsigned permissions) override {
+    return inner_.ChangePermissions(handle, permissions);
+  }
+
+ protected:
+  FileIo& inner_;
 };
 
 // Maps an errno value to the result codes above.

@@ -1,8 +1,10 @@
 #include "io/journal.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 #include "io/digest.h"
 
@@ -14,12 +16,16 @@ constexpr char kMagic[] = "KALDJRNL";
 constexpr char kEndMark[] = "KALDEND.";
 constexpr std::uint32_t kVersion = 1;
 
+using Hash = std::array<std::uint8_t, 32>;
+
+// The bytes of a piece are views: into the change set while committing,
+// into the journal's bytes while recovering. Neither is copied.
 struct Piece {
   std::uint64_t offset = 0;
-  std::string before;
+  std::string_view before;
   std::uint64_t afterLength = 0;
-  std::string afterHash;  // 32 bytes
-  std::string after;      // only while committing
+  Hash afterHash{};
+  std::string_view after;  // only while committing
 };
 
 struct JournalFile {
@@ -31,26 +37,25 @@ struct JournalFile {
   std::vector<Piece> pieces;
 };
 
-std::string HashText(std::string_view bytes) {
-  const auto d = Sha256Of(bytes);
-  return std::string(reinterpret_cast<const char*>(d.data()), d.size());
-}
+std::string_view Bytes(const Hash& h) { return {reinterpret_cast<const char*>(h.data()), h.size()}; }
 
-std::vector<JournalFile> Pieces(const ChangeSet& changes, bool keepAfter) {
+// The pieces of a change set; their bytes are views into changes, which
+// must outlive them.
+std::vector<JournalFile> Pieces(const ChangeSet& changes) {
   std::vector<JournalFile> out;
   for (const FileChange& f : changes) {
     JournalFile j{f.path, f.existedBefore, f.sizeBefore, f.existsAfter, f.sizeAfter, {}};
     for (const RegionChange& r : f.regions) {
-      const std::size_t span = std::max(r.before.size(), r.after.size());
+      const std::string_view before = r.before, after = r.after;
+      const std::size_t span = std::max(before.size(), after.size());
       for (std::size_t at = 0; at < span; at += kPieceBytes) {
         Piece p;
         p.offset = r.offset + at;
-        if (at < r.before.size()) p.before = r.before.substr(at, kPieceBytes);
-        const std::string after = at < r.after.size() ? r.after.substr(at, kPieceBytes) : std::string();
-        p.afterLength = after.size();
-        p.afterHash = HashText(after);
-        if (keepAfter) p.after = after;
-        j.pieces.push_back(std::move(p));
+        if (at < before.size()) p.before = before.substr(at, kPieceBytes);
+        if (at < after.size()) p.after = after.substr(at, kPieceBytes);
+        p.afterLength = p.after.size();
+        p.afterHash = Sha256Of(p.after);
+        j.pieces.push_back(p);
       }
     }
     out.push_back(std::move(j));
@@ -58,16 +63,25 @@ std::vector<JournalFile> Pieces(const ChangeSet& changes, bool keepAfter) {
   return out;
 }
 
+template <class T>
+void PutUint(std::string& out, T v) {
+  char bytes[sizeof(T)];
+  for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  out.append(bytes, sizeof(T));
+}
 void PutU8(std::string& out, std::uint8_t v) { out += static_cast<char>(v); }
-void PutU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void PutU64(std::string& out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+void PutU32(std::string& out, std::uint32_t v) { PutUint(out, v); }
+void PutU64(std::string& out, std::uint64_t v) { PutUint(out, v); }
 
 std::string Encode(const std::vector<JournalFile>& files) {
-  std::string out(kMagic, 8);
+  std::size_t size = 8 + 4 + 4 + 32 + 8;
+  for (const JournalFile& f : files) {
+    size += 4 + f.path.size() + 1 + 8 + 1 + 8 + 4;
+    for (const Piece& p : f.pieces) size += 8 + 8 + p.before.size() + 8 + 32;
+  }
+  std::string out;
+  out.reserve(size);
+  out.append(kMagic, 8);
   PutU32(out, kVersion);
   PutU32(out, static_cast<std::uint32_t>(files.size()));
   for (const JournalFile& f : files) {
@@ -83,10 +97,10 @@ std::string Encode(const std::vector<JournalFile>& files) {
       PutU64(out, p.before.size());
       out += p.before;
       PutU64(out, p.afterLength);
-      out += p.afterHash;
+      out += Bytes(p.afterHash);
     }
   }
-  out += HashText(out);
+  out += Bytes(Sha256Of(out));
   out.append(kEndMark, 8);
   return out;
 }
@@ -95,11 +109,23 @@ std::string Encode(const std::vector<JournalFile>& files) {
 // short, or a checksum that does not match).
 class Reader {
  public:
-  explicit Reader(const std::string& bytes) : bytes_(bytes) {}
-  bool Take(std::size_t n, std::string& out) {
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+  bool Take(std::size_t n, std::string_view& out) {
     if (bytes_.size() - at_ < n) return false;
-    out.assign(bytes_, at_, n);
+    out = bytes_.substr(at_, n);
     at_ += n;
+    return true;
+  }
+  bool Take(std::size_t n, std::string& out) {
+    std::string_view view;
+    if (!Take(n, view)) return false;
+    out.assign(view);
+    return true;
+  }
+  bool Take(Hash& out) {
+    std::string_view view;
+    if (!Take(out.size(), view)) return false;
+    std::memcpy(out.data(), view.data(), out.size());
     return true;
   }
   bool U8(std::uint8_t& v) {
@@ -118,18 +144,21 @@ class Reader {
   }
 
  private:
-  const std::string& bytes_;
+  std::string_view bytes_;
   std::size_t at_ = 0;
 };
 
-bool Decode(const std::string& bytes, std::vector<JournalFile>& files) {
+// The pieces' bytes are views into bytes, which must outlive files.
+bool Decode(std::string_view bytes, std::vector<JournalFile>& files) {
   files.clear();
   if (bytes.size() < 8 + 8 + 32 + 8) return false;
-  if (bytes.compare(0, 8, kMagic, 8) != 0 || bytes.compare(bytes.size() - 8, 8, kEndMark, 8) != 0) return false;
-  const std::string body = bytes.substr(0, bytes.size() - 40);
-  if (HashText(body) != bytes.substr(bytes.size() - 40, 32)) return false;
+  if (bytes.substr(0, 8) != std::string_view(kMagic, 8) ||
+      bytes.substr(bytes.size() - 8) != std::string_view(kEndMark, 8))
+    return false;
+  const std::string_view body = bytes.substr(0, bytes.size() - 40);
+  if (Bytes(Sha256Of(body)) != bytes.substr(bytes.size() - 40, 32)) return false;
   Reader r(body);
-  std::string magic;
+  std::string_view magic;
   std::uint32_t version = 0, count = 0;
   if (!r.Take(8, magic) || !r.Uint(version) || version != kVersion || !r.Uint(count)) return false;
   for (std::uint32_t k = 0; k < count; ++k) {
@@ -146,7 +175,7 @@ bool Decode(const std::string& bytes, std::vector<JournalFile>& files) {
       std::uint64_t beforeLength = 0;
       if (!r.Uint(p.offset) || !r.Uint(beforeLength) || beforeLength > kPieceBytes ||
           !r.Take(static_cast<std::size_t>(beforeLength), p.before) || !r.Uint(p.afterLength) ||
-          p.afterLength > kPieceBytes || !r.Take(32, p.afterHash))
+          p.afterLength > kPieceBytes || !r.Take(p.afterHash))
         return false;
       f.pieces.push_back(std::move(p));
     }
@@ -162,69 +191,124 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // Writes bytes at offset of an open file.
-Result WriteAt(FileIo& real, FileHandle h, std::uint64_t offset, const std::string& bytes) {
+Result WriteAt(FileIo& real, FileHandle h, std::uint64_t offset, std::string_view bytes) {
   if (bytes.empty()) return Result::kOk;
   Result rc = real.Seek(h, offset);
   if (!Failed(rc)) rc = real.Write(h, bytes.data(), bytes.size());
   return rc;
 }
 
+// The journal's content and its name are made durable together: the order
+// does not matter, as long as both are before any file is touched. A name
+// without its whole content is an incomplete journal, which the next start
+// deletes (no file had been touched).
 Result WriteJournal(FileIo& real, const std::string& path, const std::string& bytes) {
   FileHandle h = kNoFile;
   Result rc = real.Open(path, OpenMode::kCreate, h);
   if (Failed(rc)) return rc;
   rc = real.Write(h, bytes.data(), bytes.size());
-  if (!Failed(rc)) rc = real.Sync(h);
+  if (!Failed(rc)) rc = real.SyncAll(SyncSet{{h}, {}, {DirectoryOf(path)}});
   const Result closed = real.Close(h);
   if (!Failed(rc)) rc = closed;
-  if (!Failed(rc)) rc = real.SyncDirectory(DirectoryOf(path));
   return rc;
 }
 
-// The files' pieces written and synced, files created and removed.
+// Pieces closer than this to the end of the stretch before them are written
+// with it in one write, the equal bytes between them included: then no page
+// of the file is written that holds no piece, and a day's thousand small
+// record changes become a few writes per page of the file instead of one
+// each. The bytes between are the file's own (the run read the file whole
+// and holds the game files under its lock), and a stop between two writes
+// still leaves each piece whole, as the journal needs.
+constexpr std::uint64_t kPageBytes = 4096;
+
+bool JoinsStretch(std::uint64_t stretchEnd, std::uint64_t pieceOffset) {
+  return pieceOffset / kPageBytes <= (stretchEnd - 1) / kPageBytes + 1;
+}
+
+// The commit's writes of one file: each piece's after-image, pieces near
+// each other written together from the whole after-image where it is given.
+Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, std::string_view image) {
+  const bool whole = image.size() == f.sizeAfter;
+  std::uint64_t from = 0, end = 0;  // the stretch not written yet
+  for (const Piece& p : f.pieces) {
+    if (p.afterLength == 0) continue;  // cut off: the truncation does it
+    if (!whole) {
+      if (const Result rc = WriteAt(real, h, p.offset, p.after); Failed(rc)) return rc;
+      continue;
+    }
+    if (end > from && JoinsStretch(end, p.offset)) {
+      end = std::max(end, p.offset + p.afterLength);
+      continue;
+    }
+    if (end > from)
+      if (const Result rc = WriteAt(real, h, from, image.substr(from, end - from)); Failed(rc)) return rc;
+    from = p.offset;
+    end = p.offset + p.afterLength;
+  }
+  if (end > from) return WriteAt(real, h, from, image.substr(from, end - from));
+  return Result::kOk;
+}
+
+// The files' pieces written, files created and removed, then everything
+// synced at once (files first and syncs after: each file's syncs need only
+// be done before the journal is removed, in any order). A file rewritten in
+// place needs only its data and size made durable (DataSync); a created one
+// is synced whole, and its directory too, as is the directory of a removed
+// one. afterImages: the whole new content of files, where known (commit).
 Result Apply(FileIo& real, const std::vector<JournalFile>& files, const std::map<std::string, unsigned>& permissions,
-             bool rollBack) {
+             bool rollBack, const std::map<std::string, std::string_view>& afterImages = {}) {
   std::set<std::string> directories;
+  SyncSet syncs;
+  std::vector<FileHandle> open;
+  Result rc = Result::kOk;
   for (const JournalFile& f : files) {
     const bool exists = rollBack ? f.existedBefore : f.existsAfter;
     const bool existed = rollBack ? f.existsAfter : f.existedBefore;
     const std::uint64_t size = rollBack ? f.sizeBefore : f.sizeAfter;
     if (!exists) {
-      const Result rc = real.Remove(f.path);
-      if (Failed(rc) && rc != Result::kFileNotFound) return rc;
+      rc = real.Remove(f.path);
+      if (Failed(rc) && rc != Result::kFileNotFound) break;
+      rc = Result::kOk;
       directories.insert(DirectoryOf(f.path));
       continue;
     }
     FileHandle h = kNoFile;
-    Result rc = real.Open(f.path, OpenMode::kReadWrite, h);
+    bool created = !existed;
+    rc = real.Open(f.path, OpenMode::kReadWrite, h);
     if (rc == Result::kFileNotFound) {
       auto p = permissions.find(f.path);
       rc = p != permissions.end() ? real.CreateWithPermissions(f.path, p->second, h)
                                   : real.Open(f.path, OpenMode::kCreate, h);
-      directories.insert(DirectoryOf(f.path));
-    } else if (!existed) {
-      directories.insert(DirectoryOf(f.path));
+      created = true;
     }
-    if (Failed(rc)) return rc;
-    for (const Piece& p : f.pieces) {
-      if (Failed(rc)) break;
-      if (rollBack) {
+    if (Failed(rc)) break;
+    open.push_back(h);
+    if (created) directories.insert(DirectoryOf(f.path));
+    (created ? syncs.files : syncs.data).push_back(h);
+    if (rollBack) {
+      for (const Piece& p : f.pieces) {
+        if (Failed(rc)) break;
         if (p.offset < f.sizeBefore) rc = WriteAt(real, h, p.offset, p.before);
-      } else {
-        rc = WriteAt(real, h, p.offset, p.after);
       }
+    } else {
+      auto image = afterImages.find(f.path);
+      rc = WritePieces(real, h, f, image != afterImages.end() ? image->second : std::string_view());
     }
     std::uint64_t now = 0;
     if (!Failed(rc)) rc = real.Size(h, now);
     if (!Failed(rc) && now != size) rc = real.Truncate(h, size);
-    if (!Failed(rc)) rc = real.Sync(h);
+    if (Failed(rc)) break;
+  }
+  if (!Failed(rc)) {
+    syncs.directories.assign(directories.begin(), directories.end());
+    rc = real.SyncAll(syncs);
+  }
+  for (const FileHandle h : open) {
     const Result closed = real.Close(h);
     if (!Failed(rc)) rc = closed;
-    if (Failed(rc)) return rc;
   }
-  for (const std::string& dir : directories)
-    if (const Result rc = real.SyncDirectory(dir); Failed(rc)) return rc;
-  return Result::kOk;
+  return rc;
 }
 
 Result RemoveJournal(FileIo& real, const std::string& path) {
@@ -246,7 +330,7 @@ bool PieceIsOurs(FileIo& real, FileHandle h, bool present, std::uint64_t size, c
   const bool asBefore = disk.size() >= p.before.size() && disk.compare(0, p.before.size(), p.before) == 0;
   bool asAfter = false;
   if (p.afterLength > 0) {
-    asAfter = disk.size() >= p.afterLength && HashText(std::string_view(disk).substr(0, p.afterLength)) == p.afterHash;
+    asAfter = disk.size() >= p.afterLength && Sha256Of(std::string_view(disk).substr(0, p.afterLength)) == p.afterHash;
   } else {
     asAfter = !present || size <= p.offset;  // cut off or removed by the commit
   }
@@ -275,18 +359,19 @@ bool ChangedSince(FileIo& real, const std::vector<JournalFile>& files, Recovery&
 
 }  // namespace
 
-std::string JournalBytes(const ChangeSet& changes) { return Encode(Pieces(changes, false)); }
+std::string JournalBytes(const ChangeSet& changes) { return Encode(Pieces(changes)); }
 
 Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& journalPath,
-                     const std::map<std::string, unsigned>& newFilePermissions) {
+                     const std::map<std::string, unsigned>& newFilePermissions,
+                     const std::map<std::string, std::string_view>& afterImages) {
   if (changes.empty()) return Result::kOk;
-  const std::vector<JournalFile> files = Pieces(changes, true);
+  const std::vector<JournalFile> files = Pieces(changes);
   if (const Result rc = WriteJournal(real, journalPath, Encode(files)); Failed(rc)) {
     // Nothing was written to any file yet: the journal is of no use.
     Ignore(real.Remove(journalPath));
     return rc;
   }
-  if (const Result rc = Apply(real, files, newFilePermissions, false); Failed(rc)) {
+  if (const Result rc = Apply(real, files, newFilePermissions, false, afterImages); Failed(rc)) {
     // Put back what was written; a journal that stays rolls back at the
     // next start should this fail too.
     if (!Failed(Apply(real, files, {}, true))) Ignore(RemoveJournal(real, journalPath));

@@ -5,8 +5,10 @@
 //      file and each file's old existence and size, with a SHA-256 of each
 //      piece's after-image, a checksum over all of it and an end mark;
 //   2. fsync the journal and the working directory;
-//   3. write the changed pieces into the files (each piece one write), cut
-//      files that shrink, create and remove files; fsync each file, then the
+//   3. write the changed pieces into the files (each piece whole within one
+//      write; pieces near each other share one), cut files that shrink,
+//      create and remove files; then sync them all at once: fdatasync for
+//      a file rewritten in place, fsync for a created one and for the
 //      directories of created or removed files;
 //   4. remove the journal and fsync the working directory.
 // A stop before step 2 ends leaves an incomplete journal and untouched
@@ -28,6 +30,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/change_set.h"
@@ -47,10 +50,15 @@ inline constexpr const char* kDiscardJournalOption = "--drop-journal";
 // The journal's bytes for a change set.
 std::string JournalBytes(const ChangeSet& changes);
 
-// Journals and applies changes through real (the steps above). newFiles
-// gives the permission bits of files the run created, where it chose them.
+// Journals and applies changes through real (the steps above).
+// newFilePermissions gives the permission bits of files the run created,
+// where it chose them. afterImages may give the whole new content of
+// changed files (by path, as long as the file is in changes): then pieces
+// near each other are written in one write, the equal bytes between them
+// taken from it.
 Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& journalPath,
-                     const std::map<std::string, unsigned>& newFilePermissions = {});
+                     const std::map<std::string, unsigned>& newFilePermissions = {},
+                     const std::map<std::string, std::string_view>& afterImages = {});
 
 struct Recovery {
   enum class Outcome {

@@ -22,32 +22,20 @@ inline constexpr const char* kOwnFileNames[] = {
     "KALDHIST.CSV", "FEDSPACE.DAT", "MAXHOPS.DAT", "0&9PORTS.DAT",
 };
 
-class OwnFilesAnyCase : public FileIo {
+class OwnFilesAnyCase : public ForwardingFileIo {
  public:
-  explicit OwnFilesAnyCase(FileIo& inner) : inner_(inner) {}
+  explicit OwnFilesAnyCase(FileIo& inner) : ForwardingFileIo(inner) {}
 
+  // Operations on a handle pass straight on; those that name a path, with
+  // the path resolved (a directory's name is no own file's).
   Result Open(const std::string& path, OpenMode mode, FileHandle& handle) override {
     return inner_.Open(Resolve(path), mode, handle);
   }
-  Result Close(FileHandle handle) override { return inner_.Close(handle); }
-  Result Seek(FileHandle handle, std::uint64_t offset) override { return inner_.Seek(handle, offset); }
-  Result Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override {
-    return inner_.Read(handle, buffer, len, got);
-  }
-  Result Write(FileHandle handle, const void* buffer, std::size_t len) override {
-    return inner_.Write(handle, buffer, len);
-  }
-  Result Size(FileHandle handle, std::uint64_t& size) override { return inner_.Size(handle, size); }
-  Result Truncate(FileHandle handle, std::uint64_t size) override { return inner_.Truncate(handle, size); }
-  Result Sync(FileHandle handle) override { return inner_.Sync(handle); }
   Result Remove(const std::string& path) override { return inner_.Remove(Resolve(path)); }
   Result Rename(const std::string& from, const std::string& to) override {
     return inner_.Rename(Resolve(from), Resolve(to));
   }
   bool Exists(const std::string& path) override { return inner_.Exists(Resolve(path)); }
-  Result ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
-    return inner_.ListDirectory(dir, names);
-  }
   Result CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override {
     return inner_.CreateWithPermissions(Resolve(path), permissions, handle);
   }
@@ -60,20 +48,13 @@ class OwnFilesAnyCase : public FileIo {
   Result TakeAttributesOf(const std::string& model, FileHandle handle) override {
     return inner_.TakeAttributesOf(Resolve(model), handle);
   }
-  Result ChangePermissions(FileHandle handle, unsigned permissions) override {
-    return inner_.ChangePermissions(handle, permissions);
-  }
   Result CreateNewWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override {
     return inner_.CreateNewWithPermissions(Resolve(path), permissions, handle);
   }
-  Result SyncDirectory(const std::string& dir) override { return inner_.SyncDirectory(dir); }
 
   // The path an own file's name stands for; any other path as it is. A
   // directory that cannot be listed gives the name as written.
   std::string Resolve(const std::string& path);
-
- private:
-  FileIo& inner_;
 };
 
 // The own files of dir ("" = the working directory) that are there under

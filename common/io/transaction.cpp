@@ -32,14 +32,21 @@ std::string DirectoryOfPath(const std::string& path) {
 // Gaps of fewer equal bytes than this join two changed stretches into one.
 constexpr std::size_t kJoinGap = 32;
 
+// The first offset from at on where a and b differ, or end. Most of a game
+// file is as it was, so equal bytes are skipped a page at a time first.
+std::size_t FirstDifference(const char* a, const char* b, std::size_t at, std::size_t end) {
+  for (const std::size_t step : {std::size_t{4096}, std::size_t{64}})
+    while (at + step <= end && std::memcmp(a + at, b + at, step) == 0) at += step;
+  while (at < end && a[at] == b[at]) ++at;
+  return at;
+}
+
 std::vector<RegionChange> Regions(const std::string& before, const std::string& after) {
   std::vector<RegionChange> out;
   const std::size_t common = std::min(before.size(), after.size());
   std::size_t at = 0;
   while (at < common) {
-    // Skip equal bytes quickly, 64 at a time.
-    while (at + 64 <= common && std::memcmp(before.data() + at, after.data() + at, 64) == 0) at += 64;
-    while (at < common && before[at] == after[at]) ++at;
+    at = FirstDifference(before.data(), after.data(), at, common);
     if (at >= common) break;
     std::size_t end = at + 1, equal = 0;
     for (std::size_t k = at + 1; k < common && equal < kJoinGap; ++k) {
@@ -141,6 +148,11 @@ TransactionFileIo::Handle* TransactionFileIo::Find(FileHandle handle) {
   return it == handles_.end() ? nullptr : &it->second;
 }
 
+TransactionFileIo::Content& TransactionFileIo::ContentOf(Handle& h) {
+  if (!h.content) h.content = &files_[h.path];
+  return *h.content;
+}
+
 Result TransactionFileIo::Unknown(FileHandle handle) const {
   return handle >= 1000 && handle < next_ ? Result::kFileNotOpen : Result::kInvalidHandle;
 }
@@ -204,7 +216,7 @@ Result TransactionFileIo::Read(FileHandle handle, void* buffer, std::size_t len,
   Handle* h = Find(handle);
   if (!h) return Unknown(handle);
   if (h->real != kNoFile) return real_.Read(h->real, buffer, len, got);
-  const Content& c = files_[h->path];
+  const Content& c = ContentOf(*h);
   if (!c.exists || h->position >= c.data.size()) return Result::kOk;  // a removed file reads as empty
   got = std::min<std::size_t>(len, static_cast<std::size_t>(c.data.size() - h->position));
   std::memcpy(buffer, c.data.data() + h->position, got);
@@ -217,7 +229,7 @@ Result TransactionFileIo::Write(FileHandle handle, const void* buffer, std::size
   if (!h) return Unknown(handle);
   if (h->real != kNoFile) return real_.Write(h->real, buffer, len);
   if (!h->writable) return Result::kAccessDenied;
-  Content& c = files_[h->path];
+  Content& c = ContentOf(*h);
   if (!c.exists) {
     // Written after its removal: the name comes back, as an open
     // descriptor would not give it; keep the bytes with the handle's file.
@@ -236,7 +248,7 @@ Result TransactionFileIo::Size(FileHandle handle, std::uint64_t& size) {
   Handle* h = Find(handle);
   if (!h) return Unknown(handle);
   if (h->real != kNoFile) return real_.Size(h->real, size);
-  size = files_[h->path].data.size();
+  size = ContentOf(*h).data.size();
   return Result::kOk;
 }
 
@@ -245,7 +257,7 @@ Result TransactionFileIo::Truncate(FileHandle handle, std::uint64_t size) {
   if (!h) return Unknown(handle);
   if (h->real != kNoFile) return real_.Truncate(h->real, size);
   if (!h->writable) return Result::kAccessDenied;
-  files_[h->path].data.resize(static_cast<std::size_t>(size), '\0');
+  ContentOf(*h).data.resize(static_cast<std::size_t>(size), '\0');
   return Result::kOk;
 }
 
@@ -293,7 +305,10 @@ Result TransactionFileIo::Rename(const std::string& from, const std::string& to)
   source->data.clear();
   source->newPermissions.reset();
   for (auto& [handle, h] : handles_)
-    if (h.path == from) h.path = to;
+    if (h.path == from) {
+      h.path = to;
+      h.content = nullptr;
+    }
   return Result::kOk;
 }
 
@@ -378,7 +393,11 @@ ChangeSet TransactionFileIo::Changes() const {
     f.sizeBefore = c.existedBefore ? c.before.size() : 0;
     f.existsAfter = c.exists;
     f.sizeAfter = c.exists ? c.data.size() : 0;
-    f.regions = Regions(c.existedBefore ? c.before : std::string(), c.exists ? c.data : std::string());
+    // References, not a conditional's copies: the files are megabytes.
+    static const std::string kNothing;
+    const std::string& before = c.existedBefore ? c.before : kNothing;
+    const std::string& after = c.exists ? c.data : kNothing;
+    f.regions = Regions(before, after);
     out.push_back(std::move(f));
   }
   return out;
@@ -386,9 +405,12 @@ ChangeSet TransactionFileIo::Changes() const {
 
 Result TransactionFileIo::Commit(const std::string& journalPath) {
   std::map<std::string, unsigned> permissions;
-  for (const auto& [path, c] : files_)
+  std::map<std::string, std::string_view> images;
+  for (const auto& [path, c] : files_) {
     if (c.exists && !c.existedBefore && c.newPermissions) permissions[path] = *c.newPermissions;
-  const Result rc = CommitChanges(real_, Changes(), journalPath, permissions);
+    if (c.exists) images[path] = c.data;
+  }
+  const Result rc = CommitChanges(real_, Changes(), journalPath, permissions, images);
   Discard();
   return rc;
 }
@@ -396,7 +418,10 @@ Result TransactionFileIo::Commit(const std::string& journalPath) {
 void TransactionFileIo::Discard() {
   files_.clear();
   writableChecked_.clear();
-  for (auto& [handle, h] : handles_) h.position = 0;
+  for (auto& [handle, h] : handles_) {
+    h.position = 0;
+    h.content = nullptr;
+  }
 }
 
 }  // namespace io

@@ -78,13 +78,17 @@ class TransactionFileIo : public FileIo {
     std::string path;
     std::uint64_t position = 0;
     bool writable = false;
-    FileHandle real = kNoFile;  // a file that passes through
+    FileHandle real = kNoFile;   // a file that passes through
+    Content* content = nullptr;  // files_[path], once looked up
   };
 
   bool PassesThrough(const std::string& path) const;
   // Loads path when first seen; kOk also when it does not exist.
   Result Load(const std::string& path, Content*& content, bool forWriting);
   Handle* Find(FileHandle handle);
+  // The content a handle reads and writes. Looked up by path once, not at
+  // every record: the map's nodes stay where they are until Discard.
+  Content& ContentOf(Handle& h);
   Result Unknown(FileHandle handle) const;
   FileHandle NewHandle(const std::string& path, bool writable, std::uint64_t position);
 

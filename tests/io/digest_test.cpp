@@ -1,6 +1,8 @@
-// SHA-256 against the published test vectors, whole and fed in pieces.
+// SHA-256 against the published test vectors, whole and fed in pieces, with
+// the processor's SHA instructions and without.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "io/digest.h"
@@ -21,12 +23,33 @@ TEST(Sha256, PublishedVectors) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Sha256Hex(c.input), c.digest) << c.input.size() << " bytes";
-    // The same digest when the bytes come in uneven pieces across block edges.
-    Sha256 s;
-    for (std::size_t at = 0, step = 1; at < c.input.size(); at += step, step = step % 97 + 1)
-      s.Update(c.input.substr(at, step));
-    const auto d = s.Finish();
-    EXPECT_EQ(HexText(d.data(), d.size()), c.digest);
+    for (const Sha256::Engine engine : {Sha256::Engine::kBest, Sha256::Engine::kPortable}) {
+      // The same digest when the bytes come in uneven pieces across block edges.
+      Sha256 s(engine);
+      for (std::size_t at = 0, step = 1; at < c.input.size(); at += step, step = step % 97 + 1)
+        s.Update(c.input.substr(at, step));
+      const auto d = s.Finish();
+      EXPECT_EQ(HexText(d.data(), d.size()), c.digest);
+    }
+  }
+}
+
+// Every length around the block and padding edges, and runs of many blocks
+// at once, hash alike with both engines (on a processor without the SHA
+// instructions both are the portable code, and this shows nothing more).
+TEST(Sha256, EnginesAgree) {
+  std::string bytes;
+  std::uint32_t x = 12345;
+  for (int i = 0; i < 5000; ++i) {
+    x = x * 1103515245u + 12345u;
+    bytes += static_cast<char>(x >> 24);
+  }
+  for (std::size_t len = 0; len <= bytes.size(); len += len < 300 ? 1 : 331) {
+    const std::string_view piece(bytes.data(), len);
+    Sha256 best(Sha256::Engine::kBest), portable(Sha256::Engine::kPortable);
+    best.Update(piece);
+    portable.Update(piece);
+    ASSERT_EQ(best.Finish(), portable.Finish()) << len << " bytes";
   }
 }
 

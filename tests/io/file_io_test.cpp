@@ -289,6 +289,32 @@ TEST_F(PosixFiles, RecordsRoundTripAndHandlesAreChecked) {
   EXPECT_EQ(ReadAll(*io, path), "aaaaBB!");
 }
 
+// The commit's syncs, all at once: every file and directory given is
+// synced, the first failure in the set's order is the result, and a handle
+// that is not open is refused.
+TEST_F(PosixFiles, SyncAllDoesEverySyncAndReportsTheFirstFailure) {
+  std::vector<FileHandle> handles;
+  for (int i = 0; i < 24; ++i) {
+    FileHandle h = kNoFile;
+    ASSERT_EQ(io->Open(dir + "/F" + std::to_string(i), OpenMode::kCreate, h), io::Result::kOk);
+    ASSERT_EQ(io->Write(h, "data", 4), io::Result::kOk);
+    handles.push_back(h);
+  }
+  EXPECT_EQ(io->DataSync(handles[0]), io::Result::kOk);
+  const std::vector<FileHandle> some(handles.begin(), handles.begin() + 4);
+  const std::vector<FileHandle> rest(handles.begin() + 4, handles.end());
+  EXPECT_EQ(io->SyncAll(SyncSet{some, rest, {dir, ""}}), io::Result::kOk);
+  EXPECT_EQ(io->SyncAll(SyncSet{}), io::Result::kOk);
+  EXPECT_EQ(io->SyncAll(SyncSet{some, rest, {dir, dir + "/gone", dir + "/F1"}}), io::Result::kFileNotFound);
+  EXPECT_EQ(io->SyncAll(SyncSet{some, {9999}, {dir + "/gone"}}), io::Result::kInvalidHandle);
+  const FileHandle closed = handles.back();
+  ASSERT_EQ(io->Close(closed), io::Result::kOk);
+  EXPECT_EQ(io->DataSync(closed), io::Result::kFileNotOpen);
+  EXPECT_EQ(io->SyncAll(SyncSet{{}, {closed}, {}}), io::Result::kFileNotOpen);
+  for (const FileHandle h : some) EXPECT_EQ(io->Close(h), io::Result::kOk);
+  EXPECT_EQ(ReadAll(*io, dir + "/F0"), "data");
+}
+
 TEST_F(PosixFiles, AtomicWriteLeavesNoTemporary) {
   const std::string path = dir + "/KALDORNS.INI";
   ASSERT_EQ(WriteFileAtomic(*io, path, "old\r\n"), io::Result::kOk);

@@ -69,30 +69,16 @@ class TempDir : public ::testing::Test {
 // Plants a symbolic link at the very name a temporary file is about to be
 // made under, as an attacker who guessed it would, then lets the real file
 // system go on.
-class PlantingIo : public FileIo {
+class PlantingIo : public ForwardingFileIo {
  public:
-  PlantingIo(FileIo& real, std::string victim) : real_(real), victim_(std::move(victim)) {}
-  Result Open(const std::string& p, OpenMode m, FileHandle& h) override { return real_.Open(p, m, h); }
-  Result Close(FileHandle h) override { return real_.Close(h); }
-  Result Seek(FileHandle h, std::uint64_t o) override { return real_.Seek(h, o); }
-  Result Read(FileHandle h, void* b, std::size_t n, std::size_t& got) override { return real_.Read(h, b, n, got); }
-  Result Write(FileHandle h, const void* b, std::size_t n) override { return real_.Write(h, b, n); }
-  Result Size(FileHandle h, std::uint64_t& s) override { return real_.Size(h, s); }
-  Result Truncate(FileHandle h, std::uint64_t s) override { return real_.Truncate(h, s); }
-  Result Sync(FileHandle h) override { return real_.Sync(h); }
-  Result Remove(const std::string& p) override { return real_.Remove(p); }
-  Result Rename(const std::string& f, const std::string& t) override { return real_.Rename(f, t); }
-  bool Exists(const std::string& p) override { return real_.Exists(p); }
-  Result ListDirectory(const std::string& d, std::vector<std::string>& n) override { return real_.ListDirectory(d, n); }
-  Result GetPermissions(const std::string& p, unsigned& bits) override { return real_.GetPermissions(p, bits); }
-  Result SyncDirectory(const std::string& d) override { return real_.SyncDirectory(d); }
+  PlantingIo(FileIo& real, std::string victim) : ForwardingFileIo(real), victim_(std::move(victim)) {}
   Result CreateNew(const std::string& p, FileHandle& h) override {
     Plant(p);
-    return real_.CreateNew(p, h);
+    return inner_.CreateNew(p, h);
   }
   Result CreateNewWithPermissions(const std::string& p, unsigned bits, FileHandle& h) override {
     Plant(p);
-    return real_.CreateNewWithPermissions(p, bits, h);
+    return inner_.CreateNewWithPermissions(p, bits, h);
   }
   std::vector<std::string> planted;
 
@@ -103,7 +89,6 @@ class PlantingIo : public FileIo {
     fs::create_symlink(victim_, p);
     planted.push_back(p);
   }
-  FileIo& real_;
   std::string victim_;
 };
 

@@ -205,5 +205,76 @@ TEST(Recovery, AnIncompleteJournalIsDeletedAndAnUntouchedOneRolledBack) {
   EXPECT_EQ(RecoverJournal(clean, kJournalFileName).outcome, Recovery::Outcome::kNone);
 }
 
+// Notes where each write of one file lands.
+class WriteWatch : public ForwardingFileIo {
+ public:
+  WriteWatch(FileIo& inner, std::string path) : ForwardingFileIo(inner), path_(std::move(path)) {}
+  struct Span {
+    std::uint64_t offset, length;
+  };
+  std::vector<Span> writes;
+
+  Result Open(const std::string& path, OpenMode mode, FileHandle& handle) override {
+    const Result rc = inner_.Open(path, mode, handle);
+    if (!Failed(rc) && path == path_) watched_ = handle;
+    return rc;
+  }
+  Result Seek(FileHandle handle, std::uint64_t offset) override {
+    if (handle == watched_) position_ = offset;
+    return inner_.Seek(handle, offset);
+  }
+  Result Write(FileHandle handle, const void* buffer, std::size_t len) override {
+    if (handle == watched_) writes.push_back({position_, len}), position_ += len;
+    return inner_.Write(handle, buffer, len);
+  }
+
+ private:
+  std::string path_;
+  FileHandle watched_ = kNoFile;
+  std::uint64_t position_ = 0;
+};
+
+// Record changes close together are written in one write, the equal bytes
+// between them included; a write never reaches a page of the file that
+// holds no change, so the commit rewrites no more of the disk than the
+// changes need.
+TEST(Transaction, NearbyChangesShareAWriteThatStaysOnChangedPages) {
+  const std::string path = "tw/TWSHIP.DAT";
+  std::string ships(40000, '\0');
+  for (std::size_t i = 0; i < ships.size(); ++i) ships[i] = static_cast<char>(i * 13);
+  // Every 150 bytes across pages 0 and 1 (one stretch), a change on page 5
+  // and one on page 6 (a second), one on page 9 and the file grown there at
+  // its end (a third). Pages 2 to 4, 7 and 8 hold no change.
+  std::vector<std::uint64_t> offsets;
+  for (std::uint64_t at = 10; at < 8192 - 7; at += 150) offsets.push_back(at);
+  offsets.insert(offsets.end(), {20500, 24600, 36900});
+  MemoryFileIo disk;
+  disk.SetFile(path, ships);
+  WriteWatch watch(disk, path);
+  TransactionFileIo night(watch);
+  FileHandle h = kNoFile;
+  ASSERT_EQ(night.Open(path, OpenMode::kReadWrite, h), Result::kOk);
+  for (const std::uint64_t at : offsets) {
+    ASSERT_EQ(night.Seek(h, at), Result::kOk);
+    ASSERT_EQ(night.Write(h, "CHANGED", 7), Result::kOk);
+    ships.replace(static_cast<std::size_t>(at), 7, "CHANGED");
+  }
+  ASSERT_EQ(night.Seek(h, ships.size()), Result::kOk);
+  ASSERT_EQ(night.Write(h, "MORE", 4), Result::kOk);
+  ships += "MORE";
+  ASSERT_EQ(night.Close(h), Result::kOk);
+  EXPECT_TRUE(watch.writes.empty());
+  ASSERT_EQ(night.Commit(kJournalFileName), Result::kOk);
+
+  EXPECT_EQ(disk.FileText(path), ships);
+  ASSERT_EQ(watch.writes.size(), 3u);
+  const std::uint64_t lastFirst = offsets[offsets.size() - 4];
+  const std::pair<std::uint64_t, std::uint64_t> expected[] = {{10, lastFirst + 7}, {20500, 24607}, {36900, 40004}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(watch.writes[k].offset, expected[k].first) << k;
+    EXPECT_EQ(watch.writes[k].offset + watch.writes[k].length, expected[k].second) << k;
+  }
+}
+
 }  // namespace
 }  // namespace io

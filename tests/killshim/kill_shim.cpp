@@ -14,9 +14,12 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace {
 
-unsigned long g_count = 0;
+// Atomic: the commit syncs its files on several threads at once.
+std::atomic<unsigned long> g_count{0};
 
 template <class F>
 F Next(const char* name) {
