@@ -213,6 +213,8 @@ TEST_F(NightE2E, ALockHeldForTheWholeWaitIsRefusedWith75) {
   const Blocked cases[] = {
       {"kaldorns, working directory", "", {"kaldorns"}},
       {"kaldorns, game directory", "tw", {"kaldorns"}},
+      {"kaldorns --undo, working directory", "", {"kaldorns", "--undo"}},
+      {"kaldorns --undo, game directory", "tw", {"kaldorns", "--undo"}},
       {"kaldrset", "", {"kaldrset"}},
       {"kaldunin", "tw", {"kaldunin"}},
       {"twverse set", "tw", {"twverse", "set", "tw", "TWUSER.DAT", "1", "turns=5"}},
