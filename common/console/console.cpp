@@ -159,6 +159,7 @@ void Log::Open(const std::string& path, bool truncate, const std::string& dateTe
   }
   path_ = path;
   writeFailed_ = false;
+  pending_.clear();
   io::FileHandle h = io::kNoFile;
   // Only a missing log is created: a log that exists but cannot be opened
   // now is skipped, never replaced, so its history survives the failure.
@@ -187,9 +188,14 @@ void Log::Close() {
 
 io::Result Log::Write(std::string_view text, bool newline) {
   if (!IsOpen()) return io::Result::kFileNotOpen;
-  std::string line = ansiInLog_ ? std::string(Cut(text)) : StripAnsi(Cut(text));
-  if (newline) line += "\r\n";
-  if (line.empty()) return io::Result::kOk;
+  // The pieces of a line wait for its end and go out with it in one write:
+  // a stop in between leaves no piece behind, and a night's thirteen
+  // thousand lines are as many writes, not twice as many.
+  pending_ += ansiInLog_ ? std::string(Cut(text)) : StripAnsi(Cut(text));
+  if (!newline) return io::Result::kOk;
+  std::string line = std::move(pending_);
+  pending_.clear();
+  line += "\r\n";
   const io::Result rc = io_.Write(handle_, line.data(), line.size());
   if (!io::Failed(rc)) {
     size_ += line.size();

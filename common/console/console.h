@@ -52,7 +52,9 @@ class Log {
   void Close();
   bool IsOpen() const { return handle_ != io::kNoFile; }
   // The result code of the write; callers ignore it. Each line is one
-  // write; one that fails (a full disk) is taken back whole and said on
+  // write: a piece without newline is kept until the line's end comes
+  // (or the trailer, at Close). A write that fails (a full disk) is taken
+  // back whole and said on
   // standard error (once a run). The run's exit code stays that of its
   // work: the log is its record, not its work.
   io::Result Write(std::string_view text, bool newline);
@@ -67,6 +69,7 @@ class Log {
   io::FileHandle handle_ = io::kNoFile;
   std::string path_;
   std::uint64_t size_ = 0;  // the log's length after the last whole line
+  std::string pending_;     // the pieces of a line not ended yet
   bool ansiInLog_ = true;
   bool writeFailed_ = false;
   std::function<void(const std::string&)> warn_;

@@ -132,7 +132,10 @@ TEST_F(ConsoleTest, StatusLineGoesToScreenAndLog) {
   OpenLog(true);
   const std::string line = Green() + "\xAF Checking Day... ";
   console.StatusLine(line, LineEnd::kSame);
+  EXPECT_EQ(Logged(), "") << "a piece waits for the end of its line";
+  const std::uint64_t before = io.OperationCount();
   console.StatusLine(White() + "Done");
+  EXPECT_EQ(io.OperationCount(), before + 1) << "the whole line in one write";
   console.StatusLine(Green() + "screen only", InLog::kNo);
   EXPECT_EQ(Logged(), line + White() + "Done\r\n");
   EXPECT_EQ(screen.RowText(1), "\xAF Checking Day... Done");
