@@ -109,6 +109,8 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
   if (!DayIsOpen(ctx, options)) return kExitOk;
   ctx.OpenRunLog(false);
   ctx.files.OpenGameFiles();
+  // A damaged universe is refused here, before the first change.
+  ctx.files.CheckRecordFiles();
   nav::Navigator navigator(*warps, ctx.files, ctx.settings.EnablePathCalculations);
   if (!navigator.LoadSpaceLanes() || !navigator.CheckPortStamp()) {
     ctx.files.CloseGameFiles();

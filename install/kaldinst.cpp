@@ -69,6 +69,8 @@ int Run(frame::BatchContext& ctx) {
   if (!CheckShipClass(ctx)) return kExitFailure;
 
   ctx.files.OpenGameFiles();
+  // A damaged universe is refused here, before the first change.
+  ctx.files.CheckRecordFiles();
   nav::Navigator navigator(*warps, ctx.files, ctx.settings.EnablePathCalculations);
   navigator.SetWindowTop(top);
   if (!navigator.LoadSpaceLanes()) {

@@ -40,6 +40,8 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   ctx.OpenRunLog(false);
   const config::EmpireState state = config::ReadEmpireState(ctx.files, out, ctx.io);
   ctx.files.OpenGameFiles();
+  // A damaged universe is refused here, before the first change.
+  ctx.files.CheckRecordFiles();
   ctx.screen.SetWindow(1, ctx.screen.Row(), Screen::kColumns, kWindowBottom);
 
   // The read decides: only a file that is not found means there is nothing

@@ -21,6 +21,10 @@ inline constexpr int kExitUsage = 64;
 // installation, a data file that cannot be written, navigation files that
 // can neither be loaded nor built.
 inline constexpr int kExitShortage = 99;
+// The run's work was done, but writing its changes at the end failed (a
+// full disk, an I/O error on the journal or a game file): they were taken
+// back, or are taken back from the journal at the next start (EX_IOERR).
+inline constexpr int kExitCommitFailed = 74;
 inline constexpr int kExitSignalBase = 128;
 // Another program held the run lock for the whole wait: io::kLockBusyExit
 // (75, EX_TEMPFAIL), named beside the lock in common/io/run_lock.h.

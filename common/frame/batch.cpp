@@ -266,7 +266,12 @@ io::Result AddUndoFile(BatchContext& ctx, io::TransactionFileIo& night, int kept
     record.changes = night.Changes();
     if (record.changes.empty()) return io::Result::kOk;
     record.digest = io::DigestOf(record.changes);
-    const int number = io::NextUndoNumber(numbers);
+    // Never over an undo file that the listing missed (it failed).
+    int number = io::NextUndoNumber(numbers);
+    for (int tries = 0; tries < 999 && ctx.io.Exists(io::UndoFileName(number)); ++tries) {
+      numbers.push_back(number);
+      number = io::NextUndoNumber(numbers);
+    }
     if (const io::Result rc = io::WriteFileAtomic(ctx.io, io::UndoFileName(number), io::EncodeUndo(record));
         io::Failed(rc))
       return rc;
@@ -279,14 +284,23 @@ io::Result AddUndoFile(BatchContext& ctx, io::TransactionFileIo& night, int kept
   return io::Result::kOk;
 }
 
+// The end of a run that ended with 0: its changes written, or (a failed
+// write, a full disk) taken back, with kExitCommitFailed.
 int CommitRun(console::Console& out, io::TransactionFileIo& night) {
   using namespace console;
-  const io::Result rc = night.Commit(io::kJournalFileName);
-  if (!io::Failed(rc)) return 0;
-  out.FatalLine(Red() + "\xAF The run's changes could not be written (" + IntText(io::Code(rc)) + ", " +
-                    std::string(gamedb::IoErrorText(io::Code(rc))) + "): the files are as they were before it.",
+  bool journalLeft = false;
+  const io::Result rc = night.Commit(io::kJournalFileName, &journalLeft);
+  if (!io::Failed(rc)) return kExitOk;
+  out.FatalLine(Red() + "\xAF The run's changes could not be written (" + LightRed() + IntText(io::Code(rc)) + ", " +
+                    std::string(gamedb::IoErrorText(io::Code(rc))) + Red() + ").",
                 console::InLog::kNo);
-  return kExitFailure;
+  if (!journalLeft)
+    out.FatalLine(Red() + "\xAF Nothing was changed: the files are as they were before the run.", console::InLog::kNo);
+  else
+    out.FatalLine(Red() + "\xAF Nor could they be taken back: the next start of a batch program rolls them back from " +
+                      LightRed() + io::kJournalFileName + Red() + ".",
+                  console::InLog::kNo);
+  return kExitCommitFailed;
 }
 
 // The end of a dry run: what the run would have changed, on screen only.
@@ -305,34 +319,27 @@ void TellDryRun(BatchContext& ctx, const io::ChangeSet& changes) {
 
 }  // namespace
 
-int BatchMain(int argc, char** argv, const ProgramInfo& info,
-              const std::function<int(BatchContext&, const CommandLine&)>& run) {
-  CommandLine line = ParseCommandLine(argc, argv, info.options);
-  if (auto code = HandleCommandLine(info, line)) return *code;
-
-  console::InstallInterruptHandlers();
-  auto clock = console::MakeRunClock();
-  auto disk = io::MakePosixFileIo();
+int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, const char* programName) {
   // The run's changes stay in memory until it has ended with 0.
-  io::TransactionFileIo night(*disk);
-  io::OwnFilesAnyCase io(night);
+  io::TransactionFileIo night(doors.disk);
+  io::OwnFilesAnyCase own(night);
+  io::FileIo& io = doors.programView ? doors.programView(own) : own;
   int code = 0;
   try {
-    auto screen = console::MakeStdoutScreen();
     // Declared first, so released last: after the log's trailer.
     io::RunLock lock;
-    BatchContext ctx(io, *screen, *clock, console::RunSeed(*clock));
-    ctx.lock = &lock;
-    ctx.programName = info.name;
+    BatchContext ctx(io, doors.screen, doors.clock, doors.seed);
+    if (doors.lock) ctx.lock = &lock;
+    ctx.programName = programName;
     ctx.dryRun = line.parsed.Has(kDryRunOption);
     ctx.TakeLock("");
     if (ctx.dryRun) {
-      RefuseDryRunAfterStop(ctx.console, *disk);
+      RefuseDryRunAfterStop(ctx.console, doors.disk);
     } else {
       // Left by a program that was stopped; only ours, and none is being
       // written now that the lock is held.
-      io::RemoveStaleTemporaries(*disk, "");
-      RecoverStoppedRun(ctx.console, *disk, line.parsed.Has("drop-journal"));
+      io::RemoveStaleTemporaries(doors.disk, "");
+      RecoverStoppedRun(ctx.console, doors.disk, line.parsed.Has("drop-journal"));
     }
     night.Discard();
     try {
@@ -358,6 +365,25 @@ int BatchMain(int argc, char** argv, const ProgramInfo& info,
     } else {
       night.Discard();
     }
+  } catch (const console::ProgramExit& e) {
+    code = e.code;
+  }
+  std::fflush(stdout);
+  return code;
+}
+
+int BatchMain(int argc, char** argv, const ProgramInfo& info, const BatchWork& run) {
+  CommandLine line = ParseCommandLine(argc, argv, info.options);
+  if (auto code = HandleCommandLine(info, line)) return *code;
+
+  console::InstallInterruptHandlers();
+  auto clock = console::MakeRunClock();
+  auto disk = io::MakePosixFileIo();
+  int code = 0;
+  try {
+    auto screen = console::MakeStdoutScreen();
+    BatchDoors doors{*disk, *screen, *clock, console::RunSeed(*clock), true, {}};
+    code = RunBatch(line, doors, run, info.name);
   } catch (const console::ProgramExit& e) {
     code = e.code;
   }

@@ -104,9 +104,30 @@ bool RefuseOwnNameClashes(BatchContext& ctx);
 // and the screen is restored either way.
 int RunProgram(BatchContext& ctx, const std::function<int()>& work);
 
+using BatchWork = std::function<int(BatchContext&, const CommandLine&)>;
+
+// What a run is given from outside: the real file system, screen and clock
+// in BatchMain; in-memory ones, a fixed clock and no lock in the tests that
+// run a program in-process the way it ships.
+struct BatchDoors {
+  io::FileIo& disk;
+  console::Screen& screen;
+  const console::Clock& clock;
+  std::uint64_t seed = 0;
+  // Takes the run locks (flock on the real file system).
+  bool lock = true;
+  // Stands between the program and its files, above the run's transaction
+  // (a test's recorder); unset: nothing.
+  std::function<io::FileIo&(io::FileIo&)> programView;
+};
+
+// A run after its command line: the working directory's lock, the recovery
+// of a stopped run, the program's work on the run's transaction over
+// doors.disk, and the commit of a run that ended with 0. Its exit code.
+int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, const char* programName);
+
 // The whole of a batch program's main(): the command line, the interrupt
 // handlers, the real file system, screen and clock, and the run.
-int BatchMain(int argc, char** argv, const ProgramInfo& info,
-              const std::function<int(BatchContext&, const CommandLine&)>& run);
+int BatchMain(int argc, char** argv, const ProgramInfo& info, const BatchWork& run);
 
 }  // namespace frame

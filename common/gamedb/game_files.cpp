@@ -306,6 +306,30 @@ void GameFiles::OpenGameFiles() {
   for (GameFile file : kOpenOrder) OpenOne(file);
 }
 
+void GameFiles::CheckRecordFiles() {
+  for (GameFile file : kOpenOrder) {
+    const auto& f = files_[static_cast<std::size_t>(file)];
+    std::uint64_t bytes = 0;
+    const io::Result rc = f.handle == io::kNoFile ? io::Result::kFileNotOpen : io_.Size(f.handle, bytes);
+    if (io::Failed(rc)) Fail(file, rc, "SIZING " + f.fullName);
+    // The highest record number the run may read: items count from 1.
+    std::int64_t last = -1;
+    switch (file) {
+      case GameFile::kSectors: last = limits_.sectors; break;
+      case GameFile::kPorts: last = limits_.ports; break;
+      case GameFile::kPlanets: last = limits_.planets; break;
+      case GameFile::kShips: last = limits_.ships; break;
+      case GameFile::kUsers: last = limits_.users; break;
+      default: break;
+    }
+    const std::uint64_t size = RecordSize(file);
+    const std::uint64_t whole = bytes / size;
+    if (bytes % size != 0 || (last >= 0 && whole <= static_cast<std::uint64_t>(last)))
+      Fail(file, io::Result::kReadError,
+           "READING Record #" + Number(static_cast<std::int64_t>(whole)) + ", " + f.fullName);
+  }
+}
+
 void GameFiles::CloseGameFiles() {
   for (GameFile file : kCloseOrder) CloseOne(file);
 }

@@ -54,6 +54,13 @@ class GameFiles {
   bool OpenGameConfig(const std::string& pathToTw);
   void RewriteGameConfig();
   void OpenGameFiles();
+  // After OpenGameFiles, before the run changes anything: every record file
+  // holds whole records, and the sectors, ports, planets, ships and users
+  // files hold a record for each number up to their count in TWCFIG.DAT. A
+  // damaged universe is refused with the report of the read that would have
+  // failed first ("READING Record #n" of the first record that is not all
+  // there) and the file's exit code.
+  void CheckRecordFiles();
   void CloseGameFiles();
 
   GameConfig& config() { return config_; }

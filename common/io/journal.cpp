@@ -202,10 +202,11 @@ Result WriteAt(FileIo& real, FileHandle h, std::uint64_t offset, std::string_vie
 // does not matter, as long as both are before any file is touched. A name
 // without its whole content is an incomplete journal, which the next start
 // deletes (no file had been touched).
-Result WriteJournal(FileIo& real, const std::string& path, const std::string& bytes) {
+Result WriteJournal(FileIo& real, const std::string& path, const std::string& bytes, bool& created) {
   FileHandle h = kNoFile;
   Result rc = real.Open(path, OpenMode::kCreate, h);
   if (Failed(rc)) return rc;
+  created = true;
   rc = real.Write(h, bytes.data(), bytes.size());
   if (!Failed(rc)) rc = real.SyncAll(SyncSet{{h}, {}, {DirectoryOf(path)}});
   const Result closed = real.Close(h);
@@ -363,25 +364,33 @@ std::string JournalBytes(const ChangeSet& changes) { return Encode(Pieces(change
 
 Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& journalPath,
                      const std::map<std::string, unsigned>& newFilePermissions,
-                     const std::map<std::string, std::string_view>& afterImages) {
+                     const std::map<std::string, std::string_view>& afterImages, bool* journalLeft) {
+  bool left = false;
+  if (journalLeft) *journalLeft = false;
   if (changes.empty()) return Result::kOk;
   const std::vector<JournalFile> files = Pieces(changes);
-  if (const Result rc = WriteJournal(real, journalPath, Encode(files)); Failed(rc)) {
-    // Nothing was written to any file yet: the journal is of no use.
-    Ignore(real.Remove(journalPath));
+  bool created = false;
+  if (const Result rc = WriteJournal(real, journalPath, Encode(files), created); Failed(rc)) {
+    // Nothing was written to any file yet: the journal is of no use. Should
+    // it stay, the next start finds the files as its before-images.
+    if (created) Ignore(real.Remove(journalPath));
     return rc;
   }
+  // Puts back what was written; a journal that stays rolls back at the
+  // next start should this fail too.
+  const auto takeBack = [&] {
+    left = Failed(Apply(real, files, {}, true)) || Failed(RemoveJournal(real, journalPath));
+    if (journalLeft) *journalLeft = left;
+  };
   if (const Result rc = Apply(real, files, newFilePermissions, false, afterImages); Failed(rc)) {
-    // Put back what was written; a journal that stays rolls back at the
-    // next start should this fail too.
-    if (!Failed(Apply(real, files, {}, true))) Ignore(RemoveJournal(real, journalPath));
+    takeBack();
     return rc;
   }
   // The night is in the files once the journal is gone. Should its name
   // stay (the removal failed), the night is taken back, so that the run's
   // failure and the files agree.
   if (const Result rc = real.Remove(journalPath); Failed(rc)) {
-    if (!Failed(Apply(real, files, {}, true))) Ignore(RemoveJournal(real, journalPath));
+    takeBack();
     return rc;
   }
   // A removal that a crash takes back rolls the whole night back at the

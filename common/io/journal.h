@@ -55,10 +55,13 @@ std::string JournalBytes(const ChangeSet& changes);
 // where it chose them. afterImages may give the whole new content of
 // changed files (by path, as long as the file is in changes): then pieces
 // near each other are written in one write, the equal bytes between them
-// taken from it.
+// taken from it. A failure takes back what was written and removes the
+// journal; where that fails too, journalLeft (when given) is set: files may
+// be part written, and the journal stays for the next start to roll them
+// back.
 Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& journalPath,
                      const std::map<std::string, unsigned>& newFilePermissions = {},
-                     const std::map<std::string, std::string_view>& afterImages = {});
+                     const std::map<std::string, std::string_view>& afterImages = {}, bool* journalLeft = nullptr);
 
 struct Recovery {
   enum class Outcome {

@@ -121,10 +121,18 @@ Result TransactionFileIo::Load(const std::string& path, Content*& content, bool 
   std::uint64_t size = 0;
   rc = real_.Size(h, size);
   if (!Failed(rc)) {
+    // A read may bring less than asked before the end (a signal, a network
+    // file system): read on, so that a short read never passes for the end
+    // of the file (the commit would then cut the file there).
     c.before.resize(static_cast<std::size_t>(size));
-    std::size_t got = 0;
-    rc = real_.Read(h, c.before.data(), c.before.size(), got);
-    c.before.resize(got);
+    std::size_t at = 0;
+    while (!Failed(rc) && at < c.before.size()) {
+      std::size_t got = 0;
+      rc = real_.Read(h, c.before.data() + at, c.before.size() - at, got);
+      if (got == 0) break;
+      at += got;
+    }
+    c.before.resize(at);
   }
   const Result closed = real_.Close(h);
   if (!Failed(rc)) rc = closed;
@@ -403,14 +411,14 @@ ChangeSet TransactionFileIo::Changes() const {
   return out;
 }
 
-Result TransactionFileIo::Commit(const std::string& journalPath) {
+Result TransactionFileIo::Commit(const std::string& journalPath, bool* journalLeft) {
   std::map<std::string, unsigned> permissions;
   std::map<std::string, std::string_view> images;
   for (const auto& [path, c] : files_) {
     if (c.exists && !c.existedBefore && c.newPermissions) permissions[path] = *c.newPermissions;
     if (c.exists) images[path] = c.data;
   }
-  const Result rc = CommitChanges(real_, Changes(), journalPath, permissions, images);
+  const Result rc = CommitChanges(real_, Changes(), journalPath, permissions, images, journalLeft);
   Discard();
   return rc;
 }

@@ -60,8 +60,10 @@ class TransactionFileIo : public FileIo {
   // Journals and writes the changes (see journal.h for the order of steps);
   // kOk when every file holds the night. A failure part way leaves the
   // journal, which the next start rolls back. Afterwards the transaction
-  // starts over, reading the files anew.
-  Result Commit(const std::string& journalPath);
+  // starts over, reading the files anew. journalLeft (when given) tells
+  // after a failure whether the journal may still be there: the files
+  // could not all be taken back at once.
+  Result Commit(const std::string& journalPath, bool* journalLeft = nullptr);
   // Drops every change; the next open reads the disk again.
   void Discard();
 

@@ -1,6 +1,7 @@
 #include "fault/expectations.h"
 
 #include "io/temporary.h"
+#include "io/undo_file.h"
 
 namespace faulttest {
 
@@ -51,6 +52,13 @@ Expectation Expect(Program program, const Operation& op) {
     return Ignored();  // closing a file that was only read
   }
   if (name == "KALDORNS.INI") return {Expectation::kAsWithoutFile, 0, "", {}};
+  // The run's undo file, written last into the night: one that cannot be
+  // written stops the run before its commit. A name the test for a free
+  // number misses is no failure (the next number is tried).
+  if (name.rfind(io::kUndoFilePrefix, 0) == 0) {
+    if (k == OpKind::kExists) return Ignored();
+    return {Expectation::kStopped, 1, "The run's undo file could not be written (", {}};
+  }
   if (name == "KALDORNS.LOG") return Ignored({"KALDORNS.LOG"});
   // The night's line of the history: a failure is reported and the night
   // stands without it.

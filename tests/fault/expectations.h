@@ -14,10 +14,12 @@ struct Expectation {
     kFatal,          // the two-line report, then exit with code
     kIgnored,        // exit 0, and every file as after a clean run (but the ones named)
     kAsWithoutFile,  // as a run where the file is missing (the settings file)
+    kStopped,        // a line of its own (context), then exit with code
   };
   Kind kind = kIgnored;
   int code = 0;
-  // Fatal: text the report's second line must hold (the file's name).
+  // Fatal: text the report's second line must hold (the file's name);
+  // stopped: the line the run ends with.
   std::string context;
   // Ignored: files that may end up otherwise than after a clean run.
   std::vector<std::string> mayDiffer;

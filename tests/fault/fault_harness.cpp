@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "config/ini_file.h"
@@ -12,6 +13,7 @@
 #include "gamedb/record_ops.h"
 #include "gamedb/records.h"
 #include "install/kaldinst.h"
+#include "io/journal.h"
 #include "reset/kaldrset.h"
 #include "tools/twverse/twverse.h"
 #include "uninstall/kaldunin.h"
@@ -32,8 +34,9 @@ const char* ProgramName(Program p) {
 }
 
 const char* OpKindName(OpKind k) {
-  static const char* const names[] = {"Open",     "Close", "Seek",   "Read",   "Write",  "Size",
-                                      "Truncate", "Sync",  "Remove", "Rename", "Exists", "ListDirectory"};
+  static const char* const names[] = {"Open",   "Close",         "Seek",          "Read",    "Write",
+                                      "Size",   "Truncate",      "Sync",          "Remove",  "Rename",
+                                      "Exists", "ListDirectory", "SyncDirectory", "DataSync"};
   return names[static_cast<int>(k)];
 }
 
@@ -52,172 +55,250 @@ int ResultFor(OpKind kind) {
 
 // --- the recording file system ----------------------------------------------------
 
-Operation& RecordingIo::Note(OpKind kind, const std::string& path) {
-  if (limit_ && ops_.size() >= limit_) throw Hang{};
+bool RecordingIo::Note(OpKind kind, const std::string& path, bool& shortOp) {
+  if (limit_ && ops_.size() >= limit_ && !hung_) {
+    // Once: the unwinding closes files through here, and must not throw.
+    hung_ = true;
+    throw Hang{};
+  }
   Operation op;
   op.kind = kind;
   op.path = path;
   op.screenAt = screen_.transcript().size();
   const std::uint64_t index = ops_.size() + 1;
-  op.faulted = faultAt_ != 0 && (index == faultAt_ || (fromThenOn_ && index > faultAt_));
+  bool hit = false;
+  shortOp = false;
+  if (fault_.at != 0) {
+    switch (fault_.kind) {
+      case io::MemoryFileIo::Fault::kOnce: hit = index == fault_.at; break;
+      case io::MemoryFileIo::Fault::kFromThenOn: hit = index >= fault_.at; break;
+      case io::MemoryFileIo::Fault::kShort:
+        // A short transfer of what moves no bytes is a failure.
+        if (index == fault_.at) (kind == OpKind::kRead || kind == OpKind::kWrite ? shortOp : hit) = true;
+        break;
+      case io::MemoryFileIo::Fault::kNone: break;
+    }
+  }
+  op.faulted = hit || shortOp;
+  if (op.faulted) ++faultsHit_;
+  belowOps_ = below_ ? below_->operations().size() : 0;
   ops_.push_back(std::move(op));
-  return ops_.back();
+  return hit;
 }
+
+io::Result RecordingIo::Done(io::Result rc) {
+  Operation& op = ops_.back();
+  op.result = io::Code(rc);
+  // On the program's side: a failure that a fault of the disk caused (its
+  // code came up from there).
+  if (io::Failed(rc) && FromBelow([&](const Operation& b) { return b.result == io::Code(rc); })) op.faulted = true;
+  return rc;
+}
+
+bool RecordingIo::FromBelow(const std::function<bool(const Operation&)>& matches) const {
+  if (!below_) return false;
+  const auto& ops = below_->operations();
+  for (std::size_t i = belowOps_; i < ops.size(); ++i)
+    if (ops[i].faulted && matches(ops[i])) return true;
+  return false;
+}
+
+io::Result RecordingIo::FaultCode() const { return io::ResultOf(fault_.code ? fault_.code : 101); }
 
 std::string RecordingIo::PathOf(FileHandle h) const {
   auto it = paths_.find(h);
   return it == paths_.end() ? std::string("?") : it->second;
 }
 
-io::Result RecordingIo::Open(const std::string& path, io::OpenMode mode, FileHandle& handle) {
-  Note(OpKind::kOpen, path).mode = mode;
-  const io::Result rc = mem_.Open(path, mode, handle);
-  ops_.back().result = io::Code(rc);
+io::Result RecordingIo::Opened(io::Result rc, const std::string& path, FileHandle handle, std::uint64_t position) {
   if (!io::Failed(rc)) {
     paths_[handle] = path;
-    positions_[handle] = mode == io::OpenMode::kAppend ? mem_.files().at(path).size() : 0;
+    positions_[handle] = position;
   }
-  return rc;
+  return Done(rc);
+}
+
+io::Result RecordingIo::Open(const std::string& path, io::OpenMode mode, FileHandle& handle) {
+  bool shortOp = false;
+  const bool hit = Note(OpKind::kOpen, path, shortOp);
+  ops_.back().mode = mode;
+  handle = io::kNoFile;
+  if (hit) return Done(FaultCode());
+  const io::Result rc = inner_.Open(path, mode, handle);
+  std::uint64_t position = 0;
+  if (!io::Failed(rc) && mode == io::OpenMode::kAppend) io::Ignore(inner_.Size(handle, position));
+  return Opened(rc, path, handle, position);
+}
+
+io::Result RecordingIo::Create(const std::string& path, FileHandle& handle, const std::function<io::Result()>& create) {
+  bool shortOp = false;
+  const bool hit = Note(OpKind::kOpen, path, shortOp);
+  ops_.back().mode = io::OpenMode::kCreate;
+  handle = io::kNoFile;
+  if (hit) return Done(FaultCode());
+  const io::Result rc = create();
+  return Opened(rc, path, handle, 0);
 }
 
 io::Result RecordingIo::CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) {
-  Note(OpKind::kOpen, path).mode = io::OpenMode::kCreate;
-  const io::Result rc = mem_.CreateWithPermissions(path, permissions, handle);
-  ops_.back().result = io::Code(rc);
-  if (!io::Failed(rc)) {
-    paths_[handle] = path;
-    positions_[handle] = 0;
-  }
-  return rc;
+  return Create(path, handle, [&] { return inner_.CreateWithPermissions(path, permissions, handle); });
 }
 
 io::Result RecordingIo::CreateNew(const std::string& path, FileHandle& handle) {
-  Note(OpKind::kOpen, path).mode = io::OpenMode::kCreate;
-  const io::Result rc = mem_.CreateNew(path, handle);
-  ops_.back().result = io::Code(rc);
-  if (!io::Failed(rc)) {
-    paths_[handle] = path;
-    positions_[handle] = 0;
-  }
-  return rc;
+  return Create(path, handle, [&] { return inner_.CreateNew(path, handle); });
+}
+
+io::Result RecordingIo::CreateNewWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) {
+  return Create(path, handle, [&] { return inner_.CreateNewWithPermissions(path, permissions, handle); });
 }
 
 io::Result RecordingIo::GetPermissions(const std::string& path, unsigned& permissions) {
-  return mem_.GetPermissions(path, permissions);
+  return inner_.GetPermissions(path, permissions);
 }
 
 io::Result RecordingIo::Close(FileHandle handle) {
-  Note(OpKind::kClose, PathOf(handle));
-  const io::Result rc = mem_.Close(handle);
-  ops_.back().result = io::Code(rc);
+  bool shortOp = false;
+  if (Note(OpKind::kClose, PathOf(handle), shortOp)) return Done(FaultCode());
+  const io::Result rc = inner_.Close(handle);
   if (!io::Failed(rc)) {
     paths_.erase(handle);
     positions_.erase(handle);
   }
-  return rc;
+  return Done(rc);
 }
 
 io::Result RecordingIo::Seek(FileHandle handle, std::uint64_t offset) {
-  Note(OpKind::kSeek, PathOf(handle)).position = offset;
-  const io::Result rc = mem_.Seek(handle, offset);
-  ops_.back().result = io::Code(rc);
+  bool shortOp = false;
+  const bool hit = Note(OpKind::kSeek, PathOf(handle), shortOp);
+  ops_.back().position = offset;
+  if (hit) return Done(FaultCode());
+  const io::Result rc = inner_.Seek(handle, offset);
   if (!io::Failed(rc)) positions_[handle] = offset;
-  return rc;
+  return Done(rc);
 }
 
 io::Result RecordingIo::Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) {
-  Operation& op = Note(OpKind::kRead, PathOf(handle));
-  op.position = positions_[handle];
-  const std::string path = op.path;
-  std::size_t available = 0;
-  if (auto it = mem_.files().find(path); it != mem_.files().end() && op.position < it->second.size())
-    available = static_cast<std::size_t>(it->second.size() - op.position);
-  const io::Result rc = mem_.Read(handle, buffer, len, got);
-  ops_.back().result = io::Code(rc);
+  got = 0;
+  bool shortOp = false;
+  const bool hit = Note(OpKind::kRead, PathOf(handle), shortOp);
+  ops_.back().position = positions_[handle];
   ops_.back().asked = len;
-  ops_.back().got = got;
-  ops_.back().shortened = !io::Failed(rc) && got < std::min(len, available);
+  if (hit) return Done(FaultCode());
+  std::uint64_t size = 0;
+  const bool sized = !io::Failed(inner_.Size(handle, size));
+  const io::Result rc = inner_.Read(handle, buffer, shortOp ? len / 2 : len, got);
+  Operation& op = ops_.back();
+  op.got = got;
+  const std::size_t available =
+      sized && op.position < size ? static_cast<std::size_t>(size - op.position) : static_cast<std::size_t>(0);
+  op.shortened = !io::Failed(rc) && got < std::min(len, available);
   if (!io::Failed(rc)) positions_[handle] += got;
-  return rc;
+  return Done(rc);
 }
 
 io::Result RecordingIo::Write(FileHandle handle, const void* buffer, std::size_t len) {
-  Operation& op = Note(OpKind::kWrite, PathOf(handle));
+  bool shortOp = false;
+  const bool hit = Note(OpKind::kWrite, PathOf(handle), shortOp);
+  Operation& op = ops_.back();
   op.position = positions_[handle];
   const auto* bytes = static_cast<const std::uint8_t*>(buffer);
   op.bytes.assign(bytes, bytes + len);
-  const std::uint64_t before = mem_.files().count(op.path) ? mem_.files().at(op.path).size() : 0;
-  const io::Result rc = mem_.Write(handle, buffer, len);
-  ops_.back().result = io::Code(rc);
-  if (!io::Failed(rc)) {
-    positions_[handle] += len;
-  } else {
-    const std::uint64_t after = mem_.files().count(ops_.back().path) ? mem_.files().at(ops_.back().path).size() : 0;
-    ops_.back().shortened = after != before || rc == io::Result::kWriteError;
+  if (hit) {
+    op.shortened = true;
+    return Done(FaultCode());
   }
-  return rc;
+  if (shortOp) {
+    // Half the bytes reach the file, and the write fails.
+    if (!io::Failed(inner_.Write(handle, buffer, len / 2))) positions_[handle] += len / 2;
+    ops_.back().shortened = true;
+    return Done(io::Result::kWriteError);
+  }
+  const io::Result rc = inner_.Write(handle, buffer, len);
+  if (!io::Failed(rc))
+    positions_[handle] += len;
+  else
+    ops_.back().shortened = true;
+  return Done(rc);
 }
 
 io::Result RecordingIo::Size(FileHandle handle, std::uint64_t& size) {
-  Note(OpKind::kSize, PathOf(handle));
-  const io::Result rc = mem_.Size(handle, size);
-  ops_.back().result = io::Code(rc);
-  return rc;
+  size = 0;
+  bool shortOp = false;
+  if (Note(OpKind::kSize, PathOf(handle), shortOp)) return Done(FaultCode());
+  return Done(inner_.Size(handle, size));
 }
 
 io::Result RecordingIo::Truncate(FileHandle handle, std::uint64_t size) {
-  Note(OpKind::kTruncate, PathOf(handle)).position = size;
-  const io::Result rc = mem_.Truncate(handle, size);
-  ops_.back().result = io::Code(rc);
-  return rc;
+  bool shortOp = false;
+  const bool hit = Note(OpKind::kTruncate, PathOf(handle), shortOp);
+  ops_.back().position = size;
+  if (hit) return Done(FaultCode());
+  return Done(inner_.Truncate(handle, size));
 }
 
 io::Result RecordingIo::Sync(FileHandle handle) {
-  Note(OpKind::kSync, PathOf(handle));
-  const io::Result rc = mem_.Sync(handle);
-  ops_.back().result = io::Code(rc);
-  return rc;
+  bool shortOp = false;
+  if (Note(OpKind::kSync, PathOf(handle), shortOp)) return Done(FaultCode());
+  return Done(inner_.Sync(handle));
+}
+
+io::Result RecordingIo::DataSync(FileHandle handle) {
+  bool shortOp = false;
+  if (Note(OpKind::kDataSync, PathOf(handle), shortOp)) return Done(FaultCode());
+  return Done(inner_.DataSync(handle));
+}
+
+io::Result RecordingIo::SyncDirectory(const std::string& dir) {
+  bool shortOp = false;
+  if (Note(OpKind::kSyncDirectory, dir, shortOp)) return Done(FaultCode());
+  return Done(inner_.SyncDirectory(dir));
 }
 
 io::Result RecordingIo::Remove(const std::string& path) {
-  Note(OpKind::kRemove, path);
-  const io::Result rc = mem_.Remove(path);
-  ops_.back().result = io::Code(rc);
-  return rc;
+  bool shortOp = false;
+  if (Note(OpKind::kRemove, path, shortOp)) return Done(FaultCode());
+  return Done(inner_.Remove(path));
 }
 
 io::Result RecordingIo::Rename(const std::string& from, const std::string& to) {
-  Note(OpKind::kRename, from).target = to;
-  const io::Result rc = mem_.Rename(from, to);
-  ops_.back().result = io::Code(rc);
+  bool shortOp = false;
+  const bool hit = Note(OpKind::kRename, from, shortOp);
+  ops_.back().target = to;
+  if (hit) return Done(FaultCode());
+  const io::Result rc = inner_.Rename(from, to);
   if (!io::Failed(rc))
     for (auto& [h, p] : paths_)
       if (p == from) p = to;
-  return rc;
+  return Done(rc);
 }
 
 bool RecordingIo::Exists(const std::string& path) {
-  Note(OpKind::kExists, path);
-  return mem_.Exists(path);
+  bool shortOp = false;
+  if (Note(OpKind::kExists, path, shortOp)) return false;
+  const bool found = inner_.Exists(path);
+  // A name the fault of the disk hid.
+  if (!found && FromBelow([](const Operation& b) { return b.kind == OpKind::kExists; })) ops_.back().faulted = true;
+  return found;
 }
 
 io::Result RecordingIo::ListDirectory(const std::string& dir, std::vector<std::string>& names) {
-  Note(OpKind::kList, dir);
-  const io::Result rc = mem_.ListDirectory(dir, names);
-  ops_.back().result = io::Code(rc);
-  return rc;
+  names.clear();
+  bool shortOp = false;
+  if (Note(OpKind::kList, dir, shortOp)) return Done(FaultCode());
+  return Done(inner_.ListDirectory(dir, names));
 }
 
 // --- running a program --------------------------------------------------------------
 
 namespace {
 
-int RunIn(Program program, frame::BatchContext& ctx) {
+// As each program's main() runs its work.
+int RunIn(Program program, frame::BatchContext& ctx, const frame::CommandLine& line) {
   switch (program) {
     case Program::kKaldorns: return engine::RunKaldorns(ctx);
     case Program::kKaldinst: return install::RunKaldinst(ctx);
-    case Program::kKaldunin: return uninstall::RunKaldunin(ctx, {});
-    case Program::kKaldrset: return reset::RunKaldrset(ctx, {});
+    case Program::kKaldunin: return uninstall::RunKaldunin(ctx, line.arguments);
+    case Program::kKaldrset: return reset::RunKaldrset(ctx, line.arguments);
   }
   return -1;
 }
@@ -243,22 +324,36 @@ RunResult RunProgram(Program program, const Files& files, const Fault& fault, st
   MemoryFileIo mem;
   mem.files() = files;
   TranscriptScreen screen;
-  RecordingIo io(mem, screen, limit, fault.at, fault.kind == MemoryFileIo::Fault::kFromThenOn);
+  const bool onDisk = fault.layer == Fault::Layer::kDisk;
+  RecordingIo disk(mem, screen, 0, onDisk ? fault : Fault{});
+  std::optional<RecordingIo> programSide;
   console::FixedClock clock(console::LocalTime{1995, 3, 8, 21, 5, 7, 0});
-  if (fault.at) {
-    mem.InjectFault(fault.at, fault.kind, fault.code ? fault.code : 101);
-  }
+  frame::BatchDoors doors{disk, screen, clock, 7, false, [&](io::FileIo& night) -> io::FileIo& {
+                            programSide.emplace(night, screen, limit, onDisk ? Fault{} : fault, &disk);
+                            return *programSide;
+                          }};
   RunResult r;
   try {
-    frame::BatchContext ctx(io, screen, clock, 7);
-    ctx.console.SetLineSource([](std::string&) { return false; });
-    r.exitCode = RunIn(program, ctx);
+    const frame::CommandLine line;
+    r.exitCode = frame::RunBatch(
+        line, doors,
+        [program](frame::BatchContext& ctx, const frame::CommandLine& l) {
+          // Nobody at the keyboard.
+          ctx.console.SetLineSource([](std::string&) { return false; });
+          return RunIn(program, ctx, l);
+        },
+        ProgramName(program));
   } catch (const RecordingIo::Hang&) {
     r.hung = true;
   }
   r.transcript = screen.transcript();
   r.files = mem.files();
-  r.operations = io.operations();
+  r.operations = disk.operations();
+  if (programSide) r.programOperations = programSide->operations();
+  for (std::size_t i = 0; i < r.operations.size() && !r.commitAt; ++i)
+    if (r.operations[i].kind == OpKind::kOpen && r.operations[i].mode == io::OpenMode::kCreate &&
+        r.operations[i].path == io::kJournalFileName)
+      r.commitAt = i + 1;
   return r;
 }
 

@@ -1,7 +1,11 @@
-// Runs the batch programs in memory on fixed universes, with one file
-// operation failing, and records what they did: every operation with its
-// file and result, the writes with their bytes, and everything shown on the
-// screen.
+// Runs the batch programs in memory on fixed universes the way they ship
+// (frame::RunBatch: the recovery of a stopped run, the program's work on
+// the run's transaction, the commit of a run that ends with 0), with one
+// file operation failing, and records what they did: every operation on the
+// disk below the transaction (the reads of each file when it is first
+// opened, the run log, the commit's writes and syncs) and every operation
+// of the program above it, with file and result, the writes with their
+// bytes, and everything shown on the screen.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +26,22 @@ using Files = std::map<std::string, std::vector<std::uint8_t>>;
 enum class Program { kKaldorns, kKaldinst, kKaldunin, kKaldrset };
 const char* ProgramName(Program p);
 
-enum class OpKind { kOpen, kClose, kSeek, kRead, kWrite, kSize, kTruncate, kSync, kRemove, kRename, kExists, kList };
+enum class OpKind {
+  kOpen,
+  kClose,
+  kSeek,
+  kRead,
+  kWrite,
+  kSize,
+  kTruncate,
+  kSync,
+  kRemove,
+  kRename,
+  kExists,
+  kList,
+  kSyncDirectory,
+  kDataSync,
+};
 const char* OpKindName(OpKind k);
 
 struct Operation {
@@ -31,8 +50,10 @@ struct Operation {
   std::string target;  // Rename: the new name
   io::OpenMode mode = io::OpenMode::kReadOnly;
   int result = 0;
-  bool shortened = false;           // a read or write the fault cut short
-  bool faulted = false;             // the injected fault hit this operation
+  bool shortened = false;  // a read or write the fault cut short
+  // The injected fault hit this operation; on the program's side: a fault
+  // of the disk below made it fail (or, for Exists, say "missing").
+  bool faulted = false;
   std::uint64_t position = 0;       // reads and writes: where in the file
   std::size_t asked = 0;            // reads: bytes asked for
   std::size_t got = 0;              // reads: bytes that came
@@ -55,16 +76,31 @@ class TranscriptScreen : public console::VirtualScreen {
   std::string transcript_;
 };
 
-// Stands between the program and the in-memory file system and notes each
-// operation. A run that goes on far past the operations of a clean run is
-// taken for a hang and stopped.
+struct Fault {
+  enum class Layer {
+    kDisk,     // the file system below the run's transaction
+    kProgram,  // between the program and the transaction
+  };
+  std::uint64_t at = 0;  // 0: none
+  io::MemoryFileIo::Fault kind = io::MemoryFileIo::Fault::kNone;
+  int code = 0;  // 0: the code that fits the operation (ResultFor)
+  Layer layer = Layer::kDisk;
+};
+
+// Stands in front of a file system and notes each operation; fails the
+// operation the fault names (as MemoryFileIo's faults do: the code, half
+// the bytes of a read or write cut short, "missing" from Exists). A run
+// that goes on far past the operations of a clean run is taken for a hang
+// and stopped.
 class RecordingIo : public io::FileIo {
  public:
   struct Hang {};
 
-  RecordingIo(io::MemoryFileIo& mem, const TranscriptScreen& screen, std::uint64_t limit, std::uint64_t faultAt,
-              bool fromThenOn)
-      : mem_(mem), screen_(screen), limit_(limit), faultAt_(faultAt), fromThenOn_(fromThenOn) {}
+  // below: the recorder under the transaction, whose faults this one (the
+  // program's side) notes as reaching the program.
+  RecordingIo(io::FileIo& inner, const TranscriptScreen& screen, std::uint64_t limit, const Fault& fault,
+              const RecordingIo* below = nullptr)
+      : inner_(inner), screen_(screen), limit_(limit), fault_(fault), below_(below) {}
 
   io::Result Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override;
   io::Result Close(io::FileHandle handle) override;
@@ -74,6 +110,8 @@ class RecordingIo : public io::FileIo {
   io::Result Size(io::FileHandle handle, std::uint64_t& size) override;
   io::Result Truncate(io::FileHandle handle, std::uint64_t size) override;
   io::Result Sync(io::FileHandle handle) override;
+  // SyncAll is FileIo's: one sync after another, each an operation here.
+  io::Result DataSync(io::FileHandle handle) override;
   io::Result Remove(const std::string& path) override;
   io::Result Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
@@ -84,27 +122,39 @@ class RecordingIo : public io::FileIo {
   io::Result GetPermissions(const std::string& path, unsigned& permissions) override;
   // Creating a file that must not exist yet counts as an Open with kCreate.
   io::Result CreateNew(const std::string& path, io::FileHandle& handle) override;
+  io::Result CreateNewWithPermissions(const std::string& path, unsigned permissions, io::FileHandle& handle) override;
+  io::Result SyncDirectory(const std::string& dir) override;
 
   const std::vector<Operation>& operations() const { return ops_; }
+  // How many operations the fault has failed so far.
+  std::uint64_t faultsHit() const { return faultsHit_; }
 
  private:
-  Operation& Note(OpKind kind, const std::string& path);
+  // Notes an operation; true when the fault fails it (shortOp: it is to be
+  // cut short instead).
+  bool Note(OpKind kind, const std::string& path, bool& shortOp);
+  // The result of the operation noted last.
+  io::Result Done(io::Result rc);
   std::string PathOf(io::FileHandle h) const;
+  io::Result Opened(io::Result rc, const std::string& path, io::FileHandle handle, std::uint64_t position);
+  // A creation of path (counted as an Open with kCreate) that create makes.
+  io::Result Create(const std::string& path, io::FileHandle& handle, const std::function<io::Result()>& create);
+  io::Result FaultCode() const;
+  // Whether an operation below, since the one noted last began, was failed
+  // by the fault and matches.
+  bool FromBelow(const std::function<bool(const Operation&)>& matches) const;
 
-  io::MemoryFileIo& mem_;
+  io::FileIo& inner_;
   const TranscriptScreen& screen_;
   std::uint64_t limit_;
-  std::uint64_t faultAt_;
-  bool fromThenOn_;
+  Fault fault_;
+  const RecordingIo* below_;
+  std::size_t belowOps_ = 0;  // below_'s operations before the one noted last
+  bool hung_ = false;
+  std::uint64_t faultsHit_ = 0;
   std::vector<Operation> ops_;
   std::map<io::FileHandle, std::string> paths_;
   std::map<io::FileHandle, std::uint64_t> positions_;
-};
-
-struct Fault {
-  std::uint64_t at = 0;  // 0: none
-  io::MemoryFileIo::Fault kind = io::MemoryFileIo::Fault::kNone;
-  int code = 0;  // 0: the code that fits the operation (ResultFor)
 };
 
 // The result code a failing operation of this kind gives in the sweeps.
@@ -114,12 +164,18 @@ struct RunResult {
   int exitCode = -1;
   bool hung = false;
   std::string transcript;
-  Files files;
+  Files files;  // the disk after the run
+  // On the disk, below the transaction: what Fault::at counts.
   std::vector<Operation> operations;
+  // The program's own, above the transaction (Fault::Layer::kProgram).
+  std::vector<Operation> programOperations;
+  // The operation (from 1) of operations that began the commit: the
+  // journal's creation; 0 when the run committed nothing.
+  std::uint64_t commitAt = 0;
 };
 
-// Runs a program on a copy of files. limit: operations before a hang is
-// called (0: no limit).
+// Runs a program on a copy of files. limit: operations of the program
+// before a hang is called (0: no limit).
 RunResult RunProgram(Program program, const Files& files, const Fault& fault = {}, std::uint64_t limit = 0);
 
 // Calls work(0) .. work(count - 1) on a few threads at once; each call

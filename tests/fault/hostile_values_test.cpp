@@ -197,8 +197,10 @@ TEST(HostileValues, RecordFields) {
 }
 
 // Counts of TWCFIG.DAT: more sectors than the explored-sector maps hold is
-// refused at start (1); a count past the records of its file ends with the
-// read error of that file; a count of 0 or below covers no record.
+// refused at start (1); a count past the records of its file is refused
+// before any change with the read error of that file, under every program,
+// whether it reads those records or not; a count of 0 or below covers no
+// record.
 TEST(HostileValues, ConfigCounts) {
   for (Program program : kPrograms) {
     const Files& fixture = FixtureFor(program);
@@ -211,7 +213,8 @@ TEST(HostileValues, ConfigCounts) {
         Files files = fixture;
         SetConfig(files, [&](GameConfig& c) { field.set(c, v); });
         const std::string what = std::string(field.name) + " = " + std::to_string(v);
-        int expected = -1;  // any documented code
+        int expected = -1;                                     // any documented code
+        if (v > records && v <= 32767) expected = field.code;  // beyond: a negative 16-bit count
         if (field.recordSize == 128 && v > 5000) expected = 1;
         ExpectSoundRun(program, files, what, expected);
       }

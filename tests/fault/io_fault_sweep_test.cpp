@@ -1,9 +1,15 @@
-// Every file operation of a clean run of each batch program made to fail, in
-// turn: once, from then on, and cut short. Whatever fails, the run must
-// end, with the exit code and the two-line report the file layer gives for
-// that file and operation; a failure the program passes over must change
-// nothing else; no record is ever left half written; the run log never
-// loses what it held; the uninstall file holds whole lines only.
+// Every operation on the disk of a clean run of each batch program made to
+// fail, in turn: once, from then on, and cut short. The programs run as they
+// ship, on the run's transaction, so the faults fall on what reaches the
+// disk: each file read whole when first opened, the run log, the journal and
+// the writes and syncs of the commit. Whatever fails, the run must end; a
+// failure that reaches the program ends it with the exit code and the
+// two-line report the file layer gives for that file and operation, and a
+// failure the program passes over changes nothing else; a failed commit
+// ends with its own code. A run that fails changes nothing: the files are
+// byte for byte as before, or (a commit that could not take itself back)
+// the journal it leaves gives them back at the next start. The run log
+// never loses what it held; the uninstall file holds whole lines only.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,20 +19,27 @@
 #include <sstream>
 #include <string>
 
+#include "console/program_exit.h"
 #include "fault/expectations.h"
 #include "fault/fault_harness.h"
 #include "gamedb/game_files.h"
 #include "gamedb/records.h"
+#include "io/journal.h"
 #include "io/temporary.h"
+#include "io/undo_file.h"
 
 namespace faulttest {
 namespace {
 
 using io::MemoryFileIo;
 
+// One shard of a program's sweep: the operations from the shard's share of
+// the clean run, so that ctest runs the long sweeps side by side.
 struct SweepCase {
   Program program;
   MemoryFileIo::Fault fault;
+  int shard = 0;
+  int shards = 1;
 };
 
 std::string FaultName(MemoryFileIo::Fault f) {
@@ -48,6 +61,66 @@ int ReportedCode(const Operation& op, int injected) {
 
 bool Persistent(const std::string& path) { return path != "KALDORNS.LOG" && !io::IsTemporaryName(path); }
 
+bool IsUndoFile(const std::string& path) { return path.rfind(io::kUndoFilePrefix, 0) == 0; }
+
+// The files that differ between two disks, the run log aside.
+std::string Differences(const Files& expected, const Files& actual) {
+  std::set<std::string> paths;
+  for (const auto& f : expected) paths.insert(f.first);
+  for (const auto& f : actual) paths.insert(f.first);
+  std::string out;
+  for (const std::string& p : paths) {
+    if (p == "KALDORNS.LOG") continue;
+    const auto a = expected.find(p);
+    const auto b = actual.find(p);
+    if (a == expected.end() || b == actual.end() || a->second != b->second) out += p + " ";
+  }
+  return out;
+}
+
+// A run that failed changed nothing: the files as before, or a journal the
+// next start rolls back to just that. "" when so.
+std::string NothingChanged(const Files& before, const RunResult& r) {
+  if (!r.files.count(io::kJournalFileName)) {
+    const std::string changed = Differences(before, r.files);
+    return changed.empty() ? "" : "changed: " + changed;
+  }
+  MemoryFileIo next;
+  next.files() = r.files;
+  // Rolled back; or deleted, a journal cut short before any file was
+  // touched.
+  const io::Recovery recovery = io::RecoverJournal(next, io::kJournalFileName);
+  if (recovery.outcome != io::Recovery::Outcome::kRolledBack && recovery.outcome != io::Recovery::Outcome::kDeleted)
+    return "the journal left is not rolled back";
+  const std::string changed = Differences(before, next.files());
+  return changed.empty() ? "" : "changed after the journal's rollback: " + changed;
+}
+
+// Whether disk operation i (from 0) of r belongs to its commit: from the
+// journal's creation on, the run log aside (it stays outside the night).
+bool InCommit(const RunResult& r, std::size_t i) {
+  return r.commitAt != 0 && i + 1 >= r.commitAt && BaseName(r.operations[i].path) != "KALDORNS.LOG";
+}
+
+// The last directory sync after the journal's removal: the night is in
+// the files, and a crash that took the removal back would roll it back
+// whole at the next start.
+bool AfterTheJournalWent(const RunResult& r, std::size_t i) {
+  if (r.operations[i].kind != OpKind::kSyncDirectory) return false;
+  for (std::size_t k = i; k-- > 0;)
+    if (r.operations[k].kind == OpKind::kRemove && r.operations[k].path == io::kJournalFileName)
+      return r.operations[k].result == 0;
+  return false;
+}
+
+// What the sweeps counted, for the figures the closing test prints.
+struct Tally {
+  int injected = 0;
+  int failing = 0;   // runs that failed, each checked for nothing changed
+  int inCommit = 0;  // faults that fell into the commit
+  int journals = 0;  // of those, commits that left their journal to the next start
+};
+
 // Records of the game files are whole: each is as it was before the run or
 // as one write asked it to be, and no file ends in a piece of a record.
 void ExpectWholeRecords(const Files& before, const RunResult& r, std::ostringstream& problems) {
@@ -59,7 +132,7 @@ void ExpectWholeRecords(const Files& before, const RunResult& r, std::ostringstr
     if (bytes.size() % size != 0 && bytes.size() != oldSize)
       problems << path << " ends in part of a record (" << bytes.size() << " bytes); ";
     std::map<std::size_t, std::set<std::vector<std::uint8_t>>> versions;
-    for (const Operation& op : r.operations)
+    for (const Operation& op : r.programOperations)
       if (op.kind == OpKind::kWrite && op.path == path && op.bytes.size() == size && op.position % size == 0)
         versions[op.position / size].insert(op.bytes);
     for (std::size_t n = 0; (n + 1) * size <= bytes.size(); ++n) {
@@ -107,6 +180,7 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
   const RunResult clean = RunProgram(c.program, fixture);
   ASSERT_EQ(clean.exitCode, 0) << clean.transcript;
   ASSERT_FALSE(clean.operations.empty());
+  ASSERT_NE(clean.commitAt, 0u) << "the clean run commits nothing";
 
   // The settings file failing: as a run without it.
   Files withoutSettings = fixture;
@@ -114,9 +188,11 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
   const RunResult unset = RunProgram(c.program, withoutSettings);
 
   const std::uint64_t count = clean.operations.size();
-  const std::uint64_t limit = 4 * count + 1000;
-  int checked = 0;
-  for (std::uint64_t n = 1; n <= count; ++n) {
+  const std::uint64_t limit = 4 * clean.programOperations.size() + 1000;
+  const std::uint64_t first = count * static_cast<std::uint64_t>(c.shard) / static_cast<std::uint64_t>(c.shards) + 1;
+  const std::uint64_t last = count * static_cast<std::uint64_t>(c.shard + 1) / static_cast<std::uint64_t>(c.shards);
+  Tally tally;
+  for (std::uint64_t n = first; n <= last; ++n) {
     const Operation& target = clean.operations[n - 1];
     // A short transfer only changes reads and writes.
     const bool transfer = target.kind == OpKind::kRead || target.kind == OpKind::kWrite;
@@ -128,7 +204,7 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
     }
     const int injected = ResultFor(target.kind);
     const RunResult r = RunProgram(c.program, fixture, {n, c.fault, injected}, limit);
-    ++checked;
+    ++tally.injected;
     std::ostringstream where;
     where << ProgramName(c.program) << ", operation " << n << " (" << OpKindName(target.kind) << " " << target.path
           << ") failing " << FaultName(c.fault);
@@ -139,16 +215,16 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
                   r.transcript.c_str());
     ASSERT_FALSE(r.hung) << "the run did not end";
 
-    // The rule of the first failure that decides the run's end.
+    // The rule of the first failure that reached the program and decides
+    // the run's end.
     Expectation decided;
     const Operation* decider = nullptr;
     bool asWithoutSettings = false;
-    for (std::size_t i = n - 1; i < r.operations.size(); ++i) {
-      const Operation& op = r.operations[i];
+    for (const Operation& op : r.programOperations) {
       if (!Failed(op)) continue;
       const Expectation e = Expect(c.program, op);
       if (e.kind == Expectation::kAsWithoutFile) asWithoutSettings = true;
-      if (e.kind == Expectation::kFatal) {
+      if (e.kind == Expectation::kFatal || e.kind == Expectation::kStopped) {
         decided = e;
         decider = &op;
         break;
@@ -159,19 +235,34 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
       }
       if (c.fault != MemoryFileIo::Fault::kFromThenOn) break;
     }
+    // A fault in the commit: the first that fell there, unless the program
+    // ended before it.
+    std::size_t commitFault = r.operations.size();
+    for (std::size_t i = 0; i < r.operations.size() && commitFault == r.operations.size(); ++i)
+      if (r.operations[i].faulted && InCommit(r, i)) commitFault = i;
+    const bool commitFailed =
+        decider == nullptr && commitFault < r.operations.size() && !AfterTheJournalWent(r, commitFault);
 
     if (decider != nullptr) {
       if (c.fault == MemoryFileIo::Fault::kFromThenOn) {
         // Every later step fails too: the run may end on a later one, a
         // failure while it closes the game files, with that one's code.
         std::set<int> codes;
-        for (std::size_t i = static_cast<std::size_t>(decider - r.operations.data()); i < r.operations.size(); ++i)
-          if (r.operations[i].faulted)
-            if (const Expectation e = Expect(c.program, r.operations[i]); e.kind == Expectation::kFatal)
+        for (std::size_t i = static_cast<std::size_t>(decider - r.programOperations.data());
+             i < r.programOperations.size(); ++i)
+          if (r.programOperations[i].faulted)
+            if (const Expectation e = Expect(c.program, r.programOperations[i]);
+                e.kind == Expectation::kFatal || e.kind == Expectation::kStopped)
               codes.insert(e.code);
         EXPECT_TRUE(codes.count(r.exitCode)) << "exit " << r.exitCode << "\n" << r.transcript.substr(decider->screenAt);
       } else {
         EXPECT_EQ(r.exitCode, decided.code) << r.transcript.substr(decider->screenAt);
+      }
+      if (decided.kind == Expectation::kStopped) {
+        EXPECT_NE(r.transcript.find(decided.context, decider->screenAt), std::string::npos)
+            << "no line " << decided.context << " in:\n"
+            << r.transcript.substr(decider->screenAt);
+        continue;
       }
       const int code = ReportedCode(*decider, injected);
       const std::string line1 =
@@ -183,18 +274,40 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
       ASSERT_EQ(rest.rfind("This error occurred: ", 0), 0u) << rest;
       const std::string line2 = rest.substr(0, rest.find("\r\n"));
       EXPECT_NE(line2.find(decided.context), std::string::npos) << line2;
+    } else if (commitFailed) {
+      ++tally.inCommit;
+      // The work was done; writing it failed, and the run says which way
+      // the files were left.
+      EXPECT_EQ(r.exitCode, console::kExitCommitFailed) << r.transcript;
+      const bool toldLeft =
+          r.transcript.find("Nor could they be taken back: the next start of a batch program rolls them back") !=
+          std::string::npos;
+      const bool toldNothing =
+          r.transcript.find("Nothing was changed: the files are as they were before the run.") != std::string::npos;
+      EXPECT_NE(r.transcript.find("The run's changes could not be written ("), std::string::npos) << r.transcript;
+      EXPECT_NE(toldLeft, toldNothing) << r.transcript;
+      if (toldLeft) {
+        ++tally.journals;
+        EXPECT_TRUE(r.files.count(io::kJournalFileName)) << "no journal left to roll back";
+      } else {
+        // The files as before; a journal that could not be removed may stay.
+        Files files = r.files;
+        files.erase(io::kJournalFileName);
+        EXPECT_EQ(Differences(fixture, files), "");
+      }
     } else if (asWithoutSettings && c.fault != MemoryFileIo::Fault::kFromThenOn) {
       EXPECT_EQ(r.exitCode, unset.exitCode);
     } else if (!asWithoutSettings) {
       EXPECT_EQ(r.exitCode, 0) << r.transcript;
       if (c.fault != MemoryFileIo::Fault::kFromThenOn) {
         // Passed over: everything as after the clean run.
-        const std::set<std::string> mayDiffer(decided.mayDiffer.begin(), decided.mayDiffer.end());
+        std::set<std::string> mayDiffer(decided.mayDiffer.begin(), decided.mayDiffer.end());
         std::set<std::string> paths;
         for (const auto& f : r.files) paths.insert(f.first);
         for (const auto& f : clean.files) paths.insert(f.first);
         for (const std::string& p : paths) {
-          if (!Persistent(p) || mayDiffer.count(p)) continue;
+          // The run's undo file holds its changes: it differs with them.
+          if (!Persistent(p) || mayDiffer.count(p) || (!mayDiffer.empty() && IsUndoFile(p))) continue;
           const auto a = r.files.find(p);
           const auto b = clean.files.find(p);
           EXPECT_TRUE(a != r.files.end() && b != clean.files.end() && a->second == b->second)
@@ -205,7 +318,15 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
     }
 
     std::ostringstream problems;
-    ExpectWholeRecords(fixture, r, problems);
+    if (r.exitCode != 0) {
+      ++tally.failing;
+      if (const std::string wrong = NothingChanged(fixture, r); !wrong.empty())
+        problems << "a failed run (exit " << r.exitCode << ") " << wrong << "; ";
+    } else if (r.files.count(io::kJournalFileName)) {
+      problems << "a run that ended with 0 left its journal; ";
+    }
+    // A commit stopped part way leaves pieces as the journal knows them.
+    if (!r.files.count(io::kJournalFileName)) ExpectWholeRecords(fixture, r, problems);
     // The log keeps what it held (the installer starts a new one).
     if (c.program != Program::kKaldinst && fixture.count("KALDORNS.LOG")) {
       const auto& old = fixture.at("KALDORNS.LOG");
@@ -221,7 +342,13 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
     }
     EXPECT_EQ(problems.str(), "");
   }
-  EXPECT_GT(checked, 0);
+  std::printf(
+      "[ FIGURES  ] %s %s, operations %llu-%llu of %llu: %d faults injected, %d failing runs checked for "
+      "nothing changed, %d faults in the commit (%d left the journal to the next start)\n",
+      ProgramName(c.program), FaultName(c.fault).c_str(), static_cast<unsigned long long>(first),
+      static_cast<unsigned long long>(last), static_cast<unsigned long long>(count), tally.injected, tally.failing,
+      tally.inCommit, tally.journals);
+  if (c.fault != MemoryFileIo::Fault::kShort) EXPECT_GT(tally.injected, 0);
 }
 
 // The settings, state and cache files are written beside themselves and
@@ -236,7 +363,8 @@ TEST(TextFiles, ReplacedWholeOrAppended) {
       for (const char* f : {"FEDSPACE.DAT", "0&9PORTS.DAT", "MAXHOPS.DAT"}) fixture.erase(f);
     const RunResult r = RunProgram(p, fixture);
     ASSERT_EQ(r.exitCode, 0) << ProgramName(p) << "\n" << r.transcript;
-    for (const Operation& op : r.operations) {
+    // What the program does; the commit below writes the changes in place.
+    for (const Operation& op : r.programOperations) {
       SCOPED_TRACE(std::string(ProgramName(p)) + ": " + OpKindName(op.kind) + " " + op.path);
       const std::string name = BaseName(op.path);
       const bool temp = io::IsTemporaryName(op.path);
@@ -260,14 +388,23 @@ TEST(TextFiles, ReplacedWholeOrAppended) {
 }
 
 std::string CaseName(const ::testing::TestParamInfo<SweepCase>& info) {
-  return std::string(ProgramName(info.param.program)) + "_" + FaultName(info.param.fault);
+  std::string name = std::string(ProgramName(info.param.program)) + "_" + FaultName(info.param.fault);
+  if (info.param.shards > 1) name += "_part" + std::to_string(info.param.shard + 1);
+  return name;
+}
+
+// The engine's night is the longest sweep by far (under the sanitizers
+// most of all): its cases are cut into shards of the operations.
+int ShardsOf(Program p, MemoryFileIo::Fault f) {
+  if (p != Program::kKaldorns) return 1;
+  return f == MemoryFileIo::Fault::kShort ? 2 : 4;
 }
 
 std::vector<SweepCase> AllCases() {
   std::vector<SweepCase> cases;
   for (Program p : {Program::kKaldorns, Program::kKaldinst, Program::kKaldunin, Program::kKaldrset})
     for (auto f : {MemoryFileIo::Fault::kOnce, MemoryFileIo::Fault::kFromThenOn, MemoryFileIo::Fault::kShort})
-      cases.push_back({p, f});
+      for (int k = 0, shards = ShardsOf(p, f); k < shards; ++k) cases.push_back({p, f, k, shards});
   return cases;
 }
 

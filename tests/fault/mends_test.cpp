@@ -32,14 +32,18 @@ TEST(Mends, RunLogThatCannotBeOpenedKeepsItsHistory) {
 
 // KALDORNS.DAT that opens but cannot be read stops the run as a missing one
 // does, instead of running the empire under home sector 0 and corporation 0.
+// (On the disk the run's transaction reads each file whole at its opening;
+// the read fails here on the program's side of it.)
 TEST(Mends, StateFileThatCannotBeReadStopsTheRun) {
   const Files& fixture = Installed();
   const RunResult clean = RunProgram(Program::kKaldorns, fixture);
   std::uint64_t readOp = 0;
-  for (std::size_t i = 0; i < clean.operations.size() && !readOp; ++i)
-    if (clean.operations[i].kind == OpKind::kRead && clean.operations[i].path == "KALDORNS.DAT") readOp = i + 1;
+  for (std::size_t i = 0; i < clean.programOperations.size() && !readOp; ++i)
+    if (clean.programOperations[i].kind == OpKind::kRead && clean.programOperations[i].path == "KALDORNS.DAT")
+      readOp = i + 1;
   ASSERT_NE(readOp, 0u);
-  const RunResult r = RunProgram(Program::kKaldorns, fixture, {readOp, MemoryFileIo::Fault::kOnce, 100});
+  const RunResult r =
+      RunProgram(Program::kKaldorns, fixture, {readOp, MemoryFileIo::Fault::kOnce, 100, Fault::Layer::kProgram});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.transcript.find("**ERROR** [100] - Disk read error.\r\nThis error occurred: reading: KALDORNS.DAT"),
             std::string::npos)

@@ -1,16 +1,22 @@
 // Each game file cut at every byte of its first and its last record and at
-// every record boundary, under each batch program. A record the program
-// reads that is not all there ends the run with the report of a read error
-// ("READING Record #n" and the file's name, or "Reading" for TWCFIG.DAT)
-// and the file's exit code; a run that never reads past the cut ends as a
+// every record boundary, under each batch program. A record file that ends
+// in part of a record, or holds fewer records than its count in TWCFIG.DAT
+// names, is refused before the run changes anything: the report of a read
+// error for the first record that is not all there ("READING Record #n" and
+// the file's name) and the file's exit code, and every file as it was. A
+// TWCFIG.DAT cut short is a read error too ("Reading" and its name, exit
+// 1). Otherwise a record the program reads that is not all there ends the
+// run with that report, and a run that never reads past the cut ends as a
 // clean one does, with 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "fault/fault_harness.h"
+#include "gamedb/records.h"
 
 namespace faulttest {
 namespace {
@@ -37,6 +43,30 @@ std::set<std::size_t> CutPoints(std::size_t size, std::size_t record) {
 
 class Truncation : public ::testing::TestWithParam<Program> {};
 
+// The count of TWCFIG.DAT that the file's records must cover, or -1.
+std::int64_t CountOf(const Files& files, const CutFile& f) {
+  gamedb::GameConfig c;
+  const auto& bytes = files.at(GamePath("TWCFIG.DAT"));
+  std::copy_n(bytes.begin(), gamedb::GameConfig::kSize, c.bytes.begin());
+  const std::string name = f.name;
+  if (name == "TWSECT.DAT") return c.Get(gamedb::GameConfig::sectorCount);
+  if (name == "TWPORT.DAT") return c.Get(gamedb::GameConfig::portCount);
+  if (name == "TWPLAN.DAT") return c.Get(gamedb::GameConfig::planetCount);
+  if (name == "TWSHIP.DAT") return c.Get(gamedb::GameConfig::shipCount);
+  if (name == "TWUSER.DAT") return c.Get(gamedb::GameConfig::userCount);
+  return -1;
+}
+
+// The files other than the run log that differ.
+std::string Changed(const Files& before, const Files& after) {
+  std::string out;
+  for (const auto& [path, bytes] : after)
+    if (path != "KALDORNS.LOG" && (!before.count(path) || before.at(path) != bytes)) out += path + " ";
+  for (const auto& [path, bytes] : before)
+    if (!after.count(path)) out += path + " (removed) ";
+  return out;
+}
+
 // What is wrong with the run of program on files with one file cut, or "".
 std::string CheckCut(Program program, const Files& files, const CutFile& f, std::size_t cut) {
   const std::string path = GamePath(f.name);
@@ -44,9 +74,23 @@ std::string CheckCut(Program program, const Files& files, const CutFile& f, std:
   std::ostringstream out;
   out << ProgramName(program) << ", " << f.name << " cut to " << cut << " bytes: ";
   if (r.hung) return out.str() + "the run did not end";
+  const std::int64_t count = CountOf(files, f);
+  const std::size_t whole = cut / f.recordSize;
+  if (f.code != 1 && (cut % f.recordSize != 0 || (count >= 0 && static_cast<std::int64_t>(whole) <= count))) {
+    // Refused before any change, the report naming the first record that
+    // is not all there.
+    const std::string report = "**ERROR** [100] - Disk read error.\r\nThis error occurred: READING Record #" +
+                               std::to_string(whole) + ", " + path + "\r\n";
+    if (r.exitCode != f.code) out << "exit " << r.exitCode << ", not " << f.code << "; ";
+    if (r.transcript.find(report) == std::string::npos) out << "no report " << report << " in:\n" << r.transcript;
+    if (const std::string changed = Changed(files, r.files); !changed.empty()) out << "changed: " << changed;
+    return r.exitCode != f.code || r.transcript.find(report) == std::string::npos || !Changed(files, r.files).empty()
+               ? out.str()
+               : "";
+  }
   // The first read of the file that came up short.
   const Operation* shortRead = nullptr;
-  for (const Operation& op : r.operations)
+  for (const Operation& op : r.programOperations)
     if (op.kind == OpKind::kRead && op.path == path && op.result == 0 && op.got < op.asked) {
       shortRead = &op;
       break;
@@ -56,13 +100,17 @@ std::string CheckCut(Program program, const Files& files, const CutFile& f, std:
     return r.exitCode != 0 ? out.str() : "";
   }
   if (r.exitCode != f.code) out << "exit " << r.exitCode << ", not " << f.code << "; ";
+  if (const std::string changed = Changed(files, r.files); !changed.empty()) out << "changed: " << changed << "; ";
   const std::string context =
       f.code == 1 ? "Reading " + path
                   : "READING Record #" + std::to_string(shortRead->position / f.recordSize) + ", " + path;
   const std::string report = "**ERROR** [100] - Disk read error.\r\nThis error occurred: " + context + "\r\n";
   if (r.transcript.find(report, shortRead->screenAt) == std::string::npos)
     out << "no report " << report << " in:\n" << r.transcript.substr(shortRead->screenAt);
-  return r.exitCode != f.code || r.transcript.find(report, shortRead->screenAt) == std::string::npos ? out.str() : "";
+  return r.exitCode != f.code || r.transcript.find(report, shortRead->screenAt) == std::string::npos ||
+                 !Changed(files, r.files).empty()
+             ? out.str()
+             : "";
 }
 
 TEST_P(Truncation, EveryCutOfEveryGameFile) {

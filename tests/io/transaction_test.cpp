@@ -90,6 +90,35 @@ TEST(Transaction, NothingReachesTheDiskBeforeTheCommit) {
   EXPECT_EQ(WithoutLog(disk.files()), WithoutLog(before));
 }
 
+// A read of a file that brings less than asked (a signal, a network file
+// system) is not its end: the run sees the whole file, and a commit never
+// cuts the file to what the first read brought.
+TEST(Transaction, AShortReadIsReadOn) {
+  // Cut short, an operation that moves no bytes fails; the read goes on.
+  int read = 0;
+  for (std::uint64_t n = 1; n <= 6; ++n) {
+    SCOPED_TRACE("operation " + std::to_string(n) + " cut short");
+    MemoryFileIo disk = Universe();
+    const Files before = disk.files();
+    TransactionFileIo night(disk);
+    disk.ResetOperationCount();
+    disk.InjectFault(n, MemoryFileIo::Fault::kShort);
+    std::string text;
+    const Result appended = AppendToFile(night, "tw/TWOPENG.DAT", "entry");
+    disk.ClearFault();
+    if (Failed(appended)) {
+      EXPECT_EQ(WithoutLog(disk.files()), WithoutLog(before));
+      continue;
+    }
+    ++read;
+    ASSERT_EQ(ReadWholeFile(night, "tw/TWOPENG.DAT", text), Result::kOk);
+    EXPECT_EQ(text, std::string(5000, 'j') + "entry");
+    ASSERT_EQ(night.Commit(kJournalFileName), Result::kOk);
+    EXPECT_EQ(disk.FileText("tw/TWOPENG.DAT"), std::string(5000, 'j') + "entry");
+  }
+  EXPECT_GT(read, 0);
+}
+
 Files Committed() {
   MemoryFileIo disk = Universe();
   TransactionFileIo night(disk);
@@ -112,11 +141,23 @@ TEST(Transaction, ACommitStoppedAnywhereIsTakenBackWhole) {
     PlayNight(night);
     disk.ResetOperationCount();
     disk.InjectFault(n, MemoryFileIo::Fault::kFromThenOn, Code(Result::kWriteError));
-    const Result rc = night.Commit(kJournalFileName);
+    bool journalLeft = true;
+    const Result rc = night.Commit(kJournalFileName, &journalLeft);
     disk.ClearFault();
     if (!Failed(rc)) {
+      EXPECT_FALSE(journalLeft);
       EXPECT_EQ(WithoutLog(disk.files()), after);
       break;
+    }
+    // The commit says whether files may be part written, with a journal for
+    // the next start to roll them back; else they are as before (a journal
+    // that could not be removed may stay).
+    if (journalLeft) {
+      EXPECT_TRUE(disk.HasFile(kJournalFileName));
+    } else {
+      Files files = WithoutLog(disk.files());
+      files.erase(kJournalFileName);
+      EXPECT_EQ(files, before);
     }
     const Recovery r = RecoverJournal(disk, kJournalFileName);
     EXPECT_NE(r.outcome, Recovery::Outcome::kRefused);
@@ -138,8 +179,10 @@ TEST(Transaction, AFailedWriteInTheCommitPutsTheFilesBack) {
     PlayNight(night);
     disk.ResetOperationCount();
     disk.InjectFault(n, MemoryFileIo::Fault::kOnce, Code(Result::kWriteError));
-    if (!Failed(night.Commit(kJournalFileName))) continue;
+    bool journalLeft = true;
+    if (!Failed(night.Commit(kJournalFileName, &journalLeft))) continue;
     ++failures;
+    EXPECT_FALSE(journalLeft) << n;
     EXPECT_EQ(WithoutLog(disk.files()), before) << n;
     EXPECT_FALSE(disk.HasFile(kJournalFileName)) << n;
   }
