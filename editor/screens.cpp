@@ -8,8 +8,8 @@ namespace {
 
 using tui::FieldType;
 
-// The odds fields: digits enter at the right. Like every number field here
-// they refuse an empty entry.
+// The odds fields: digits enter at the right. Like every number field and
+// every Y/N field here they refuse an empty entry.
 constexpr tui::FieldOptions kRightAligned{.rightAligned = true};
 
 std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
@@ -25,8 +25,9 @@ FieldSpec Base(std::string label, std::string_view key, int column, int row, std
 }
 
 FieldSpec YesNo(std::string label, std::string_view key, int column, int row) {
+  // An erased Y/N is refused (the default): saved empty, it would be read
+  // as N whatever was meant.
   FieldSpec f = Base(label, key, column, row, "!");
-  f.options.emptyAccepted = false;
   f.allowed = "YN";  // the picture turns y and n to upper case first
   f.pick = PickKind::kYesNo;
   return f;
@@ -75,10 +76,10 @@ std::vector<ScreenSpec> BuildScreens() {
     // The path keeps its case (Linux paths are case-sensitive); it holds
     // 255 characters and scrolls in its 54 positions.
     FieldSpec path = Base("Path to TW:", "PathToTW", 21, 10, Repeat('X', 54));
-    path.options = {.emptyAccepted = false, .eraseOnFirstKey = true};
+    path.options = {.emptyAccepted = true, .eraseOnFirstKey = true};
     path.capacity = 255;
     FieldSpec password = Base("Empire Password:", "EmpirePassword", 21, 11, Repeat('X', 8));
-    password.options = {.emptyAccepted = false, .eraseOnFirstKey = true};
+    password.options = {.emptyAccepted = true, .eraseOnFirstKey = true};
     password.masked = true;
     s.fields = {path, password};
     screens.push_back(s);
@@ -134,7 +135,7 @@ std::vector<ScreenSpec> BuildScreens() {
   {
     ScreenSpec s{"Advancement Settings", "[ADVANCEMENT SETTINGS]", "ADVANCEMENT", 20, 7, 60, 20, 23, 35, {}};
     FieldSpec mode = Base("Dropped Fighter Mode:", "DroppedFighterMode", 56, 16, "!");
-    mode.options.emptyAccepted = false;
+    mode.options.emptyAccepted = true;  // saved as the built-in mode, offensive
     mode.allowed = "DOT";
     mode.pick = PickKind::kFighterModes;
     s.fields = {
@@ -173,6 +174,7 @@ std::vector<ScreenSpec> BuildScreens() {
     // never match a day.
     FieldSpec run = Base("Days to Run:", "DaysToRun", 51, 15, "!!!!!!!");
     run.allowed = "1234567R";
+    run.options.emptyAccepted = true;  // no day tagged
     run.pick = PickKind::kDayTags;
     FieldSpec restock = run;
     restock.label = "Days to Restock:";

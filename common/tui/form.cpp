@@ -102,14 +102,18 @@ void PlaceCursor(Canvas& canvas, const Edit& edit) {
 
 // False (after the message) when the field's value is refused.
 bool Check(Context& ctx, const Field& field, std::string& text, const FormStyle& style) {
-  if (field.type == FieldType::kText) return true;
-  const std::string refusal = CheckNumber(field, text);
+  const bool number = field.type != FieldType::kText;
+  std::string refusal;
+  if (number)
+    refusal = CheckNumber(field, text);
+  else if (!field.options.emptyAccepted && console::Trim(text).empty())
+    refusal = kInvalidValue;
   if (!refusal.empty()) {
     MessageLine(ctx, refusal, style.message);
     return false;
   }
   const std::string trimmed = console::Trim(text);
-  if (!trimmed.empty()) text = std::to_string(std::stoll(trimmed));
+  if (number && !trimmed.empty()) text = std::to_string(std::stoll(trimmed));
   return true;
 }
 

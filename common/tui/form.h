@@ -32,13 +32,13 @@ namespace tui {
 
 enum class FieldType { kText, kByte, kWord, kLong };
 
-// How a field takes its keys. The defaults suit most number fields: an
-// erased number is refused like a malformed one, since no stored format
-// gives an empty number a meaning (it would be read back as 0, whatever the
-// field's range).
+// How a field takes its keys. By default an erased field is refused like a
+// malformed number: no stored format gives an empty number a meaning (it
+// would be read back as 0, whatever the field's range). A text that may be
+// empty (a path, a password) says so.
 struct FieldOptions {
   bool jumpWhenFull = true;      // a full field moves the cursor to the next field
-  bool emptyAccepted = false;    // an empty number is kept without the range check
+  bool emptyAccepted = false;    // an empty value (blanks only) is kept; a number without the range check
   bool rightAligned = false;     // characters enter at the right end
   bool eraseOnFirstKey = false;  // the first character typed replaces the old contents
 };
@@ -95,12 +95,13 @@ using KeyHook = std::function<HookResult(Key key, int field)>;
 void ShowFields(Canvas& canvas, const FormTable& table, const std::vector<std::string>& values);
 
 // Runs the form from startField until Esc; values has one text per field.
-// A number is checked when the cursor leaves its field: a malformed one is
-// refused with "Invalid Value Entered - Press Any Key", one out of range
-// with "Error: Value must be in the range MIN to MAX - Press Any Key",
-// after a beep; the cursor stays in the field. A valid number is kept in
-// plain decimal. Esc on a refused value shows the message, brings back the
-// value the field had when the cursor entered it, and leaves.
+// A value is checked when the cursor leaves its field: an empty one (unless
+// accepted) and a malformed number are refused with "Invalid Value Entered
+// - Press Any Key", a number out of range with "Error: Value must be in the
+// range MIN to MAX - Press Any Key", after a beep; the cursor stays in the
+// field. A valid number is kept in plain decimal. Esc on a refused value
+// shows the message, brings back the value the field had when the cursor
+// entered it, and leaves.
 // Returns the field the cursor was in.
 int RunForm(Context& ctx, const FormTable& table, std::vector<std::string>& values, int startField = 1,
             const KeyHook& hook = {});

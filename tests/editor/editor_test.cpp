@@ -246,6 +246,57 @@ TEST(EditorScreens, AnErasedNumberIsRefused) {
   }
 }
 
+// An erased Y/N field would be saved as "KEY=", which the programs read as
+// N: refused like an erased number, on every Y/N field of every screen.
+TEST(EditorScreens, AnErasedYesNoIsRefused) {
+  int checked = 0;
+  for (std::size_t s = 0; s < kaldcfg::Screens().size(); ++s) {
+    const std::vector<kaldcfg::FieldSpec>& fields = kaldcfg::Screens()[s].fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].pick != kaldcfg::PickKind::kYesNo) continue;
+      SCOPED_TRACE(std::string(fields[i].key));
+      ++checked;
+      EditorRun run;
+      run.io.SetFile(kIni, SettingsFile());
+      run.Keys(OpenScreen(static_cast<int>(s) + 1)).Keys(std::vector<Key>(i, tui::kDown));
+      // Refused; Esc says so again and brings the value back; then saved.
+      run.Keys({tui::kCtrlY, tui::kEnter, kShot, ' ', kShot, tui::kEsc, ' '}).Keys(kSave);
+      EXPECT_EQ(run.Run(), 0);
+      EXPECT_NE(run.shot(0).Text(25, 1, 80).find("Invalid Value Entered - Press Any Key"), std::string::npos)
+          << run.shot(0).Text(25, 1, 80);
+      EXPECT_EQ(run.shot(1).row, fields[i].row) << "the cursor stays in the field";
+      EXPECT_EQ(run.rig.keys.remaining(), 0u);
+      EXPECT_EQ(run.File(), SettingsFile()) << "saved with the value as it was";
+    }
+  }
+  EXPECT_EQ(checked, 17);
+}
+
+// Texts that may be empty stay so: the game path and the password (both
+// empty in a new file), a day set with no day, and the fighter mode, which
+// is saved as the built-in one.
+TEST(EditorScreens, ErasedTextsThatMayBeEmptyAreKept) {
+  struct Case {
+    const char* key;
+    int screen;
+    int downs;
+    const char* before;
+    const char* saved;
+  };
+  for (const Case& c : {Case{"PathToTW", 1, 0, "/srv/tw", ""}, Case{"EmpirePassword", 1, 1, "SECRET", ""},
+                        Case{"DaysToRun", 10, 4, "135", ""}, Case{"DroppedFighterMode", 7, 7, "TOLL", "OFFENSIVE"}}) {
+    SCOPED_TRACE(c.key);
+    EditorRun run;
+    run.io.SetFile(kIni, SettingsFile({{c.key, c.before}}));
+    run.Keys(OpenScreen(c.screen)).Keys(std::vector<Key>(static_cast<std::size_t>(c.downs), tui::kDown));
+    run.Keys({tui::kCtrlY, tui::kEnter, kShot, tui::kEsc}).Keys(kSave);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.shot(0).Text(25, 1, 80).find("Invalid"), std::string::npos) << run.shot(0).Text(25, 1, 80);
+    EXPECT_EQ(run.rig.keys.remaining(), 0u);
+    EXPECT_EQ(run.File(), SettingsFile({{c.key, c.saved}}));
+  }
+}
+
 // --- F2 lists ----------------------------------------------------------------
 
 TEST(EditorPickLists, YesNo) {

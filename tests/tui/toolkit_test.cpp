@@ -313,13 +313,15 @@ TEST(Form, JumpsWhenAFieldWithJIsFull) {
   EXPECT_EQ(run.rig.keys.shot(1).row, 20);
 }
 
-TEST(Form, RefusesNumbersWithTheRangeOrInvalidMessage) {
+TEST(Form, RefusesNumbersAndEmptyTextsWithTheRangeOrInvalidMessage) {
   using T = tui::FieldType;
   struct Case {
     tui::Field field;
     const char* typed;
     const char* message;
   } cases[] = {
+      {MakeField(5, "!", T::kText, 1, 0, kJump), "", "Invalid Value Entered - Press Any Key"},
+      {MakeField(5, "XXX", T::kText, 1, 0, kNoOptions), "  ", "Invalid Value Entered - Press Any Key"},
       {MakeField(5, "#######", T::kLong, 1, 1000000, kJumpOrEmpty), "1000001",
        "Error: Value must be in the range 1 to 1000000 - Press Any Key"},
       {MakeField(5, "#######", T::kLong, 1, 1000000, kJumpOrEmpty), "0",
@@ -352,11 +354,14 @@ TEST(Form, RefusesNumbersWithTheRangeOrInvalidMessage) {
 }
 
 TEST(Form, AcceptsEmptyWithEAndKeepsNumbersInDecimal) {
-  FormRun empty(MakeField(5, "#######", tui::FieldType::kLong, 1, 1000000, kJumpOrEmpty), "50");
-  empty.rig.keys.Push({tui::kCtrlY, tui::kEnter, tui::kEsc});
-  EXPECT_EQ(empty.Run(), 2);
-  EXPECT_EQ(empty.values[0], "");
-  EXPECT_EQ(empty.rig.screen.bells(), 0);
+  for (const tui::Field& field : {MakeField(5, "#######", tui::FieldType::kLong, 1, 1000000, kJumpOrEmpty),
+                                  MakeField(5, "XXXXX", tui::FieldType::kText, 1, 0, kEmpty)}) {
+    FormRun empty(field, "50");
+    empty.rig.keys.Push({tui::kCtrlY, tui::kEnter, tui::kEsc});
+    EXPECT_EQ(empty.Run(), 2) << field.picture;
+    EXPECT_EQ(empty.values[0], "");
+    EXPECT_EQ(empty.rig.screen.bells(), 0);
+  }
 
   FormRun zeros(MakeField(5, "#######", tui::FieldType::kLong, 1, 1000000, kJumpOrEmpty), "");
   zeros.rig.keys.Type("0070");
