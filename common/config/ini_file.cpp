@@ -189,22 +189,6 @@ bool WriteSettingsTexts(std::span<const std::string> held, io::FileIo& io, const
   return !io::Failed(io::WriteFileAtomic(io, path, SettingsFileText(held), newFilePermissions));
 }
 
-std::string BackupSettingsFile(io::FileIo& io, const std::string& path) {
-  if (!io.Exists(path)) return {};
-  const std::size_t slash = path.rfind('/');
-  const std::size_t dot = path.rfind('.');
-  const std::string stem =
-      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
-  std::string name;
-  for (int n = 0; n <= 999; ++n) {
-    const std::string digits = std::to_string(n);
-    name = stem + "." + std::string(3 - digits.size(), '0') + digits;
-    if (n == 999 || !io.Exists(name)) break;
-  }
-  io::Ignore(io.Rename(path, name));
-  return name;
-}
-
 bool WriteSettings(const Settings& settings, io::FileIo& io, const std::string& path) {
   return WriteSettingsTexts(HeldTexts(settings), io, path);
 }

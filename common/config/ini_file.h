@@ -108,18 +108,12 @@ std::optional<std::string> IniValueText(const KeyInfo& key, std::string_view hel
 // as empty).
 std::string SettingsFileText(std::span<const std::string> held);
 
-// Writes the file from held texts (the editor) or from settings. False when
-// the file could not be written; an existing file is then unchanged. An
-// existing file keeps its permissions; a new one gets newFilePermissions (the
-// editor passes those of the file it has just moved to its backup).
+// Writes the file from held texts (as the editor holds them) or from
+// settings. False when the file could not be written; an existing file is
+// then unchanged. An existing file keeps its permissions; a new one gets
+// newFilePermissions.
 bool WriteSettingsTexts(std::span<const std::string> held, io::FileIo& io, const std::string& path = kSettingsFileName,
                         unsigned newFilePermissions = kSettingsFilePermissions);
 bool WriteSettings(const Settings& settings, io::FileIo& io, const std::string& path = kSettingsFileName);
-
-// Before the editor saves: renames an existing settings file to the same
-// name with the lowest free extension from 000 to 998 (999 when all are
-// taken) and returns that name; "" when there was no file. A failing rename
-// is passed over.
-std::string BackupSettingsFile(io::FileIo& io, const std::string& path = kSettingsFileName);
 
 }  // namespace config

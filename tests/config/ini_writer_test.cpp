@@ -2,7 +2,6 @@
 // texts, failures, and the reader getting back what was written.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -182,39 +181,6 @@ TEST(WriteSettings, ReaderGetsBackWhatWasWritten) {
     ASSERT_TRUE(config::WriteSettings(s, rig.io, "KALDORNS.INI"));
     EXPECT_EQ(Load(rig).settings.DroppedFighterMode, mode);
   }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(BackupSettingsFile, LowestFreeNumber) {
-  Rig rig;
-  EXPECT_EQ(config::BackupSettingsFile(rig.io), "");  // no file, no backup
-  for (const char* expected : {"KALDORNS.000", "KALDORNS.001", "KALDORNS.002"}) {
-    rig.io.SetFile("KALDORNS.INI", expected);
-    EXPECT_EQ(config::BackupSettingsFile(rig.io), expected);
-    EXPECT_FALSE(rig.io.HasFile("KALDORNS.INI"));
-    EXPECT_EQ(rig.io.FileText(expected), expected);
-  }
-  io::Ignore(rig.io.Remove("KALDORNS.001"));
-  rig.io.SetFile("KALDORNS.INI", "x");
-  EXPECT_EQ(config::BackupSettingsFile(rig.io), "KALDORNS.001");
-  EXPECT_EQ(config::BackupSettingsFile(rig.io, "dir/KALDORNS.INI"), "");
-  rig.io.SetFile("dir/KALDORNS.INI", "y");
-  EXPECT_EQ(config::BackupSettingsFile(rig.io, "dir/KALDORNS.INI"), "dir/KALDORNS.000");
-}
-
-TEST(BackupSettingsFile, AllNumbersTakenUses999) {
-  Rig rig;
-  for (int n = 0; n <= 999; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "KALDORNS.%03d", n);
-    rig.io.SetFile(name, "old");
-  }
-  rig.io.SetFile("KALDORNS.INI", "new");
-  EXPECT_EQ(config::BackupSettingsFile(rig.io), "KALDORNS.999");
-  EXPECT_EQ(rig.io.FileText("KALDORNS.999"), "new");
 }
 
 }  // namespace
