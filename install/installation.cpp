@@ -381,7 +381,13 @@ std::int16_t Installation::CreateCorporation() {
     out.StatusLine(Green() + "  \xAF Updating Configuration - Allowing " + LightGreen() + Number(members) + Green() +
                    " members on each corporation...");
     files.config().Set(GameConfig::maxCorpMembers, static_cast<std::uint8_t>(members));
-    files.RewriteGameConfig();
+    if (!files.RewriteGameConfig()) {
+      // The file would still limit the corporation to fewer members than
+      // the empire has commanders: reported, and the run stops before
+      // it makes them (so nothing of it is kept).
+      files.CloseGameFiles();
+      throw ProgramExit{kExitShortage};
+    }
   }
   Corp corp;
   files.ReadCorp(c, corp);

@@ -242,7 +242,9 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
 
   if (config_.Get(GameConfig::currentDay) == 0) {
     config_.Set(GameConfig::currentDay, config_.Get(GameConfig::startDay));
-    RewriteGameConfig();
+    // A failure is reported, and the run goes on with the day set in
+    // memory; the file keeps its 0, and the next start sets it again.
+    static_cast<void>(RewriteGameConfig());
   }
   return true;
 }
@@ -251,17 +253,17 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
 // failed write then leaves the old record (which differs from the new one
 // only in the changed fields), never an empty file, and the file keeps its
 // owner and permissions.
-void GameFiles::RewriteGameConfig() {
+bool GameFiles::RewriteGameConfig() {
   const std::string fullName = ResolveName(kConfigName);
   io::FileHandle h = io::kNoFile;
   io::Result rc = io_.Open(fullName, io::OpenMode::kReadWrite, h);
   if (rc == io::Result::kFileNotFound) rc = io_.Open(fullName, io::OpenMode::kCreate, h);
-  if (ReportIfFailed(rc, "Creating " + fullName)) return;
+  if (ReportIfFailed(rc, "Creating " + fullName)) return false;
   rc = io_.Write(h, config_.data(), GameConfig::kSize);
   if (!io::Failed(rc)) rc = io_.Truncate(h, GameConfig::kSize);
   if (!io::Failed(rc)) rc = io_.Sync(h);
   io::Ignore(io_.Close(h));  // as the game's own rewrite: a failure to close is not reported
-  ReportIfFailed(rc, "Writing " + fullName);
+  return !ReportIfFailed(rc, "Writing " + fullName);
 }
 
 // --- opening and closing ---------------------------------------------------

@@ -52,7 +52,9 @@ class GameFiles {
   // Reads TWCFIG.DAT from the game path (a "/" is added when the path does
   // not end in one). False after the report when it cannot be read.
   bool OpenGameConfig(const std::string& pathToTw);
-  void RewriteGameConfig();
+  // Writes the in-memory record as the whole of TWCFIG.DAT; false after the
+  // report when it could not be written.
+  [[nodiscard]] bool RewriteGameConfig();
   void OpenGameFiles();
   // After OpenGameFiles, before the run changes anything: every record file
   // holds whole records, and the sectors, ports, planets, ships and users

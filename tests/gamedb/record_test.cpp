@@ -314,7 +314,7 @@ TEST(FieldTables, RewritingTheConfigurationChangesOnlyTheChangedField) {
     const auto before = h.io.files()[path];
     std::size_t first = 0, last = 0;
     ChangeField(h.files.config(), f, first, last);
-    h.files.RewriteGameConfig();
+    ASSERT_TRUE(h.files.RewriteGameConfig());
     const auto& after = h.io.files()[path];
     ASSERT_EQ(after.size(), GameConfig::kSize);
     for (std::size_t k = 0; k < after.size(); ++k)

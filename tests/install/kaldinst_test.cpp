@@ -277,6 +277,63 @@ TEST_F(KaldinstRun, KaldornsDatThatCannotBeWrittenSaysWhy) {
   }
 }
 
+// TWCFIG.DAT, read as usual at start, whose rewrite with the raised
+// corporation member limit fails at one step.
+class ConfigRewriteFails : public io::ForwardingFileIo {
+ public:
+  enum class Step { kOpen, kWrite, kSync };
+  ConfigRewriteFails(io::FileIo& inner, Step step) : ForwardingFileIo(inner), step_(step) {}
+  io::Result Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override {
+    const bool config = path == fixture::GamePath("TWCFIG.DAT");
+    if (config && opens_++ > 0 && step_ == Step::kOpen) return io::Result::kAccessDenied;
+    const io::Result rc = ForwardingFileIo::Open(path, mode, handle);
+    if (config && !io::Failed(rc)) config_ = handle;
+    return rc;
+  }
+  io::Result Write(io::FileHandle h, const void* buffer, std::size_t len) override {
+    return h == config_ && step_ == Step::kWrite ? io::Result::kWriteError : ForwardingFileIo::Write(h, buffer, len);
+  }
+  io::Result Sync(io::FileHandle h) override {
+    return h == config_ && step_ == Step::kSync ? io::Result::kDriveNotReady : ForwardingFileIo::Sync(h);
+  }
+
+ private:
+  Step step_;
+  int opens_ = 0;
+  io::FileHandle config_ = io::kNoFile;
+};
+
+// The commanders need the raised limit: a rewrite that fails stops the run
+// with the installation's error exit (so the run's transaction keeps
+// nothing), after the report, before the corporation or a commander is made.
+TEST_F(KaldinstRun, AMemberLimitThatCannotBeWrittenStopsWith99) {
+  using Step = ConfigRewriteFails::Step;
+  struct Case {
+    Step step;
+    const char* report;
+  };
+  for (const Case& c : {Case{Step::kOpen, "Creating "}, Case{Step::kWrite, "Writing "}, Case{Step::kSync, "Writing "}}) {
+    SCOPED_TRACE(c.report);
+    io = io::MemoryFileIo();
+    io.SetFile("FEDSPACE.DAT", "23\r\n");
+    u.config.Set(gamedb::GameConfig::maxCorpMembers, std::uint8_t{2});
+    fixture::WriteUniverse(io, u);
+    written = true;
+    const auto before = GameFiles();
+    ConfigRewriteFails faulty(io, c.step);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run("", &faulty), 99);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("This error occurred: " + std::string(c.report) + fixture::GamePath("TWCFIG.DAT")),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(Logged("  " + kChevron + " Updating Configuration - Allowing 3 members on each corporation..."));
+    for (const char* file : {"TWCORP.DAT", "TWUSER.DAT", "TWSHIP.DAT", "TWPLAN.DAT"})
+      EXPECT_EQ(GameFiles().at(fixture::GamePath(file)), before.at(fixture::GamePath(file))) << file;
+    EXPECT_EQ(Log().find("INSTALATION COMPLETE"), std::string::npos);
+  }
+}
+
 TEST_F(KaldinstRun, NoNebulaLeavesEmptyStateFiles) {
   u.planets[1].Set(gamedb::Planet::inUse, std::uint8_t{1});
   u.planets[1].Set(gamedb::Planet::sector, std::int16_t{32});
