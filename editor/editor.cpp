@@ -67,6 +67,7 @@ int Editor::Run() {
   tui::Canvas& canvas = ui_.canvas;
   const tui::Canvas::Snapshot before = canvas.Save();
   DrawBackground();
+  if (lockWhileSaving) RemoveLeftoversIfFree();
   ReadSettings();
   MenuLoop();
   canvas.Restore(before);
@@ -84,6 +85,15 @@ void Editor::DrawBackground() {
   canvas.WriteCentred(1, 80, 1, kTitle, kBarText);
   canvas.WriteCentred(1, 80, 25, kBottomLine, kBarText);
   canvas.Flush();
+}
+
+// A temporary file of a save is written only under the lock, so one found
+// while the lock is held belongs to no save running now.
+void Editor::RemoveLeftoversIfFree() {
+  io::RunLock lock;
+  std::string holder;
+  if (lock.Take(io::DirectoryOf(path_), "kaldcfg", 0, {}, holder) == io::RunLock::Outcome::kTaken)
+    io::RemoveStaleTemporariesOf(io_, path_);
 }
 
 void Editor::ReadSettings() {
@@ -305,13 +315,14 @@ bool Editor::Save() {
       tui::DrawTextBox(canvas, 22, 12, " Waiting for the batch programs... ", kInfo, kInfo);
       canvas.Flush();
     };
-    const auto outcome = lock.Take("", "kaldcfg", io::LockWaitMilliseconds(), onWait, holder);
+    const auto outcome = lock.Take(io::DirectoryOf(path_), "kaldcfg", io::LockWaitMilliseconds(), onWait, holder);
     canvas.Restore(screen);
     if (outcome == io::RunLock::Outcome::kBusy || outcome == io::RunLock::Outcome::kFailed) {
       tui::TimedBox(ui_, 26, 10, " KALDORNS.INI is in use; not saved. ", Colour(tui::kBlack, tui::kRed),
                     Colour(tui::kWhite, tui::kRed), 5000, true);
       return false;
     }
+    if (outcome == io::RunLock::Outcome::kTaken) io::RemoveStaleTemporariesOf(io_, path_);
   }
   std::vector<std::string> written = held_;
   // An erased fighter mode is saved as the built-in mode, offensive, so the

@@ -26,13 +26,18 @@ class Editor {
   // The settings as the editor holds them, aligned with config::Keys().
   const std::vector<std::string>& held() const { return held_; }
 
-  // Hold the programs' lock of the working directory while saving, so no
-  // batch program reads a settings file half-way (kaldcfg itself; tests on
-  // an in-memory file system leave it off).
+  // Hold the programs' lock of the settings file's directory while saving,
+  // so no batch program reads a settings file half-way, and remove the
+  // temporary files a stopped save left there, at start and before each
+  // save, only while holding it (kaldcfg itself; tests on an in-memory file
+  // system leave it off).
   bool lockWhileSaving = false;
 
  private:
   void DrawBackground();
+  // At start: the leftovers of a stopped save removed, if the lock is free
+  // at once (a batch program that holds it keeps them for the next save).
+  void RemoveLeftoversIfFree();
   void ReadSettings();
   // Cuts held values to their fields' capacity; the keys that were cut.
   std::vector<std::string> FitToFields();

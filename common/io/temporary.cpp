@@ -80,16 +80,29 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-int RemoveStaleTemporaries(FileIo& io, const std::string& dir) {
+namespace {
+
+// Removes the temporary files in dir whose target's name passes ours.
+template <class Ours>
+int RemoveTemporaries(FileIo& io, const std::string& dir, Ours ours) {
   std::vector<std::string> names;
   if (Failed(io.ListDirectory(dir, names))) return 0;
   int removed = 0;
   for (const std::string& name : names) {
-    if (!IsTemporaryName(name) || !IsOwnFile(TemporaryTarget(name))) continue;
+    if (!IsTemporaryName(name) || !ours(TemporaryTarget(name))) continue;
     // unlink removes a link itself, never what it points to.
     if (!Failed(io.Remove(dir.empty() ? name : dir + "/" + name))) ++removed;
   }
   return removed;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries(FileIo& io, const std::string& dir) { return RemoveTemporaries(io, dir, IsOwnFile); }
+
+int RemoveStaleTemporariesOf(FileIo& io, const std::string& path) {
+  const std::string target = Upper(BaseName(path));
+  return RemoveTemporaries(io, DirectoryOf(path), [&](const std::string& name) { return Upper(name) == target; });
 }
 
 }  // namespace io

@@ -29,5 +29,8 @@ std::string DirectoryOf(const std::string& path);
 // run lock is held, so no other program of ours is writing one. Returns how
 // many were removed.
 int RemoveStaleTemporaries(FileIo& io, const std::string& dir);
+// The same for the temporary files of one file (the name's case ignored),
+// in its directory; also only while the run lock of that directory is held.
+int RemoveStaleTemporariesOf(FileIo& io, const std::string& path);
 
 }  // namespace io

@@ -1,10 +1,12 @@
 // Saving on the real file system: the settings file is there at every
-// moment of a save, and it keeps its owner, group and permissions.
+// moment of a save, it keeps its owner, group and permissions, and a
+// stopped save's temporary files are removed under the lock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -12,10 +14,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "editor/editor.h"
 #include "editor/editor_fixture.h"
 #include "io/file_io.h"
+#include "io/run_lock.h"
 #include "tui/tui_test_kit.h"
 
 namespace {
@@ -48,12 +52,24 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// One session that saves at once; its exit code.
-int SaveOnce(io::FileIo& io, const std::string& path) {
+// One session on keys, as kaldcfg runs it (lock) or without the lock; its
+// exit code.
+int Session(io::FileIo& io, const std::string& path, const std::vector<tui::Key>& keys, bool lock = false) {
   tuitest::Rig rig;
-  for (tui::Key k : editortest::kSave) rig.keys.Push(k);
+  for (tui::Key k : keys) rig.keys.Push(k);
   kaldcfg::Editor editor(rig.ctx, io, path);
+  editor.lockWhileSaving = lock;
   return editor.Run();
+}
+
+// One session that saves at once.
+int SaveOnce(io::FileIo& io, const std::string& path) { return Session(io, path, editortest::kSave); }
+
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(EditorOnDisk, TheSettingsFileExistsAtEveryMomentOfASave) {
@@ -129,6 +145,60 @@ TEST(EditorOnDisk, AReadOnlyDirectoryWithAWritableFile) {
   EXPECT_EQ(SaveOnce(*io, ini.string()), 0);
   ::chmod(dir.path().c_str(), 0755);
   EXPECT_EQ(ReadFile(ini).rfind("\r\n[GLOBAL]\r\nPathToTW=/tw\r\n", 0), 0u);
+}
+
+// The temporary files a stopped save left beside KALDORNS.INI go when the
+// editor starts, but only while it holds the lock: a save of another
+// kaldcfg, under the lock, may be writing one right now. Other programs'
+// leftovers are the batch programs' to remove.
+TEST(EditorOnDisk, LeftoversOfAStoppedSaveGoAtStartUnderTheLock) {
+  const std::vector<std::string> stale = {"KALDORNS.INI.new~", "KALDORNS.INI.new~ab12CD", "kaldorns.ini.new~Zz9900"};
+  const std::vector<std::string> kept = {"KALDORNS.DAT.new~ab12CD", "KALDORNS.INI", "KALDORNS.INI.new~ab12C",
+                                         "OTHER.INI.new~ab12CD"};
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "another program holds the lock" : "the lock is free");
+    TempDir dir;
+    for (const std::string& name : stale) WriteFile(dir.path() / name, "half a save");
+    for (const std::string& name : kept) WriteFile(dir.path() / name, editortest::SettingsFile());
+    io::RunLock other;
+    std::string holder;
+    if (held)
+      ASSERT_EQ(other.Take(dir.path().string(), "kaldorns", 0, {}, holder), io::RunLock::Outcome::kTaken);
+    auto io = io::MakePosixFileIo();
+    EXPECT_EQ(Session(*io, (dir.path() / "KALDORNS.INI").string(), editortest::kAbort, true), 0);
+    other.Release();
+    std::vector<std::string> expected = kept;
+    if (held) expected.insert(expected.end(), stale.begin(), stale.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir.path()), expected) << "and no lock file left behind";
+  }
+}
+
+// One that appears while the editor is open (another kaldcfg stopped in
+// the middle of its save) goes when this one saves, under the lock.
+TEST(EditorOnDisk, LeftoversGoBeforeASave) {
+  class LeftOverWhileReading : public io::ForwardingFileIo {
+   public:
+    LeftOverWhileReading(io::FileIo& inner, fs::path dir) : ForwardingFileIo(inner), dir_(std::move(dir)) {}
+    io::Result Open(const std::string& path, io::OpenMode mode, io::FileHandle& handle) override {
+      if (!planted_ && path == (dir_ / "KALDORNS.INI").string()) {
+        WriteFile(dir_ / "KALDORNS.INI.new~Qw3rty", "half a save");
+        planted_ = true;
+      }
+      return ForwardingFileIo::Open(path, mode, handle);
+    }
+
+   private:
+    fs::path dir_;
+    bool planted_ = false;
+  };
+  TempDir dir;
+  WriteFile(dir.path() / "KALDORNS.INI", editortest::SettingsFile({{"TurnsPerDay", "7"}}));
+  auto disk = io::MakePosixFileIo();
+  LeftOverWhileReading io(*disk, dir.path());
+  EXPECT_EQ(Session(io, (dir.path() / "KALDORNS.INI").string(), editortest::kSave, true), 0);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"KALDORNS.000", "KALDORNS.INI"}));
+  EXPECT_EQ(ReadFile(dir.path() / "KALDORNS.INI"), editortest::SettingsFile({{"TurnsPerDay", "7"}}));
 }
 
 }  // namespace
