@@ -181,8 +181,10 @@ Result TransactionFileIo::Open(const std::string& path, OpenMode mode, FileHandl
   if (mode == OpenMode::kCreate) {
     auto it = files_.find(path);
     if (it == files_.end()) {
-      // What was there does not matter to the run, only to the commit.
-      if (const Result rc = Load(path, c, false); Failed(rc) && rc != Result::kAccessDenied) return rc;
+      // What was there does not matter to the run, only to the commit,
+      // which writes the file in place: it must be there to be written, as
+      // the real file system's create asks.
+      if (const Result rc = Load(path, c, true); Failed(rc)) return rc;
       it = files_.find(path);
       if (it == files_.end()) {
         Content fresh;
@@ -296,7 +298,10 @@ Result TransactionFileIo::Rename(const std::string& from, const std::string& to)
   if (const Result rc = Load(from, source, true); Failed(rc)) return rc;
   if (!source->exists) return Result::kFileNotFound;
   Content* target = nullptr;
-  if (const Result rc = Load(to, target, true); Failed(rc) && rc != Result::kAccessDenied) return rc;
+  // A file that is there but may not be written cannot be replaced: the
+  // commit writes the new content in its place. (Taken for a new file, a
+  // failed commit would remove it on the way back.)
+  if (const Result rc = Load(to, target, true); Failed(rc)) return rc;
   if (!target) {
     Content fresh;
     fresh.loaded = true;

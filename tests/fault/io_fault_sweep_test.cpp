@@ -299,22 +299,21 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
       EXPECT_EQ(r.exitCode, unset.exitCode);
     } else if (!asWithoutSettings) {
       EXPECT_EQ(r.exitCode, 0) << r.transcript;
-      if (c.fault != MemoryFileIo::Fault::kFromThenOn) {
-        // Passed over: everything as after the clean run.
-        std::set<std::string> mayDiffer(decided.mayDiffer.begin(), decided.mayDiffer.end());
-        std::set<std::string> paths;
-        for (const auto& f : r.files) paths.insert(f.first);
-        for (const auto& f : clean.files) paths.insert(f.first);
-        for (const std::string& p : paths) {
-          // The run's undo file holds its changes: it differs with them.
-          if (!Persistent(p) || mayDiffer.count(p) || (!mayDiffer.empty() && IsUndoFile(p))) continue;
-          const auto a = r.files.find(p);
-          const auto b = clean.files.find(p);
-          EXPECT_TRUE(a != r.files.end() && b != clean.files.end() && a->second == b->second)
-              << p << " differs from the clean run's";
-        }
-        if (decided.annexation) ExpectAnnexedWithItsLine(fixture, clean, r);
+      // Passed over (every failure, when they go on): everything as after
+      // the clean run.
+      std::set<std::string> mayDiffer(decided.mayDiffer.begin(), decided.mayDiffer.end());
+      std::set<std::string> paths;
+      for (const auto& f : r.files) paths.insert(f.first);
+      for (const auto& f : clean.files) paths.insert(f.first);
+      for (const std::string& p : paths) {
+        // The run's undo file holds its changes: it differs with them.
+        if (!Persistent(p) || mayDiffer.count(p) || (!mayDiffer.empty() && IsUndoFile(p))) continue;
+        const auto a = r.files.find(p);
+        const auto b = clean.files.find(p);
+        EXPECT_TRUE(a != r.files.end() && b != clean.files.end() && a->second == b->second)
+            << p << " differs from the clean run's";
       }
+      if (decided.annexation) ExpectAnnexedWithItsLine(fixture, clean, r);
     }
 
     std::ostringstream problems;

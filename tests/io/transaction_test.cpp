@@ -119,6 +119,38 @@ TEST(Transaction, AShortReadIsReadOn) {
   EXPECT_GT(read, 0);
 }
 
+// A door that may read a file but not write it (the sysop made it
+// read-only, another user owns it).
+class WriteDenied : public ForwardingFileIo {
+ public:
+  WriteDenied(FileIo& inner, std::string path) : ForwardingFileIo(inner), path_(std::move(path)) {}
+  Result Open(const std::string& path, OpenMode mode, FileHandle& handle) override {
+    if (path == path_ && mode != OpenMode::kReadOnly) return Result::kAccessDenied;
+    return ForwardingFileIo::Open(path, mode, handle);
+  }
+
+ private:
+  std::string path_;
+};
+
+// A file the run may not write is not replaced, neither by a temporary
+// file renamed over it nor by a create: the run is told at once, and the
+// file stays (taken for a new file, the failed commit would remove it).
+TEST(Transaction, AFileThatMayNotBeWrittenIsNotReplaced) {
+  for (const bool byRename : {true, false}) {
+    SCOPED_TRACE(byRename ? "renamed over" : "created anew");
+    MemoryFileIo disk = Universe();
+    WriteDenied door(disk, "FEDSPACE.DAT");
+    TransactionFileIo night(door);
+    FileHandle h = kNoFile;
+    const Result rc = byRename ? WriteFileAtomic(night, "FEDSPACE.DAT", "lanes\r\n")
+                               : night.Open("FEDSPACE.DAT", OpenMode::kCreate, h);
+    EXPECT_EQ(rc, Result::kAccessDenied);
+    EXPECT_EQ(night.Commit(kJournalFileName), Result::kOk);
+    EXPECT_EQ(disk.FileText("FEDSPACE.DAT"), "old lanes\r\n");
+  }
+}
+
 Files Committed() {
   MemoryFileIo disk = Universe();
   TransactionFileIo night(disk);
