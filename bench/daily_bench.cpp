@@ -6,15 +6,20 @@
 // the real file system through the run's transaction as the programs do it:
 // the files read whole at first open, the day in memory, then the commit
 // through the rollback journal with its syncs. The commit alone is timed
-// separately. "plain disk" is every record a system call, the path before
-// the transaction, kept to show what it saves.
+// separately, with its syncs issued all at once as the programs do, and
+// (CommitSyncsInTurn) one after another, for comparison. "plain disk" is
+// every record a system call, the path before the transaction, kept to show
+// what it saves. Figures, and how the real kaldorns is measured on the same
+// day: bench/README.md.
 //
 // Arguments and variants below. "as made": the universe as twverse makes it, where commanders meet ships
 // and planets that may destroy them early in the day. "tame": every foreign
 // ship, sector defence and planet disarmed, so each commander makes all his warps (the most
 // encounters a day can hold). Counters: warps made, messages and journal
-// entries written. Each iteration starts from a fresh copy of the installed
-// universe; the copying is not timed.
+// entries written; on disk, the files and directories synced and the wall
+// time spent waiting for them (sync_ms), per iteration. Each iteration
+// starts from a fresh copy of the installed universe; the copying is not
+// timed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
