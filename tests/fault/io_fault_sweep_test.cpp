@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -49,6 +50,11 @@ std::string FaultName(MemoryFileIo::Fault f) {
     case MemoryFileIo::Fault::kShort: return "Short";
     default: return "None";
   }
+}
+
+// As ctest names the cases: "kaldorns Once 2/4".
+void PrintTo(const SweepCase& c, std::ostream* out) {
+  *out << ProgramName(c.program) << " " << FaultName(c.fault) << " " << c.shard + 1 << "/" << c.shards;
 }
 
 bool Failed(const Operation& op) { return op.faulted; }
