@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
       frame::BatchMain(argc, argv, info, [&options, &dryRun](frame::BatchContext& ctx, const frame::CommandLine& line) {
         dryRun = ctx.dryRun;
         if (const std::string error = engine::ParseEngineOptions(line, options); !error.empty()) {
+          ctx.screen.Flush();
           std::fprintf(stderr, "%s\n", frame::UsageErrorLine("kaldorns", error).c_str());
           return frame::kUsageError;
         }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "console/glyphs.h"
+#include "console/output.h"
 #include "console/signals.h"
 #include "console/text.h"
 
@@ -147,8 +148,7 @@ void Log::Warn(const std::string& what, io::Result rc) {
   if (warn_) {
     warn_(line);
   } else {
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    WriteStandardError(line);
   }
 }
 
@@ -219,8 +219,9 @@ void Console::Line(std::string_view text, bool newline, bool log) {
     AnsiWriteLn(text);
   else
     AnsiWrite(text);
+  // On the screen before the log, whose warning (standard error) follows it.
+  screen_.TextDone();
   if (logging_ && log) io::Ignore(log_.Write(text, newline));
-  screen_.Flush();
 }
 
 void Console::AnsiWriteLn(std::string_view text) {
@@ -236,13 +237,13 @@ void Console::DirectWrite(std::string_view text, std::uint8_t colour) {
   if (colour & 0x10) a |= 0x80;
   screen_.SetAttribute(a);
   for (char c : Cut(text)) screen_.Put(static_cast<std::uint8_t>(c));
-  screen_.Flush();
+  screen_.TextDone();
 }
 
 void Console::DirectLine() {
   screen_.Put('\r');
   screen_.Put('\n');
-  screen_.Flush();
+  screen_.TextDone();
 }
 
 void Console::ReportWrite(std::string_view text, std::uint8_t colour) {
@@ -272,9 +273,8 @@ bool ErrorsShareTheScreen() {
 void Console::ReportLine() {
   DirectLine();
   if (!screen_.IsTerminal() && !ErrorsShareTheScreen()) {
-    std::string line = ErrorGlyphs().Text(report_) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    screen_.Flush();
+    WriteStandardError(ErrorGlyphs().Text(report_) + "\n");
   }
   report_.clear();
 }
@@ -282,9 +282,8 @@ void Console::ReportLine() {
 void Console::Fatal(std::string_view text, bool log) {
   Line(text, true, log);
   if (!screen_.IsTerminal() && !ErrorsShareTheScreen()) {
-    std::string line = ErrorGlyphs().Text(StripAnsi(Cut(text))) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    screen_.Flush();
+    WriteStandardError(ErrorGlyphs().Text(StripAnsi(Cut(text))) + "\n");
   }
 }
 

@@ -40,6 +40,13 @@ class Screen {
   virtual void ClearToEndOfLine() = 0;
   // The scrolling window, in absolute coordinates.
   virtual void SetWindow(int left, int top, int right, int bottom) = 0;
+  // A status text or a direct write is complete: the plain screen takes
+  // what its line holds so far as printed. Nothing need reach the output
+  // yet: the terminal sends each line as it ends, the plain screen on a pipe
+  // or a file gathers many.
+  virtual void TextDone() {}
+  // Everything written reaches the output now: before a prompt, a wait,
+  // standard error and the end of the program.
   virtual void Flush() {}
   // True for the screen that draws on a real terminal.
   virtual bool IsTerminal() const { return false; }

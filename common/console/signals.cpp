@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+#include "console/output.h"
 #include "console/program_exit.h"
 
 namespace console {
@@ -42,7 +43,9 @@ extern "C" void OnInterrupt(int sig) {
   // The run is already on its way out: its trailer and the terminal follow.
   if (exitThrown) return;
   if (MillisecondsBetween(firstSignalAt, now) < kRepeatWindowMilliseconds) return;
-  // Asked again later: the run did not reach a safe point, so stop now.
+  // Asked again later: the run did not reach a safe point, so stop now,
+  // after what the screen gathered for standard output.
+  FlushStandardOutputFromSignalHandler();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }

@@ -10,31 +10,57 @@
 #include <utility>
 
 #include "console/glyphs.h"
+#include "console/output.h"
 #include "console/screen.h"
 
 namespace console {
 
 namespace {
 
+// Where a screen's bytes go: a stdio stream, or the buffer of standard
+// output.
+class Sink {
+ public:
+  explicit Sink(std::FILE* file) : file_(file) {}
+  explicit Sink(OutputBuffer& buffer) : buffer_(&buffer) {}
+  void Write(std::string_view bytes) {
+    if (buffer_)
+      buffer_->Write(bytes);
+    else
+      std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  }
+  void Flush() {
+    if (buffer_)
+      buffer_->Flush();
+    else
+      std::fflush(file_);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  OutputBuffer* buffer_ = nullptr;
+};
+
 constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 // ANSI/VT100, the glyphs in the terminal's character set. The window is the terminal's scroll region when it
 // spans the full width (then a line feed at its bottom scrolls the terminal
-// itself); a narrower window is scrolled by redrawing its rows.
+// itself); a narrower window is scrolled by redrawing its rows. The bytes go
+// out at each line's end, at Flush, and when the screen is restored.
 class TerminalScreen : public Screen {
  public:
-  TerminalScreen(std::FILE* out, bool colour, Glyphs glyphs) : out_(out), colour_(colour), glyphs_(std::move(glyphs)) {
+  TerminalScreen(Sink out, bool colour, Glyphs glyphs) : out_(out), colour_(colour), glyphs_(std::move(glyphs)) {
     Emit("\x1b[r");
     SyncAttribute();
     Emit("\x1b[2J\x1b[H");
-    std::fflush(out_);
+    out_.Flush();
   }
 
   ~TerminalScreen() override {
     Emit("\x1b[0m\x1b[r");
     MoveCursor(model_.Column(), model_.Row());  // resetting the region homed it
     Emit("\x1b[?25h");
-    std::fflush(out_);
+    out_.Flush();
   }
 
   void Put(std::uint8_t ch) override {
@@ -116,7 +142,7 @@ class TerminalScreen : public Screen {
     dirty_ = true;
   }
 
-  void Flush() override { std::fflush(out_); }
+  void Flush() override { out_.Flush(); }
   bool IsTerminal() const override { return true; }
 
   void EchoInput(std::string_view line) override {
@@ -132,7 +158,7 @@ class TerminalScreen : public Screen {
   }
 
  private:
-  void Emit(const std::string& s) { std::fwrite(s.data(), 1, s.size(), out_); }
+  void Emit(std::string_view s) { out_.Write(s); }
 
   void MoveCursor(int column, int row) { Emit("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"); }
 
@@ -165,7 +191,7 @@ class TerminalScreen : public Screen {
     } else {
       dirty_ = true;
     }
-    std::fflush(out_);
+    out_.Flush();
   }
 
   // After the model scrolled its window by one row.
@@ -198,7 +224,7 @@ class TerminalScreen : public Screen {
     }
   }
 
-  std::FILE* out_;
+  Sink out_;
   bool colour_;
   Glyphs glyphs_;
   VirtualScreen model_;
@@ -211,13 +237,16 @@ class TerminalScreen : public Screen {
 // the line being written are kept until its line feed; cursor moves within
 // the line overwrite them, a move to another row or a clear ends the line.
 // A line has no right edge: text past column 80 goes on on the same line, so
-// captured output holds each status line whole, as the log does.
+// captured output holds each status line whole, as the log does. What is
+// written goes out at Flush, or at each line's end when someone watches it
+// (a terminal too dumb for the terminal screen).
 class PlainScreen : public Screen {
  public:
-  PlainScreen(std::FILE* out, Glyphs glyphs) : out_(out), glyphs_(std::move(glyphs)) {}
+  PlainScreen(Sink out, Glyphs glyphs, bool flushEachLine)
+      : out_(out), glyphs_(std::move(glyphs)), flushEachLine_(flushEachLine) {}
   ~PlainScreen() override {
     EndLine(false);
-    std::fflush(out_);
+    out_.Flush();
   }
 
   void Put(std::uint8_t ch) override {
@@ -237,7 +266,7 @@ class PlainScreen : public Screen {
     if (at < printed_) {
       // Text already sent is being overwritten: put the new state of the
       // line on a line of its own.
-      std::fputc('\n', out_);
+      out_.Write("\n");
       printed_ = 0;
     }
     if (line_.size() <= at) line_.resize(at + 1, ' ');
@@ -266,14 +295,19 @@ class PlainScreen : public Screen {
   }
   void SetWindow(int left, int top, int, int) override { MoveTo(left, top); }
 
-  // Sends what the current line holds so far (a prompt waiting for input).
-  void Flush() override {
+  // What the current line holds so far counts as printed: a later
+  // overwrite of it goes on a line of its own.
+  void TextDone() override {
     const std::size_t end = Written();
     if (end > printed_) {
       Send(printed_, end);
       printed_ = end;
     }
-    std::fflush(out_);
+  }
+
+  void Flush() override {
+    TextDone();
+    out_.Flush();
   }
 
  private:
@@ -284,7 +318,7 @@ class PlainScreen : public Screen {
   void Send(std::size_t from, std::size_t to) {
     std::string s;
     for (std::size_t i = from; i < to; ++i) s += glyphs_.Of(static_cast<std::uint8_t>(line_[i]));
-    std::fwrite(s.data(), 1, s.size(), out_);
+    out_.Write(s);
   }
 
   // Ends the current line: always with a line feed, or only when it holds
@@ -293,14 +327,16 @@ class PlainScreen : public Screen {
     const std::size_t end = Written();
     if (always || end > 0 || printed_ > 0) {
       if (end > printed_) Send(printed_, end);
-      std::fputc('\n', out_);
+      out_.Write("\n");
+      if (flushEachLine_) out_.Flush();
     }
     line_.clear();
     printed_ = 0;
   }
 
-  std::FILE* out_;
+  Sink out_;
   Glyphs glyphs_;
+  bool flushEachLine_;
   std::string line_;
   std::size_t printed_ = 0;
   int column_ = 1, row_ = 1;
@@ -310,7 +346,7 @@ class PlainScreen : public Screen {
 }  // namespace
 
 std::unique_ptr<Screen> MakeTerminalScreen(std::FILE* out, bool colour, const Glyphs& glyphs) {
-  return std::make_unique<TerminalScreen>(out, colour, glyphs);
+  return std::make_unique<TerminalScreen>(Sink(out), colour, glyphs);
 }
 
 std::unique_ptr<Screen> MakeTerminalScreen(std::FILE* out, bool colour) {
@@ -318,7 +354,7 @@ std::unique_ptr<Screen> MakeTerminalScreen(std::FILE* out, bool colour) {
 }
 
 std::unique_ptr<Screen> MakePlainScreen(std::FILE* out, const Glyphs& glyphs) {
-  return std::make_unique<PlainScreen>(out, glyphs);
+  return std::make_unique<PlainScreen>(Sink(out), glyphs, false);
 }
 
 std::unique_ptr<Screen> MakePlainScreen(std::FILE* out) { return MakePlainScreen(out, Glyphs::Utf8()); }
@@ -328,11 +364,14 @@ std::unique_ptr<Screen> MakeStdoutScreen() {
   const bool dumb = term && std::strcmp(term, "dumb") == 0;
   // A dumb terminal cannot place the cursor either, so it gets plain lines.
   const Glyphs glyphs = Glyphs::ForLocale();
-  if (!::isatty(STDOUT_FILENO) || dumb) return MakePlainScreen(stdout, glyphs);
+  const bool terminal = ::isatty(STDOUT_FILENO);
+  // What stdio holds for standard output goes first.
+  std::fflush(stdout);
+  if (!terminal || dumb) return std::make_unique<PlainScreen>(Sink(StandardOutput()), glyphs, terminal);
   // NO_COLOR counts when it is set to something, as its convention says.
   const char* noColour = std::getenv("NO_COLOR");
   const bool colour = noColour == nullptr || *noColour == '\0';
-  return MakeTerminalScreen(stdout, colour, glyphs);
+  return std::make_unique<TerminalScreen>(Sink(StandardOutput()), colour, glyphs);
 }
 
 }  // namespace console

@@ -121,6 +121,7 @@ void BatchContext::TakeLock(const std::string& dir) {
                            where + Green() + " (at most " + Yellow() + IntText(waitMs / 1000) + Green() +
                            " seconds)...",
                        InLog::kNo);
+    screen.Flush();  // shown while it waits
   };
   switch (lock->Take(dir, programName, waitMs, onWait, holder)) {
     case io::RunLock::Outcome::kTaken:
@@ -368,7 +369,7 @@ int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, c
   } catch (const console::ProgramExit& e) {
     code = e.code;
   }
-  std::fflush(stdout);
+  doors.screen.Flush();
   return code;
 }
 

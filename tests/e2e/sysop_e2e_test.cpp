@@ -6,9 +6,11 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -86,6 +88,94 @@ TEST(SysopE2E, AStopSentTwiceAtOnceStillEndsAtASafePoint) {
       EXPECT_EQ(e2e::ReadFile(dir / ("tw/" + name)).size() % size, 0u) << name;
     }
   }
+}
+
+// The screen gathers standard output in blocks, but what goes to standard
+// error (here the warning of a log that cannot be opened) still comes after
+// the lines printed before it and before those printed after it.
+TEST(SysopE2E, OneStreamForBothKeepsTheirOrder) {
+  e2e::TempDir dir;
+  e2e::MakeUniverse(dir.path(), 300, 7);
+  e2e::WriteSettings(dir.path(), {{"EnableLogging", "Y"}});
+  e2e::WriteFile(dir / "MAXHOPS.DAT", " 45\r\n");
+  const e2e::Result install = e2e::Run(dir.path(), "kaldinst", {}, "", {{"KALDORNS_SEED", "3"}});
+  ASSERT_EQ(install.code, 0) << install.out << install.err;
+  e2e::RemoveFile(dir / "KALDORNS.LOG");
+  ASSERT_EQ(::mkdir((dir / "KALDORNS.LOG").c_str(), 0755), 0);
+  const e2e::Result r = e2e::Run(dir.path(), "/bin/sh", {"-c", "exec \"$0\" 2>&1", e2e::BinPath("kaldorns")});
+  EXPECT_EQ(r.code, 0) << r.out;
+  const std::size_t banner = r.out.find("THE KALDORNS");
+  const std::size_t warning = r.out.find("warning: the run log KALDORNS.LOG cannot be opened");
+  const std::size_t day = r.out.find("Checking Day");
+  ASSERT_NE(banner, std::string::npos) << r.out;
+  ASSERT_NE(warning, std::string::npos) << r.out;
+  ASSERT_NE(day, std::string::npos) << r.out;
+  EXPECT_LT(banner, warning) << r.out;
+  EXPECT_LT(warning, day) << r.out;
+}
+
+// A run stopped by SIGTERM shows, into a file, everything it printed up to
+// the stop: its last status line is the log's last line before the trailer.
+TEST(SysopE2E, AStopShowsWhatWasPrintedBeforeIt) {
+  e2e::TempDir dir;
+  e2e::MakeUniverse(dir.path(), 5000, 9);
+  e2e::WriteSettings(dir.path(), {{"TurnsPerDay", "32000"}, {"UseDeathDelay", "N"}, {"ANSIInLog", "N"}});
+  e2e::WriteFile(dir / "MAXHOPS.DAT", " 45\r\n");
+  ASSERT_EQ(e2e::Run(dir.path(), "kaldinst", {}).code, 0);
+  ASSERT_EQ(e2e::Run(dir.path(), "kaldrset", {}).code, 0);
+  const std::string bin = e2e::BinPath("kaldorns");
+  int stopped = 0;
+  for (const int delayMicroseconds : {0, 3000, 10000, 30000}) {
+    const std::size_t logBefore = e2e::ReadFile(dir / "KALDORNS.LOG").size();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+      const int out = ::open("screen.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+      const int null = ::open("/dev/null", O_RDONLY);
+      ::dup2(null, 0);
+      ::execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 20000 && e2e::ReadFile(dir / "KALDORNS.LOG").size() == logBefore; ++i) ::usleep(100);
+    ::usleep(static_cast<useconds_t>(delayMicroseconds));
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 0) continue;  // it had finished
+    ASSERT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+    ++stopped;
+    // Every line this run logged before its trailer is on the screen, in
+    // order: the text after its last character outside ASCII, as any locale
+    // shows it.
+    const std::string log = e2e::ReadFile(dir / "KALDORNS.LOG").substr(logBefore);
+    const std::string screen = e2e::ReadFile(dir / "screen.txt");
+    const std::size_t trailer = log.rfind("\r\n-=-=");
+    ASSERT_NE(trailer, std::string::npos);
+    std::size_t found = 0, lines = 0;
+    std::size_t first = 0;  // after the header's three lines
+    for (int n = 0; n < 3; ++n) first = log.find("\r\n", first) + 2;
+    for (std::size_t at = first, end; at < trailer; at = end + 2) {
+      end = log.find("\r\n", at);
+      std::string line = log.substr(at, end - at);
+      std::size_t ascii = line.size();
+      while (ascii > 0 && static_cast<unsigned char>(line[ascii - 1]) < 0x80) --ascii;
+      line = line.substr(ascii);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      if (line.size() < 3 || line.find_first_not_of("-=") == std::string::npos) continue;
+      const std::size_t where = screen.find(line, found);
+      ASSERT_NE(where, std::string::npos) << "after " << delayMicroseconds << " us, not on the screen: " << line
+                                          << "\n" << screen.substr(found, 400);
+      found = where + line.size();
+      ++lines;
+    }
+    EXPECT_GT(lines, 0u);
+  }
+  EXPECT_GT(stopped, 0);
 }
 
 // The editor on a terminal of the given type (empty: TERM unset), with no
