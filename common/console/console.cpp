@@ -158,6 +158,8 @@ void Log::Open(const std::string& path, bool truncate, const std::string& dateTe
     handle_ = io::kNoFile;
   }
   path_ = path;
+  dateText_ = dateText;
+  timeText_ = timeText;
   writeFailed_ = false;
   pending_.clear();
   io::FileHandle h = io::kNoFile;
@@ -184,6 +186,15 @@ void Log::Close() {
   const io::Result rc = io_.Close(handle_);
   handle_ = io::kNoFile;
   if (io::Failed(rc)) Warn("could not be closed; its last lines may be missing", rc);
+}
+
+bool Log::Reopen() {
+  if (IsOpen()) return true;
+  if (path_.empty()) return false;
+  // Copies: Open sets them anew.
+  const std::string path = path_, date = dateText_, time = timeText_;
+  Open(path, false, date, time);
+  return IsOpen();
 }
 
 io::Result Log::Write(std::string_view text, bool newline) {

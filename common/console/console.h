@@ -50,6 +50,11 @@ class Log {
   void Open(const std::string& path, bool truncate, const std::string& dateText, const std::string& timeText);
   // Writes the trailer and closes; nothing when already closed.
   void Close();
+  // After Close: opens the log again to append a part of the same run, with
+  // its header, for what came after its program closed it (a failed
+  // commit). False when this run opened no log, or it cannot be opened;
+  // true when still open.
+  bool Reopen();
   bool IsOpen() const { return handle_ != io::kNoFile; }
   // The result code of the write; callers ignore it. Each line is one
   // write: a piece without newline is kept until the line's end comes
@@ -68,6 +73,7 @@ class Log {
   io::FileIo& io_;
   io::FileHandle handle_ = io::kNoFile;
   std::string path_;
+  std::string dateText_, timeText_;  // of the header
   std::uint64_t size_ = 0;  // the log's length after the last whole line
   std::string pending_;     // the pieces of a line not ended yet
   bool ansiInLog_ = true;

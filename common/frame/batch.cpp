@@ -292,15 +292,17 @@ int CommitRun(console::Console& out, io::TransactionFileIo& night) {
   bool journalLeft = false;
   const io::Result rc = night.Commit(io::kJournalFileName, &journalLeft);
   if (!io::Failed(rc)) return kExitOk;
+  // The program closed its log before the commit; a sysop reading it after
+  // a cron run learns of the failure in a part of the run's own.
+  out.log().Reopen();
   out.FatalLine(Red() + "\xAF The run's changes could not be written (" + LightRed() + IntText(io::Code(rc)) + ", " +
-                    std::string(gamedb::IoErrorText(io::Code(rc))) + Red() + ").",
-                console::InLog::kNo);
+                std::string(gamedb::IoErrorText(io::Code(rc))) + Red() + ").");
   if (!journalLeft)
-    out.FatalLine(Red() + "\xAF Nothing was changed: the files are as they were before the run.", console::InLog::kNo);
+    out.FatalLine(Red() + "\xAF Nothing was changed: the files are as they were before the run.");
   else
     out.FatalLine(Red() + "\xAF Nor could they be taken back: the next start of a batch program rolls them back from " +
-                      LightRed() + io::kJournalFileName + Red() + ".",
-                  console::InLog::kNo);
+                  LightRed() + io::kJournalFileName + Red() + ".");
+  out.log().Close();
   return kExitCommitFailed;
 }
 

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "console/program_exit.h"
+#include "console/text.h"
 #include "io/journal.h"
 #include "support/board_fixture.h"
 #include "support/e2e.h"
@@ -48,6 +50,12 @@ class CommitFailureE2E : public e2e::SmallBoardTest {
     EXPECT_NE(r.err.find("Nothing was changed: the files are as they were before the run."), std::string::npos)
         << r.err;
     EXPECT_EQ(ChangedBesidesTheLog(e2e::Listing(dir.path()), before), "");
+    // The run log, read after a cron run, tells it as its last part's lines.
+    const std::string log = console::StripAnsi(e2e::ReadFile(dir / "KALDORNS.LOG"));
+    const std::string end = "\xAF The run's changes could not be written (5, File access denied.).\r\n"
+                            "\xAF Nothing was changed: the files are as they were before the run.\r\n" +
+                            console::SeparatorLine() + "\r\n";
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), end.size())), end);
   }
 };
 

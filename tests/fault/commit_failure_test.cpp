@@ -8,7 +8,9 @@
 #include <string>
 
 #include "console/program_exit.h"
+#include "console/text.h"
 #include "fault/fault_harness.h"
+#include "gamedb/game_files.h"
 #include "io/journal.h"
 
 namespace faulttest {
@@ -29,6 +31,21 @@ std::uint64_t FirstInCommit(const RunResult& clean, OpKind kind, bool onJournal)
 Files WithoutLog(Files files) {
   files.erase("KALDORNS.LOG");
   return files;
+}
+
+// What the run appended to its log after the trailer of its own part: a
+// part of the same run (its header again), "" when nothing.
+std::string AppendedAfterTheRun(const Files& before, const Files& after) {
+  const auto log = after.find("KALDORNS.LOG");
+  if (log == after.end()) return "";
+  const auto old = before.find("KALDORNS.LOG");
+  const std::size_t from = old == before.end() ? 0 : old->second.size();
+  const std::string run = console::StripAnsi(std::string(log->second.begin() + static_cast<std::ptrdiff_t>(from), log->second.end()));
+  std::size_t headerEnd = 0;
+  for (int n = 0; n < 3 && headerEnd != std::string::npos; ++n) headerEnd = run.find("\r\n", headerEnd) + 2;
+  const std::string header = run.substr(0, headerEnd);
+  const std::size_t again = run.find(header, header.size());
+  return again == std::string::npos ? "" : run.substr(again);
 }
 
 struct CommitCase {
@@ -66,6 +83,19 @@ TEST(CommitFailure, EndsWith74AndLeavesTheFilesAsBefore) {
       const std::string code = std::to_string(c.code);
       EXPECT_NE(r.transcript.find("\xAF The run's changes could not be written (" + code + ", "), std::string::npos)
           << r.transcript;
+      // The log tells it too, in whole lines of a part of the run's own,
+      // where the disk still takes writes.
+      const std::string told = "\xAF The run's changes could not be written (" + code + ", " +
+                               std::string(gamedb::IoErrorText(c.code)) + ").\r\n";
+      const std::string appended = AppendedAfterTheRun(fixture, r.files);
+      if (c.fault != MemoryFileIo::Fault::kFromThenOn) {
+        const std::string header = appended.substr(0, appended.find("\r\n", appended.find("\r\n") + 2) + 2);
+        EXPECT_EQ(appended, header + console::SeparatorLine() + "\r\n" + told +
+                                "\xAF Nothing was changed: the files are as they were before the run.\r\n" +
+                                console::SeparatorLine() + "\r\n");
+      } else {
+        EXPECT_EQ(appended, "");
+      }
       if (!c.journalLeft) {
         EXPECT_NE(r.transcript.find("\xAF Nothing was changed: the files are as they were before the run."),
                   std::string::npos)
