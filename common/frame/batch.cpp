@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "console/calendar.h"
 #include "console/program_exit.h"
@@ -285,6 +287,15 @@ io::Result AddUndoFile(BatchContext& ctx, io::TransactionFileIo& night, int kept
   return io::Result::kOk;
 }
 
+// A failure after the program closed its log (its trailer written): on
+// screen, and in a part of the run's own appended to the log, so that a
+// sysop reading it after a cron run learns of it too.
+void FailAfterTheLog(console::Console& out, const std::vector<std::string>& lines) {
+  out.log().Reopen();
+  for (const std::string& line : lines) out.FatalLine(line);
+  out.log().Close();
+}
+
 // The end of a run that ended with 0: its changes written, or (a failed
 // write, a full disk) taken back, with kExitCommitFailed.
 int CommitRun(console::Console& out, io::TransactionFileIo& night) {
@@ -292,17 +303,12 @@ int CommitRun(console::Console& out, io::TransactionFileIo& night) {
   bool journalLeft = false;
   const io::Result rc = night.Commit(io::kJournalFileName, &journalLeft);
   if (!io::Failed(rc)) return kExitOk;
-  // The program closed its log before the commit; a sysop reading it after
-  // a cron run learns of the failure in a part of the run's own.
-  out.log().Reopen();
-  out.FatalLine(Red() + "\xAF The run's changes could not be written (" + LightRed() + IntText(io::Code(rc)) + ", " +
-                std::string(gamedb::IoErrorText(io::Code(rc))) + Red() + ").");
-  if (!journalLeft)
-    out.FatalLine(Red() + "\xAF Nothing was changed: the files are as they were before the run.");
-  else
-    out.FatalLine(Red() + "\xAF Nor could they be taken back: the next start of a batch program rolls them back from " +
-                  LightRed() + io::kJournalFileName + Red() + ".");
-  out.log().Close();
+  FailAfterTheLog(
+      out, {Red() + "\xAF The run's changes could not be written (" + LightRed() + IntText(io::Code(rc)) + ", " +
+                std::string(gamedb::IoErrorText(io::Code(rc))) + Red() + ").",
+            journalLeft ? Red() + "\xAF Nor could they be taken back: the next start of a batch program rolls them back from " +
+                              LightRed() + io::kJournalFileName + Red() + "."
+                        : Red() + "\xAF Nothing was changed: the files are as they were before the run."});
   return kExitCommitFailed;
 }
 
@@ -357,9 +363,8 @@ int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, c
     } else if (code == 0) {
       if (const io::Result rc = ctx.writesUndoFile ? AddUndoFile(ctx, night, UndoFilesKept(line)) : io::Result::kOk;
           io::Failed(rc)) {
-        ctx.console.FatalLine(console::Red() + "\xAF The run's undo file could not be written (" +
-                                  console::IntText(io::Code(rc)) + "): nothing was changed.",
-                              console::InLog::kNo);
+        FailAfterTheLog(ctx.console, {console::Red() + "\xAF The run's undo file could not be written (" +
+                                      console::IntText(io::Code(rc)) + "): nothing was changed."});
         night.Discard();
         code = console::kExitFailure;
       } else {

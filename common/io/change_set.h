@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct FileChange {
   bool existsAfter = false;
   std::uint64_t sizeAfter = 0;
   std::vector<RegionChange> regions;  // ascending, not overlapping
+  // The permission bits of a file that was there and that the run removed,
+  // where the file system has them: a file put back gets them again.
+  std::optional<unsigned> permissionsBefore;
 };
 
 using ChangeSet = std::vector<FileChange>;

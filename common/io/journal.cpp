@@ -376,10 +376,15 @@ Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& 
     if (created) Ignore(real.Remove(journalPath));
     return rc;
   }
-  // Puts back what was written; a journal that stays rolls back at the
-  // next start should this fail too.
+  // Puts back what was written, a removed file with its old permission
+  // bits; a journal that stays rolls back at the next start should this
+  // fail too (it keeps no permission bits: a file it puts back gets the
+  // usual ones).
+  std::map<std::string, unsigned> oldPermissions;
+  for (const FileChange& f : changes)
+    if (f.existedBefore && !f.existsAfter && f.permissionsBefore) oldPermissions[f.path] = *f.permissionsBefore;
   const auto takeBack = [&] {
-    left = Failed(Apply(real, files, {}, true)) || Failed(RemoveJournal(real, journalPath));
+    left = Failed(Apply(real, files, oldPermissions, true)) || Failed(RemoveJournal(real, journalPath));
     if (journalLeft) *journalLeft = left;
   };
   if (const Result rc = Apply(real, files, newFilePermissions, false, afterImages); Failed(rc)) {

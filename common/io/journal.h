@@ -52,7 +52,9 @@ std::string JournalBytes(const ChangeSet& changes);
 
 // Journals and applies changes through real (the steps above).
 // newFilePermissions gives the permission bits of files the run created,
-// where it chose them. afterImages may give the whole new content of
+// where it chose them; a file the run removed is put back by a failed
+// commit with its permissionsBefore (the journal itself keeps none, so a
+// rollback at the next start puts it back with the usual ones). afterImages may give the whole new content of
 // changed files (by path, as long as the file is in changes): then pieces
 // near each other are written in one write, the equal bytes between them
 // taken from it. A failure takes back what was written and removes the

@@ -161,6 +161,12 @@ TransactionFileIo::Content& TransactionFileIo::ContentOf(Handle& h) {
   return *h.content;
 }
 
+void TransactionFileIo::NotePermissionsBefore(const std::string& path, Content& c) {
+  if (!c.existedBefore || c.permissionsBefore) return;
+  unsigned permissions = 0;
+  if (real_.GetPermissions(path, permissions) == Result::kOk) c.permissionsBefore = permissions & 07777;
+}
+
 Result TransactionFileIo::Unknown(FileHandle handle) const {
   return handle >= 1000 && handle < next_ ? Result::kFileNotOpen : Result::kInvalidHandle;
 }
@@ -285,6 +291,7 @@ Result TransactionFileIo::Remove(const std::string& path) {
   Content* c = nullptr;
   if (const Result rc = Load(path, c, true); Failed(rc)) return rc;
   if (!c->exists) return Result::kFileNotFound;
+  NotePermissionsBefore(path, *c);
   c->exists = false;
   c->data.clear();
   c->newPermissions.reset();
@@ -309,6 +316,7 @@ Result TransactionFileIo::Rename(const std::string& from, const std::string& to)
     target = &files_[to];
   }
   source = &files_[from];
+  NotePermissionsBefore(from, *source);
   // The target keeps its place (and so its owner and mode) on the disk; a new
   // name takes the permissions the run chose for the source.
   target->exists = true;
@@ -406,6 +414,7 @@ ChangeSet TransactionFileIo::Changes() const {
     f.sizeBefore = c.existedBefore ? c.before.size() : 0;
     f.existsAfter = c.exists;
     f.sizeAfter = c.exists ? c.data.size() : 0;
+    if (!c.exists) f.permissionsBefore = c.permissionsBefore;
     // References, not a conditional's copies: the files are megabytes.
     static const std::string kNothing;
     const std::string& before = c.existedBefore ? c.before : kNothing;

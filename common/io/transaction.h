@@ -75,6 +75,7 @@ class TransactionFileIo : public FileIo {
     bool exists = false;
     std::string data;
     std::optional<unsigned> newPermissions;  // a file made by the run
+    std::optional<unsigned> permissionsBefore;  // a file that was there, once the run removes it
   };
   struct Handle {
     std::string path;
@@ -92,6 +93,10 @@ class TransactionFileIo : public FileIo {
   // every record: the map's nodes stay where they are until Discard.
   Content& ContentOf(Handle& h);
   Result Unknown(FileHandle handle) const;
+  // A file that was there goes (removed, or renamed away): its permission
+  // bits on the disk, which are still its old ones, are noted for the
+  // change set.
+  void NotePermissionsBefore(const std::string& path, Content& c);
   FileHandle NewHandle(const std::string& path, bool writable, std::uint64_t position);
 
   FileIo& real_;

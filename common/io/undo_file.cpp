@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 
 #include "io/digest.h"
 
@@ -10,7 +11,9 @@ namespace io {
 
 namespace {
 
-constexpr const char* kMagic = "KALDUNDO 1";
+constexpr const char* kMagic = "KALDUNDO 2";
+// Files of the first version keep no permission bits.
+constexpr const char* kMagicWithoutModes = "KALDUNDO 1";
 constexpr int kMaxNumber = 999;
 
 std::string Line(const std::string& text) { return text + "\r\n"; }
@@ -52,6 +55,24 @@ class Reader {
   std::size_t at_ = 0;
 };
 
+// Permission bits in octal, "-" where not known.
+std::string ModeText(const std::optional<unsigned>& permissions) {
+  if (!permissions) return "-";
+  char text[16];
+  std::snprintf(text, sizeof text, "%o", *permissions & 07777);
+  return text;
+}
+
+bool ParseMode(const std::string& word, std::optional<unsigned>& permissions) {
+  permissions.reset();
+  if (word == "-") return true;
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value, 8);
+  if (ec != std::errc() || end != word.data() + word.size() || value > 07777) return false;
+  permissions = value;
+  return true;
+}
+
 bool Keyed(const std::string& line, const std::string& key, std::string& value) {
   if (line.rfind(key + " ", 0) != 0) return false;
   value = line.substr(key.size() + 1);
@@ -85,7 +106,7 @@ std::string EncodeUndo(const UndoRecord& record) {
     out += Line("file " + std::to_string(f.path.size()) + " " + f.path);
     out += Line("existed " + std::to_string(f.existedBefore ? 1 : 0) + " " + std::to_string(f.sizeBefore) + " exists " +
                 std::to_string(f.existsAfter ? 1 : 0) + " " + std::to_string(f.sizeAfter) + " regions " +
-                std::to_string(f.regions.size()));
+                std::to_string(f.regions.size()) + " mode " + ModeText(f.permissionsBefore));
     for (const RegionChange& r : f.regions) {
       out += Line("region " + std::to_string(r.offset) + " " + std::to_string(r.before.size()) + " " +
                   std::to_string(r.after.size()));
@@ -106,7 +127,8 @@ bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error
     error = why + " (at byte " + std::to_string(in.at()) + ")";
     return false;
   };
-  if (!in.Line(line) || line != kMagic) return fail("not an undo file");
+  if (!in.Line(line) || (line != kMagic && line != kMagicWithoutModes)) return fail("not an undo file");
+  const bool withModes = line == kMagic;
   if (!in.Line(line) || !Keyed(line, "program", record.program)) return fail("no program");
   std::size_t pos = 4;
   if (!in.Line(line) || line.rfind("day ", 0) != 0 || !in.Number(line, pos, record.gameDay)) return fail("no day");
@@ -141,6 +163,10 @@ bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error
         !in.Number(line, pos, exists) || !in.Number(line, pos, f.sizeAfter) || !in.Word(line, pos, word) ||
         word != "regions" || !in.Number(line, pos, regions))
       return fail("bad sizes");
+    if (withModes && (!in.Word(line, pos, word) || word != "mode" || !in.Word(line, pos, word) ||
+                      !ParseMode(word, f.permissionsBefore)))
+      return fail("bad mode");
+    if (pos != line.size()) return fail("bad sizes");
     f.existedBefore = existed == 1;
     f.existsAfter = exists == 1;
     for (std::size_t r = 0; r < regions; ++r) {
@@ -301,7 +327,11 @@ Result ApplyUndo(FileIo& io, const UndoRecord& record, const std::vector<UndoCon
     }
     FileHandle h = kNoFile;
     Result rc = io.Open(f.path, OpenMode::kReadWrite, h);
-    if (rc == Result::kFileNotFound) rc = io.Open(f.path, OpenMode::kCreate, h);
+    // A file the run removed comes back with its old permission bits
+    // (where the undo file has them).
+    if (rc == Result::kFileNotFound)
+      rc = f.permissionsBefore ? io.CreateWithPermissions(f.path, *f.permissionsBefore, h)
+                               : io.Open(f.path, OpenMode::kCreate, h);
     if (Failed(rc)) return rc;
     // Regions of one file do not overlap: their order does not matter.
     for (const RegionChange& r : f.regions) {

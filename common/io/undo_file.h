@@ -3,7 +3,7 @@
 // so the last runs can be taken back. Layout (text lines end in CR LF; the
 // images are raw bytes):
 //
-//   KALDUNDO 1
+//   KALDUNDO 2
 //   program kaldorns
 //   day 12345                      currentDay of TWCFIG.DAT
 //   time 1989-03-07 23:45:10       when the run committed
@@ -12,9 +12,13 @@
 //   then per file:
 //     file <path length> <path>
 //     existed <0|1> <size before> exists <0|1> <size after> regions <k>
+//       mode <octal|->             permission bits of a file the run removed
 //     then per region: region <offset> <before length> <after length>,
 //     a line end, the before bytes, the after bytes, a line end
 //   end <64 hex>                   SHA-256 of every byte before this line
+//
+// Files of version 1 ("KALDUNDO 1") have no "mode" part and are still
+// read: a removed file they put back gets the usual permission bits.
 //
 // Taking a run back checks each region it wrote against what is there now:
 // a region that no longer holds the run's after-image was changed since (the

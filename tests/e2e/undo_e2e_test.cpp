@@ -4,6 +4,9 @@
 // game wrote into a record of the run since, naming it and --force; --force
 // taking back all but that record.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <map>
 #include <string>
@@ -92,6 +95,35 @@ TEST_F(UndoE2E, ANightIsTakenBackByteForByteAndCanBePlayedAgain) {
   const e2e::Result again = Kaldorns({});
   ASSERT_EQ(again.code, 0) << again.out << again.err;
   EXPECT_EQ(Changed(AllFiles(dir.path()), played), "");
+}
+
+// The files kaldunin removes, kept 0640 by the sysop, come back from
+// --undo with that mode, and with their bytes.
+TEST_F(UndoE2E, FilesTheUninstallRemovedComeBackWithTheirMode) {
+  Install();
+  const e2e::Result night = Kaldorns({});
+  ASSERT_EQ(night.code, 0) << night.out << night.err;
+  const Files before = AllFiles(dir.path());
+  std::vector<std::string> kept;
+  for (const auto& [name, bytes] : before)
+    if (name.rfind("tw/", 0) != 0 && name.rfind(io::kUndoFilePrefix, 0) != 0) {
+      ASSERT_EQ(::chmod((dir / name).c_str(), 0640), 0) << name;
+      kept.push_back(name);
+    }
+  const e2e::Result uninstall = e2e::Run(dir.path(), "kaldunin", {}, "", At(1, 9));
+  ASSERT_EQ(uninstall.code, 0) << uninstall.out << uninstall.err;
+  ASSERT_FALSE(e2e::FileExists(dir / "KALDORNS.DAT"));
+
+  const e2e::Result undo = Kaldorns({"--undo"}, 1);
+  ASSERT_EQ(undo.code, 0) << undo.out << undo.err;
+  EXPECT_EQ(Changed(AllFiles(dir.path()), before), "");
+  for (const std::string& name : {std::string("KALDORNS.DAT"), std::string("KALDORNS.UI"), std::string("KALDORNS.DAY")})
+    EXPECT_NE(std::find(kept.begin(), kept.end(), name), kept.end()) << name << " not in the working directory";
+  for (const std::string& name : kept) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+  }
 }
 
 // Three game days, each a kaldrset and a kaldorns: --undo 6 gives back the

@@ -33,21 +33,6 @@ Files WithoutLog(Files files) {
   return files;
 }
 
-// What the run appended to its log after the trailer of its own part: a
-// part of the same run (its header again), "" when nothing.
-std::string AppendedAfterTheRun(const Files& before, const Files& after) {
-  const auto log = after.find("KALDORNS.LOG");
-  if (log == after.end()) return "";
-  const auto old = before.find("KALDORNS.LOG");
-  const std::size_t from = old == before.end() ? 0 : old->second.size();
-  const std::string run = console::StripAnsi(std::string(log->second.begin() + static_cast<std::ptrdiff_t>(from), log->second.end()));
-  std::size_t headerEnd = 0;
-  for (int n = 0; n < 3 && headerEnd != std::string::npos; ++n) headerEnd = run.find("\r\n", headerEnd) + 2;
-  const std::string header = run.substr(0, headerEnd);
-  const std::size_t again = run.find(header, header.size());
-  return again == std::string::npos ? "" : run.substr(again);
-}
-
 struct CommitCase {
   const char* what;
   OpKind kind;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "config/ini_file.h"
+#include "console/text.h"
 #include "console/clock.h"
 #include "engine/kaldorns.h"
 #include "frame/batch.h"
@@ -563,6 +564,19 @@ std::size_t RecordSizeOf(const std::string& path) {
 int FileCodeOf(const std::string& path) {
   const auto* f = InfoOf(path);
   return f ? f->code : 0;
+}
+
+std::string AppendedAfterTheRun(const Files& before, const Files& after) {
+  const auto log = after.find("KALDORNS.LOG");
+  if (log == after.end()) return "";
+  const auto old = before.find("KALDORNS.LOG");
+  const std::size_t from = old == before.end() ? 0 : old->second.size();
+  const std::string run = console::StripAnsi(std::string(log->second.begin() + static_cast<std::ptrdiff_t>(from), log->second.end()));
+  std::size_t headerEnd = 0;
+  for (int n = 0; n < 3 && headerEnd != std::string::npos; ++n) headerEnd = run.find("\r\n", headerEnd) + 2;
+  const std::string header = run.substr(0, headerEnd);
+  const std::size_t again = run.find(header, header.size());
+  return again == std::string::npos ? "" : run.substr(again);
 }
 
 }  // namespace faulttest

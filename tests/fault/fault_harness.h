@@ -208,4 +208,8 @@ std::size_t RecordSizeOf(const std::string& path);
 int FileCodeOf(const std::string& path);
 std::string BaseName(const std::string& path);
 
+// What a run appended to its log after the trailer of its own part (ANSI
+// taken out): a part of the same run, its header again; "" when nothing.
+std::string AppendedAfterTheRun(const Files& before, const Files& after);
+
 }  // namespace faulttest

@@ -268,6 +268,12 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
         EXPECT_NE(r.transcript.find(decided.context, decider->screenAt), std::string::npos)
             << "no line " << decided.context << " in:\n"
             << r.transcript.substr(decider->screenAt);
+        // Told after the program closed its log: the log gets a part of the
+        // run's own with the line, where the disk still takes writes.
+        if (c.fault != MemoryFileIo::Fault::kFromThenOn) {
+          const std::string appended = AppendedAfterTheRun(fixture, r.files);
+          EXPECT_NE(appended.find(decided.context), std::string::npos) << "not in the log's end:\n" << appended;
+        }
         continue;
       }
       const int code = ReportedCode(*decider, injected);

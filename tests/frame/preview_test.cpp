@@ -13,7 +13,7 @@ struct CountCase {
 };
 
 io::FileChange Grown(std::uint64_t before, std::uint64_t after, std::vector<io::RegionChange> regions) {
-  return {"tw/TWSHIP.DAT", true, before, true, after, std::move(regions)};
+  return {"tw/TWSHIP.DAT", true, before, true, after, std::move(regions), {}};
 }
 
 TEST(PreviewTest, RecordsAreCountedByTheBytesThatDiffer) {
@@ -39,11 +39,11 @@ TEST(PreviewTest, RecordsAreCountedByTheBytesThatDiffer) {
 
 TEST(PreviewTest, FilesAreToldByKind) {
   const io::ChangeSet changes = {
-      {"KALDORNS.DAT", false, 0, true, 180, {{0, "", std::string(180, 'd')}}},
-      {"KALDORNS.UI", true, 10, true, 36, {{10, "", std::string(26, 'u')}}},
-      {"MAXHOPS.DAT", true, 5, false, 0, {}},
-      {"tw/twship.dat", true, 0, true, 0, {}},
-      {"FEDSPACE.DAT", true, 8, true, 6, {{2, "abcdef", "xy"}}},
+      {"KALDORNS.DAT", false, 0, true, 180, {{0, "", std::string(180, 'd')}}, {}},
+      {"KALDORNS.UI", true, 10, true, 36, {{10, "", std::string(26, 'u')}}, {}},
+      {"MAXHOPS.DAT", true, 5, false, 0, {}, {}},
+      {"tw/twship.dat", true, 0, true, 0, {}, {}},
+      {"FEDSPACE.DAT", true, 8, true, 6, {{2, "abcdef", "xy"}}, {}},
   };
   const std::vector<frame::FileSummary> told = frame::SummarizeChanges(changes);
   ASSERT_EQ(told.size(), 5u);

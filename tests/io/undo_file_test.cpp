@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "io/digest.h"
 #include "io/memory_file_io.h"
+#include "io/transaction.h"
 #include "io/undo_file.h"
 
 namespace io {
@@ -28,7 +30,7 @@ ChangeSet Diff(const Files& before, const Files& after) {
     const std::string bb = b == before.end() ? "" : b->second;
     const std::string aa = a == after.end() ? "" : a->second;
     if (b != before.end() && a != after.end() && bb == aa) continue;
-    FileChange f{path, b != before.end(), bb.size(), a != after.end(), aa.size(), {}};
+    FileChange f{path, b != before.end(), bb.size(), a != after.end(), aa.size(), {}, {}};
     std::size_t first = 0;
     while (first < bb.size() && first < aa.size() && bb[first] == aa[first]) ++first;
     std::size_t lastB = bb.size(), lastA = aa.size();
@@ -88,7 +90,7 @@ TEST(UndoFile, RoundTripsAndRefusesDamage) {
   EXPECT_EQ(back.time, "1989-03-07 23:45:10");
   EXPECT_EQ(back.digest, record.digest);
   EXPECT_EQ(EncodeUndo(back), bytes);
-  EXPECT_EQ(bytes.rfind("KALDUNDO 1\r\nprogram kaldorns\r\nday 7\r\n", 0), 0u);
+  EXPECT_EQ(bytes.rfind("KALDUNDO 2\r\nprogram kaldorns\r\nday 7\r\n", 0), 0u);
 
   // Any byte changed, any cut: refused.
   for (std::size_t at : {std::size_t{3}, bytes.size() / 2, bytes.size() - 5}) {
@@ -103,6 +105,46 @@ TEST(UndoFile, RoundTripsAndRefusesDamage) {
   wrong.digest = std::string(64, '0');
   EXPECT_FALSE(DecodeUndo(EncodeUndo(wrong), back, error));
   EXPECT_NE(error.find("digest"), std::string::npos) << error;
+}
+
+// The undo file of a run, as the first version wrote it: no modes.
+std::string AsVersionOne(const std::string& bytes) {
+  std::string body = bytes.substr(0, bytes.rfind("end "));
+  body.replace(0, 10, "KALDUNDO 1");
+  for (std::size_t at; (at = body.find(" mode ")) != std::string::npos;) body.erase(at, body.find("\r\n", at) - at);
+  return body + "end " + Sha256Hex(body) + "\r\n";
+}
+
+// A run on a transaction removes a file of mode 0640 and makes one; taking
+// it back (through a transaction too, as kaldorns --undo does) puts the
+// file back with its mode. An undo file of the first version, which has no
+// modes, still reads and puts it back with the usual ones.
+TEST(UndoFile, ARemovedFileComesBackWithItsMode) {
+  MemoryFileIo disk;
+  Put(disk, kBefore);
+  disk.SetPermissions("KALDORNS.UI", 0640);
+  TransactionFileIo run(disk);
+  ASSERT_EQ(run.Remove("KALDORNS.UI"), Result::kOk);
+  ASSERT_EQ(WriteFileAtomic(run, "KALDORNS.DAY", "7\r\n"), Result::kOk);
+  const UndoRecord record = RecordOf(run.Changes());
+  ASSERT_EQ(run.Commit("KALDORNS.JNL"), Result::kOk);
+  const std::string bytes = EncodeUndo(record);
+  EXPECT_NE(bytes.find("exists 0 0 regions 1 mode 640\r\n"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("exists 1 3 regions 1 mode -\r\n"), std::string::npos) << bytes;
+
+  for (const bool versionOne : {false, true}) {
+    SCOPED_TRACE(versionOne ? "KALDUNDO 1" : "KALDUNDO 2");
+    MemoryFileIo now = disk;
+    UndoRecord back;
+    std::string error;
+    ASSERT_TRUE(DecodeUndo(versionOne ? AsVersionOne(bytes) : bytes, back, error)) << error;
+    TransactionFileIo undo(now);
+    std::vector<std::vector<UndoConflict>> conflicts;
+    ASSERT_EQ(TakeBack(undo, {back}, conflicts), Result::kOk);
+    ASSERT_EQ(undo.Commit("KALDORNS.JNL"), Result::kOk);
+    EXPECT_EQ(Contents(now), kBefore);
+    EXPECT_EQ(now.PermissionsOf("KALDORNS.UI"), versionOne ? 0644u : 0640u);
+  }
 }
 
 TEST(UndoFile, TakesARunBackByteForByte) {
@@ -160,7 +202,7 @@ TEST(UndoFile, InARecordFileTheChangedRecordsConflict) {
   // Two regions in one record, the game wrote into one: the record is one
   // conflict, and neither region is taken back.
   const std::string sectors(40, 'S');
-  FileChange twoRegions{"tw/TWSECT.DAT", true, 40, true, 40, {{0, "S", "a"}, {3, "S", "b"}}};
+  FileChange twoRegions{"tw/TWSECT.DAT", true, 40, true, 40, {{0, "S", "a"}, {3, "S", "b"}}, {}};
   const UndoRecord run = RecordOf({twoRegions});
   MemoryFileIo oneRecord;
   oneRecord.SetFile("tw/TWSECT.DAT", "XSSb" + sectors.substr(4));
