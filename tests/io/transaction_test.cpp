@@ -47,6 +47,7 @@ MemoryFileIo Universe() {
   disk.SetFile("tw/TWOPENG.DAT", std::string(5000, 'j'));
   disk.SetFile("FEDSPACE.DAT", "old lanes\r\n");
   disk.SetFile("MAXHOPS.DAT", " 45\r\n");
+  disk.SetPermissions("MAXHOPS.DAT", 0640);
   disk.SetFile("KALDORNS.LOG", "earlier nights\r\n");
   return disk;
 }
@@ -216,6 +217,8 @@ TEST(Transaction, AFailedWriteInTheCommitPutsTheFilesBack) {
     ++failures;
     EXPECT_FALSE(journalLeft) << n;
     EXPECT_EQ(WithoutLog(disk.files()), before) << n;
+    // The file the night removed is back with its mode.
+    EXPECT_EQ(disk.PermissionsOf("MAXHOPS.DAT"), 0640u) << n;
     EXPECT_FALSE(disk.HasFile(kJournalFileName)) << n;
   }
   EXPECT_GT(failures, 20);
