@@ -93,7 +93,7 @@ int ListUndo(frame::BatchContext& ctx) {
     }
     ctx.console.StatusLine(LightCyan() + name + Green() + "  " + record.program + "  day " + IntText(record.gameDay) +
                                "  " + record.time + "  " + IntText(static_cast<std::int64_t>(record.changes.size())) +
-                               " files  " + record.digest.substr(0, 12),
+                               (record.changes.size() == 1 ? " file  " : " files  ") + record.digest.substr(0, 12),
                            InLog::kNo);
   }
   return kExitOk;

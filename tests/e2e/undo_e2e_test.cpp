@@ -150,6 +150,8 @@ TEST_F(UndoE2E, SixRunsAndThenTheInstallationAreTakenBack) {
   for (int n = 1; n <= 7; ++n) ASSERT_TRUE(nights.count(io::UndoFileName(n))) << n;
   const e2e::Result list = Kaldorns({"--list-undo"});
   EXPECT_NE(list.out.find("KALDUNDO.006  kaldrset  day "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find(" 1 file  "), std::string::npos) << list.out;
+  EXPECT_EQ(list.out.find(" 1 files"), std::string::npos) << list.out;
 
   // With the game's day set back, every file is as it was.
   const auto expect = [&](const Files& files, const char* what) {
