@@ -14,7 +14,11 @@ namespace {
 
 constexpr char kMagic[] = "KALDJRNL";
 constexpr char kEndMark[] = "KALDEND.";
-constexpr std::uint32_t kVersion = 1;
+// Version 2 added each file's permission bits before the run; a journal of
+// version 1 (none) is still rolled back, a removed file then coming back with
+// the usual bits.
+constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kNoPermissions = 0xFFFFFFFF;
 
 using Hash = std::array<std::uint8_t, 32>;
 
@@ -34,6 +38,7 @@ struct JournalFile {
   std::uint64_t sizeBefore = 0;
   bool existsAfter = false;
   std::uint64_t sizeAfter = 0;
+  std::optional<unsigned> permissionsBefore;
   std::vector<Piece> pieces;
 };
 
@@ -44,7 +49,7 @@ std::string_view Bytes(const Hash& h) { return {reinterpret_cast<const char*>(h.
 std::vector<JournalFile> Pieces(const ChangeSet& changes) {
   std::vector<JournalFile> out;
   for (const FileChange& f : changes) {
-    JournalFile j{f.path, f.existedBefore, f.sizeBefore, f.existsAfter, f.sizeAfter, {}};
+    JournalFile j{f.path, f.existedBefore, f.sizeBefore, f.existsAfter, f.sizeAfter, f.permissionsBefore, {}};
     for (const RegionChange& r : f.regions) {
       const std::string_view before = r.before, after = r.after;
       const std::size_t span = std::max(before.size(), after.size());
@@ -76,7 +81,7 @@ void PutU64(std::string& out, std::uint64_t v) { PutUint(out, v); }
 std::string Encode(const std::vector<JournalFile>& files) {
   std::size_t size = 8 + 4 + 4 + 32 + 8;
   for (const JournalFile& f : files) {
-    size += 4 + f.path.size() + 1 + 8 + 1 + 8 + 4;
+    size += 4 + f.path.size() + 1 + 8 + 1 + 8 + 4 + 4;
     for (const Piece& p : f.pieces) size += 8 + 8 + p.before.size() + 8 + 32;
   }
   std::string out;
@@ -91,6 +96,7 @@ std::string Encode(const std::vector<JournalFile>& files) {
     PutU64(out, f.sizeBefore);
     PutU8(out, f.existsAfter ? 1 : 0);
     PutU64(out, f.sizeAfter);
+    PutU32(out, f.permissionsBefore ? static_cast<std::uint32_t>(*f.permissionsBefore & 07777) : kNoPermissions);
     PutU32(out, static_cast<std::uint32_t>(f.pieces.size()));
     for (const Piece& p : f.pieces) {
       PutU64(out, p.offset);
@@ -148,40 +154,59 @@ class Reader {
   std::size_t at_ = 0;
 };
 
+enum class Decoded {
+  kWhole,
+  kIncomplete,  // cut short, or a checksum that does not match
+  kLaterVersion,  // whole, but of a version these programs do not know
+};
+
 // The pieces' bytes are views into bytes, which must outlive files.
-bool Decode(std::string_view bytes, std::vector<JournalFile>& files) {
+Decoded Decode(std::string_view bytes, std::vector<JournalFile>& files) {
   files.clear();
-  if (bytes.size() < 8 + 8 + 32 + 8) return false;
+  if (bytes.size() < 8 + 8 + 32 + 8) return Decoded::kIncomplete;
   if (bytes.substr(0, 8) != std::string_view(kMagic, 8) ||
       bytes.substr(bytes.size() - 8) != std::string_view(kEndMark, 8))
-    return false;
+    return Decoded::kIncomplete;
   const std::string_view body = bytes.substr(0, bytes.size() - 40);
-  if (Bytes(Sha256Of(body)) != bytes.substr(bytes.size() - 40, 32)) return false;
+  if (Bytes(Sha256Of(body)) != bytes.substr(bytes.size() - 40, 32)) return Decoded::kIncomplete;
   Reader r(body);
   std::string_view magic;
   std::uint32_t version = 0, count = 0;
-  if (!r.Take(8, magic) || !r.Uint(version) || version != kVersion || !r.Uint(count)) return false;
+  if (!r.Take(8, magic) || !r.Uint(version)) return Decoded::kIncomplete;
+  // A whole journal is never taken for an incomplete one and deleted: one
+  // written by a later version may hold a stopped night.
+  if (version < 1 || version > kVersion) return Decoded::kLaterVersion;
+  if (!r.Uint(count)) return Decoded::kIncomplete;
   for (std::uint32_t k = 0; k < count; ++k) {
     JournalFile f;
-    std::uint32_t pathLength = 0, pieces = 0;
+    std::uint32_t pathLength = 0, pieces = 0, permissions = kNoPermissions;
     std::uint8_t existed = 0, exists = 0;
     if (!r.Uint(pathLength) || !r.Take(pathLength, f.path) || !r.U8(existed) || !r.Uint(f.sizeBefore) ||
-        !r.U8(exists) || !r.Uint(f.sizeAfter) || !r.Uint(pieces))
-      return false;
+        !r.U8(exists) || !r.Uint(f.sizeAfter) || (version >= 2 && !r.Uint(permissions)) || !r.Uint(pieces))
+      return Decoded::kIncomplete;
     f.existedBefore = existed != 0;
     f.existsAfter = exists != 0;
+    if (permissions != kNoPermissions) f.permissionsBefore = permissions & 07777;
     for (std::uint32_t n = 0; n < pieces; ++n) {
       Piece p;
       std::uint64_t beforeLength = 0;
       if (!r.Uint(p.offset) || !r.Uint(beforeLength) || beforeLength > kPieceBytes ||
           !r.Take(static_cast<std::size_t>(beforeLength), p.before) || !r.Uint(p.afterLength) ||
           p.afterLength > kPieceBytes || !r.Take(p.afterHash))
-        return false;
+        return Decoded::kIncomplete;
       f.pieces.push_back(std::move(p));
     }
     files.push_back(std::move(f));
   }
-  return true;
+  return Decoded::kWhole;
+}
+
+// The permission bits a rollback gives back to the files the run removed.
+std::map<std::string, unsigned> PermissionsBefore(const std::vector<JournalFile>& files) {
+  std::map<std::string, unsigned> permissions;
+  for (const JournalFile& f : files)
+    if (f.existedBefore && !f.existsAfter && f.permissionsBefore) permissions[f.path] = *f.permissionsBefore;
+  return permissions;
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -378,11 +403,8 @@ Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& 
   }
   // Puts back what was written, a removed file with its old permission
   // bits; a journal that stays rolls back at the next start should this
-  // fail too (it keeps no permission bits: a file it puts back gets the
-  // usual ones).
-  std::map<std::string, unsigned> oldPermissions;
-  for (const FileChange& f : changes)
-    if (f.existedBefore && !f.existsAfter && f.permissionsBefore) oldPermissions[f.path] = *f.permissionsBefore;
+  // fail too (it keeps the bits as well).
+  const std::map<std::string, unsigned> oldPermissions = PermissionsBefore(files);
   const auto takeBack = [&] {
     left = Failed(Apply(real, files, oldPermissions, true)) || Failed(RemoveJournal(real, journalPath));
     if (journalLeft) *journalLeft = left;
@@ -421,7 +443,15 @@ Recovery RecoverJournal(FileIo& real, const std::string& journalPath, bool disca
     return report;
   }
   std::vector<JournalFile> files;
-  if (!Decode(bytes, files)) {
+  const Decoded decoded = Decode(bytes, files);
+  if (decoded == Decoded::kLaterVersion) {
+    // Kept for the programs that wrote it.
+    report.outcome = Recovery::Outcome::kFailed;
+    report.result = Result::kReadError;
+    report.detail = "reading " + journalPath + " (written by a later version of these programs)";
+    return report;
+  }
+  if (decoded == Decoded::kIncomplete) {
     // Cut short before it was synced: the commit never touched a file.
     report.outcome = Recovery::Outcome::kDeleted;
     report.result = RemoveJournal(real, journalPath);
@@ -432,7 +462,7 @@ Recovery RecoverJournal(FileIo& real, const std::string& journalPath, bool disca
     report.outcome = Recovery::Outcome::kRefused;
     return report;
   }
-  report.result = Apply(real, files, {}, true);
+  report.result = Apply(real, files, PermissionsBefore(files), true);
   if (!Failed(report.result)) report.result = RemoveJournal(real, journalPath);
   if (Failed(report.result)) {
     report.outcome = Recovery::Outcome::kFailed;

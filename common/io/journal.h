@@ -16,9 +16,11 @@
 // back to their before-images; after step 4 the night is done.
 //
 // Layout (integers little-endian):
-//   "KALDJRNL"  u32 version (1)  u32 file count
+//   "KALDJRNL"  u32 version (2)  u32 file count
 //   per file:   u32 path length, path bytes, u8 existed before, u64 size
-//               before, u8 exists after, u64 size after, u32 piece count
+//               before, u8 exists after, u64 size after, u32 permission
+//               bits before (0xFFFFFFFF: not known; version 1 has no such
+//               field), u32 piece count
 //   per piece:  u64 offset, u64 before length, before bytes, u64 after
 //               length, 32 bytes SHA-256 of the after bytes
 //   32 bytes SHA-256 of everything above, then "KALDEND."
@@ -53,8 +55,8 @@ std::string JournalBytes(const ChangeSet& changes);
 // Journals and applies changes through real (the steps above).
 // newFilePermissions gives the permission bits of files the run created,
 // where it chose them; a file the run removed is put back by a failed
-// commit with its permissionsBefore (the journal itself keeps none, so a
-// rollback at the next start puts it back with the usual ones). afterImages may give the whole new content of
+// commit, or by the rollback at the next start, with its permissionsBefore
+// (kept in the journal). afterImages may give the whole new content of
 // changed files (by path, as long as the file is in changes): then pieces
 // near each other are written in one write, the equal bytes between them
 // taken from it. A failure takes back what was written and removes the

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "io/digest.h"
 #include "io/journal.h"
 #include "io/memory_file_io.h"
 #include "io/transaction.h"
@@ -197,6 +198,8 @@ TEST(Transaction, ACommitStoppedAnywhereIsTakenBackWhole) {
     EXPECT_NE(r.outcome, Recovery::Outcome::kFailed);
     EXPECT_FALSE(disk.HasFile(kJournalFileName));
     EXPECT_EQ(WithoutLog(disk.files()), before);
+    // The file the night removed is back with its mode, whichever put it back.
+    EXPECT_EQ(disk.PermissionsOf("MAXHOPS.DAT"), 0640u);
     ASSERT_LT(n, 500u);
   }
 }
@@ -281,6 +284,25 @@ TEST(Recovery, AnIncompleteJournalIsDeletedAndAnUntouchedOneRolledBack) {
   }
   MemoryFileIo clean = Universe();
   EXPECT_EQ(RecoverJournal(clean, kJournalFileName).outcome, Recovery::Outcome::kNone);
+}
+
+// A whole journal of a version these programs do not know may hold a
+// stopped night of a later release: it is kept and nothing is written, never
+// taken for an incomplete one and deleted.
+TEST(Recovery, AJournalOfALaterVersionIsKept) {
+  MemoryFileIo disk = StoppedInTheCommit();
+  auto& journal = disk.files()[kJournalFileName];
+  journal[8] = 9;  // the version
+  const std::size_t body = journal.size() - 40;
+  const std::string checksum =
+      Sha256Hex(std::string_view(reinterpret_cast<const char*>(journal.data()), body));
+  for (std::size_t i = 0; i < 32; ++i)
+    journal[body + i] = static_cast<std::uint8_t>(std::stoi(checksum.substr(2 * i, 2), nullptr, 16));
+  const Files left = disk.files();
+  const Recovery r = RecoverJournal(disk, kJournalFileName);
+  EXPECT_EQ(r.outcome, Recovery::Outcome::kFailed);
+  EXPECT_NE(r.detail.find("later version"), std::string::npos) << r.detail;
+  EXPECT_EQ(disk.files(), left);
 }
 
 // Notes where each write of one file lands.
