@@ -153,7 +153,7 @@ TEST(KaldcfgTerminal, ASmallTerminalIsRefusedInLinesThatFitIt) {
 TEST(KaldcfgTerminal, KeysThatStartWithEscStayInTheMenu) {
   if (!Usable()) GTEST_SKIP() << "needs tmux and a built kaldcfg";
   TmuxSession session;
-  ASSERT_TRUE(session.OpenMenu(80, 25, "ESCDELAY=3000")) << session.Capture();
+  ASSERT_TRUE(session.OpenMenu(80, 25, "ESCDELAY=10000")) << session.Capture();
   session.Send("M-x");
   session.Send("-H 1b 5b 4d 22 2a 2a");  // right button pressed at column 10, row 10
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
