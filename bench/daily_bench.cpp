@@ -42,8 +42,8 @@
 #include "install/kaldinst.h"
 #include "io/file_io.h"
 #include "io/journal.h"
-#include "io/memory_file_io.h"
 #include "io/transaction.h"
+#include "support/memory_file_io.h"
 #include "tools/twverse/twverse.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "gamedb/records.h"
 #include "install/kaldinst.h"
 #include "io/file_io.h"
-#include "io/memory_file_io.h"
+#include "support/memory_file_io.h"
 #include "tools/twverse/twverse.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "console/console.h"
 #include "console/screen.h"
 #include "gamedb/game_files.h"
-#include "io/memory_file_io.h"
 #include "nav/exhaustive_search.h"
 #include "nav/navigator.h"
 #include "nav/warp_array.h"
+#include "support/memory_file_io.h"
 #include "tools/twverse/twverse.h"
 
 namespace {

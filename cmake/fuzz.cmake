@@ -7,10 +7,10 @@
 # With KALDORNS_FUZZ=ON (clang only; `make fuzz` configures such a build)
 # the libraries get libFuzzer's coverage instrumentation and each target is
 # also built as fuzz_<name> with -fsanitize=fuzzer,address,undefined.
-option(KALDORNS_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
+# (KALDORNS_FUZZ is declared in CMakeLists.txt, before the test support.)
 
 file(GLOB fuzz_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/*_fuzz.cpp)
-set(fuzz_links prog_kaldorns prog_kaldinst prog_kaldunin prog_kaldrset prog_twverse ${KALDORNS_ALL_LIBS})
+set(fuzz_links prog_kaldorns prog_kaldinst prog_kaldunin prog_kaldrset prog_twverse ${KALDORNS_ALL_LIBS} kal_test_support)
 
 if(KALDORNS_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")

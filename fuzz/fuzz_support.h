@@ -18,7 +18,7 @@
 #include "console/clock.h"
 #include "console/screen.h"
 #include "frame/batch.h"
-#include "io/memory_file_io.h"
+#include "support/memory_file_io.h"
 
 namespace fuzzsupport {
 

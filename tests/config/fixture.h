@@ -9,7 +9,7 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/screen.h"
-#include "io/memory_file_io.h"
+#include "support/memory_file_io.h"
 
 namespace config_test {
 

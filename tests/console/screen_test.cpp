@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "console/screen.h"
 #include "console/text.h"
-#include "io/memory_file_io.h"
+#include "support/memory_file_io.h"
 
 namespace console {
 namespace {

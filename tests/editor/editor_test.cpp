@@ -5,8 +5,8 @@
 #include "editor/editor.h"
 #include "editor/editor_fixture.h"
 #include "editor/screens.h"
-#include "io/memory_file_io.h"
 #include "io/temporary.h"
+#include "support/memory_file_io.h"
 #include "tui/menu.h"
 #include "tui/tui_test_kit.h"
 

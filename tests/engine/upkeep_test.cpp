@@ -8,10 +8,10 @@
 #include "console/text.h"
 #include "empire/planet_ops.h"
 #include "engine/upkeep.h"
-#include "io/memory_file_io.h"
 #include "nav/navigator.h"
 #include "nav/warp_array.h"
 #include "run_fixture.h"
+#include "support/memory_file_io.h"
 
 namespace {
 

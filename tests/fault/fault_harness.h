@@ -17,7 +17,7 @@
 
 #include "console/screen.h"
 #include "io/file_io.h"
-#include "io/memory_file_io.h"
+#include "support/memory_file_io.h"
 
 namespace faulttest {
 

@@ -5,8 +5,8 @@
 #include "console/program_exit.h"
 #include "fault/fault_harness.h"
 #include "gamedb/records.h"
-#include "io/memory_file_io.h"
 #include "support/game_fixture.h"
+#include "support/memory_file_io.h"
 
 namespace faulttest {
 namespace {

@@ -10,8 +10,8 @@
 #include "console/signals.h"
 #include "console/text.h"
 #include "gamedb/game_files.h"
-#include "io/memory_file_io.h"
 #include "support/game_fixture.h"
+#include "support/memory_file_io.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "gamedb/records.h"
 #include "install/installation.h"
 #include "install/kaldinst.h"
-#include "io/memory_file_io.h"
 #include "support/e2e.h"
 #include "support/game_fixture.h"
+#include "support/memory_file_io.h"
 
 namespace {
 

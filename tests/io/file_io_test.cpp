@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "io/file_io.h"
-#include "io/memory_file_io.h"
 #include "io/temporary.h"
+#include "support/memory_file_io.h"
 
 namespace io {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "io/memory_file_io.h"
 #include "io/own_files.h"
+#include "support/memory_file_io.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "io/digest.h"
 #include "io/journal.h"
-#include "io/memory_file_io.h"
 #include "io/transaction.h"
+#include "support/memory_file_io.h"
 
 namespace io {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "io/digest.h"
-#include "io/memory_file_io.h"
 #include "io/transaction.h"
 #include "io/undo_file.h"
+#include "support/memory_file_io.h"
 
 namespace io {
 namespace {

@@ -12,9 +12,9 @@
 #include "console/screen.h"
 #include "gamedb/game_files.h"
 #include "gamedb/records.h"
-#include "io/memory_file_io.h"
 #include "nav/navigator.h"
 #include "nav/warp_array.h"
+#include "support/memory_file_io.h"
 
 namespace navtest {
 

@@ -22,7 +22,7 @@
 #include "console/screen.h"
 #include "gamedb/game_files.h"
 #include "gamedb/records.h"
-#include "io/memory_file_io.h"
+#include "support/memory_file_io.h"
 
 namespace fixture {
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/scripted_keys.h"
 #include "tui/form.h"
 #include "tui/menu.h"
 #include "tui/tui_test_kit.h"

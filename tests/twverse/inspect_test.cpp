@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "io/memory_file_io.h"
+#include "support/memory_file_io.h"
 #include "tools/twverse/twverse.h"
 
 namespace twverse {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "io/memory_file_io.h"
+#include "support/memory_file_io.h"
 #include "tools/twverse/twverse.h"
 
 namespace twverse {

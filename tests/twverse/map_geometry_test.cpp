@@ -13,7 +13,7 @@
 #include <set>
 #include <sstream>
 
-#include "io/memory_file_io.h"
+#include "support/memory_file_io.h"
 #include "tools/twverse/map_layout.h"
 #include "tools/twverse/twverse.h"
 

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "gamedb/tables.h"
-#include "io/memory_file_io.h"
+#include "support/memory_file_io.h"
 
 namespace twverse {
 namespace {

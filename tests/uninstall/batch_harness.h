@@ -15,8 +15,8 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "frame/batch.h"
-#include "io/memory_file_io.h"
 #include "support/game_fixture.h"
+#include "support/memory_file_io.h"
 
 namespace batchtest {
 

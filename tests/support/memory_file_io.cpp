@@ -1,4 +1,4 @@
-#include "io/memory_file_io.h"
+#include "support/memory_file_io.h"
 
 #include <algorithm>
 #include <cstring>
