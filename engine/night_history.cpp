@@ -6,6 +6,8 @@
 #include "console/calendar.h"
 #include "console/text.h"
 #include "empire/empire_texts.h"
+#include "empire/night_outcomes.h"
+#include "gamedb/owner_code.h"
 #include "gamedb/record_ops.h"
 
 namespace engine {
@@ -98,13 +100,17 @@ empire::NightFigures NightFiguresOf(const NightCensus& before, const NightCensus
 
 namespace {
 
-io::Result AppendNightHistory(Run& run, const NightCensus& before, NightOutcome* outcome) {
-  const NightCensus after = TakeNightCensus(run);
+std::string NightDate(const Run& run) {
   const console::LocalTime now = run.clock.Now();
   char date[16];
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.year % 10000, now.month % 100, now.day % 100);
+  return date;
+}
+
+io::Result AppendNightHistory(Run& run, const NightCensus& before, NightOutcome* outcome) {
+  const NightCensus after = TakeNightCensus(run);
   const empire::NightFigures night =
-      NightFiguresOf(before, after, run.turnsUsed, run.files.config().Get(GameConfig::currentDay), date);
+      NightFiguresOf(before, after, run.turnsUsed, run.files.config().Get(GameConfig::currentDay), NightDate(run));
   if (outcome) {
     outcome->figures = night;
     outcome->territoryBefore = before.state.territory;
@@ -123,6 +129,34 @@ io::Result AppendNightHistory(Run& run, const NightCensus& before, NightOutcome*
 }
 
 }  // namespace
+
+io::Result WriteNightOutcomes(Run& run, const std::string& date) {
+  gamedb::GameFiles& files = run.files;
+  User user;
+  const auto userName = [&](int n) {
+    if (n < 1 || n > files.limits().users) return std::string();
+    files.ReadUser(n, user);
+    return console::TrimRight(user.Get(User::name));
+  };
+  gamedb::Corp corp;
+  for (empire::OwnerOutcome& o : run.outcomes) {
+    o.commanderName = userName(o.commander);
+    if (o.owner > 0) {
+      o.ownerName = userName(o.owner);
+    } else if (const std::int32_t n = gamedb::CorpOfOwnerCode(static_cast<std::int16_t>(o.owner));
+               n >= 1 && n <= files.limits().corps) {
+      files.ReadCorp(n, corp);
+      o.ownerName = console::TrimRight(corp.Get(gamedb::Corp::corpName));
+    }
+  }
+  std::string old;
+  if (const io::Result rc = io::ReadWholeFile(run.io, empire::kOutcomesFileName, old);
+      io::Failed(rc) && rc != io::Result::kFileNotFound)
+    return rc;
+  const auto day = static_cast<std::uint16_t>(run.files.config().Get(GameConfig::currentDay));
+  return io::WriteFileAtomic(run.io, empire::kOutcomesFileName,
+                             empire::OutcomesWithNight(old, run.outcomes, day, date));
+}
 
 io::Result AppendNightHistory(Run& run, const NightCensus& before) { return AppendNightHistory(run, before, nullptr); }
 
@@ -151,9 +185,14 @@ namespace engine {
 void RecordNightHistory(Run& run, const std::function<void()>& night, NightOutcome* outcome) {
   const NightCensus before = TakeNightCensus(run);
   night();
-  if (const io::Result rc = AppendNightHistory(run, before, outcome); io::Failed(rc))
-    run.Status(console::LightRed() + "\xAF Unable to add the night to " + empire::kHistoryFileName + " (" +
+  const auto unable = [&run](const char* file, io::Result rc) {
+    run.Status(console::LightRed() + "\xAF Unable to add the night to " + file + " (" +
                std::string(gamedb::IoErrorText(io::Code(rc))) + ")...");
+  };
+  if (const io::Result rc = AppendNightHistory(run, before, outcome); io::Failed(rc))
+    unable(empire::kHistoryFileName, rc);
+  if (const io::Result rc = WriteNightOutcomes(run, NightDate(run)); io::Failed(rc))
+    unable(empire::kOutcomesFileName, rc);
 }
 
 }  // namespace engine

@@ -33,6 +33,10 @@ empire::NightFigures NightFiguresOf(const NightCensus& before, const NightCensus
 // Appends the night's line to the history in the working directory (the
 // header too when the file is new): kOk or the failing step's result.
 io::Result AppendNightHistory(Run& run, const NightCensus& before);
+// Writes the night's outcomes by commander and owner (run.outcomes, their
+// names read from the records now) into the outcome file of the working
+// directory, after the nights it keeps: kOk or the failing step's result.
+io::Result WriteNightOutcomes(Run& run, const std::string& date);
 // What the night did, for a dry run's summary: its figures, and what the
 // census before it knew.
 struct NightOutcome {

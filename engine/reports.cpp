@@ -81,6 +81,7 @@ void JournalSelfDestruct(Run& run, const User& commander) {
 
 void ReportPlanetDestroyed(Run& run, std::int16_t actingUser, std::int16_t owner, const Planet& planet,
                            const User& commander) {
+  run.CountOutcome(actingUser, owner, &empire::OwnerOutcome::planetsDestroyed, 1);
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Message to PREVIOUS Planet Owner... ");
   DeliverMessage(run, actingUser, 0, owner,
@@ -92,6 +93,7 @@ void ReportPlanetDestroyed(Run& run, std::int16_t actingUser, std::int16_t owner
 
 void ReportPlanetCaptured(Run& run, std::int16_t actingUser, std::int16_t previousOwner, const Planet& planet,
                           const User& commander) {
+  run.CountOutcome(actingUser, previousOwner, &empire::OwnerOutcome::planetsTaken, 1);
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   const auto text = [&] {
     return C(11) + name + Blink() + " CAPTURED " + C(2) + " the planet " + C(5) + planetName + Stamp(run);
@@ -128,6 +130,7 @@ void ReportLimpetActivated(Run& run, std::int16_t actingUser, std::int16_t limpe
 
 void ReportMinesDisrupted(Run& run, std::int16_t actingUser, std::int16_t mineOwner, std::int32_t minesDisrupted,
                           std::int32_t sector, const User& commander) {
+  run.CountOutcome(actingUser, mineOwner, &empire::OwnerOutcome::minesLost, minesDisrupted);
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Sending Mines Disrupted Message to Mine Owner... ");
   DeliverMessage(run, actingUser, 0, mineOwner,
@@ -137,6 +140,7 @@ void ReportMinesDisrupted(Run& run, std::int16_t actingUser, std::int16_t mineOw
 
 void ReportMineDamage(Run& run, std::int16_t actingUser, std::int16_t mineOwner, std::int32_t sector,
                       std::int32_t damage, const User& commander, int shipClass) {
+  run.CountOutcome(actingUser, mineOwner, &empire::OwnerOutcome::damageDealt, damage);
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Sending Damage Message to Mine Owner... ");
   DeliverMessage(run, actingUser, 0, mineOwner,
@@ -147,6 +151,7 @@ void ReportMineDamage(Run& run, std::int16_t actingUser, std::int16_t mineOwner,
 
 void ReportShipDestroyedByMines(Run& run, std::int16_t actingUser, std::int16_t mineOwner, std::int32_t sector,
                                 const User& commander, int shipClass) {
+  run.CountOutcome(actingUser, mineOwner, &empire::OwnerOutcome::commanderShipsDestroyed, 1);
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Sending Ship Destroyed Message to Mine Owner... ");
   DeliverMessage(run, actingUser, 0, mineOwner,
@@ -159,6 +164,7 @@ void ReportShipDestroyedByMines(Run& run, std::int16_t actingUser, std::int16_t 
 
 void ReportQuasarBlast(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const Planet& planet,
                        const User& commander, std::int32_t damage, bool sectorLevel) {
+  run.CountOutcome(actingUser, planetOwner, &empire::OwnerOutcome::damageDealt, damage);
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Quasar Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,
@@ -171,6 +177,7 @@ void ReportQuasarBlast(Run& run, std::int16_t actingUser, std::int16_t planetOwn
 
 void ReportShipDestroyedByQuasar(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const Planet& planet,
                                  const User& commander, int shipClass) {
+  run.CountOutcome(actingUser, planetOwner, &empire::OwnerOutcome::commanderShipsDestroyed, 1);
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Ship Destroyed Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,
@@ -183,6 +190,7 @@ void ReportShipDestroyedByQuasar(Run& run, std::int16_t actingUser, std::int16_t
 
 void ReportFighterDamage(Run& run, std::int16_t actingUser, std::int16_t fighterOwner, std::int32_t sector,
                          std::int32_t damage, const User& commander, int shipClass) {
+  run.CountOutcome(actingUser, fighterOwner, &empire::OwnerOutcome::damageDealt, damage);
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Sending Fighter Attack Message to Fighter Owner... ");
   DeliverMessage(run, actingUser, -2, fighterOwner,
@@ -193,6 +201,7 @@ void ReportFighterDamage(Run& run, std::int16_t actingUser, std::int16_t fighter
 
 void ReportShipDestroyedByFighters(Run& run, std::int16_t actingUser, std::int16_t fighterOwner, std::int32_t sector,
                                    const User& commander, int shipClass) {
+  run.CountOutcome(actingUser, fighterOwner, &empire::OwnerOutcome::commanderShipsDestroyed, 1);
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Sending Ship Destroyed Message to Fighter Owner... ");
   DeliverMessage(run, actingUser, -3, fighterOwner,
@@ -202,6 +211,7 @@ void ReportShipDestroyedByFighters(Run& run, std::int16_t actingUser, std::int16
 
 void ReportFightersDestroyed(Run& run, std::int16_t actingUser, std::int16_t fighterOwner, const User& commander,
                              std::int32_t fightersDestroyed) {
+  run.CountOutcome(actingUser, fighterOwner, &empire::OwnerOutcome::fightersLost, fightersDestroyed);
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Sending Fighters Destroyed Message to Fighter Owner... ");
   DeliverMessage(run, actingUser, -2, fighterOwner,
@@ -223,6 +233,7 @@ void JournalRadiationDamage(Run& run, const User& commander, std::string_view ta
 
 void ReportShipDestroyed(Run& run, std::int16_t actingUser, std::int16_t shipOwner, const User& commander,
                          std::string_view ownerName, int shipClass) {
+  run.CountOutcome(actingUser, shipOwner, &empire::OwnerOutcome::shipsLost, 1);
   const std::string name = NameOf(commander), owner = console::TrimRight(ownerName);
   Say(run, "      \xAF Sending Destroyed Ship Message to Ship Owner... ");
   DeliverMessage(run, actingUser, 0, shipOwner,
@@ -234,6 +245,7 @@ void ReportShipDestroyed(Run& run, std::int16_t actingUser, std::int16_t shipOwn
 
 void ReportAttackerDestroyed(Run& run, std::int16_t actingUser, std::int16_t shipOwner, const User& commander,
                              std::string_view ownerName, int attackerClass, int defenderClass) {
+  run.CountOutcome(actingUser, shipOwner, &empire::OwnerOutcome::commanderShipsDestroyed, 1);
   const std::string name = NameOf(commander), owner = console::TrimRight(ownerName);
   Say(run, "      \xAF Sending Ship Destroyed Message to Ship Owner... ");
   DeliverMessage(run, actingUser, 0, shipOwner,
@@ -262,6 +274,7 @@ void JournalInvasionRetreat(Run& run, const User& commander, const Planet& plane
 
 void ReportShieldsDestroyed(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const User& commander,
                             const Planet& planet, std::int32_t shieldsDestroyed) {
+  run.CountOutcome(actingUser, planetOwner, &empire::OwnerOutcome::shieldsLost, shieldsDestroyed);
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Planetary Shields Destroyed Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,
@@ -271,6 +284,7 @@ void ReportShieldsDestroyed(Run& run, std::int16_t actingUser, std::int16_t plan
 
 void ReportPlanetFightersDestroyed(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const User& commander,
                                    const Planet& planet, std::int32_t fightersDestroyed) {
+  run.CountOutcome(actingUser, planetOwner, &empire::OwnerOutcome::fightersLost, fightersDestroyed);
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Fighters Destroyed Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,
@@ -280,6 +294,7 @@ void ReportPlanetFightersDestroyed(Run& run, std::int16_t actingUser, std::int16
 
 void ReportShipDestroyedByPlanetFighters(Run& run, std::int16_t actingUser, std::int16_t planetOwner,
                                          const User& commander, const Planet& planet, int shipClass) {
+  run.CountOutcome(actingUser, planetOwner, &empire::OwnerOutcome::commanderShipsDestroyed, 1);
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Ship Destroyed Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,

@@ -32,6 +32,18 @@ std::string Run::TimeText() const { return console::MakeTimeText(clock); }
 
 std::string Run::DateText() const { return console::MakeDateText(files.config().Get(gamedb::GameConfig::currentDay)); }
 
+void Run::CountOutcome(std::int16_t commander, std::int16_t owner, std::int64_t empire::OwnerOutcome::*count,
+                       std::int64_t n) {
+  if (owner == 0 || owner == EmpireOwnerCode || n <= 0) return;
+  auto [at, added] = outcomeIndex_.try_emplace({commander, owner}, outcomes.size());
+  if (added) {
+    outcomes.emplace_back();
+    outcomes.back().commander = commander;
+    outcomes.back().owner = owner;
+  }
+  outcomes[at->second].*count += n;
+}
+
 void Run::EncounterSound(int pitch, int repetitions) {
   if (settings.EnableSound) PlaySweep(speaker, pitch, repetitions);
 }

@@ -16,11 +16,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "config/empire_state.h"
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "empire/night_outcomes.h"
 #include "engine/sound.h"
 #include "frame/batch.h"
 #include "gamedb/game_files.h"
@@ -66,6 +70,15 @@ struct Run {
 
   // The turns the commanders spent this night, for the history.
   std::int64_t turnsUsed = 0;
+  // What the commanders did to each owner this night and the owners'
+  // defences to them, one entry per commander and owner in the order they
+  // met (empire/night_outcomes.h); names and day are filled in at the end.
+  std::vector<empire::OwnerOutcome> outcomes;
+
+  // Adds n to one count of the outcome of commander (a user number) and
+  // owner (an owner code); owner 0 and the empire's own code count nowhere.
+  void CountOutcome(std::int16_t commander, std::int16_t owner, std::int64_t empire::OwnerOutcome::*count,
+                    std::int64_t n);
 
   // --- small services the phases share ---------------------------------------
 
@@ -79,6 +92,9 @@ struct Run {
   bool InSpaceLane(int sectorNumber) const { return navigator != nullptr && navigator->InSpaceLane(sectorNumber); }
   // The encounter sound, when EnableSound is on.
   void EncounterSound(int pitch, int repetitions);
+
+ private:
+  std::map<std::pair<int, int>, std::size_t> outcomeIndex_;
 };
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // The system's own files (KALDORNS.INI, KALDORNS.DAT, KALDORNS.UI,
-// KALDORNS.LOG, KALDORNS.DAY, KALDHIST.CSV and the cache files FEDSPACE.DAT, MAXHOPS.DAT
+// KALDORNS.LOG, KALDORNS.DAY, KALDHIST.CSV, KALDOUTC.CSV and the cache files FEDSPACE.DAT, MAXHOPS.DAT
 // and 0&9PORTS.DAT) are found whatever the case of their names, as the game's
 // files are: a copy from a DOS disk often has them in lower case, and a
 // second, upper-case KALDORNS.UI beside the first would let a second empire
@@ -19,7 +19,7 @@ namespace io {
 
 inline constexpr const char* kOwnFileNames[] = {
     "KALDORNS.INI", "KALDORNS.DAT", "KALDORNS.UI", "KALDORNS.LOG", "KALDORNS.DAY",
-    "KALDHIST.CSV", "FEDSPACE.DAT", "MAXHOPS.DAT", "0&9PORTS.DAT",
+    "KALDHIST.CSV", "KALDOUTC.CSV", "FEDSPACE.DAT", "MAXHOPS.DAT", "0&9PORTS.DAT",
 };
 
 class OwnFilesAnyCase : public ForwardingFileIo {

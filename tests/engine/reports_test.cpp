@@ -339,6 +339,34 @@ TEST(Reports, LongTextIsStoredWithItsFirst160Characters) {
   EXPECT_EQ(f.r.Message(1).Get(Message::text).substr(150), full.substr(150, 10));
 }
 
+// The outcomes the reports count for the night's outcome file: by commander
+// and owner in the order they met; owner 0 and the empire's own code count
+// nowhere.
+TEST(Reports, CountTheNightsOutcomesByCommanderAndOwner) {
+  Fixture f;
+  engine::Run& run = *f.r.run;
+  engine::ReportShipDestroyed(run, kActing, kOwner, f.commander, "Ann", 4);
+  engine::ReportFightersDestroyed(run, kActing, kOwner, f.commander, 250);
+  engine::ReportPlanetFightersDestroyed(run, kActing, kOwner, f.commander, f.planet, 50);
+  engine::ReportPlanetCaptured(run, 2, -14, f.planet, f.commander);
+  engine::ReportQuasarBlast(run, kActing, kOwner, f.planet, f.commander, 900, true);
+  engine::ReportShipDestroyedByFighters(run, kActing, kOwner, 77, f.commander, 4);
+  engine::ReportShipDestroyed(run, kActing, 0, f.commander, "nobody", 4);
+  engine::ReportMinesDisrupted(run, kActing, run.EmpireOwnerCode, 5, 77, f.commander);
+  ASSERT_EQ(run.outcomes.size(), 2u);
+  const empire::OwnerOutcome& a = run.outcomes[0];
+  EXPECT_EQ(std::pair(a.commander, a.owner), std::pair(int{kActing}, int{kOwner}));
+  EXPECT_EQ(a.shipsLost, 1);
+  EXPECT_EQ(a.fightersLost, 300);
+  EXPECT_EQ(a.damageDealt, 900);
+  EXPECT_EQ(a.commanderShipsDestroyed, 1);
+  EXPECT_EQ(a.planetsTaken, 0);
+  const empire::OwnerOutcome& b = run.outcomes[1];
+  EXPECT_EQ(std::pair(b.commander, b.owner), std::pair(2, -14));
+  EXPECT_EQ(b.planetsTaken, 1);
+  EXPECT_EQ(b.shipsLost + b.fightersLost + b.damageDealt, 0);
+}
+
 // --- delivery ------------------------------------------------------------------
 
 struct Delivery {

@@ -63,6 +63,8 @@ Expectation Expect(Program program, const Operation& op) {
   // The night's line of the history: a failure is reported and the night
   // stands without it.
   if (name == "KALDHIST.CSV") return Ignored({"KALDHIST.CSV"});
+  // So is the night's outcome file.
+  if (name == "KALDOUTC.CSV") return Ignored({"KALDOUTC.CSV"});
 
   if (name == "KALDORNS.DAT") {
     if (program == Program::kKaldinst) {
@@ -121,6 +123,7 @@ Expectation Expect(Program program, const Operation& op) {
                              "TWUSER.DAT", "TWOPENG.DAT"})
       e.mayDiffer.push_back(GamePath(file));
     e.mayDiffer.push_back("KALDHIST.CSV");  // the night's figures with it
+    e.mayDiffer.push_back("KALDOUTC.CSV");  // and its outcomes
     e.annexation = true;
     return e;
   }
