@@ -22,6 +22,7 @@ using console::LightCyan;
 using console::LightRed;
 using console::Magenta;
 using console::Red;
+using console::ShownText;
 using console::TrimRight;
 using console::Yellow;
 using gamedb::Corp;
@@ -45,7 +46,7 @@ std::int64_t WholeStrength(double v) {
 }
 
 std::string Amount(std::int64_t n) { return Yellow() + AmountText(n) + Green(); }
-std::string PlanetName(const Planet& planet) { return Magenta() + TrimRight(planet.Get(Planet::name)) + Green(); }
+std::string PlanetName(const Planet& planet) { return Magenta() + ShownText(TrimRight(planet.Get(Planet::name))) + Green(); }
 
 bool IsEmpireSector(const Sector& sector) { return sector.Get(Sector::regionName) == empire::kEmpireRegion; }
 
@@ -134,7 +135,7 @@ void Combat::CommanderDestroyed(std::int16_t killer) {
   if (hadShip) index_.WriteShip(shipNumber, run_.ship);
   empire::AddNavHazard(run_.sector, 1);
   run_.files.WriteSector(sector_, run_.sector);
-  run_.Status(Red() + "  \xAF Damage exceeded strength; " + LightCyan() + TrimRight(user.Get(User::name)) + Red() +
+  run_.Status(Red() + "  \xAF Damage exceeded strength; " + LightCyan() + ShownText(TrimRight(user.Get(User::name))) + Red() +
               " is out of the game for " + LightRed() + console::IntText(delay) + Red() + " days...");
 }
 
@@ -381,7 +382,7 @@ void Combat::AnnounceShipAttack(ShipFight& fight) {
     ownerName = fight.corp.Get(Corp::corpName);
   }
   if (owner > 0 || corpNumber != 0) {
-    run_.Status(Lead(3) + LightRed() + " attacks " + LightCyan() + TrimRight(ownerName) + Green() + "'s, [" +
+    run_.Status(Lead(3) + LightRed() + " attacks " + LightCyan() + ShownText(TrimRight(ownerName)) + Green() + "'s, [" +
                 Num(owner) + "] " + Yellow() + fight.className + Green() + ", [" + Num(fight.number) + "]...");
   }
   Report([&] { JournalShipAttack(run_, run_.user); });
@@ -483,7 +484,7 @@ void Combat::TargetLost(ShipFight& fight) {
     } else {
       ownerName = fight.corp.Get(Corp::corpName);
     }
-    run_.Status(Lead(3) + LightRed() + " DESTROYS " + LightCyan() + TrimRight(ownerName) + Green() + "'s, [" +
+    run_.Status(Lead(3) + LightRed() + " DESTROYS " + LightCyan() + ShownText(TrimRight(ownerName)) + Green() + "'s, [" +
                 Num(owner) + "]" + Yellow() + fight.className + Green() + ", [" + Num(fight.number) + "]...");
   }
 
@@ -520,7 +521,7 @@ void Combat::DestroyStarport() {
   if (!run_.random.Odds(run_.settings.DestroyPortOdds) || !gamedb::PortExists(run_.port)) return;
   run_.EncounterSound(1, 4);
   run_.Status(Lead(3) + console::BlinkLightRed() + " DESTROYS" + Green() + " Starport " + Yellow() +
-              TrimRight(run_.port.Get(gamedb::Port::portName)) + Green() + ", [" + Num(port) + "]...");
+              ShownText(TrimRight(run_.port.Get(gamedb::Port::portName))) + Green() + ", [" + Num(port) + "]...");
   run_.port.Set(gamedb::Port::portActive, std::uint8_t{0});
   run_.files.WritePort(port, run_.port);
   empire::AddNavHazard(sector, 25);

@@ -32,9 +32,9 @@ inline bool ShipNumberValid(const Run& run) {
 }
 
 // The commander's name as the status lines show it: light cyan, trailing
-// blanks removed, then green again.
+// blanks removed, controls shown as "?", then green again.
 inline std::string CommanderName(const Run& run) {
-  return console::LightCyan() + console::TrimRight(run.user.Get(gamedb::User::name)) + console::Green();
+  return console::LightCyan() + console::ShownText(console::TrimRight(run.user.Get(gamedb::User::name))) + console::Green();
 }
 
 // The start of a status line about the commander at a depth of the steps:

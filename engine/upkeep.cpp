@@ -92,7 +92,7 @@ void RestockPlanets(Run& run) {
     run.ReleaseTimeSlice();
     run.files.ReadPlanet(p, run.planet);
     if (!IsEmpirePlanet(run, run.planet)) continue;
-    run.Status(Green() + "  " + kChevron + " Restocking Planet " + Magenta() + PlanetName(run.planet) + Green() +
+    run.Status(Green() + "  " + kChevron + " Restocking Planet " + Magenta() + ShownText(PlanetName(run.planet)) + Green() +
                "...");
     empire::RestockPlanet(run.planet, run.settings);
     run.files.WritePlanet(p, run.planet);
@@ -106,7 +106,7 @@ void UpgradeCitadels(Run& run) {
     run.files.ReadPlanet(p, run.planet);
     if (!IsEmpirePlanet(run, run.planet)) continue;
     if (empire::CitadelReady(run.planet)) {
-      run.Status(Green() + "  " + kChevron + " Upgrading Planet " + Magenta() + PlanetName(run.planet) + Green() +
+      run.Status(Green() + "  " + kChevron + " Upgrading Planet " + Magenta() + ShownText(PlanetName(run.planet)) + Green() +
                  "'s Citadel...");
       empire::UpgradeCitadel(run.planet);
     }
@@ -173,7 +173,7 @@ void CreatePlanet(Run& run) {
     // set are carried through.
     run.files.ReadPlanet(free, run.planet);
     empire::InitNewPlanet(run.planet, run.settings, run.random, run.files.config().Get(gamedb::GameConfig::currentDay));
-    run.Status(Green() + "  " + kChevron + " Creating Planet " + Magenta() + run.planet.Get(Planet::name) + Green() +
+    run.Status(Green() + "  " + kChevron + " Creating Planet " + Magenta() + ShownText(run.planet.Get(Planet::name)) + Green() +
                " in Sector " + Yellow() + IntText(s) + Green() + "...");
     run.planet.Set(Planet::sector, static_cast<std::int16_t>(s));
     run.planet.Set(Planet::owner, run.EmpireOwnerCode);
@@ -199,7 +199,7 @@ void DestroyEnemyPlanets(Run& run) {
           !gamedb::PlanetInUse(run.planet))
         continue;
       const std::string name = PlanetName(run.planet);
-      run.Status(Green() + "    " + kChevron + " Destroying planet " + Magenta() + name + Green() + "...");
+      run.Status(Green() + "    " + kChevron + " Destroying planet " + Magenta() + ShownText(name) + Green() + "...");
       run.Status(Green() + "    " + kChevron + " Writing Planet Destroyed Message to Daily Journal... ");
       // The empire itself is the actor: no commander is at work during the upkeep.
       run.files.AppendJournal((ColourCode(11) + kTitle + empire::TildeColour(140, 0) + " DESTROYED " + ColourCode(2) +
@@ -229,7 +229,7 @@ void ExpandTerritory(Run& run) {
       run.files.ReadSector(t, run.sector);
       if (IsEmpireSector(run.sector) || gamedb::IsFedSpace(run.files.config(), t) || run.InSpaceLane(t)) continue;
       const std::string oldRegion = run.sector.Get(Sector::regionName);
-      const std::string shown = TrimRight(oldRegion);
+      const std::string shown = ShownText(TrimRight(oldRegion));
       run.console.StatusLine(
           Green() + "  " + kChevron + " Converting sector " + Yellow() + IntText(t) + Green() + " in ", LineEnd::kSame);
       run.console.StatusLine(oldRegion.empty() ? DarkGray() + "*Unexplored*" : Yellow() + shown, LineEnd::kSame);

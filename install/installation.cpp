@@ -320,7 +320,7 @@ std::int16_t Installation::BuildTerritory() {
     const std::string old = RegionOf(record);
     if (old != nebula || Excluded(s)) continue;
     out.StatusLine(Green() + "  \xAF Converting sector " + LightGreen() + Number(s) + Green() + " in " + LightGreen() +
-                   (old.empty() ? std::string("*Unexplored Space*") : old) + Green() + " to " + LightGreen() +
+                   (old.empty() ? std::string("*Unexplored Space*") : ShownText(old)) + Green() + " to " + LightGreen() +
                    empireName + Green() + "...");
     ctx_.uninstall.RecordConvertedSector(s, record);
     record.Set(Sector::regionName, empire::kEmpireRegion);
@@ -351,7 +351,7 @@ void Installation::ConvertNeutralZone() {
       if (old == empire::kEmpireRegion || old == empire::kNeutralZoneRegion) continue;
       out.StatusLine(Green() + "  \xAF Converting Sector " + LightGreen() + Number(t) + Green() + " in ",
                      LineEnd::kSame);
-      out.StatusLine(LightGreen() + (old.empty() ? std::string(" Unexplored") : old), LineEnd::kSame);
+      out.StatusLine(LightGreen() + (old.empty() ? std::string(" Unexplored") : ShownText(old)), LineEnd::kSame);
       out.StatusLine(Green() + " to " + LightGreen() + zoneName + Green() + "...");
       ctx_.uninstall.RecordConvertedSector(t, record);
       record.Set(Sector::regionName, empire::kNeutralZoneRegion);

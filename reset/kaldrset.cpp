@@ -32,7 +32,7 @@ void ResetCommanders(gamedb::GameFiles& files, Console& out, std::uint16_t turns
     files.ReadUser(i, user);
     if (!IsResetCommander(user)) continue;
     user.Set(gamedb::User::turns, static_cast<std::int16_t>(turns));
-    out.StatusLine(Green() + "  \xAF " + LightCyan() + TrimRight(user.Get(gamedb::User::name)) + Green() +
+    out.StatusLine(Green() + "  \xAF " + LightCyan() + ShownText(TrimRight(user.Get(gamedb::User::name))) + Green() +
                    "'s turns left have been reset to " + Yellow() + IntText(turns) + Green() + " for today;");
     if (user.Get(gamedb::User::lastOn) <= day) {
       user.Set(gamedb::User::lastOn, yesterday);

@@ -7,6 +7,7 @@
 #include "console/runtime.h"
 #include "console/text.h"
 #include "empire/colour_codes.h"
+#include "empire/empire_texts.h"
 #include "gamedb/owner_code.h"
 #include "gamedb/record_ops.h"
 
@@ -30,6 +31,12 @@ bool IsEmpireCorp(const Corp& corp) {
 }
 
 std::string Number(std::int64_t n, int width = 0) { return TrimLeft(IntText(n, width)); }
+
+// A sector the installer or the daily engine converted, and not yet restored.
+bool IsConverted(const Sector& sector) {
+  const std::string region = sector.Get(Sector::regionName);
+  return region == empire::kEmpireRegion || region == empire::kNeutralZoneRegion;
+}
 
 }  // namespace
 
@@ -109,7 +116,7 @@ void Removal::RemoveLimpets() {
     Yield();
     files_.ReadShip(n, ship);
     if (ship.Get(Ship::inUse) != 1 || ship.Get(Ship::limpetOwner) != empireOwnerCode_) continue;
-    out_.StatusLine(Red() + "  \xAF Removing Limpet from ship: " + TrimRight(ship.Get(Ship::name)));
+    out_.StatusLine(Red() + "  \xAF Removing Limpet from ship: " + ShownText(TrimRight(ship.Get(Ship::name))));
     ship.Set(Ship::limpetOwner, std::int16_t{0});
     files_.WriteShip(n, ship);
   }
@@ -123,7 +130,7 @@ void Removal::RemovePlanets() {
     files_.ReadPlanet(n, planet);
     if (planet.Get(Planet::inUse) != 1) continue;
     if (planet.Get(Planet::creatorName) != kEmpireName && planet.Get(Planet::owner) != empireOwnerCode_) continue;
-    out_.StatusLine(Red() + "  \xAF Deleting Planet: " + TrimRight(planet.Get(Planet::name)));
+    out_.StatusLine(Red() + "  \xAF Deleting Planet: " + ShownText(TrimRight(planet.Get(Planet::name))));
     gamedb::ClearPlanet(files_, n, planet);
   }
 }
@@ -138,7 +145,7 @@ void Removal::RemoveCorporation() {
     files_.ReadCorp(n, corp);
     if (!IsEmpireCorp(corp)) continue;
     files_.WriteCorp(0, corp);
-    out_.StatusLine(Red() + "  \xAF Deleting Corp: " + TrimRight(corp.Get(Corp::corpName)));
+    out_.StatusLine(Red() + "  \xAF Deleting Corp: " + ShownText(TrimRight(corp.Get(Corp::corpName))));
     gamedb::ClearCorp(files_, n, corp);
     if (IsCorpRecord(n)) anyNamed = true;  // record 0 is no corporation of the game
   }
@@ -162,7 +169,7 @@ void Removal::DeleteShipsOf(std::optional<std::int16_t> user) {
     if (ship.Get(Ship::inUse) != 1) continue;
     const std::int16_t owner = ship.Get(Ship::owner);
     if (!(user && owner == *user) && !(corpCode && owner == *corpCode)) continue;
-    out_.StatusLine(Red() + "  \xAF Deleting Ship: " + TrimRight(ship.Get(Ship::name)));
+    out_.StatusLine(Red() + "  \xAF Deleting Ship: " + ShownText(TrimRight(ship.Get(Ship::name))));
     gamedb::ClearShip(files_, n, ship);
   }
 }
@@ -178,7 +185,7 @@ void Removal::RemoveCommanders() {
     anyCommander = true;
     const auto number = static_cast<std::int16_t>(n);
     DeleteShipsOf(number);
-    const std::string name = TrimRight(user.Get(User::name));
+    const std::string name = ShownText(TrimRight(user.Get(User::name)));
     out_.StatusLine(Red() + "  \xAF Deleting Player: " + name + "'s Messages");
     files_.PurgeMessages(number);
     out_.StatusLine(Red() + "  \xAF Deleting Player: " + name);
@@ -252,10 +259,19 @@ void Removal::RestoreSectors(const std::vector<std::string>& lines) {
                       Number(line.sector) + Red() + " was restored from an earlier line...");
       continue;
     }
+    files_.ReadSector(line.sector, sector);
+    // Only a sector the empire holds was converted: a line naming any other
+    // (forged by a region name that held a line end, or edited in) would
+    // rename a sector of the players' and clear its beacon.
+    if (!IsConverted(sector)) {
+      out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) + Red() +
+                      " of " + LightRed() + kUninstallFileName + Red() + ": sector " + LightRed() +
+                      Number(line.sector) + Red() + " is not a sector of the empire...");
+      continue;
+    }
     const std::string shown = line.savedName.empty() ? std::string("*Unexplored Space*") : line.savedName;
     out_.StatusLine(Red() + "  \xAF Restoring Sector " + LightRed() + Number(line.sector, 4) + Red() + " in Nebulae " +
-                    LightRed() + TrimLeft(shown));
-    files_.ReadSector(line.sector, sector);
+                    LightRed() + ShownText(TrimLeft(shown)));
     sector.Set(Sector::regionName, shown.front() == '*' ? std::string() : line.savedName);
     sector.Set(Sector::beacon, "");
     sector.Set(Sector::fighters, 0);
@@ -266,6 +282,16 @@ void Removal::RestoreSectors(const std::vector<std::string>& lines) {
     sector.Set(Sector::limpets, std::uint8_t{0});
     sector.Set(Sector::mineOwner, std::int16_t{0});
     files_.WriteSector(line.sector, sector);
+  }
+  // A converted sector no line restored keeps the empire's name: the sysop
+  // is told which, to name it again by hand.
+  for (std::int32_t s = 1; s <= sectors; ++s) {
+    Yield();
+    files_.ReadSector(s, sector);
+    if (!IsConverted(sector)) continue;
+    out_.StatusLine(Red() + "  \xAF Sector " + LightRed() + Number(s) + Red() + " keeps the name " + LightRed() +
+                    sector.Get(Sector::regionName) + Red() + ": no line of " + LightRed() + kUninstallFileName + Red() +
+                    " restores it...");
   }
 }
 

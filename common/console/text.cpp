@@ -80,6 +80,51 @@ std::string SeparatorLine() {
   return s;
 }
 
+namespace {
+constexpr bool IsControl(unsigned char c) { return c < 32 || c == 127; }
+}  // namespace
+
+bool HoldsControlBytes(std::string_view text) {
+  for (char c : text)
+    if (IsControl(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
+std::string ShownText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (IsControl(static_cast<unsigned char>(c))) c = '?';
+  return out;
+}
+
+std::string ShownPath(std::string_view path) {
+  if (!HoldsControlBytes(path)) return std::string(path);
+  std::string out = "$'";
+  for (char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\a': out += "\\a"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\v': out += "\\v"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      case '\'': out += "\\'"; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (IsControl(c)) {
+          const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                                static_cast<char>('0' + (c & 7)), 0};
+          out += octal;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  return out + "'";
+}
+
 std::string StripAnsi(std::string_view text) {
   static constexpr std::string_view kFinals = "JDCABHmfsuK\r";
   std::string s(text);

@@ -32,6 +32,19 @@ std::string White();
 std::string SeparatorLine();
 
 std::string StripAnsi(std::string_view text);
+
+// Text the system did not write itself (a name from a game record, a field of
+// another file, an argument) as it goes into a status line, a log line or a
+// message: each control byte (0-31 and 127) becomes "?", so the screen and the
+// log show the same and only the program's own colours and line ends reach a
+// terminal or a line-based file. Every other byte stays: the high CP437
+// characters, 0x9B (the game's cent sign) among them. Clean text is returned
+// unchanged.
+std::string ShownText(std::string_view text);
+bool HoldsControlBytes(std::string_view text);
+// A path as GNU tools show one that holds control bytes: $'...' with the
+// shell's escapes (\n, \r, \t, \033, \', \\); any other path unchanged.
+std::string ShownPath(std::string_view path);
 std::string RepeatChar(int n, char c);
 std::string StripSpaces(std::string_view s);
 std::string TrimLeft(std::string_view s);

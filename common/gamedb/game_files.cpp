@@ -506,9 +506,9 @@ void GameFiles::PurgeMessages(std::int16_t user) {
     if (m.Get(Message::to) != user) continue;
     out_.StatusLine(Red() + "  " + kChevron + " Message To [" + LightRed() + Number(m.Get(Message::to)) + Red() +
                     "] From [" + LightRed() + Number(m.Get(Message::from)) + Red() + "], Dated [" + LightRed() +
-                    m.Get(Message::dateText) + Red() + "] at [" + LightRed() + m.Get(Message::timeText) + Red() +
+                    ShownText(m.Get(Message::dateText)) + Red() + "] at [" + LightRed() + ShownText(m.Get(Message::timeText)) + Red() +
                     "] Deleted...");
-    out_.StatusLine(LightGreen() + StripTildeCodes(m.Get(Message::text)));
+    out_.StatusLine(LightGreen() + ShownText(StripTildeCodes(m.Get(Message::text))));
     m.Set(Message::from, 0);
     m.Set(Message::to, 0);
     m.Set(Message::text, "");

@@ -71,6 +71,44 @@ TEST(StripAnsiTest, Cases) {
   for (const auto& c : cases) EXPECT_EQ(StripAnsi(c.in), c.out) << c.in;
 }
 
+// Names from the records: controls become "?", every other byte stays, so a
+// name can neither start a line nor send a sequence, and a clean name keeps
+// its bytes.
+TEST(ShownTextTest, ControlBytesBecomeQuestionMarks) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"Kasul", "Kasul"},
+      {"\xAF caf\x82 \x9B" "5 \xFF", "\xAF caf\x82 \x9B" "5 \xFF"},  // high CP437, the cent sign 0x9B included
+      {std::string("\0\1\b\r\n\x7f\xff", 7), "??????\xFF"},
+      {"\x1b[2J\x1b]0;owned\a", "?[2J?]0;owned?"},
+      {"\x1bP1$qm\x1b\\ \x1b_apc\x1b\\", "?P1$qm?\\ ?_apc?\\"},
+      {"\ntouch /tmp/x #", "?touch /tmp/x #"},
+      {"tab\there ~", "tab?here ~"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShownText(c.in), c.out) << c.in;
+    EXPECT_EQ(HoldsControlBytes(c.in), c.in != c.out) << c.in;
+  }
+}
+
+TEST(ShownPathTest, OnlyAPathWithControlBytesIsQuoted) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"/srv/bbs/tw2002/TWSECT.DAT", "/srv/bbs/tw2002/TWSECT.DAT"},
+      {"it's a dir/with spaces\\", "it's a dir/with spaces\\"},  // printable: as it is
+      {"/srv/\x82t\xE9", "/srv/\x82t\xE9"},
+      {"/srv/a\nb", "$'/srv/a\\nb'"},
+      {std::string("x\0y", 3), "$'x\\000y'"},
+      {"\x1b[2J'q'\\\r\t\a\x7f", "$'\\033[2J\\'q\\'\\\\\\r\\t\\a\\177'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownPath(c.in), c.out) << c.in;
+}
+
 TEST(NumberTexts, GroupedReal) {
   struct Case {
     double value;
