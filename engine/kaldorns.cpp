@@ -88,11 +88,12 @@ int ListUndo(frame::BatchContext& ctx) {
     io::UndoRecord record;
     std::string error;
     if (io::Failed(io::ReadWholeFile(ctx.io, name, bytes)) || !io::DecodeUndo(bytes, record, error)) {
-      ctx.console.StatusLine(LightCyan() + name + Red() + "  cannot be used: " + error, InLog::kNo);
+      ctx.console.StatusLine(LightCyan() + name + Red() + "  cannot be used: " + ShownText(error), InLog::kNo);
       continue;
     }
-    ctx.console.StatusLine(LightCyan() + name + Green() + "  " + record.program + "  day " + IntText(record.gameDay) +
-                               "  " + record.time + "  " + IntText(static_cast<std::int64_t>(record.changes.size())) +
+    ctx.console.StatusLine(LightCyan() + name + Green() + "  " + ShownText(record.program) + "  day " +
+                               IntText(record.gameDay) + "  " + record.time + "  " +
+                               IntText(static_cast<std::int64_t>(record.changes.size())) +
                                (record.changes.size() == 1 ? " file  " : " files  ") + record.digest.substr(0, 12),
                            InLog::kNo);
   }

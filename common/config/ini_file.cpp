@@ -92,11 +92,12 @@ bool LoadSettings(Settings& settings, RunFlags& run, console::Console& out, io::
                   console::Random& random, const std::string& path) {
   IniReader ini(io);
   if (!ini.IniOpen(path)) {
-    out.StatusLine(console::LightRed() + "\xAF  Error reading " + path + "; Re-run Config Program...",
-                   console::InLog::kNo);
+    out.StatusLine(
+        console::LightRed() + "\xAF  Error reading " + console::ShownPath(path) + "; Re-run Config Program...",
+        console::InLog::kNo);
     return false;
   }
-  out.StatusLine(console::Green() + "\xAF  Reading " + path + "...", console::InLog::kNo);
+  out.StatusLine(console::Green() + "\xAF  Reading " + console::ShownPath(path) + "...", console::InLog::kNo);
   const char today = static_cast<char>('0' + console::TodayWeekDay(clock));
   for (const KeyInfo& key : Keys()) {
     const std::string value = ini.ReadValue(key);

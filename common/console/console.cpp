@@ -144,7 +144,7 @@ void Log::Warn(const std::string& what, io::Result rc) {
     default: break;
   }
   const std::string line =
-      "warning: the run log " + path_ + " " + what + " ([" + std::to_string(io::Code(rc)) + "] " + reason + ")\n";
+      "warning: the run log " + ShownPath(path_) + " " + what + " ([" + std::to_string(io::Code(rc)) + "] " + reason + ")\n";
   if (warn_) {
     warn_(line);
   } else {
@@ -285,7 +285,7 @@ void Console::ReportLine() {
   DirectLine();
   if (!screen_.IsTerminal() && !ErrorsShareTheScreen()) {
     screen_.Flush();
-    WriteStandardError(ErrorGlyphs().Text(report_) + "\n");
+    WriteStandardError(ErrorGlyphs().Text(ShownText(report_)) + "\n");
   }
   report_.clear();
 }
@@ -294,7 +294,7 @@ void Console::Fatal(std::string_view text, bool log) {
   Line(text, true, log);
   if (!screen_.IsTerminal() && !ErrorsShareTheScreen()) {
     screen_.Flush();
-    WriteStandardError(ErrorGlyphs().Text(StripAnsi(Cut(text))) + "\n");
+    WriteStandardError(ErrorGlyphs().Text(ShownText(StripAnsi(Cut(text)))) + "\n");
   }
 }
 

@@ -116,11 +116,11 @@ void BatchContext::TakeLock(const std::string& dir) {
   using namespace console;
   if (!lock) return;
   const int waitMs = io::LockWaitMilliseconds();
-  const std::string where = dir.empty() ? std::string("the working directory") : dir;
+  const std::string where = dir.empty() ? std::string("the working directory") : ShownPath(dir);
   std::string holder;
   const auto onWait = [&](const std::string& who) {
-    console.StatusLine(Green() + "\xAF Waiting for " + LightCyan() + who + Green() + " to finish with " + LightCyan() +
-                           where + Green() + " (at most " + Yellow() + IntText(waitMs / 1000) + Green() +
+    console.StatusLine(Green() + "\xAF Waiting for " + LightCyan() + ShownText(who) + Green() + " to finish with " +
+                           LightCyan() + where + Green() + " (at most " + Yellow() + IntText(waitMs / 1000) + Green() +
                            " seconds)...",
                        InLog::kNo);
     screen.Flush();  // shown while it waits
@@ -130,13 +130,14 @@ void BatchContext::TakeLock(const std::string& dir) {
     case io::RunLock::Outcome::kNoDirectory:  // opening the game files reports it
       return;
     case io::RunLock::Outcome::kBusy:
-      console.FatalLine(Red() + "\xAF " + LightRed() + holder + Red() + " is still working on " + LightRed() + where +
-                            Red() + ": nothing was changed.  Try again later.",
+      console.FatalLine(Red() + "\xAF " + LightRed() + ShownText(holder) + Red() + " is still working on " +
+                            LightRed() + where + Red() + ": nothing was changed.  Try again later.",
                         InLog::kNo);
       throw ProgramExit{io::kLockBusyExit};
     case io::RunLock::Outcome::kFailed: break;
   }
-  console.FatalLine(Red() + "\xAF Cannot lock " + LightRed() + holder + Red() + ": nothing was changed.", InLog::kNo);
+  console.FatalLine(Red() + "\xAF Cannot lock " + LightRed() + ShownText(holder) + Red() + ": nothing was changed.",
+                    InLog::kNo);
   throw ProgramExit{1};
 }
 
@@ -306,9 +307,10 @@ int CommitRun(console::Console& out, io::TransactionFileIo& night) {
   FailAfterTheLog(
       out, {Red() + "\xAF The run's changes could not be written (" + LightRed() + IntText(io::Code(rc)) + ", " +
                 std::string(gamedb::IoErrorText(io::Code(rc))) + Red() + ").",
-            journalLeft ? Red() + "\xAF Nor could they be taken back: the next start of a batch program rolls them back from " +
-                              LightRed() + io::kJournalFileName + Red() + "."
-                        : Red() + "\xAF Nothing was changed: the files are as they were before the run."});
+            journalLeft
+                ? Red() + "\xAF Nor could they be taken back: the next start of a batch program rolls them back from " +
+                      LightRed() + io::kJournalFileName + Red() + "."
+                : Red() + "\xAF Nothing was changed: the files are as they were before the run."});
   return kExitCommitFailed;
 }
 

@@ -1,5 +1,7 @@
 #include "frame/param_file.h"
 
+#include "console/text.h"
+
 namespace frame {
 
 namespace {
@@ -42,7 +44,7 @@ std::optional<int> HandleParameterFile(const std::vector<std::string>& arguments
                                        console::Console& out) {
   const std::optional<std::string> name = ParameterFileName(arguments);
   if (!name || ReadToEnd(io, *name)) return std::nullopt;
-  out.ReportWrite("Error opening parameter file: " + *name + ".", 7);
+  out.ReportWrite("Error opening parameter file: " + console::ShownPath(*name) + ".", 7);
   out.ReportLine();
   out.screen().Flush();
   return kExitParameterFile;

@@ -198,7 +198,7 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
       here = cwd;
       std::free(cwd);
     }
-    out_.ReportWrite("No KALDORNS.INI in " + here + ".", 4);
+    out_.ReportWrite("No KALDORNS.INI in " + console::ShownPath(here) + ".", 4);
     out_.ReportLine();
     out_.ReportWrite("Make one there with kaldcfg, or copy the example and set PathToTW in it:", 2);
     out_.ReportLine();
@@ -208,7 +208,7 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
   }
   const std::string fullName = ResolveName(kConfigName);
   io::FileHandle h = io::kNoFile;
-  if (ReportIfFailed(io_.Open(fullName, io::OpenMode::kReadWrite, h), "Opening " + fullName)) {
+  if (ReportIfFailed(io_.Open(fullName, io::OpenMode::kReadWrite, h), "Opening " + console::ShownPath(fullName))) {
     if (pathToTw.empty()) {
       // The example settings ship with no game path; say what to do.
       out_.ReportWrite("PathToTW in KALDORNS.INI is empty: set it to the directory of the game's files.", 2);
@@ -221,7 +221,7 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
   if (!io::Failed(rc)) rc = io_.Read(h, config_.data(), GameConfig::kSize, got);
   if (!io::Failed(rc) && got != GameConfig::kSize) rc = io::Result::kReadError;
   io::Ignore(io_.Close(h));  // a failure to close a file only read is of no consequence
-  if (ReportIfFailed(rc, "Reading " + fullName)) return false;
+  if (ReportIfFailed(rc, "Reading " + console::ShownPath(fullName))) return false;
 
   limits_.planets = config_.Get(GameConfig::planetCount);
   limits_.ports = config_.Get(GameConfig::portCount);
@@ -235,7 +235,7 @@ bool GameFiles::OpenGameConfig(const std::string& pathToTw) {
                          " sectors; at most " + Number(kMaxSectors) + " are supported.",
                      kLightGreen);
     out_.ReportLine();
-    out_.ReportWrite("This error occurred: Checking " + fullName, kGreen);
+    out_.ReportWrite("This error occurred: Checking " + console::ShownPath(fullName), kGreen);
     out_.ReportLine();
     return false;
   }
@@ -258,12 +258,12 @@ bool GameFiles::RewriteGameConfig() {
   io::FileHandle h = io::kNoFile;
   io::Result rc = io_.Open(fullName, io::OpenMode::kReadWrite, h);
   if (rc == io::Result::kFileNotFound) rc = io_.Open(fullName, io::OpenMode::kCreate, h);
-  if (ReportIfFailed(rc, "Creating " + fullName)) return false;
+  if (ReportIfFailed(rc, "Creating " + console::ShownPath(fullName))) return false;
   rc = io_.Write(h, config_.data(), GameConfig::kSize);
   if (!io::Failed(rc)) rc = io_.Truncate(h, GameConfig::kSize);
   if (!io::Failed(rc)) rc = io_.Sync(h);
   io::Ignore(io_.Close(h));  // as the game's own rewrite: a failure to close is not reported
-  return !ReportIfFailed(rc, "Writing " + fullName);
+  return !ReportIfFailed(rc, "Writing " + console::ShownPath(fullName));
 }
 
 // --- opening and closing ---------------------------------------------------
@@ -273,16 +273,17 @@ void GameFiles::OpenOne(GameFile file) {
   if (f.handle != io::kNoFile) return;
   const std::string found = io::FindNameAnyCase(io_, gamePath_, std::string(FileName(file)));
   f.fullName = gamePath_ + (found.empty() ? std::string(FileName(file)) : found);
+  f.shownName = console::ShownPath(f.fullName);
   io::Result rc = io_.Open(f.fullName, io::OpenMode::kReadWrite, f.handle);
   if (!io::Failed(rc)) return;
   f.handle = io::kNoFile;
   const bool createWhenMissing = file == GameFile::kMessages || file == GameFile::kJournal;
-  if (rc != io::Result::kFileNotFound || !createWhenMissing) Fail(file, rc, "OPENING " + f.fullName);
+  if (rc != io::Result::kFileNotFound || !createWhenMissing) Fail(file, rc, "OPENING " + f.shownName);
 
   rc = io_.Open(f.fullName, io::OpenMode::kCreate, f.handle);
   if (io::Failed(rc)) {
     f.handle = io::kNoFile;
-    Fail(file, rc, "OPENING " + f.fullName);
+    Fail(file, rc, "OPENING " + f.shownName);
   }
   if (file == GameFile::kMessages) {
     // Record 0 is never examined by the message searches; it only has to exist.
@@ -300,7 +301,7 @@ void GameFiles::CloseOne(GameFile file) {
   if (f.handle == io::kNoFile) return;  // never opened (an early end); nothing to report
   const io::Result rc = io_.Close(f.handle);
   f.handle = io::kNoFile;
-  if (io::Failed(rc)) Fail(file, rc, "CLOSING " + f.fullName);
+  if (io::Failed(rc)) Fail(file, rc, "CLOSING " + f.shownName);
 }
 
 void GameFiles::OpenGameFiles() {
@@ -313,7 +314,7 @@ void GameFiles::CheckRecordFiles() {
     const auto& f = files_[static_cast<std::size_t>(file)];
     std::uint64_t bytes = 0;
     const io::Result rc = f.handle == io::kNoFile ? io::Result::kFileNotOpen : io_.Size(f.handle, bytes);
-    if (io::Failed(rc)) Fail(file, rc, "SIZING " + f.fullName);
+    if (io::Failed(rc)) Fail(file, rc, "SIZING " + f.shownName);
     // The highest record number the run may read: items count from 1.
     std::int64_t last = -1;
     switch (file) {
@@ -328,7 +329,7 @@ void GameFiles::CheckRecordFiles() {
     const std::uint64_t whole = bytes / size;
     if (bytes % size != 0 || (last >= 0 && whole <= static_cast<std::uint64_t>(last)))
       Fail(file, io::Result::kReadError,
-           "READING Record #" + Number(static_cast<std::int64_t>(whole)) + ", " + f.fullName);
+           "READING Record #" + Number(static_cast<std::int64_t>(whole)) + ", " + f.shownName);
   }
 }
 
@@ -353,7 +354,7 @@ io::Result GameFiles::SizeOf(GameFile file, std::int32_t& records) {
 std::int32_t GameFiles::RecordCount(GameFile file) {
   std::int32_t records = 0;
   const io::Result rc = SizeOf(file, records);
-  if (io::Failed(rc)) Fail(file, rc, "SIZING " + files_[static_cast<std::size_t>(file)].fullName);
+  if (io::Failed(rc)) Fail(file, rc, "SIZING " + files_[static_cast<std::size_t>(file)].shownName);
   return records;
 }
 
@@ -361,7 +362,7 @@ void GameFiles::ReadRecord(GameFile file, std::string_view op, std::int32_t n, s
   if (n < 0) NegativeRecord(op, n);
   console::ThrowIfInterrupted();
   const auto& f = files_[static_cast<std::size_t>(file)];
-  const std::string suffix = Number(n) + ", " + f.fullName;
+  const std::string suffix = Number(n) + ", " + f.shownName;
   if (f.handle == io::kNoFile) Fail(file, io::Result::kFileNotOpen, "SEEKING During READ, Record #" + suffix);
   const std::size_t size = RecordSize(file);
   io::Result rc = io_.Seek(f.handle, static_cast<std::uint64_t>(n) * size);
@@ -374,12 +375,12 @@ void GameFiles::ReadRecord(GameFile file, std::string_view op, std::int32_t n, s
 
 void GameFiles::WriteRecord(GameFile file, std::string_view op, std::int32_t n, const std::uint8_t* data) {
   if (n < 0) NegativeRecord(op, n);
-  const std::string& fullName = files_[static_cast<std::size_t>(file)].fullName;
+  const std::string& shown = files_[static_cast<std::size_t>(file)].shownName;
   if (file == GameFile::kMessages) {
     // The message writer's own wording.
-    WriteAt(file, n, data, "SEEKING During WRITE, Record # " + Number(n) + ", " + fullName, "WRITING " + fullName);
+    WriteAt(file, n, data, "SEEKING During WRITE, Record # " + Number(n) + ", " + shown, "WRITING " + shown);
   } else {
-    const std::string suffix = Number(n) + ", " + fullName;
+    const std::string suffix = Number(n) + ", " + shown;
     WriteAt(file, n, data, "SEEKING During WRITE, Record #" + suffix, "WRITING Record #" + suffix);
   }
 }
@@ -441,9 +442,9 @@ void GameFiles::WriteUser(std::int32_t n, const User& r) { WriteRecord(GameFile:
 
 std::int16_t GameFiles::FindEmptyMessage() {
   std::int32_t records = 0;
-  const auto& fullName = files_[static_cast<std::size_t>(GameFile::kMessages)].fullName;
+  const std::string& shown = files_[static_cast<std::size_t>(GameFile::kMessages)].shownName;
   const io::Result rc = SizeOf(GameFile::kMessages, records);
-  if (io::Failed(rc)) Fail(GameFile::kMessages, rc, "RESETTING " + fullName + " in FindEmptyMessage()");
+  if (io::Failed(rc)) Fail(GameFile::kMessages, rc, "RESETTING " + shown + " in FindEmptyMessage()");
   // Slot numbers are 16-bit; a message file beyond that is only appended to.
   const std::int32_t last = std::min<std::int32_t>(records - 1, INT16_MAX);
   Message m;
@@ -466,12 +467,12 @@ void GameFiles::StoreMessage(Message message) {
     WriteAlien(slot, message);
     return;
   }
-  const auto& fullName = files_[static_cast<std::size_t>(GameFile::kMessages)].fullName;
-  const std::string seekContext = "SEEKING During WRITE, End Of File, " + fullName;
+  const std::string& shown = files_[static_cast<std::size_t>(GameFile::kMessages)].shownName;
+  const std::string seekContext = "SEEKING During WRITE, End Of File, " + shown;
   std::int32_t records = 0;
   const io::Result rc = SizeOf(GameFile::kMessages, records);
   if (io::Failed(rc)) Fail(GameFile::kMessages, rc, seekContext);
-  WriteAt(GameFile::kMessages, records, message.data(), seekContext, "WRITING " + fullName);
+  WriteAt(GameFile::kMessages, records, message.data(), seekContext, "WRITING " + shown);
   if (message.Get(Message::to) == 0 && records >= 1 && records < firstFreeMessage_) {
     firstFreeMessage_ = records;
   }
@@ -480,10 +481,10 @@ void GameFiles::StoreMessage(Message message) {
 std::int32_t GameFiles::MessageFileSize() { return RecordCount(GameFile::kMessages); }
 
 void GameFiles::AppendJournal(std::string_view text) {
-  const auto& fullName = files_[static_cast<std::size_t>(GameFile::kJournal)].fullName;
+  const std::string& shown = files_[static_cast<std::size_t>(GameFile::kJournal)].shownName;
   std::int32_t records = 0;
   const io::Result rc = SizeOf(GameFile::kJournal, records);
-  const std::string suffix = Number(records) + ", " + fullName;
+  const std::string suffix = Number(records) + ", " + shown;
   if (io::Failed(rc)) {
     ReportIoError(rc, "SEEKING During WRITE, Record #" + suffix);
     throw console::ProgramExit{console::kExitFailure};
@@ -506,8 +507,8 @@ void GameFiles::PurgeMessages(std::int16_t user) {
     if (m.Get(Message::to) != user) continue;
     out_.StatusLine(Red() + "  " + kChevron + " Message To [" + LightRed() + Number(m.Get(Message::to)) + Red() +
                     "] From [" + LightRed() + Number(m.Get(Message::from)) + Red() + "], Dated [" + LightRed() +
-                    ShownText(m.Get(Message::dateText)) + Red() + "] at [" + LightRed() + ShownText(m.Get(Message::timeText)) + Red() +
-                    "] Deleted...");
+                    ShownText(m.Get(Message::dateText)) + Red() + "] at [" + LightRed() +
+                    ShownText(m.Get(Message::timeText)) + Red() + "] Deleted...");
     out_.StatusLine(LightGreen() + ShownText(StripTildeCodes(m.Get(Message::text))));
     m.Set(Message::from, 0);
     m.Set(Message::to, 0);

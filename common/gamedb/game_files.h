@@ -107,6 +107,7 @@ class GameFiles {
   struct OpenFile {
     io::FileHandle handle = io::kNoFile;
     std::string fullName;
+    std::string shownName;  // fullName as the reports show it (ShownPath)
   };
   void OpenOne(GameFile file);
   void CloseOne(GameFile file);

@@ -101,6 +101,52 @@ TEST(TwverseLog, ColoursOnATerminalOrWhenAskedAndPlainOtherwise) {
   EXPECT_NE(Twverse(files, {"log", "--night=3", "--color=always"}).out.find('\x1b'), std::string::npos);
 }
 
+// Bytes 0-31 and 127 of the output other than its line ends, each ESC that
+// does not start a colour sequence counted as one.
+int StrayControls(const std::string& out) {
+  int stray = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (c == '\x1b') {
+      std::size_t end = i + 1;
+      if (end < out.size() && out[end] == '[') {
+        ++end;
+        while (end < out.size() && (std::isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';')) ++end;
+        if (end < out.size() && out[end] == 'm') {
+          i = end;
+          continue;
+        }
+      }
+      ++stray;
+    } else if ((c < 32 && c != '\n') || c == 127) {
+      ++stray;
+    }
+  }
+  return stray;
+}
+
+// A log written before names were cleaned may hold a player's escapes: only
+// colour sequences reach the terminal; the rest shows as glyphs, in place.
+TEST(TwverseLog, OnlyColourSequencesReachTheTerminal) {
+  using namespace std::string_literals;
+  const std::string hostile = "\x1b]0;owned\a \x1bP1$qm\x1b\\ \x1b_apc\x1b\\ \x1b[6n\x1b[21t\x1b[2J "s +
+                              "\0\b\x7f\x9b" "5 \x1b[1;31mred"s;
+  io::MemoryFileIo files;
+  files.SetFile("KALDORNS.LOG", RunText("04/15/89", "11:00:00 PM", {"Kasul attacks " + hostile}, true));
+  for (const bool colour : {false, true}) {
+    SCOPED_TRACE(colour);
+    const Shown r = Twverse(files, {"log", colour ? "--colour=always" : "--colour=never"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(StrayControls(r.out), 0) << r.out;
+    // ESC as its glyph, the bell as its glyph, NUL as a blank, the cent sign as itself.
+    EXPECT_NE(r.out.find("Kasul attacks \xE2\x86\x90]0;owned\xE2\x80\xA2 \xE2\x86\x90P1$qm"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\xE2\x86\x90[6n\xE2\x86\x90[21t\xE2\x86\x90[2J  \xE2\x97\x98\xE2\x8C\x82\xC2\xA2" "5 "),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("\x1b[1;31m") != std::string::npos, colour) << r.out;
+  }
+}
+
 TEST(TwverseLog, ALogCutAtItsHeadAndTheRefusals) {
   io::MemoryFileIo files;
   files.SetFile("w/kaldorns.log", "  \xAF the end of an older run\r\n" + ThreeNights(false));

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "console/text.h"
 #include "frame/command_line.h"
 #include "gamedb/game_files.h"
 #include "gamedb/tables.h"
@@ -80,13 +81,15 @@ constexpr std::string_view kHelpText =
     "found another program working on the game directory (it waits up to\n"
     "KALDORNS_LOCK_WAIT seconds, 10 unless set, before it gives up).\n";
 
+// Messages may quote the command line, a record or a path: their control
+// bytes are shown as "?" (paths come already in their $'...' form).
 int UsageError(Environment& env, const std::string& message) {
-  env.err << frame::UsageErrorLine("twverse", message) << "\n";
+  env.err << frame::UsageErrorLine("twverse", console::ShownText(message)) << "\n";
   return kUsage;
 }
 
 int Refuse(Environment& env, const std::string& message, int code) {
-  env.err << "twverse: " << message << "\n";
+  env.err << "twverse: " << console::ShownText(message) << "\n";
   return code;
 }
 
@@ -149,7 +152,8 @@ int Make(const std::vector<std::string>& args, Environment& env) {
 
   if (env.makeDirectory) {
     std::string reason;
-    if (!env.makeDirectory(dir, reason)) return Refuse(env, "cannot create " + dir + ": " + reason, kFileFailure);
+    if (!env.makeDirectory(dir, reason))
+      return Refuse(env, "cannot create " + console::ShownPath(dir) + ": " + reason, kFileFailure);
   }
   if (!force) {
     std::string present;
@@ -158,14 +162,15 @@ int Make(const std::vector<std::string>& args, Environment& env) {
       if (!found.empty()) present += (present.empty() ? "" : ", ") + found;
     }
     if (!present.empty())
-      return Refuse(env, dir + " already holds game files (" + present + "); add --force to overwrite them",
-                    kFileFailure);
+      return Refuse(
+          env, console::ShownPath(dir) + " already holds game files (" + present + "); add --force to overwrite them",
+          kFileFailure);
   }
 
   Universe u = MakeUniverse(options);
   std::string failed;
   if (const io::Result rc = WriteUniverse(env.io, dir, u, &failed); io::Failed(rc))
-    return Refuse(env, "cannot write " + failed + ": " + IoText(rc), kFileFailure);
+    return Refuse(env, "cannot write " + console::ShownPath(failed) + ": " + IoText(rc), kFileFailure);
 
   int players = 0, ships = 0, planets = 0, corps = 0;
   for (std::size_t r = 1; r < u.users.size(); ++r) players += u.users[r].Get(gamedb::User::inUse) == 1;
@@ -204,14 +209,15 @@ int ReadRecordArg(const std::vector<std::string>& args, Environment& env, bool w
     return UsageError(env, "the record number must be a whole number from 0 up, not '" + args[3] + "'");
   rec.path = GamePath(env, dir, kind->fileName);
   io::Result rc = env.io.Open(rec.path, writable ? io::OpenMode::kReadWrite : io::OpenMode::kReadOnly, rec.handle);
-  if (io::Failed(rc)) return Refuse(env, "cannot open " + rec.path + ": " + IoText(rc), kFileFailure);
+  if (io::Failed(rc))
+    return Refuse(env, "cannot open " + console::ShownPath(rec.path) + ": " + IoText(rc), kFileFailure);
   std::uint64_t size = 0;
   if (io::Failed(rc = env.io.Size(rec.handle, size)))
-    return Refuse(env, "cannot read " + rec.path + ": " + IoText(rc), kFileFailure);
+    return Refuse(env, "cannot read " + console::ShownPath(rec.path) + ": " + IoText(rc), kFileFailure);
   std::uint64_t records = size / kind->recordSize;
   if (static_cast<std::uint64_t>(number) >= records)
     return Refuse(env,
-                  rec.path + " holds " + std::to_string(records) + " records" +
+                  console::ShownPath(rec.path) + " holds " + std::to_string(records) + " records" +
                       (records ? " (0 to " + std::to_string(records - 1) + ")" : "") + "; there is no record " +
                       std::to_string(number),
                   kUsage);
@@ -221,8 +227,9 @@ int ReadRecordArg(const std::vector<std::string>& args, Environment& env, bool w
   if (!io::Failed(rc)) rc = env.io.Read(rec.handle, rec.bytes.data(), rec.bytes.size(), got);
   if (!io::Failed(rc) && got != rec.bytes.size()) rc = io::Result::kReadError;
   if (io::Failed(rc))
-    return Refuse(env, "cannot read record " + std::to_string(number) + " of " + rec.path + ": " + IoText(rc),
-                  kFileFailure);
+    return Refuse(
+        env, "cannot read record " + std::to_string(number) + " of " + console::ShownPath(rec.path) + ": " + IoText(rc),
+        kFileFailure);
   return kDone;
 }
 
@@ -306,8 +313,10 @@ int Set(const std::vector<std::string>& given, Environment& env) {
   if (!io::Failed(rc)) rc = env.io.Sync(rec.handle);
   if (!io::Failed(rc)) rc = closer.Close();
   if (io::Failed(rc))
-    return Refuse(env, "cannot write record " + std::to_string(number) + " of " + rec.path + ": " + IoText(rc),
-                  kFileFailure);
+    return Refuse(
+        env,
+        "cannot write record " + std::to_string(number) + " of " + console::ShownPath(rec.path) + ": " + IoText(rc),
+        kFileFailure);
   return kDone;
 }
 

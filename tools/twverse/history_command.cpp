@@ -2,6 +2,7 @@
 // CSV.
 #include <ostream>
 
+#include "console/text.h"
 #include "empire/night_history.h"
 #include "io/file_io.h"
 #include "tools/twverse/inspect.h"
@@ -13,13 +14,14 @@ empire::History ReadHistory(Environment& env, const InspectOptions& o, bool requ
   std::string text;
   if (const io::Result rc = io::ReadWholeFile(env.io, path, text); io::Failed(rc)) {
     if (!required) return {};
-    throw InspectError{kInspectFailure,
-                       rc == io::Result::kFileNotFound
-                           ? path + " not found: the daily engine adds a line to it every night it runs"
-                           : "cannot read " + path + ": " + IoText(rc)};
+    throw InspectError{kInspectFailure, rc == io::Result::kFileNotFound
+                                            ? console::ShownPath(path) +
+                                                  " not found: the daily engine adds a line to it every night it runs"
+                                            : "cannot read " + console::ShownPath(path) + ": " + IoText(rc)};
   }
   empire::History history = empire::ParseHistory(text);
-  for (const std::string& problem : history.problems) env.err << "twverse: " << path << ", " << problem << "\n";
+  for (const std::string& problem : history.problems)
+    env.err << "twverse: " << console::ShownPath(path) << ", " << console::ShownText(problem) << "\n";
   return history;
 }
 

@@ -74,11 +74,12 @@ std::string GameDirectory(Environment& env, const InspectOptions& o) {
   const std::string iniPath = JoinPath(o.dir, config::kSettingsFileName);
   config::IniReader reader(env.io);
   if (!reader.IniOpen(iniPath))
-    throw InspectError{kInspectFailure, "cannot read " + iniPath + "; name the game directory with --game DIR"};
+    throw InspectError{kInspectFailure,
+                       "cannot read " + console::ShownPath(iniPath) + "; name the game directory with --game DIR"};
   std::string path = reader.ReadValue(*config::FindKey("PathToTW"));
   if (path.empty())
-    throw InspectError{kInspectFailure,
-                       "PathToTW is empty in " + iniPath + "; name the game directory with --game DIR"};
+    throw InspectError{kInspectFailure, "PathToTW is empty in " + console::ShownPath(iniPath) +
+                                            "; name the game directory with --game DIR"};
   return JoinPath(o.dir, path);
 }
 
@@ -88,7 +89,7 @@ std::string ReadGameFile(Environment& env, const std::string& gameDir, std::stri
   std::string bytes;
   if (io::Result rc = io::ReadWholeFile(env.io, path, bytes); io::Failed(rc)) {
     if (!required) return {};
-    throw InspectError{kInspectFailure, "cannot read " + path + ": " + IoText(rc)};
+    throw InspectError{kInspectFailure, "cannot read " + console::ShownPath(path) + ": " + IoText(rc)};
   }
   return bytes;
 }
@@ -96,7 +97,8 @@ std::string ReadGameFile(Environment& env, const std::string& gameDir, std::stri
 GameConfig ReadConfig(Environment& env, const std::string& gameDir) {
   std::string bytes = ReadGameFile(env, gameDir, gamedb::kConfigFileName, true);
   if (bytes.size() < GameConfig::kSize)
-    throw InspectError{kInspectFailure, std::string(gamedb::kConfigFileName) + " in " + gameDir + " is too short"};
+    throw InspectError{kInspectFailure,
+                       std::string(gamedb::kConfigFileName) + " in " + console::ShownPath(gameDir) + " is too short"};
   GameConfig config;
   std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes.data()), GameConfig::kSize, config.data());
   return config;
@@ -211,8 +213,8 @@ int RunInspection(const std::vector<std::string>& args, Environment& env) {
     if (command == "history") return HistoryCommand(args, env);
     if (command == "report") return ReportCommand(args, env);
   } catch (const InspectError& e) {
-    env.err << (e.code == kInspectUsage ? frame::UsageErrorLine("twverse", e.message) : "twverse: " + e.message)
-            << "\n";
+    const std::string message = console::ShownText(e.message);
+    env.err << (e.code == kInspectUsage ? frame::UsageErrorLine("twverse", message) : "twverse: " + message) << "\n";
     return e.code;
   }
   return -1;

@@ -62,8 +62,10 @@ std::vector<Night> SplitNights(const std::vector<std::string>& lines) {
   return nights;
 }
 
-// A log line in UTF-8: its colour sequences kept (colour) or removed;
-// other escape sequences, which move a screen's cursor, always removed.
+// A log line in UTF-8: its colour sequences (ESC "[" digits and ";" "m")
+// kept (colour) or removed. Every other byte shows as its glyph: an escape
+// of any other kind, a bell or a line end from an older log (a player's
+// name) reaches the terminal as a character, never as a control.
 std::string ShowLine(const std::string& line, bool colour) {
   std::string out;
   bool coloured = false;
@@ -71,14 +73,16 @@ std::string ShowLine(const std::string& line, bool colour) {
     if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
       std::size_t end = i + 2;
       while (end < line.size() && (std::isdigit(static_cast<unsigned char>(line[end])) || line[end] == ';')) ++end;
-      if (end < line.size() && line[end] == 'm' && colour) {
-        out.append(line, i, end - i + 1);
-        coloured = true;
+      if (end < line.size() && line[end] == 'm') {
+        if (colour) {
+          out.append(line, i, end - i + 1);
+          coloured = true;
+        }
+        i = end + 1;
+        continue;
       }
-      i = end < line.size() ? end + 1 : end;
-      continue;
     }
-    out += console::Cp437ToUtf8(static_cast<std::uint8_t>(line[i]));
+    out += console::Cp437GlyphUtf8(static_cast<std::uint8_t>(line[i]));
     ++i;
   }
   if (coloured) out += "\x1b[0m";
@@ -99,7 +103,7 @@ int ShowLog(const std::vector<std::string>& args, Environment& env) {
   const frame::ParsedLine line =
       frame::ParseArguments(std::vector<std::string>(args.begin() + 1, args.end()), kOptions, false);
   const auto usage = [&](const std::string& message) {
-    env.err << frame::UsageErrorLine("twverse", message) << "\n";
+    env.err << frame::UsageErrorLine("twverse", console::ShownText(message)) << "\n";
     return kUsage;
   };
   if (!line.error.empty()) return usage(line.error);
@@ -125,7 +129,7 @@ int ShowLog(const std::vector<std::string>& args, Environment& env) {
   if (dir != ".") path = dir + (dir.back() == '/' ? "" : "/") + path;
   std::string content;
   if (const io::Result rc = io::ReadWholeFile(env.io, path, content); io::Failed(rc)) {
-    env.err << "twverse: cannot read " << path << " (code " << rc
+    env.err << "twverse: cannot read " << console::ShownPath(path) << " (code " << rc
             << "); the log is written where the programs run while EnableLogging is on\n";
     return kFailure;
   }

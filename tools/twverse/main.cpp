@@ -5,8 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <system_error>
 
+#include "console/text.h"
 #include "io/run_lock.h"
 #include "io/stopped_run.h"
 #include "tools/twverse/twverse.h"
@@ -28,23 +30,32 @@ int main(int argc, char** argv) {
     const int waitMs = io::LockWaitMilliseconds();
     std::string holder;
     const auto onWait = [&](const std::string& who) {
-      std::cerr << "twverse: waiting for " << who << " to finish with " << dir << " (at most " << waitMs / 1000
-                << " seconds)\n";
+      std::cerr << "twverse: waiting for " << console::ShownText(who) << " to finish with " << console::ShownPath(dir)
+                << " (at most " << waitMs / 1000 << " seconds)\n";
     };
     switch (lock.Take(dir, "twverse", waitMs, onWait, holder)) {
       case io::RunLock::Outcome::kTaken:
       case io::RunLock::Outcome::kNoDirectory:  // the open that follows reports it
         return 0;
       case io::RunLock::Outcome::kBusy:
-        std::cerr << "twverse: " << holder << " is still working on " << dir
+        std::cerr << "twverse: " << console::ShownText(holder) << " is still working on " << console::ShownPath(dir)
                   << "; nothing was changed, try again later\n";
         return io::kLockBusyExit;
       case io::RunLock::Outcome::kFailed: break;
     }
-    std::cerr << "twverse: cannot lock " << dir << ": " << holder << "; nothing was changed\n";
+    std::cerr << "twverse: cannot lock " << console::ShownPath(dir) << ": " << console::ShownText(holder)
+              << "; nothing was changed\n";
     return 1;
   };
-  env.recoverStoppedRun = [&io] { return io::RecoverWorkingDirectory(*io, "twverse", std::cerr); };
+  env.recoverStoppedRun = [&io] {
+    // Its lines may name files of the game directory: controls as "?".
+    std::ostringstream said;
+    const int code = io::RecoverWorkingDirectory(*io, "twverse", said);
+    std::string line;
+    for (std::istringstream lines(said.str()); std::getline(lines, line);)
+      std::cerr << console::ShownText(line) << "\n";
+    return code;
+  };
   int code = twverse::Run(args, env);
   std::cout.flush();
   return code;
