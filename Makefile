@@ -7,6 +7,10 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 PREFIX     ?= /usr/local
+# A PREFIX given on the command line or in the environment is the one the
+# build is configured for (the programs name the example settings under it);
+# without one, an existing build keeps the prefix it was configured for.
+PREFIX_GIVEN := $(filter command line environment override,$(origin PREFIX))
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 # Warnings are errors in the developers' builds (WERROR=OFF to build anyway).
 WERROR     ?= ON
@@ -23,10 +27,14 @@ need:
 deps:
 	@sh scripts/deps.sh
 
-# Configures BUILD once, and again when WERROR changed.
+# Configures BUILD once, and again when WERROR or a given PREFIX changed.
 configure: need
-	@if [ ! -f $(BUILD)/build.ninja ] || ! grep -q '^KALDORNS_WERROR:BOOL=$(WERROR)$$' $(BUILD)/CMakeCache.txt; then \
-	  cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DKALDORNS_WERROR=$(WERROR); \
+	@prefix=$$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' $(BUILD)/CMakeCache.txt 2>/dev/null); \
+	want='$(PREFIX)'; \
+	if [ -z '$(PREFIX_GIVEN)' ] && [ -n "$$prefix" ]; then want=$$prefix; fi; \
+	if [ ! -f $(BUILD)/build.ninja ] || ! grep -q '^KALDORNS_WERROR:BOOL=$(WERROR)$$' $(BUILD)/CMakeCache.txt \
+	   || [ "$$prefix" != "$$want" ]; then \
+	  cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_INSTALL_PREFIX="$$want" -DKALDORNS_WERROR=$(WERROR); \
 	fi
 
 check: deps check-normal check-asan
@@ -47,10 +55,11 @@ demo: deps configure
 	@sh scripts/demo.sh $(BUILD)/bin
 
 # Builds only what it installs (the programs; the manual pages and documents
-# are installed as they are in the tree), not the tests.
+# are installed as they are in the tree), not the tests, under the prefix the
+# build is configured for (PREFIX=... configures it again when it differs).
 install: configure
 	cmake --build $(BUILD) -j $(JOBS) --target programs
-	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
 	@sh scripts/uninstall.sh --record $(BUILD) "$(DESTDIR)"
 
 # Removes what make install put under the same DESTDIR, and says what.
@@ -66,5 +75,7 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 	sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The builds, and what dpkg-buildpackage leaves in the tree.
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) obj-*-linux-gnu* debian/.debhelper debian/kaldorns debian/files \
+	  debian/debhelper-build-stamp debian/*.substvars debian/*.debhelper.log

@@ -11,7 +11,7 @@
 #include "console/text.h"
 
 #ifndef KALDORNS_EXAMPLE_SETTINGS
-#define KALDORNS_EXAMPLE_SETTINGS "/usr/share/kaldorns/kaldorns.ini.example"
+#error "the build names the installed example settings (KALDORNS_EXAMPLE_SETTINGS)"
 #endif
 
 namespace gamedb {

@@ -126,10 +126,19 @@ TEST(Packaging, TheDebianPackageBuildsPassesLintianInstallsAndIsRemoved) {
                              " | tar -xf - -C '" +
                              work.path() + "/src' 2>&1");
   ASSERT_EQ(copy.code, 0) << copy.out;
+  // The copy as a checkout of its own, to see what the build leaves in it.
+  const bool git = Have("git") && Shell(work.path() + "/src",
+                                        "git init -q && git add -A && git -c user.name=test "
+                                        "-c user.email=test@example.org commit -qm tree 2>&1")
+                                          .code == 0;
   e2e::Result build =
       Shell(work.path() + "/src",
             "DEB_BUILD_OPTIONS=\"nocheck noautodbgsym parallel=$(nproc)\" dpkg-buildpackage -us -uc -b -Pnocheck 2>&1");
   ASSERT_EQ(build.code, 0) << build.out.substr(build.out.size() > 6000 ? build.out.size() - 6000 : 0);
+  if (git) {
+    e2e::Result status = Shell(work.path() + "/src", "git status --porcelain --untracked-files=all 2>&1");
+    EXPECT_EQ(status.out, "") << "the package build leaves files that .gitignore does not name";
+  }
   e2e::Result found = Shell(work.path(), "ls kaldorns_*.deb");
   ASSERT_EQ(found.code, 0) << found.out;
   const std::string deb = work.path() + "/" + found.out.substr(0, found.out.find('\n'));
