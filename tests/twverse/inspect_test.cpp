@@ -98,6 +98,17 @@ TEST(TwverseInspect, FindsTheGameFilesOrSaysHow) {
       {{"journal", "--last", "x"}, kIni, 64, "--last wants a whole number"},
       {{"messages", "--colour", "sometimes"}, kIni, 64, "auto, always or never"},
       {{"map", "--dir", "w"}, kIni, 64, "map needs --svg FILE"},
+      // --dir before the command, as every program takes it.
+      {{"--dir", "w", "empire"}, kIni, 0, "Home sector    50"},
+      {{"--dir=w", "empire", "--game", "w/tw"}, "", 0, "Home sector    50"},
+      {{"--dir", "w", "make", "u"}, kIni, 64, "make takes its directory as DIR, not with --dir"},
+      {{"--dir", "w"}, kIni, 64, "no command given"},
+      // A locale named on the command line is one the page or the machine knows.
+      {{"report", "--dir", "w", "--html", "w/p.html", "--locale", "de_DE"}, kIni, 0, "twverse: report of game day"},
+      {{"report", "--dir", "w", "--html", "w/p.html", "--locale", "C"}, kIni, 0, "twverse: report of game day"},
+      {{"report", "--dir", "w", "--html", "w/p.html", "--locale", "xx_YY"}, kIni, 64,
+       "--locale 'xx_YY' is neither a locale of this machine"},
+      {{"report", "--dir", "w", "--html", "w/p.html", "--locale", "de-DE"}, kIni, 64, "--locale 'de-DE' is neither"},
   };
   Tool t;
   PlantEmpire(t);

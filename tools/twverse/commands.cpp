@@ -1,4 +1,5 @@
 // The command line of twverse: make, dump, set, and the inspections.
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <ostream>
@@ -70,16 +71,19 @@ constexpr std::string_view kHelpText =
     "          map; numbers and dates in the locale (--locale, else LC_ALL,\n"
     "          LC_NUMERIC or LANG).\n"
     "--dir DIR      the working directory of the programs, with KALDORNS.INI,\n"
-    "               KALDORNS.DAT and FEDSPACE.DAT (default: the current one)\n"
+    "               KALDORNS.DAT and FEDSPACE.DAT (default: the current one);\n"
+    "               before the command or after it\n"
     "--game GAMEDIR the game's files (default: PathToTW of DIR/KALDORNS.INI,\n"
     "               relative to DIR)\n"
     "--colour WHEN  the game's colour codes as terminal colours: auto (on a\n"
     "               terminal without NO_COLOR), always or never\n"
     "\n"
     "Exit codes: 0 done, 1 a file could not be read or written (or make would\n"
-    "overwrite game files, or map found no empire), 64 a usage error, 75 set\n"
-    "found another program working on the game directory (it waits up to\n"
-    "KALDORNS_LOCK_WAIT seconds, 10 unless set, before it gives up).\n";
+    "overwrite game files, or map found no empire), 64 a usage error, 65 set or\n"
+    "make --force found a stopped run's journal whose files were changed since\n"
+    "(nothing written), 75 set found another program working on the game\n"
+    "directory (it waits up to KALDORNS_LOCK_WAIT seconds, 10 unless set, before\n"
+    "it gives up).\n";
 
 // Messages may quote the command line, a record or a path: their control
 // bytes are shown as "?" (paths come already in their $'...' form).
@@ -322,8 +326,19 @@ int Set(const std::vector<std::string>& given, Environment& env) {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, Environment& env) {
-  if (args.empty()) return UsageError(env, "no command given");
+int Run(const std::vector<std::string>& given, Environment& env) {
+  if (given.empty()) return UsageError(env, "no command given");
+  // --dir, which every program takes, may come before the command too: it
+  // is moved behind it, where the inspections read it.
+  std::vector<std::string> args = given;
+  const bool dirFirst = args[0] == "--dir" || args[0].rfind("--dir=", 0) == 0;
+  if (dirFirst) {
+    const std::size_t taken = args[0] == "--dir" ? 2 : 1;
+    if (args.size() < taken) return UsageError(env, "option '--dir' needs a value (DIR)");
+    if (args.size() == taken) return UsageError(env, "no command given");
+    std::rotate(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(taken),
+                args.begin() + static_cast<std::ptrdiff_t>(taken) + 1);
+  }
   const std::string& command = args[0];
   bool help = command == "-h" || command == "help";
   for (const std::string& arg : args) help = help || arg == "--help";
@@ -342,6 +357,8 @@ int Run(const std::vector<std::string>& args, Environment& env) {
     env.out << kUsageText << kHelpText;
     return kDone;
   }
+  if (dirFirst && (command == "make" || command == "dump" || command == "set"))
+    return UsageError(env, command + " takes its directory as DIR, not with --dir");
   try {
     if (command == "make") return Make(args, env);
     if (command == "dump") return Dump(args, env);

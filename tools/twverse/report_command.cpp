@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale.h>
 #include <ostream>
 
 #include "console/calendar.h"
@@ -30,6 +31,22 @@ std::string LocaleName(const InspectOptions& o) {
   return "C";
 }
 
+// A locale named with --locale is one of this machine (as the C library
+// finds it) or one whose conventions the page has of its own; a mistyped
+// name is refused rather than written into the page as its language. One
+// from the environment is taken as it comes.
+void CheckLocaleOption(const std::string& name) {
+  if (name.empty()) return;
+  if (PageLocale::FromName(name).ownConventions) return;
+  if (locale_t known = ::newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(0))) {
+    ::freelocale(known);
+    return;
+  }
+  throw InspectError{kInspectUsage, "--locale '" + name +
+                                        "' is neither a locale of this machine (locale -a lists them) nor one "
+                                        "whose conventions the page knows"};
+}
+
 std::string Name(std::string_view cp437) { return Utf8(console::TrimRight(std::string(cp437))); }
 
 }  // namespace
@@ -40,6 +57,7 @@ int ReportCommand(const std::vector<std::string>& args, Environment& env) {
   ParseInspectOptions(args, {"--dir", "--game", "--html", "--locale"}, o, positional);
   if (!positional.empty()) throw InspectError{kInspectUsage, "report takes no arguments, only options"};
   if (o.html.empty()) throw InspectError{kInspectUsage, "report needs --html FILE"};
+  CheckLocaleOption(o.locale);
   const PageLocale locale = PageLocale::FromName(LocaleName(o));
   const std::string gameDir = GameDirectory(env, o);
   EmpireView v = LoadView(env, o, gameDir);

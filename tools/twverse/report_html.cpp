@@ -176,7 +176,10 @@ void Table(std::ostream& out, const ReportTable& t) {
 PageLocale PageLocale::FromName(const std::string& name) {
   PageLocale l;
   std::string base = name.substr(0, name.find_first_of(".@"));
-  if (base.empty() || base == "C" || base == "POSIX") return l;
+  if (base.empty() || base == "C" || base == "POSIX") {
+    l.ownConventions = true;
+    return l;
+  }
   std::string lang = base.substr(0, base.find('_'));
   std::string region = base.find('_') == std::string::npos ? "" : base.substr(base.find('_') + 1);
   for (char c : lang)
@@ -213,6 +216,7 @@ PageLocale PageLocale::FromName(const std::string& name) {
   };
   for (const Convention& c : kConventions)
     if (lang == c.lang) {
+      l.ownConventions = true;
       l.thousands = c.thousands;
       l.dateOrder = c.order;
       l.dateSeparator = c.separator;

@@ -20,6 +20,7 @@ struct PageLocale {
   std::string thousands = ",";  // between groups of three digits
   enum class DateOrder { kIso, kMonthDayYear, kDayMonthYear } dateOrder = DateOrder::kIso;
   char dateSeparator = '-';
+  bool ownConventions = false;  // the name is C/POSIX or of a language listed here
 
   // LC_ALL, else LC_NUMERIC... the first set of the variables, as the C
   // library picks them; "C"/"POSIX"/unset give English with ISO dates.
