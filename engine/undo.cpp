@@ -138,17 +138,21 @@ int TakeBackRuns(frame::BatchContext& ctx, const UndoRequest& request) {
     return io::kUndoRefusedExit;
   }
 
+  // A dry run tells what it would take back; the summary of the changes
+  // that it then prints says that nothing was written.
   ctx.OpenRunLog(false);
   for (std::size_t k = 0; k < chosen.size(); ++k) {
-    out.StatusLine(Green() + "\xAF Taking back " + LightCyan() + io::UndoFileName(chosen[k]) + Green() + " (" +
-                   Describe(runs[k]) + "): " + Count(runs[k].changes.size(), "file", "files") + "...");
+    out.StatusLine(Green() + (ctx.dryRun ? "\xAF Would take back " : "\xAF Taking back ") + LightCyan() +
+                   io::UndoFileName(chosen[k]) + Green() + " (" + Describe(runs[k]) +
+                   "): " + Count(runs[k].changes.size(), "file", "files") + (ctx.dryRun ? "." : "..."));
     if (conflicts[k].empty()) continue;
     out.StatusLine(Yellow() + "\xAF   Left as they are now (changed since, --force): " +
                    Count(conflicts[k].size(), "region", "regions"));
     for (const std::string& line : DescribeConflicts(conflicts[k])) out.StatusLine(Yellow() + "\xAF     " + line);
   }
-  std::string done = Count(chosen.size(), "run", "runs") + " taken back";
-  if (total) done += "; " + Count(total, "region", "regions") + " left as they are";
+  std::string done = Count(chosen.size(), "run", "runs") + (ctx.dryRun ? " would be taken back" : " taken back");
+  if (total) done += "; " + Count(total, "region", "regions") + (ctx.dryRun ? " would be left" : " left") +
+                     " as they are";
   out.StatusLine(White() + "\xAF " + done + ".");
   ctx.console.log().Close();
   return kExitOk;

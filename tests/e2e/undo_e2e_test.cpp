@@ -239,6 +239,13 @@ TEST_F(UndoE2E, DamagedFilesDryRunsAndUsageErrorsChangeNothing) {
   EXPECT_NE(dry.out.find("Dry run: nothing was written."), std::string::npos) << dry.out;
   EXPECT_NE(dry.out.find("KALDORNS.UI: removed"), std::string::npos) << dry.out;
   EXPECT_NE(dry.out.find("KALDUNDO.002: removed"), std::string::npos) << dry.out;
+  // It says what it would take back, and only then that nothing was written.
+  EXPECT_EQ(dry.out.find("Taking back"), std::string::npos) << dry.out;
+  EXPECT_EQ(dry.out.find("runs taken back"), std::string::npos) << dry.out;
+  const std::size_t would = dry.out.find("\xC2\xBB 2 runs would be taken back.");
+  EXPECT_NE(would, std::string::npos) << dry.out;
+  EXPECT_LT(would, dry.out.find("Dry run: nothing was written.")) << dry.out;
+  EXPECT_NE(dry.out.find("Would take back KALDUNDO.002"), std::string::npos) << dry.out;
   EXPECT_EQ(e2e::Differences(e2e::Listing(dir.path()), listing), "");
 
   struct Case {
