@@ -67,6 +67,42 @@ TEST(Docs, EveryProgramHasItsManualPage) {
   EXPECT_TRUE(e2e::FileExists(kSource + "/docs/sysop-guide.md"));
 }
 
+// Each page's SEE ALSO names every other page, so a sysop who finds one
+// finds them all; twverse --help names every exit status of twverse(1),
+// which lists them in ascending order.
+TEST(Docs, ManualPagesNameEachOtherAndTwverseItsExitCodes) {
+  const std::vector<std::string> pages = {"kaldorns.1", "kaldinst.1", "kaldunin.1", "kaldrset.1",
+                                          "kaldcfg.1",  "twverse.1",  "kaldorns.ini.5"};
+  for (const std::string& page : pages) {
+    const std::string text = e2e::ReadFile(kSource + "/docs/man/" + page);
+    const std::size_t seeAlso = text.find(".SH SEE ALSO\n");
+    ASSERT_NE(seeAlso, std::string::npos) << page;
+    const std::string list = text.substr(seeAlso);
+    for (const std::string& other : pages) {
+      if (other == page) continue;
+      const std::string name = other.substr(0, other.rfind('.'));
+      const std::string reference = ".BR " + name + " (" + other.substr(other.rfind('.') + 1) + ")";
+      EXPECT_NE(list.find(reference), std::string::npos) << page << " does not name " << other;
+    }
+  }
+  const std::string page = e2e::ReadFile(kSource + "/docs/man/twverse.1");
+  const std::size_t from = page.find(".SH EXIT STATUS\n");
+  ASSERT_NE(from, std::string::npos);
+  const std::string status = page.substr(from, page.find("\n.SH ", from + 1) - from);
+  e2e::TempDir dir;
+  const std::string help = e2e::Run(dir.path(), "twverse", {"--help"}).out;
+  const std::string summary = help.substr(help.find("Exit codes:"));
+  int previous = -1;
+  for (std::size_t at = status.find(".TP\n.B "); at != std::string::npos; at = status.find(".TP\n.B ", at + 1)) {
+    const int code = std::atoi(status.c_str() + at + 7);
+    EXPECT_GT(code, previous) << "twverse(1) lists exit status " << code << " after " << previous;
+    previous = code;
+    EXPECT_NE(summary.find(" " + std::to_string(code) + " "), std::string::npos)
+        << "twverse --help does not name exit code " << code << "\n" << summary;
+  }
+  EXPECT_GE(previous, 75);
+}
+
 TEST(Docs, ManualPagesFormatWithoutWarnings) {
   if (!Have("groff")) GTEST_SKIP() << "groff is not installed";
   for (const char* page :
