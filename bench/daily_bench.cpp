@@ -36,6 +36,7 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/screen.h"
+#include "empire/own_files.h"
 #include "engine/kaldorns.h"
 #include "frame/batch.h"
 #include "gamedb/records.h"
@@ -251,12 +252,12 @@ void RunDayOnDisk(io::FileIo& disk, DiskWay way, benchmark::State& state) {
     RunDay(disk, state);
     return;
   }
-  io::TransactionFileIo night(disk);
+  io::TransactionFileIo night(disk, empire::SystemFileNames().passThrough);
   const bool commitOnly = way == DiskWay::kCommitOnly || way == DiskWay::kCommitSyncsInTurn;
   if (commitOnly) state.PauseTiming();
   RunDay(night, state);
   if (commitOnly) state.ResumeTiming();
-  if (io::Failed(night.Commit(io::kJournalFileName))) state.SkipWithError("the commit failed");
+  if (io::Failed(night.Commit(empire::kJournalFileName))) state.SkipWithError("the commit failed");
 }
 
 void DailyRunOnDisk(benchmark::State& state, DiskWay way) {

@@ -5,6 +5,7 @@
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "console/text.h"
+#include "empire/own_files.h"
 #include "gamedb/tables.h"
 #include "io/run_lock.h"
 #include "io/temporary.h"
@@ -90,7 +91,7 @@ void Editor::DrawBackground() {
 // A temporary file of a save is written only under the lock, so one found
 // while the lock is held belongs to no save running now.
 void Editor::RemoveLeftoversIfFree() {
-  io::RunLock lock;
+  io::RunLock lock(empire::kLockFileName);
   std::string holder;
   if (lock.Take(io::DirectoryOf(path_), "kaldcfg", 0, {}, holder) == io::RunLock::Outcome::kTaken)
     io::RemoveStaleTemporariesOf(io_, path_);
@@ -307,7 +308,7 @@ bool Editor::SaveWithRetry() {
 
 bool Editor::Save() {
   tui::Canvas& canvas = ui_.canvas;
-  io::RunLock lock;
+  io::RunLock lock(empire::kLockFileName);
   if (lockWhileSaving) {
     std::string holder;
     const tui::Canvas::Snapshot screen = canvas.Save();

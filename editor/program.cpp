@@ -14,10 +14,11 @@
 
 #include "console/runtime.h"
 #include "editor/editor.h"
+#include "empire/own_files.h"
 #include "frame/command_line.h"
+#include "frame/stopped_run.h"
 #include "io/file_io.h"
 #include "io/own_files.h"
-#include "io/stopped_run.h"
 #include "tui/canvas.h"
 #include "tui/curses_terminal.h"
 #include "tui/keys.h"
@@ -78,7 +79,7 @@ int Main(int argc, char** argv) {
   // among the files it names: dealt with before anything is read.
   {
     auto disk = io::MakePosixFileIo();
-    if (const int code = io::RecoverWorkingDirectory(*disk, "kaldcfg", std::cerr); code != 0) return code;
+    if (const int code = frame::RecoverWorkingDirectory(*disk, "kaldcfg", std::cerr); code != 0) return code;
   }
 
   std::setlocale(LC_ALL, "");
@@ -92,7 +93,7 @@ int Main(int argc, char** argv) {
   int code = 0;
   try {
     auto disk = io::MakePosixFileIo();
-    auto io = std::make_unique<io::OwnFilesAnyCase>(*disk);  // kaldorns.ini is KALDORNS.INI
+    auto io = std::make_unique<io::OwnFilesAnyCase>(*disk, empire::SystemFileNames());  // kaldorns.ini is KALDORNS.INI
     tui::RealSleeper sleeper;
     tui::Canvas canvas(*terminal, terminal.get());
     tui::RepaintingKeys keys(*terminal, canvas, [&] { return terminal->Rows(); });

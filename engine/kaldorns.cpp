@@ -8,6 +8,7 @@
 #include "console/banner.h"
 #include "console/program_exit.h"
 #include "console/text.h"
+#include "empire/own_files.h"
 #include "engine/night_history.h"
 #include "engine/run.h"
 #include "engine/turns.h"
@@ -80,10 +81,10 @@ namespace {
 
 // One line per undo file of the working directory, oldest first.
 int ListUndo(frame::BatchContext& ctx) {
-  const std::vector<int> numbers = io::ListUndoFiles(ctx.io, "");
+  const std::vector<int> numbers = io::ListUndoFiles(ctx.io, "", empire::kUndoFilePrefix);
   if (numbers.empty()) ctx.console.StatusLine(Green() + "\xAF No undo files.", InLog::kNo);
   for (int n : numbers) {
-    const std::string name = io::UndoFileName(n);
+    const std::string name = io::UndoFileName(empire::kUndoFilePrefix, n);
     std::string bytes;
     io::UndoRecord record;
     std::string error;

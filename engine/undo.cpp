@@ -7,6 +7,7 @@
 #include "console/banner.h"
 #include "console/program_exit.h"
 #include "console/text.h"
+#include "empire/own_files.h"
 #include "frame/preview.h"
 #include "gamedb/game_files.h"
 
@@ -71,7 +72,7 @@ int TakeBackRuns(frame::BatchContext& ctx, const UndoRequest& request) {
   PrintBanner(out, false);
   if (!ctx.OpenGameConfig()) return kExitFailure;
 
-  const std::vector<int> numbers = io::ListUndoFiles(ctx.io, "");
+  const std::vector<int> numbers = io::ListUndoFiles(ctx.io, "", empire::kUndoFilePrefix);
   const std::size_t wanted = static_cast<std::size_t>(request.runs);
   if (numbers.empty()) {
     Refuse(out, "There is no undo file (" + LightRed() + "KALDUNDO.nnn" + Red() +
@@ -80,9 +81,9 @@ int TakeBackRuns(frame::BatchContext& ctx, const UndoRequest& request) {
   }
   if (numbers.size() < wanted) {
     Refuse(out, LightRed() + "--undo " + IntText(request.runs) + Red() + " asks for " + Count(wanted, "run", "runs") +
-                    ", but the undo files (" + LightRed() + io::UndoFileName(numbers.front()) + Red() + " to " +
-                    LightRed() + io::UndoFileName(numbers.back()) + Red() + ") hold only " +
-                    Count(numbers.size(), "run", "runs") + ".");
+                    ", but the undo files (" + LightRed() + io::UndoFileName(empire::kUndoFilePrefix, numbers.front()) +
+                    Red() + " to " + LightRed() + io::UndoFileName(empire::kUndoFilePrefix, numbers.back()) + Red() +
+                    ") hold only " + Count(numbers.size(), "run", "runs") + ".");
     return kExitFailure;
   }
 
@@ -90,7 +91,7 @@ int TakeBackRuns(frame::BatchContext& ctx, const UndoRequest& request) {
   const std::vector<int> chosen(numbers.rbegin(), numbers.rbegin() + static_cast<std::ptrdiff_t>(wanted));
   std::vector<io::UndoRecord> runs(chosen.size());
   for (std::size_t k = 0; k < chosen.size(); ++k) {
-    const std::string name = io::UndoFileName(chosen[k]);
+    const std::string name = io::UndoFileName(empire::kUndoFilePrefix, chosen[k]);
     std::string bytes, error;
     const io::Result rc = io::ReadWholeFile(ctx.io, name, bytes);
     if (io::Failed(rc)) error = "[" + IntText(io::Code(rc)) + "] " + std::string(gamedb::IoErrorText(io::Code(rc)));
@@ -110,7 +111,8 @@ int TakeBackRuns(frame::BatchContext& ctx, const UndoRequest& request) {
 
   std::vector<std::vector<io::UndoConflict>> conflicts;
   io::Result rc = io::TakeBack(ctx.io, runs, conflicts, &frame::RecordSizeOf);
-  for (std::size_t k = 0; k < chosen.size() && !io::Failed(rc); ++k) rc = ctx.io.Remove(io::UndoFileName(chosen[k]));
+  for (std::size_t k = 0; k < chosen.size() && !io::Failed(rc); ++k)
+    rc = ctx.io.Remove(io::UndoFileName(empire::kUndoFilePrefix, chosen[k]));
   if (io::Failed(rc)) {
     Refuse(out, "The runs could not be taken back ([" + IntText(io::Code(rc)) + "] " +
                     std::string(gamedb::IoErrorText(io::Code(rc))) + ").");
@@ -122,7 +124,8 @@ int TakeBackRuns(frame::BatchContext& ctx, const UndoRequest& request) {
   if (total && !request.force) {
     for (std::size_t k = 0; k < chosen.size(); ++k) {
       if (conflicts[k].empty()) continue;
-      out.FatalLine(Red() + "\xAF " + LightRed() + io::UndoFileName(chosen[k]) + Red() + " (" + Describe(runs[k]) +
+      out.FatalLine(Red() + "\xAF " + LightRed() + io::UndoFileName(empire::kUndoFilePrefix, chosen[k]) + Red() + " (" +
+                        Describe(runs[k]) +
                         "): " + Count(conflicts[k].size(), "region it wrote has", "regions it wrote have") +
                         " been changed since (by the game?):",
                     InLog::kNo);
@@ -143,7 +146,7 @@ int TakeBackRuns(frame::BatchContext& ctx, const UndoRequest& request) {
   ctx.OpenRunLog(false);
   for (std::size_t k = 0; k < chosen.size(); ++k) {
     out.StatusLine(Green() + (ctx.dryRun ? "\xAF Would take back " : "\xAF Taking back ") + LightCyan() +
-                   io::UndoFileName(chosen[k]) + Green() + " (" + Describe(runs[k]) +
+                   io::UndoFileName(empire::kUndoFilePrefix, chosen[k]) + Green() + " (" + Describe(runs[k]) +
                    "): " + Count(runs[k].changes.size(), "file", "files") + (ctx.dryRun ? "." : "..."));
     if (conflicts[k].empty()) continue;
     out.StatusLine(Yellow() + "\xAF   Left as they are now (changed since, --force): " +

@@ -8,6 +8,7 @@
 #include "empire/colour_codes.h"
 #include "empire/empire_texts.h"
 #include "empire/nav_hazard.h"
+#include "empire/own_files.h"
 #include "empire/planet_ops.h"
 #include "engine/reports.h"
 #include "gamedb/record_ops.h"
@@ -237,7 +238,7 @@ void ExpandTerritory(Run& run) {
       // Without its line the uninstaller could never give the sector its
       // name back: no line, no annexation (the same sector is the candidate
       // again on the next restock day).
-      const std::string uninstall(empire::kUninstallFile);
+      const std::string uninstall(empire::kUninstallFileName);
       if (const io::Result rc = AppendUninstallLine(run.io, uninstall, IntText(t, 4) + oldRegion + "\r\n");
           io::Failed(rc)) {
         run.files.ReportIoError(rc, "appending to " + uninstall);

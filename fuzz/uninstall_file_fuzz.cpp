@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/text.h"
+#include "empire/own_files.h"
 #include "fuzz/fuzz_support.h"
 #include "gamedb/records.h"
 #include "install/kaldinst.h"
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data), size);
   fuzzsupport::Machine m;
   m.io.files() = InstalledFiles();
-  m.io.SetFile(uninstall::kUninstallFileName, text);
+  m.io.SetFile(empire::kUninstallFileName, text);
   const std::string sectorPath = std::string(fuzzsupport::kGameDir) + "/TWSECT.DAT";
   const std::vector<std::uint8_t> before = m.io.files()[sectorPath];
 

@@ -22,13 +22,13 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "empire/own_files.h"
 #include "gamedb/game_files.h"
 #include "gamedb/records.h"
 #include "io/file_io.h"
 
 namespace install {
 
-inline constexpr const char* kUninstallFileName = "KALDORNS.UI";
 inline constexpr std::string_view kNeutralZoneBeacon = "< BEWARE - KALDORN NEUTRAL ZONE >";
 
 // Records the installation needs free.
@@ -42,7 +42,7 @@ std::string UninstallLine(std::int32_t sector, const gamedb::Sector& record);
 // The uninstall file, written line by line as sectors are converted.
 class UninstallFile {
  public:
-  explicit UninstallFile(io::FileIo& io, console::Console& out, std::string path = kUninstallFileName);
+  explicit UninstallFile(io::FileIo& io, console::Console& out, std::string path = empire::kUninstallFileName);
   ~UninstallFile();
   UninstallFile(const UninstallFile&) = delete;
   UninstallFile& operator=(const UninstallFile&) = delete;

@@ -4,6 +4,7 @@
 #include "console/banner.h"
 #include "console/program_exit.h"
 #include "console/text.h"
+#include "empire/own_files.h"
 #include "install/installation.h"
 #include "nav/navigator.h"
 #include "nav/warp_array.h"
@@ -19,8 +20,8 @@ constexpr int kWindowBottom = 23;
 
 void Refuse(frame::BatchContext& ctx) {
   auto& out = ctx.console;
-  out.FatalLine(Red() + "Uninstall file: " + LightRed() + kUninstallFileName + Red() + " found.  Use " + LightRed() +
-                "KALDUNIN.EXE" + Red() + " to remove");
+  out.FatalLine(Red() + "Uninstall file: " + LightRed() + empire::kUninstallFileName + Red() + " found.  Use " +
+                LightRed() + "KALDUNIN.EXE" + Red() + " to remove");
   out.FatalLine(Red() + "the current installation of " + LightRed() + "THE KALDORNS" + Red() + " first.  If it is not");
   out.FatalLine(Red() + "currently installed, then simply delete the uninstall file.");
 }
@@ -53,7 +54,7 @@ int Run(frame::BatchContext& ctx) {
   // Each installation starts a new log; a run that stops adds its lines to
   // the log it finds, which holds the installed empire's history.
   io::FileHandle marker = io::kNoFile;
-  const io::Result markerRc = ctx.io.Open(kUninstallFileName, io::OpenMode::kReadOnly, marker);
+  const io::Result markerRc = ctx.io.Open(empire::kUninstallFileName, io::OpenMode::kReadOnly, marker);
   if (!io::Failed(markerRc)) io::Ignore(ctx.io.Close(marker));
   ctx.OpenRunLog(markerRc == io::Result::kFileNotFound);
   if (!io::Failed(markerRc)) {
@@ -61,8 +62,8 @@ int Run(frame::BatchContext& ctx) {
     return kExitFailure;
   }
   if (markerRc != io::Result::kFileNotFound) {
-    ctx.files.ReportIoError(markerRc, std::string("opening ") + kUninstallFileName);
-    out.FatalLine(Red() + "\xAF The uninstall file " + LightRed() + kUninstallFileName + Red() +
+    ctx.files.ReportIoError(markerRc, std::string("opening ") + empire::kUninstallFileName);
+    out.FatalLine(Red() + "\xAF The uninstall file " + LightRed() + empire::kUninstallFileName + Red() +
                   " cannot be read: nothing was installed.");
     return kExitFailure;
   }
@@ -86,7 +87,8 @@ int Run(frame::BatchContext& ctx) {
     Refuse(ctx);
     return kExitFailure;
   } else if (io::Failed(rc)) {
-    out.StatusLine(Red() + "\xAF Error Creating Uninstall file " + LightRed() + kUninstallFileName + Red() + ".");
+    out.StatusLine(Red() + "\xAF Error Creating Uninstall file " + LightRed() + empire::kUninstallFileName + Red() +
+                   ".");
     out.StatusLine(Red() + "\xAF Sector information will not be saved.");
   }
 

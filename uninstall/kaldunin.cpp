@@ -9,6 +9,7 @@
 #include "console/banner.h"
 #include "console/program_exit.h"
 #include "console/text.h"
+#include "empire/own_files.h"
 #include "frame/param_file.h"
 #include "nav/navigator.h"
 #include "nav/warp_array.h"
@@ -49,14 +50,15 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   // of the sectors' former names; removing the empire (and KALDORNS.DAT)
   // without it would lose them for good, so nothing is changed.
   std::string content;
-  const io::Result uninstallRc = io::ReadWholeFile(ctx.io, kUninstallFileName, content);
+  const io::Result uninstallRc = io::ReadWholeFile(ctx.io, empire::kUninstallFileName, content);
   const bool restore = !io::Failed(uninstallRc);
   if (uninstallRc == io::Result::kFileNotFound) {
-    out.StatusLine(LightRed() + kUninstallFileName + Red() + " not found, Sector Nebulaes will not be restored.");
+    out.StatusLine(LightRed() + empire::kUninstallFileName + Red() +
+                   " not found, Sector Nebulaes will not be restored.");
   } else if (io::Failed(uninstallRc)) {
-    ctx.files.ReportIoError(uninstallRc, std::string("reading ") + kUninstallFileName);
+    ctx.files.ReportIoError(uninstallRc, std::string("reading ") + empire::kUninstallFileName);
     ctx.files.CloseGameFiles();
-    out.FatalLine(Red() + "\xAF The uninstall file " + LightRed() + kUninstallFileName + Red() +
+    out.FatalLine(Red() + "\xAF The uninstall file " + LightRed() + empire::kUninstallFileName + Red() +
                   " cannot be read: nothing was removed.");
     out.FatalLine(Red() + "\xAF It holds the sector names to restore; make it readable and run " + LightRed() +
                   "KALDUNIN" + Red() + " again.");
@@ -77,7 +79,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   // for installed (KALDORNS.DAT, KALDORNS.UI), so the run is not complete.
   std::vector<std::string> kept;
   for (const std::string& name : {std::string(nav::kFedSpaceFile), std::string(nav::kMaxHopsFile),
-                                  std::string(nav::kPortStampFile), std::string(kUninstallFileName),
+                                  std::string(nav::kPortStampFile), std::string(empire::kUninstallFileName),
                                   std::string(config::kDayFileName), std::string(config::kEmpireStateFileName)}) {
     if (const io::Result rc = Delete(ctx.io, name); io::Failed(rc)) {
       ctx.files.ReportIoError(rc, "deleting " + name);

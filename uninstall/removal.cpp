@@ -238,7 +238,8 @@ void Removal::RestoreSectors(const std::vector<std::string>& lines) {
     // "  12...").
     if (lines[k].size() < 4) {
       out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) + Red() +
-                      " of " + LightRed() + kUninstallFileName + Red() + ": it is cut short of its sector number...");
+                      " of " + LightRed() + empire::kUninstallFileName + Red() +
+                      ": it is cut short of its sector number...");
       continue;
     }
     const RestoreLine line = ParseRestoreLine(lines[k]);
@@ -246,7 +247,7 @@ void Removal::RestoreSectors(const std::vector<std::string>& lines) {
     // so one bad line does not stop the removal halfway.
     if (line.sector < 1 || line.sector > sectors) {
       out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) + Red() +
-                      " of " + LightRed() + kUninstallFileName + Red() + ": sector " + LightRed() +
+                      " of " + LightRed() + empire::kUninstallFileName + Red() + ": sector " + LightRed() +
                       Number(line.sector) + Red() + " is not in this universe...");
       continue;
     }
@@ -255,7 +256,7 @@ void Removal::RestoreSectors(const std::vector<std::string>& lines) {
     // name it had before the installation.
     if (!restored.insert(line.sector).second) {
       out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) + Red() +
-                      " of " + LightRed() + kUninstallFileName + Red() + ": sector " + LightRed() +
+                      " of " + LightRed() + empire::kUninstallFileName + Red() + ": sector " + LightRed() +
                       Number(line.sector) + Red() + " was restored from an earlier line...");
       continue;
     }
@@ -265,7 +266,7 @@ void Removal::RestoreSectors(const std::vector<std::string>& lines) {
     // rename a sector of the players' and clear its beacon.
     if (!IsConverted(sector)) {
       out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) + Red() +
-                      " of " + LightRed() + kUninstallFileName + Red() + ": sector " + LightRed() +
+                      " of " + LightRed() + empire::kUninstallFileName + Red() + ": sector " + LightRed() +
                       Number(line.sector) + Red() + " is not a sector of the empire...");
       continue;
     }
@@ -290,7 +291,7 @@ void Removal::RestoreSectors(const std::vector<std::string>& lines) {
     files_.ReadSector(s, sector);
     if (!IsConverted(sector)) continue;
     out_.StatusLine(Red() + "  \xAF Sector " + LightRed() + Number(s) + Red() + " keeps the name " + LightRed() +
-                    sector.Get(Sector::regionName) + Red() + ": no line of " + LightRed() + kUninstallFileName + Red() +
+                    sector.Get(Sector::regionName) + Red() + ": no line of " + LightRed() + empire::kUninstallFileName + Red() +
                     " restores it...");
   }
 }

@@ -20,11 +20,11 @@
 
 #include "config/empire_state.h"
 #include "console/console.h"
+#include "empire/own_files.h"
 #include "gamedb/game_files.h"
 
 namespace uninstall {
 
-inline constexpr const char* kUninstallFileName = "KALDORNS.UI";
 inline constexpr const char* kEmpireName = "THE KALDORN STAR EMPIRE";
 
 struct RestoreLine {

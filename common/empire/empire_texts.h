@@ -16,7 +16,5 @@ inline constexpr std::string_view kNeutralZoneRegion = "Kaldorn Neutral Zone";
 inline constexpr std::string_view kCommanderMark = "KALDORN";
 inline constexpr std::string_view kTerritoryBeacon = "< WARNING - ENTERING KALDORN SPACE >";
 inline constexpr std::string_view kHomeSectorBeacon = "<< WARNING - KALDORN HOME SECTOR >>";
-// The uninstall file, in the working directory.
-inline constexpr std::string_view kUninstallFile = "KALDORNS.UI";
 
 }  // namespace empire

@@ -17,9 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "empire/own_files.h"
+
 namespace empire {
 
-inline constexpr const char* kHistoryFileName = "KALDHIST.CSV";
 inline constexpr int kHistoryCitadelLevels = 7;  // 0 (none) .. 6
 
 struct NightFigures {

@@ -22,9 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#include "empire/own_files.h"
+
 namespace empire {
 
-inline constexpr const char* kOutcomesFileName = "KALDOUTC.CSV";
 inline constexpr int kOutcomeNightsKept = 60;
 
 struct OwnerOutcome {

@@ -12,6 +12,7 @@
 #include "console/program_exit.h"
 #include "console/signals.h"
 #include "console/text.h"
+#include "empire/own_files.h"
 #include "frame/preview.h"
 #include "io/journal.h"
 #include "io/own_files.h"
@@ -151,7 +152,7 @@ void BatchContext::OpenRunLog(bool truncate) {
   console.SetLogging(settings.EnableLogging && !dryRun);
   if (!settings.EnableLogging || dryRun) return;
   console.log().SetAnsiInLog(settings.ANSIInLog);
-  console.log().Open("KALDORNS.LOG", truncate,
+  console.log().Open(empire::kLogFileName, truncate,
                      console::MakeDateText(files.config().Get(gamedb::GameConfig::currentDay)),
                      console::MakeTimeText(clock));
 }
@@ -183,7 +184,7 @@ int RunProgram(BatchContext& ctx, const std::function<int()>& work) {
 
 bool RefuseOwnNameClashes(BatchContext& ctx) {
   using namespace console;
-  const auto clashes = io::OwnNameClashes(ctx.io, "");
+  const auto clashes = io::OwnNameClashes(ctx.io, "", empire::SystemFileNames());
   for (const std::vector<std::string>& names : clashes) {
     std::string list;
     for (std::size_t k = 0; k < names.size(); ++k)
@@ -202,18 +203,18 @@ namespace {
 // since) refused with its own exit code.
 void RecoverStoppedRun(console::Console& out, io::FileIo& disk, bool discard) {
   using namespace console;
-  const io::Recovery r = io::RecoverJournal(disk, io::kJournalFileName, discard);
+  const io::Recovery r = io::RecoverJournal(disk, empire::kJournalFileName, discard);
   std::string files;
   for (const std::string& f : r.files) files += (files.empty() ? "" : ", ") + f;
   switch (r.outcome) {
     case io::Recovery::Outcome::kNone: return;
     case io::Recovery::Outcome::kDeleted:
       out.StatusLine(Green() + "\xAF A run stopped before it changed anything: its journal " + LightCyan() +
-                         io::kJournalFileName + Green() + " was deleted.",
+                         empire::kJournalFileName + Green() + " was deleted.",
                      console::InLog::kNo);
       return;
     case io::Recovery::Outcome::kDiscarded:
-      out.StatusLine(Green() + "\xAF The journal " + LightCyan() + io::kJournalFileName + Green() +
+      out.StatusLine(Green() + "\xAF The journal " + LightCyan() + empire::kJournalFileName + Green() +
                          " was deleted as asked; the files were left as they are.",
                      console::InLog::kNo);
       return;
@@ -224,7 +225,7 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, bool discard) {
       return;
     case io::Recovery::Outcome::kRefused:
       out.FatalLine(Red() + "\xAF A run stopped while it wrote its changes, and " + LightRed() + r.detail + Red() +
-                        " has been changed since (by the game?): the journal " + LightRed() + io::kJournalFileName +
+                        " has been changed since (by the game?): the journal " + LightRed() + empire::kJournalFileName +
                         Red() + " cannot take it back.",
                     console::InLog::kNo);
       out.FatalLine(
@@ -236,7 +237,7 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, bool discard) {
       throw ProgramExit{io::kJournalRefusedExit};
     case io::Recovery::Outcome::kFailed: break;
   }
-  out.FatalLine(Red() + "\xAF The journal " + LightRed() + io::kJournalFileName + Red() + " of a stopped run: " +
+  out.FatalLine(Red() + "\xAF The journal " + LightRed() + empire::kJournalFileName + Red() + " of a stopped run: " +
                     r.detail + " failed (" + IntText(io::Code(r.result)) + ").  Nothing else was changed.",
                 console::InLog::kNo);
   throw ProgramExit{kExitFailure};
@@ -246,8 +247,8 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, bool discard) {
 // real run rolls them back first, so the preview waits for it.
 void RefuseDryRunAfterStop(console::Console& out, io::FileIo& disk) {
   using namespace console;
-  if (!disk.Exists(io::kJournalFileName)) return;
-  out.FatalLine(Red() + "\xAF The journal " + LightRed() + io::kJournalFileName + Red() +
+  if (!disk.Exists(empire::kJournalFileName)) return;
+  out.FatalLine(Red() + "\xAF The journal " + LightRed() + empire::kJournalFileName + Red() +
                     " of a stopped run is waiting: the next run without " + LightRed() + "--dry-run" + Red() +
                     " recovers it.  Nothing was changed.",
                 console::InLog::kNo);
@@ -257,7 +258,7 @@ void RefuseDryRunAfterStop(console::Console& out, io::FileIo& disk) {
 // The run's undo file, written into the run itself so that it commits with
 // it; the oldest beyond kept are removed in the same commit.
 io::Result AddUndoFile(BatchContext& ctx, io::TransactionFileIo& night, int kept) {
-  std::vector<int> numbers = io::ListUndoFiles(ctx.io, "");
+  std::vector<int> numbers = io::ListUndoFiles(ctx.io, "", empire::kUndoFilePrefix);
   if (kept > 0) {
     io::UndoRecord record;
     record.program = ctx.programName;
@@ -272,17 +273,19 @@ io::Result AddUndoFile(BatchContext& ctx, io::TransactionFileIo& night, int kept
     record.digest = io::DigestOf(record.changes);
     // Never over an undo file that the listing missed (it failed).
     int number = io::NextUndoNumber(numbers);
-    for (int tries = 0; tries < 999 && ctx.io.Exists(io::UndoFileName(number)); ++tries) {
+    for (int tries = 0; tries < 999 && ctx.io.Exists(io::UndoFileName(empire::kUndoFilePrefix, number)); ++tries) {
       numbers.push_back(number);
       number = io::NextUndoNumber(numbers);
     }
-    if (const io::Result rc = io::WriteFileAtomic(ctx.io, io::UndoFileName(number), io::EncodeUndo(record));
+    if (const io::Result rc =
+            io::WriteFileAtomic(ctx.io, io::UndoFileName(empire::kUndoFilePrefix, number), io::EncodeUndo(record));
         io::Failed(rc))
       return rc;
     numbers.push_back(number);
   }
   while (numbers.size() > static_cast<std::size_t>(kept)) {
-    if (const io::Result rc = ctx.io.Remove(io::UndoFileName(numbers.front())); io::Failed(rc)) return rc;
+    if (const io::Result rc = ctx.io.Remove(io::UndoFileName(empire::kUndoFilePrefix, numbers.front())); io::Failed(rc))
+      return rc;
     numbers.erase(numbers.begin());
   }
   return io::Result::kOk;
@@ -302,14 +305,14 @@ void FailAfterTheLog(console::Console& out, const std::vector<std::string>& line
 int CommitRun(console::Console& out, io::TransactionFileIo& night) {
   using namespace console;
   bool journalLeft = false;
-  const io::Result rc = night.Commit(io::kJournalFileName, &journalLeft);
+  const io::Result rc = night.Commit(empire::kJournalFileName, &journalLeft);
   if (!io::Failed(rc)) return kExitOk;
   FailAfterTheLog(
       out, {Red() + "\xAF The run's changes could not be written (" + LightRed() + IntText(io::Code(rc)) + ", " +
                 std::string(gamedb::IoErrorText(io::Code(rc))) + Red() + ").",
             journalLeft
                 ? Red() + "\xAF Nor could they be taken back: the next start of a batch program rolls them back from " +
-                      LightRed() + io::kJournalFileName + Red() + "."
+                      LightRed() + empire::kJournalFileName + Red() + "."
                 : Red() + "\xAF Nothing was changed: the files are as they were before the run."});
   return kExitCommitFailed;
 }
@@ -332,13 +335,14 @@ void TellDryRun(BatchContext& ctx, const io::ChangeSet& changes) {
 
 int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, const char* programName) {
   // The run's changes stay in memory until it has ended with 0.
-  io::TransactionFileIo night(doors.disk);
-  io::OwnFilesAnyCase own(night);
+  const io::SystemFiles& names = empire::SystemFileNames();
+  io::TransactionFileIo night(doors.disk, names.passThrough);
+  io::OwnFilesAnyCase own(night, names);
   io::FileIo& io = doors.programView ? doors.programView(own) : own;
   int code = 0;
   try {
     // Declared first, so released last: after the log's trailer.
-    io::RunLock lock;
+    io::RunLock lock(names.lock);
     BatchContext ctx(io, doors.screen, doors.clock, doors.seed);
     if (doors.lock) ctx.lock = &lock;
     ctx.programName = programName;
@@ -349,7 +353,7 @@ int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, c
     } else {
       // Left by a program that was stopped; only ours, and none is being
       // written now that the lock is held.
-      io::RemoveStaleTemporaries(doors.disk, "");
+      io::RemoveStaleTemporaries(doors.disk, "", names);
       RecoverStoppedRun(ctx.console, doors.disk, line.parsed.Has("drop-journal"));
     }
     night.Discard();

@@ -1,4 +1,5 @@
-// The rollback journal of a commit, KALDORNS.JNL in the working directory.
+// The rollback journal of a commit (SystemFiles::journal), in the working
+// directory.
 //
 // A commit (CommitChanges) takes these steps, in this order:
 //   1. write the journal: the before-image of every changed piece of every
@@ -40,7 +41,6 @@
 
 namespace io {
 
-inline constexpr const char* kJournalFileName = "KALDORNS.JNL";
 inline constexpr std::size_t kPieceBytes = 4096;
 
 // The exit code of a program that found a journal it may not roll back: a

@@ -4,21 +4,12 @@
 
 namespace io {
 
-namespace {
-
-bool IsOwnName(const std::string& upper) {
-  return std::any_of(std::begin(kOwnFileNames), std::end(kOwnFileNames),
-                     [&](const char* name) { return upper == name; });
-}
-
-}  // namespace
-
 std::string OwnFilesAnyCase::Resolve(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string upper = UpperAscii(base);
-  if (!IsOwnName(upper)) return path;
+  if (std::find(names_.anyCase.begin(), names_.anyCase.end(), upper) == names_.anyCase.end()) return path;
   const std::string prefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::vector<std::string> names;
   if (Failed(inner_.ListDirectory(slash == 0 ? "/" : dir, names))) return path;
@@ -31,15 +22,15 @@ std::string OwnFilesAnyCase::Resolve(const std::string& path) {
   return prefix + (found.empty() ? upper : found);
 }
 
-std::vector<std::vector<std::string>> OwnNameClashes(FileIo& io, const std::string& dir) {
+std::vector<std::vector<std::string>> OwnNameClashes(FileIo& io, const std::string& dir, const SystemFiles& own) {
   std::vector<std::string> names;
   std::vector<std::vector<std::string>> clashes;
   if (Failed(io.ListDirectory(dir, names))) return clashes;
   std::sort(names.begin(), names.end());
-  for (const char* own : kOwnFileNames) {
+  for (const std::string& upper : own.anyCase) {
     std::vector<std::string> same;
     for (const std::string& name : names)
-      if (UpperAscii(name) == own) same.push_back(name);
+      if (UpperAscii(name) == upper) same.push_back(name);
     if (same.size() > 1) clashes.push_back(same);
   }
   return clashes;

@@ -1,30 +1,25 @@
-// The system's own files (KALDORNS.INI, KALDORNS.DAT, KALDORNS.UI,
-// KALDORNS.LOG, KALDORNS.DAY, KALDHIST.CSV, KALDOUTC.CSV and the cache files FEDSPACE.DAT, MAXHOPS.DAT
-// and 0&9PORTS.DAT) are found whatever the case of their names, as the game's
-// files are: a copy from a DOS disk often has them in lower case, and a
-// second, upper-case KALDORNS.UI beside the first would let a second empire
-// be installed. OwnFilesAnyCase is a FileIo that sends every path whose last
-// part names one of them (ASCII case ignored) to the directory entry of that
-// name, whatever its case, and to the upper-case name when there is none, so
-// new files are made in upper case. Two entries of one name in different
-// cases are refused before a program starts its work (OwnNameClashes).
+// The system's own files (SystemFiles::anyCase) are found whatever the case
+// of their names, as the game's files are: a copy from a DOS disk often has
+// them in lower case, and a second, upper-case record of an installation
+// beside the first would let a second empire be installed. OwnFilesAnyCase
+// is a FileIo that sends every path whose last part names one of them (ASCII
+// case ignored) to the directory entry of that name, whatever its case, and
+// to the upper-case name when there is none, so new files are made in upper
+// case. Two entries of one name in different cases are refused before a
+// program starts its work (OwnNameClashes).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "io/file_io.h"
+#include "io/system_files.h"
 
 namespace io {
 
-inline constexpr const char* kOwnFileNames[] = {
-    "KALDORNS.INI", "KALDORNS.DAT", "KALDORNS.UI", "KALDORNS.LOG", "KALDORNS.DAY",
-    "KALDHIST.CSV", "KALDOUTC.CSV", "FEDSPACE.DAT", "MAXHOPS.DAT", "0&9PORTS.DAT",
-};
-
 class OwnFilesAnyCase : public ForwardingFileIo {
  public:
-  explicit OwnFilesAnyCase(FileIo& inner) : ForwardingFileIo(inner) {}
+  OwnFilesAnyCase(FileIo& inner, const SystemFiles& names) : ForwardingFileIo(inner), names_(names) {}
 
   // Operations on a handle pass straight on; those that name a path, with
   // the path resolved (a directory's name is no own file's).
@@ -55,10 +50,13 @@ class OwnFilesAnyCase : public ForwardingFileIo {
   // The path an own file's name stands for; any other path as it is. A
   // directory that cannot be listed gives the name as written.
   std::string Resolve(const std::string& path);
+
+ private:
+  const SystemFiles& names_;
 };
 
 // The own files of dir ("" = the working directory) that are there under
 // more than one name differing only in case: one group of names per file.
-std::vector<std::vector<std::string>> OwnNameClashes(FileIo& io, const std::string& dir);
+std::vector<std::vector<std::string>> OwnNameClashes(FileIo& io, const std::string& dir, const SystemFiles& names);
 
 }  // namespace io

@@ -45,8 +45,7 @@ std::string HolderLine(int fd) {
 
 // Opens the lock file of dir, or dir itself when no lock file can be made
 // there (a read-only directory); -1 with errno set otherwise.
-int OpenLockFile(const std::string& dir, bool& writable) {
-  const std::string path = LockFilePath(dir);
+int OpenLockFile(const std::string& path, const std::string& dir, bool& writable) {
   writable = true;
   int fd = OpenNoIntr(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0664);
   if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS && errno != EISDIR)) return fd;
@@ -59,9 +58,9 @@ int OpenLockFile(const std::string& dir, bool& writable) {
 
 }  // namespace
 
-std::string LockFilePath(const std::string& dir) {
-  if (dir.empty()) return kLockFileName;
-  return dir.back() == '/' ? dir + kLockFileName : dir + "/" + kLockFileName;
+std::string RunLock::LockFilePath(const std::string& dir) const {
+  if (dir.empty()) return fileName_;
+  return dir.back() == '/' ? dir + fileName_ : dir + "/" + fileName_;
 }
 
 int LockWaitMilliseconds() {
@@ -82,7 +81,7 @@ RunLock::Outcome RunLock::Take(const std::string& dir, const std::string& progra
   bool waited = false;
   for (;;) {
     bool writable = false;
-    const int fd = OpenLockFile(dir, writable);
+    const int fd = OpenLockFile(path, dir, writable);
     if (fd < 0) {
       const int err = errno;
       if (err == ENOENT || err == ENOTDIR) return Outcome::kNoDirectory;

@@ -1,10 +1,10 @@
 // The one lock of a run. A program that changes the game's files or the
-// working directory's holds an exclusive flock(2) on KALDORNS.LCK in each
+// working directory's holds an exclusive flock(2) on its lock file in each
 // directory it works in (the working directory, and the game directory named
 // by PathToTW), from before it reads the first file to its end. Two working
 // directories that name one game directory therefore exclude each other.
 //
-// KALDORNS.LCK holds one line, "PID PROGRAM", of the program that holds it
+// The lock file holds one line, "PID PROGRAM", of the program that holds it
 // (for the report of the one that waits); the lock itself is the flock, which
 // the kernel releases when the holder ends in any way, so a stale file left
 // by a killed program never blocks anyone. The holder removes the file as it
@@ -27,8 +27,6 @@
 
 namespace io {
 
-inline constexpr const char* kLockFileName = "KALDORNS.LCK";
-
 // The exit code of a program that gave up waiting for another one working
 // on the same files (EX_TEMPFAIL of sysexits.h: try again later).
 inline constexpr int kLockBusyExit = 75;
@@ -46,12 +44,13 @@ class RunLock {
     kFailed,       // the lock file could be neither made nor opened
   };
 
-  RunLock() = default;
+  // fileName: the lock file's name in each directory (SystemFiles::lock).
+  explicit RunLock(std::string fileName) : fileName_(std::move(fileName)) {}
   ~RunLock() { Release(); }
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 
-  // Locks dir/KALDORNS.LCK (dir "" = the working directory) for program,
+  // Locks dir/fileName (dir "" = the working directory) for program,
   // trying every 50 ms for up to waitMilliseconds. onWait is called once,
   // with the holder's line, when the lock is busy at the first try. After
   // kBusy, holder names the process that kept it; after kFailed, holder is
@@ -62,6 +61,9 @@ class RunLock {
   // Releases every lock this object holds.
   void Release();
   bool Holds() const { return !held_.empty(); }
+  // The lock file's path in dir ("" = the working directory; a trailing "/"
+  // may or may not be there).
+  std::string LockFilePath(const std::string& dir) const;
 
  private:
   struct Held {
@@ -70,11 +72,8 @@ class RunLock {
     unsigned long long inode;
     std::string path;  // the lock file, removed on release ("" for a directory)
   };
+  std::string fileName_;
   std::vector<Held> held_;
 };
-
-// The lock file's path in dir ("" = the working directory; a trailing "/"
-// may or may not be there).
-std::string LockFilePath(const std::string& dir);
 
 }  // namespace io

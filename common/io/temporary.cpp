@@ -39,11 +39,6 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool IsOwnFile(const std::string& name) {
-  const std::string n = Upper(name);
-  return n.rfind("KALDORNS.", 0) == 0 || n == "FEDSPACE.DAT" || n == "0&9PORTS.DAT" || n == "MAXHOPS.DAT";
-}
-
 }  // namespace
 
 std::string TemporaryName(const std::string& path) {
@@ -98,7 +93,9 @@ int RemoveTemporaries(FileIo& io, const std::string& dir, Ours ours) {
 
 }  // namespace
 
-int RemoveStaleTemporaries(FileIo& io, const std::string& dir) { return RemoveTemporaries(io, dir, IsOwnFile); }
+int RemoveStaleTemporaries(FileIo& io, const std::string& dir, const SystemFiles& names) {
+  return RemoveTemporaries(io, dir, [&](const std::string& name) { return names.isOwn && names.isOwn(name); });
+}
 
 int RemoveStaleTemporariesOf(FileIo& io, const std::string& path) {
   const std::string target = Upper(BaseName(path));

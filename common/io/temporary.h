@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/file_io.h"
+#include "io/system_files.h"
 
 namespace io {
 
@@ -24,11 +25,10 @@ std::string TemporaryTarget(const std::string& path);
 std::string DirectoryOf(const std::string& path);
 
 // Removes the temporary files a stopped program left in dir ("" = the
-// working directory), only those of the system's own files (KALDORNS.*,
-// FEDSPACE.DAT, 0&9PORTS.DAT, MAXHOPS.DAT, in any case). Called while the
-// run lock is held, so no other program of ours is writing one. Returns how
-// many were removed.
-int RemoveStaleTemporaries(FileIo& io, const std::string& dir);
+// working directory), only those of the system's own files (names.isOwn).
+// Called while the run lock is held, so no other program of ours is writing
+// one. Returns how many were removed.
+int RemoveStaleTemporaries(FileIo& io, const std::string& dir, const SystemFiles& names);
 // The same for the temporary files of one file (the name's case ignored),
 // in its directory; also only while the run lock of that directory is held.
 int RemoveStaleTemporariesOf(FileIo& io, const std::string& path);

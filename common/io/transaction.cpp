@@ -89,8 +89,6 @@ TransactionFileIo::~TransactionFileIo() {
     if (h.real != kNoFile) Ignore(real_.Close(h.real));
 }
 
-std::set<std::string> TransactionFileIo::DefaultPassThrough() { return {"KALDORNS.LOG", "KALDORNS.LCK"}; }
-
 bool TransactionFileIo::PassesThrough(const std::string& path) const {
   return passThrough_.count(UpperAscii(BaseName(path))) != 0;
 }

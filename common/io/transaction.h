@@ -31,11 +31,9 @@ namespace io {
 class TransactionFileIo : public FileIo {
  public:
   // passThrough: names (without directory, any case) that bypass the
-  // transaction; by default the run log and the lock file.
-  explicit TransactionFileIo(FileIo& real, std::set<std::string> passThrough = DefaultPassThrough());
+  // transaction (SystemFiles::passThrough: the run log and the lock file).
+  explicit TransactionFileIo(FileIo& real, std::set<std::string> passThrough = {});
   ~TransactionFileIo() override;
-
-  static std::set<std::string> DefaultPassThrough();
 
   Result Open(const std::string& path, OpenMode mode, FileHandle& handle) override;
   Result Close(FileHandle handle) override;

@@ -192,17 +192,16 @@ bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error
   return true;
 }
 
-std::string UndoFileName(int number) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%s%03d", kUndoFilePrefix, number);
-  return text;
+std::string UndoFileName(std::string_view prefix, int number) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%03d", number);
+  return std::string(prefix) + digits;
 }
 
-std::vector<int> ListUndoFiles(FileIo& io, const std::string& dir) {
+std::vector<int> ListUndoFiles(FileIo& io, const std::string& dir, std::string_view prefix) {
   std::vector<std::string> names;
   std::vector<int> numbers;
   if (Failed(io.ListDirectory(dir, names))) return numbers;
-  const std::string prefix = kUndoFilePrefix;
   for (const std::string& name : names) {
     if (name.size() != prefix.size() + 3 || name.rfind(prefix, 0) != 0) continue;
     int n = 0;

@@ -1,5 +1,5 @@
 // Undo files: the before-images of one committed run, kept in the working
-// directory as KALDUNDO.nnn (nnn counting up, 001 to 999 and round again),
+// directory as PREFIX.nnn (nnn counting up, 001 to 999 and round again),
 // so the last runs can be taken back. Layout (text lines end in CR LF; the
 // images are raw bytes):
 //
@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/change_set.h"
@@ -35,7 +36,6 @@
 
 namespace io {
 
-inline constexpr const char* kUndoFilePrefix = "KALDUNDO.";
 inline constexpr int kDefaultUndoKept = 7;
 // The exit code of an undo that refuses because regions the runs wrote have
 // been changed since (EX_DATAERR, as for a journal that cannot take a
@@ -57,11 +57,11 @@ std::string EncodeUndo(const UndoRecord& record);
 // false with a reason for a file that is not a whole, intact undo file.
 bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error);
 
-// "KALDUNDO.007"; number 1 to 999.
-std::string UndoFileName(int number);
+// prefix + "007" (SystemFiles::undoPrefix); number 1 to 999.
+std::string UndoFileName(std::string_view prefix, int number);
 // The numbers of the undo files of dir, oldest first (by their count, which
 // goes round after 999).
-std::vector<int> ListUndoFiles(FileIo& io, const std::string& dir);
+std::vector<int> ListUndoFiles(FileIo& io, const std::string& dir, std::string_view prefix);
 // The number the next undo file takes.
 int NextUndoNumber(const std::vector<int>& numbers);
 

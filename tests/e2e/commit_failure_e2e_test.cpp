@@ -14,6 +14,7 @@
 
 #include "console/program_exit.h"
 #include "console/text.h"
+#include "empire/own_files.h"
 #include "io/journal.h"
 #include "support/board_fixture.h"
 #include "support/e2e.h"
@@ -36,8 +37,8 @@ std::string ChangedBesidesTheLog(const std::map<std::string, std::string>& a,
 
 class CommitFailureE2E : public e2e::SmallBoardTest {
  protected:
-  void BlockTheJournal() { ASSERT_EQ(::mkdir((dir / io::kJournalFileName).c_str(), 0755), 0); }
-  void FreeTheJournal() { ASSERT_EQ(::rmdir((dir / io::kJournalFileName).c_str()), 0); }
+  void BlockTheJournal() { ASSERT_EQ(::mkdir((dir / empire::kJournalFileName).c_str(), 0755), 0); }
+  void FreeTheJournal() { ASSERT_EQ(::rmdir((dir / empire::kJournalFileName).c_str()), 0); }
 
   // Runs program and expects the failed commit's end.
   void ExpectNothingWritten(const char* program) {

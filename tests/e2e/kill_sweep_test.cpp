@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "empire/own_files.h"
 #include "io/journal.h"
 #include "support/e2e.h"
 
@@ -30,7 +31,7 @@ std::string ShimPath() { return std::string(KALDORNS_BIN_DIR) + "/../lib/libkald
 Snapshot Files(const std::string& dir) {
   Snapshot out;
   for (auto& [name, bytes] : e2e::Snapshot(dir))
-    if (name != "KALDORNS.LOG" && name != io::kJournalFileName && name != "KALDORNS.LCK") out[name] = bytes;
+    if (name != "KALDORNS.LOG" && name != empire::kJournalFileName && name != "KALDORNS.LCK") out[name] = bytes;
   for (auto& [name, bytes] : e2e::Snapshot(dir + "/tw"))
     if (name != "KALDORNS.LCK") out["tw/" + name] = bytes;
   return out;
@@ -60,7 +61,7 @@ Trace ReadTrace(const std::string& path) {
   std::istringstream in(e2e::ReadFile(path));
   for (std::string line; std::getline(in, line);) {
     ++t.calls;
-    if (t.commitFrom == 0 && line.find(io::kJournalFileName) != std::string::npos) t.commitFrom = t.calls;
+    if (t.commitFrom == 0 && line.find(empire::kJournalFileName) != std::string::npos) t.commitFrom = t.calls;
   }
   return t;
 }
@@ -104,7 +105,7 @@ void Sweep(const std::string& dir, const Step& step, int every, Tally& tally) {
         e2e::Run(dir, step.program, step.args, "", Env(step.seed, {{"KALDORNS_KILL_AT", std::to_string(n)}}));
     ASSERT_EQ(killed.code, 128 + 9) << killed.out << killed.err;
     const Snapshot left = Files(dir);
-    const bool journal = e2e::FileExists(dir + "/" + io::kJournalFileName);
+    const bool journal = e2e::FileExists(dir + "/" + empire::kJournalFileName);
     if (!inCommit) {
       ASSERT_FALSE(journal);
       ASSERT_TRUE(left == before) << "a kill outside the commit leaves the files as they were";
@@ -119,7 +120,7 @@ void Sweep(const std::string& dir, const Step& step, int every, Tally& tally) {
     const e2e::Result again = e2e::Run(
         dir, step.program, recoverOnly ? std::vector<std::string>{"--list-undo"} : step.args, "", Env(step.seed));
     if (left != after) ASSERT_EQ(again.code, 0) << again.out << again.err;
-    ASSERT_FALSE(e2e::FileExists(dir + "/" + io::kJournalFileName));
+    ASSERT_FALSE(e2e::FileExists(dir + "/" + empire::kJournalFileName));
     ASSERT_TRUE(Files(dir) == after) << "the next start recovers and completes: one clean run's files\n" << again.out;
   }
   Restore(dir, after);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "empire/own_files.h"
 #include "gamedb/records.h"
 #include "io/run_lock.h"
 #include "support/e2e.h"
@@ -177,8 +178,8 @@ TEST_F(NightE2E, TwoEnginesAtOnceMakeOneNight) {
   EXPECT_EQ(skipped, 1u);
   EXPECT_EQ(GameFiles(dir.path()), GameFiles(ref.path()));
   EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.UI"), e2e::ReadFile(ref / "KALDORNS.UI"));
-  EXPECT_FALSE(e2e::FileExists(dir / io::kLockFileName));
-  EXPECT_FALSE(e2e::FileExists(dir / ("tw/" + std::string(io::kLockFileName))));
+  EXPECT_FALSE(e2e::FileExists(dir / empire::kLockFileName));
+  EXPECT_FALSE(e2e::FileExists(dir / ("tw/" + std::string(empire::kLockFileName))));
 }
 
 // Two working directories on one game: each plays its night, one after the
@@ -223,7 +224,7 @@ TEST_F(NightE2E, ALockHeldForTheWholeWaitIsRefusedWith75) {
     SCOPED_TRACE(c.name);
     const auto game = e2e::Snapshot(dir / "tw");
     const auto work = e2e::Snapshot(dir.path());
-    io::RunLock holder;
+    io::RunLock holder(empire::kLockFileName);
     std::string who;
     const std::string locked = *c.lockedDir ? dir / c.lockedDir : dir.path();
     ASSERT_EQ(holder.Take(locked, "kaldcfg", 0, nullptr, who), io::RunLock::Outcome::kTaken);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "empire/own_files.h"
 #include "io/change_set.h"
 #include "io/journal.h"
 #include "support/e2e.h"
@@ -25,7 +26,7 @@ void LeaveStoppedCommit(const std::string& dir, const std::string& file, bool ch
   change.existedBefore = change.existsAfter = true;
   change.sizeBefore = change.sizeAfter = before.size();
   change.regions.push_back({0, before.substr(0, 8), after.substr(0, 8)});
-  e2e::WriteFile(dir + "/" + io::kJournalFileName, io::JournalBytes({change}));
+  e2e::WriteFile(dir + "/" + empire::kJournalFileName, io::JournalBytes({change}));
   if (changedSince) after[3] = static_cast<char>(after[3] ^ 0x01);
   e2e::WriteFile(dir + "/" + file, after);
 }
@@ -68,7 +69,7 @@ TEST_P(StoppedRun, IsRolledBackBeforeTheProgramChangesAnything) {
   const e2e::Result r = e2e::Run(dir.path(), c.program, Args(c, dir / "tw"));
   EXPECT_EQ(r.code, expected.code) << r.err;
   EXPECT_NE(r.err.find(std::string(c.file) + " are back as they were before it"), std::string::npos) << r.err;
-  EXPECT_FALSE(e2e::FileExists(dir / io::kJournalFileName));
+  EXPECT_FALSE(e2e::FileExists(dir / empire::kJournalFileName));
   auto got = e2e::Snapshot(dir / "tw");
   EXPECT_TRUE(got == e2e::Snapshot(clean / "tw")) << "the game files equal a run without the journal";
   EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.INI"), e2e::ReadFile(clean / "KALDORNS.INI"));
@@ -81,14 +82,14 @@ TEST_P(StoppedRun, ChangedSinceIsRefusedWithNothingWritten) {
   e2e::WriteSettings(dir.path(), {});
   LeaveStoppedCommit(dir.path(), c.file, true);
   const auto game = e2e::Snapshot(dir / "tw");
-  const std::string journal = e2e::ReadFile(dir / io::kJournalFileName);
+  const std::string journal = e2e::ReadFile(dir / empire::kJournalFileName);
   const std::string ini = e2e::ReadFile(dir / "KALDORNS.INI");
 
   const e2e::Result r = e2e::Run(dir.path(), c.program, Args(c, dir / "tw"));
   EXPECT_EQ(r.code, io::kJournalRefusedExit) << r.err;
   EXPECT_NE(r.err.find(io::kDiscardJournalOption), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("has been changed since"), std::string::npos) << r.err;
-  EXPECT_EQ(e2e::ReadFile(dir / io::kJournalFileName), journal);
+  EXPECT_EQ(e2e::ReadFile(dir / empire::kJournalFileName), journal);
   EXPECT_TRUE(e2e::Snapshot(dir / "tw") == game);
   EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.INI"), ini);
 }

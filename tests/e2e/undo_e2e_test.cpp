@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "empire/own_files.h"
 #include "gamedb/records.h"
 #include "io/undo_file.h"
 #include "support/board_fixture.h"
@@ -106,7 +107,7 @@ TEST_F(UndoE2E, FilesTheUninstallRemovedComeBackWithTheirMode) {
   const Files before = AllFiles(dir.path());
   std::vector<std::string> kept;
   for (const auto& [name, bytes] : before)
-    if (name.rfind("tw/", 0) != 0 && name.rfind(io::kUndoFilePrefix, 0) != 0) {
+    if (name.rfind("tw/", 0) != 0 && name.rfind(empire::kUndoFilePrefix, 0) != 0) {
       ASSERT_EQ(::chmod((dir / name).c_str(), 0640), 0) << name;
       kept.push_back(name);
     }
@@ -147,7 +148,7 @@ TEST_F(UndoE2E, SixRunsAndThenTheInstallationAreTakenBack) {
     ASSERT_EQ(night.code, 0) << night.out << night.err;
   }
   const Files nights = AllFiles(dir.path());
-  for (int n = 1; n <= 7; ++n) ASSERT_TRUE(nights.count(io::UndoFileName(n))) << n;
+  for (int n = 1; n <= 7; ++n) ASSERT_TRUE(nights.count(io::UndoFileName(empire::kUndoFilePrefix, n))) << n;
   const e2e::Result list = Kaldorns({"--list-undo"});
   EXPECT_NE(list.out.find("KALDUNDO.006  kaldrset  day "), std::string::npos) << list.out;
   EXPECT_NE(list.out.find(" 1 file  "), std::string::npos) << list.out;

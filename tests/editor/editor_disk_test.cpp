@@ -18,6 +18,7 @@
 
 #include "editor/editor.h"
 #include "editor/editor_fixture.h"
+#include "empire/own_files.h"
 #include "io/file_io.h"
 #include "io/run_lock.h"
 #include "tui/tui_test_kit.h"
@@ -160,7 +161,7 @@ TEST(EditorOnDisk, LeftoversOfAStoppedSaveGoAtStartUnderTheLock) {
     TempDir dir;
     for (const std::string& name : stale) WriteFile(dir.path() / name, "half a save");
     for (const std::string& name : kept) WriteFile(dir.path() / name, editortest::SettingsFile());
-    io::RunLock other;
+    io::RunLock other(empire::kLockFileName);
     std::string holder;
     if (held)
       ASSERT_EQ(other.Take(dir.path().string(), "kaldorns", 0, {}, holder), io::RunLock::Outcome::kTaken);

@@ -9,6 +9,7 @@
 
 #include "console/program_exit.h"
 #include "console/text.h"
+#include "empire/own_files.h"
 #include "fault/fault_harness.h"
 #include "gamedb/game_files.h"
 #include "io/journal.h"
@@ -22,7 +23,7 @@ using io::MemoryFileIo;
 // after the commit's start that matches, or 0.
 std::uint64_t FirstInCommit(const RunResult& clean, OpKind kind, bool onJournal) {
   for (std::size_t i = clean.commitAt ? clean.commitAt - 1 : clean.operations.size(); i < clean.operations.size(); ++i)
-    if (clean.operations[i].kind == kind && (clean.operations[i].path == io::kJournalFileName) == onJournal)
+    if (clean.operations[i].kind == kind && (clean.operations[i].path == empire::kJournalFileName) == onJournal)
       return i + 1;
   return 0;
 }
@@ -92,7 +93,7 @@ TEST(CommitFailure, EndsWith74AndLeavesTheFilesAsBefore) {
                                   "back from KALDORNS.JNL."),
                 std::string::npos)
           << r.transcript;
-      ASSERT_TRUE(r.files.count(io::kJournalFileName));
+      ASSERT_TRUE(r.files.count(empire::kJournalFileName));
       EXPECT_NE(WithoutLog(r.files), WithoutLog(fixture)) << "no file part written";
       // The next start rolls the night back, says so, and plays it whole.
       const RunResult next = RunProgram(program, r.files);

@@ -1,5 +1,6 @@
 #include "fault/expectations.h"
 
+#include "empire/own_files.h"
 #include "io/temporary.h"
 #include "io/undo_file.h"
 
@@ -55,7 +56,7 @@ Expectation Expect(Program program, const Operation& op) {
   // The run's undo file, written last into the night: one that cannot be
   // written stops the run before its commit. A name the test for a free
   // number misses is no failure (the next number is tried).
-  if (name.rfind(io::kUndoFilePrefix, 0) == 0) {
+  if (name.rfind(empire::kUndoFilePrefix, 0) == 0) {
     if (k == OpKind::kExists) return Ignored();
     return {Expectation::kStopped, 1, "The run's undo file could not be written (", {}};
   }

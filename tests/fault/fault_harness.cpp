@@ -7,8 +7,9 @@
 #include <thread>
 
 #include "config/ini_file.h"
-#include "console/text.h"
 #include "console/clock.h"
+#include "console/text.h"
+#include "empire/own_files.h"
 #include "engine/kaldorns.h"
 #include "frame/batch.h"
 #include "gamedb/record_ops.h"
@@ -353,7 +354,7 @@ RunResult RunProgram(Program program, const Files& files, const Fault& fault, st
   if (programSide) r.programOperations = programSide->operations();
   for (std::size_t i = 0; i < r.operations.size() && !r.commitAt; ++i)
     if (r.operations[i].kind == OpKind::kOpen && r.operations[i].mode == io::OpenMode::kCreate &&
-        r.operations[i].path == io::kJournalFileName)
+        r.operations[i].path == empire::kJournalFileName)
       r.commitAt = i + 1;
   return r;
 }

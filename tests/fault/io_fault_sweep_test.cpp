@@ -21,6 +21,7 @@
 #include <string>
 
 #include "console/program_exit.h"
+#include "empire/own_files.h"
 #include "fault/expectations.h"
 #include "fault/fault_harness.h"
 #include "gamedb/game_files.h"
@@ -67,7 +68,7 @@ int ReportedCode(const Operation& op, int injected) {
 
 bool Persistent(const std::string& path) { return path != "KALDORNS.LOG" && !io::IsTemporaryName(path); }
 
-bool IsUndoFile(const std::string& path) { return path.rfind(io::kUndoFilePrefix, 0) == 0; }
+bool IsUndoFile(const std::string& path) { return path.rfind(empire::kUndoFilePrefix, 0) == 0; }
 
 // The files that differ between two disks, the run log aside.
 std::string Differences(const Files& expected, const Files& actual) {
@@ -87,7 +88,7 @@ std::string Differences(const Files& expected, const Files& actual) {
 // A run that failed changed nothing: the files as before, or a journal the
 // next start rolls back to just that. "" when so.
 std::string NothingChanged(const Files& before, const RunResult& r) {
-  if (!r.files.count(io::kJournalFileName)) {
+  if (!r.files.count(empire::kJournalFileName)) {
     const std::string changed = Differences(before, r.files);
     return changed.empty() ? "" : "changed: " + changed;
   }
@@ -95,7 +96,7 @@ std::string NothingChanged(const Files& before, const RunResult& r) {
   next.files() = r.files;
   // Rolled back; or deleted, a journal cut short before any file was
   // touched.
-  const io::Recovery recovery = io::RecoverJournal(next, io::kJournalFileName);
+  const io::Recovery recovery = io::RecoverJournal(next, empire::kJournalFileName);
   if (recovery.outcome != io::Recovery::Outcome::kRolledBack && recovery.outcome != io::Recovery::Outcome::kDeleted)
     return "the journal left is not rolled back";
   const std::string changed = Differences(before, next.files());
@@ -114,7 +115,7 @@ bool InCommit(const RunResult& r, std::size_t i) {
 bool AfterTheJournalWent(const RunResult& r, std::size_t i) {
   if (r.operations[i].kind != OpKind::kSyncDirectory) return false;
   for (std::size_t k = i; k-- > 0;)
-    if (r.operations[k].kind == OpKind::kRemove && r.operations[k].path == io::kJournalFileName)
+    if (r.operations[k].kind == OpKind::kRemove && r.operations[k].path == empire::kJournalFileName)
       return r.operations[k].result == 0;
   return false;
 }
@@ -300,11 +301,11 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
       EXPECT_NE(toldLeft, toldNothing) << r.transcript;
       if (toldLeft) {
         ++tally.journals;
-        EXPECT_TRUE(r.files.count(io::kJournalFileName)) << "no journal left to roll back";
+        EXPECT_TRUE(r.files.count(empire::kJournalFileName)) << "no journal left to roll back";
       } else {
         // The files as before; a journal that could not be removed may stay.
         Files files = r.files;
-        files.erase(io::kJournalFileName);
+        files.erase(empire::kJournalFileName);
         EXPECT_EQ(Differences(fixture, files), "");
       }
     } else if (asWithoutSettings && c.fault != MemoryFileIo::Fault::kFromThenOn) {
@@ -333,11 +334,11 @@ TEST_P(IoFaultSweep, EveryOperationFailing) {
       ++tally.failing;
       if (const std::string wrong = NothingChanged(fixture, r); !wrong.empty())
         problems << "a failed run (exit " << r.exitCode << ") " << wrong << "; ";
-    } else if (r.files.count(io::kJournalFileName)) {
+    } else if (r.files.count(empire::kJournalFileName)) {
       problems << "a run that ended with 0 left its journal; ";
     }
     // A commit stopped part way leaves pieces as the journal knows them.
-    if (!r.files.count(io::kJournalFileName)) ExpectWholeRecords(fixture, r, problems);
+    if (!r.files.count(empire::kJournalFileName)) ExpectWholeRecords(fixture, r, problems);
     // The log keeps what it held (the installer starts a new one).
     if (c.program != Program::kKaldinst && fixture.count("KALDORNS.LOG")) {
       const auto& old = fixture.at("KALDORNS.LOG");

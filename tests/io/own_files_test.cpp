@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "empire/own_files.h"
 #include "io/own_files.h"
 #include "support/memory_file_io.h"
 
@@ -17,7 +18,7 @@ TEST(OwnFilesAnyCase, NamesGoToTheEntryOfAnyCaseAndNewOnesAreUpperCase) {
   disk.SetFile("kaldorns.ui", "  12Orion\r\n");
   disk.SetFile("w/Fedspace.Dat", "17\r\n");
   disk.SetFile("twsect.dat", "");
-  OwnFilesAnyCase io(disk);
+  OwnFilesAnyCase io(disk, empire::SystemFileNames());
   struct Case {
     const char* asked;
     const char* resolved;
@@ -44,9 +45,9 @@ TEST(OwnNameClashes, OneGroupPerFileUnderSeveralNames) {
   for (const char* name :
        {"KALDORNS.UI", "kaldorns.ui", "Kaldorns.Ui", "kaldorns.dat", "KALDORNS.INI", "twuser.dat", "TWUSER.DAT"})
     disk.SetFile(name, "");
-  EXPECT_EQ(io::OwnNameClashes(disk, ""),
+  EXPECT_EQ(io::OwnNameClashes(disk, "", empire::SystemFileNames()),
             (std::vector<std::vector<std::string>>{{"KALDORNS.UI", "Kaldorns.Ui", "kaldorns.ui"}}));
-  OwnFilesAnyCase io(disk);
+  OwnFilesAnyCase io(disk, empire::SystemFileNames());
   EXPECT_EQ(io.Resolve("KALDORNS.UI"), "KALDORNS.UI");  // the name as written wins
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "empire/own_files.h"
 #include "io/run_lock.h"
 
 namespace io {
@@ -42,7 +43,7 @@ Outcome Take(RunLock& lock, const std::string& dir, int waitMs = 0, std::string*
 
 TEST(RunLock, ASecondHolderWaitsAndIsToldWhoHoldsIt) {
   LockDir d;
-  RunLock first, second;
+  RunLock first(empire::kLockFileName), second(empire::kLockFileName);
   ASSERT_EQ(Take(first, d.path()), Outcome::kTaken);
   std::string waitedFor;
   std::string holder;
@@ -60,11 +61,11 @@ TEST(RunLock, ASecondHolderWaitsAndIsToldWhoHoldsIt) {
 
 TEST(RunLock, ReleaseLetsTheNextOneInAndLeavesNoFile) {
   LockDir d;
-  RunLock first, second;
+  RunLock first(empire::kLockFileName), second(empire::kLockFileName);
   ASSERT_EQ(Take(first, d.path()), Outcome::kTaken);
-  EXPECT_TRUE(fs::exists(d / kLockFileName));
+  EXPECT_TRUE(fs::exists(d / empire::kLockFileName));
   first.Release();
-  EXPECT_FALSE(fs::exists(d / kLockFileName));
+  EXPECT_FALSE(fs::exists(d / empire::kLockFileName));
   EXPECT_EQ(Take(second, d.path()), Outcome::kTaken);
 }
 
@@ -72,9 +73,9 @@ TEST(RunLock, ReleaseLetsTheNextOneInAndLeavesNoFile) {
 // not take that dead file for the lock while a newcomer locks the new one.
 TEST(RunLock, AWaiterOnTheRemovedFileLocksTheNameAnew) {
   LockDir d;
-  RunLock first;
+  RunLock first(empire::kLockFileName);
   ASSERT_EQ(Take(first, d.path()), Outcome::kTaken);
-  RunLock waiter;
+  RunLock waiter(empire::kLockFileName);
   std::string holder;
   Outcome waited = Outcome::kFailed;
   bool released = false;
@@ -89,7 +90,7 @@ TEST(RunLock, AWaiterOnTheRemovedFileLocksTheNameAnew) {
       holder);
   ASSERT_TRUE(released);
   EXPECT_EQ(waited, Outcome::kTaken);
-  RunLock newcomer;
+  RunLock newcomer(empire::kLockFileName);
   EXPECT_EQ(Take(newcomer, d.path()), Outcome::kBusy) << "the waiter holds the file the name points at";
 }
 
@@ -99,10 +100,10 @@ TEST(RunLock, TheSameFileTwiceInOneLockIsHeldOnce) {
   LockDir d;
   fs::create_directory(d / "game");
   fs::create_directory_symlink(d / "game", d / "alias");
-  RunLock lock;
+  RunLock lock(empire::kLockFileName);
   for (const std::string& dir : {d / "game", d / "game/", d / "alias", d / "game/../game"})
     EXPECT_EQ(Take(lock, dir), Outcome::kTaken) << dir;
-  RunLock other;
+  RunLock other(empire::kLockFileName);
   EXPECT_EQ(Take(other, d / "alias"), Outcome::kBusy);
 }
 
@@ -110,18 +111,18 @@ TEST(RunLock, TwoDirectoriesAreTwoLocks) {
   LockDir d;
   fs::create_directory(d / "work");
   fs::create_directory(d / "game");
-  RunLock a, b;
+  RunLock a(empire::kLockFileName), b(empire::kLockFileName);
   ASSERT_EQ(Take(a, d / "work"), Outcome::kTaken);
   EXPECT_EQ(Take(b, d / "game"), Outcome::kTaken);
-  RunLock c;
+  RunLock c(empire::kLockFileName);
   EXPECT_EQ(Take(c, d / "game"), Outcome::kBusy);
 }
 
 TEST(RunLock, ALinkPlantedAtTheLockNameIsNotFollowed) {
   LockDir d;
   { std::ofstream(d / "precious") << "keep me"; }
-  fs::create_symlink(d / "precious", d / kLockFileName);
-  RunLock lock;
+  fs::create_symlink(d / "precious", d / empire::kLockFileName);
+  RunLock lock(empire::kLockFileName);
   std::string why;
   EXPECT_EQ(Take(lock, d.path(), 0, &why), Outcome::kFailed);
   EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
@@ -132,7 +133,7 @@ TEST(RunLock, ALinkPlantedAtTheLockNameIsNotFollowed) {
 
 TEST(RunLock, AMissingDirectoryHasNothingToLock) {
   LockDir d;
-  RunLock lock;
+  RunLock lock(empire::kLockFileName);
   EXPECT_EQ(Take(lock, d / "nowhere"), Outcome::kNoDirectory);
   EXPECT_FALSE(lock.Holds());
 }
@@ -143,7 +144,7 @@ TEST(RunLock, AReadOnlyDirectoryIsLockedItself) {
   LockDir d;
   fs::create_directory(d / "ro");
   fs::permissions(d / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-  RunLock a, b;
+  RunLock a(empire::kLockFileName), b(empire::kLockFileName);
   EXPECT_EQ(Take(a, d / "ro"), Outcome::kTaken);
   EXPECT_EQ(Take(b, d / "ro"), Outcome::kBusy);
   a.Release();

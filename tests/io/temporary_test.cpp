@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "empire/own_files.h"
 #include "io/file_io.h"
 #include "io/temporary.h"
 #include "support/memory_file_io.h"
@@ -125,16 +126,19 @@ TEST_F(TempDir, ALinkAtTheOldFixedNameIsNotFollowed) {
 TEST_F(TempDir, StaleTemporariesOfOursAreRemovedAndNothingElse) {
   const std::string victim = dir + "/victim";
   std::ofstream(victim) << "keep";
-  const std::vector<std::string> ours = {"KALDORNS.INI.new~", "FEDSPACE.DAT.new~Ab3dE9", "kaldorns.dat.new~q1w2e3",
-                                         "0&9PORTS.DAT.new~zzzzzz", "MAXHOPS.DAT.new~000000"};
-  const std::vector<std::string> theirs = {"notes.txt.new~abcdef", "TWSECT.DAT.new~abcdef", "KALDORNS.INI",
-                                           "KALDORNS.INI.new~toolong", "victim"};
+  // The history's and an undo file's were once left behind for good.
+  const std::vector<std::string> ours = {
+      "KALDORNS.INI.new~",      "FEDSPACE.DAT.new~Ab3dE9", "kaldorns.dat.new~q1w2e3", "0&9PORTS.DAT.new~zzzzzz",
+      "MAXHOPS.DAT.new~000000", "KALDHIST.CSV.new~h1st0r", "KALDUNDO.007.new~und0ne"};
+  // A name of our prefix that is none of our files is the sysop's.
+  const std::vector<std::string> theirs = {"notes.txt.new~abcdef",     "TWSECT.DAT.new~abcdef",   "KALDORNS.INI",
+                                           "KALDORNS.INI.new~toolong", "KALDORNS.BAK.new~abcdef", "victim"};
   for (const auto& n : ours) std::ofstream(dir + "/" + n) << "x";
   for (const auto& n : theirs)
     if (n != "victim") std::ofstream(dir + "/" + n) << "x";
   fs::create_symlink(victim, dir + "/KALDORNS.UI.new~linked");  // a link of our pattern: the link goes
   auto io = MakePosixFileIo();
-  EXPECT_EQ(RemoveStaleTemporaries(*io, dir), static_cast<int>(ours.size()) + 1);
+  EXPECT_EQ(RemoveStaleTemporaries(*io, dir, empire::SystemFileNames()), static_cast<int>(ours.size()) + 1);
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.insert(e.path().filename().string());
   EXPECT_EQ(left, std::set<std::string>(theirs.begin(), theirs.end()));

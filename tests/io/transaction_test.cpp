@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "empire/own_files.h"
 #include "io/digest.h"
 #include "io/journal.h"
 #include "io/transaction.h"
@@ -61,7 +62,7 @@ Files WithoutLog(Files files) {
 TEST(Transaction, NothingReachesTheDiskBeforeTheCommit) {
   MemoryFileIo disk = Universe();
   const Files before = disk.files();
-  TransactionFileIo night(disk);
+  TransactionFileIo night(disk, empire::SystemFileNames().passThrough);
   PlayNight(night);
   // The run sees its own changes...
   std::string text;
@@ -102,7 +103,7 @@ TEST(Transaction, AShortReadIsReadOn) {
     SCOPED_TRACE("operation " + std::to_string(n) + " cut short");
     MemoryFileIo disk = Universe();
     const Files before = disk.files();
-    TransactionFileIo night(disk);
+    TransactionFileIo night(disk, empire::SystemFileNames().passThrough);
     disk.ResetOperationCount();
     disk.InjectFault(n, MemoryFileIo::Fault::kShort);
     std::string text;
@@ -115,7 +116,7 @@ TEST(Transaction, AShortReadIsReadOn) {
     ++read;
     ASSERT_EQ(ReadWholeFile(night, "tw/TWOPENG.DAT", text), Result::kOk);
     EXPECT_EQ(text, std::string(5000, 'j') + "entry");
-    ASSERT_EQ(night.Commit(kJournalFileName), Result::kOk);
+    ASSERT_EQ(night.Commit(empire::kJournalFileName), Result::kOk);
     EXPECT_EQ(disk.FileText("tw/TWOPENG.DAT"), std::string(5000, 'j') + "entry");
   }
   EXPECT_GT(read, 0);
@@ -143,22 +144,22 @@ TEST(Transaction, AFileThatMayNotBeWrittenIsNotReplaced) {
     SCOPED_TRACE(byRename ? "renamed over" : "created anew");
     MemoryFileIo disk = Universe();
     WriteDenied door(disk, "FEDSPACE.DAT");
-    TransactionFileIo night(door);
+    TransactionFileIo night(door, empire::SystemFileNames().passThrough);
     FileHandle h = kNoFile;
     const Result rc = byRename ? WriteFileAtomic(night, "FEDSPACE.DAT", "lanes\r\n")
                                : night.Open("FEDSPACE.DAT", OpenMode::kCreate, h);
     EXPECT_EQ(rc, Result::kAccessDenied);
-    EXPECT_EQ(night.Commit(kJournalFileName), Result::kOk);
+    EXPECT_EQ(night.Commit(empire::kJournalFileName), Result::kOk);
     EXPECT_EQ(disk.FileText("FEDSPACE.DAT"), "old lanes\r\n");
   }
 }
 
 Files Committed() {
   MemoryFileIo disk = Universe();
-  TransactionFileIo night(disk);
+  TransactionFileIo night(disk, empire::SystemFileNames().passThrough);
   PlayNight(night);
-  EXPECT_EQ(night.Commit(kJournalFileName), Result::kOk);
-  EXPECT_FALSE(disk.HasFile(kJournalFileName));
+  EXPECT_EQ(night.Commit(empire::kJournalFileName), Result::kOk);
+  EXPECT_FALSE(disk.HasFile(empire::kJournalFileName));
   return WithoutLog(disk.files());
 }
 
@@ -171,12 +172,12 @@ TEST(Transaction, ACommitStoppedAnywhereIsTakenBackWhole) {
   for (std::uint64_t n = 1;; ++n) {
     SCOPED_TRACE("stopped at operation " + std::to_string(n));
     MemoryFileIo disk = Universe();
-    TransactionFileIo night(disk);
+    TransactionFileIo night(disk, empire::SystemFileNames().passThrough);
     PlayNight(night);
     disk.ResetOperationCount();
     disk.InjectFault(n, MemoryFileIo::Fault::kFromThenOn, Code(Result::kWriteError));
     bool journalLeft = true;
-    const Result rc = night.Commit(kJournalFileName, &journalLeft);
+    const Result rc = night.Commit(empire::kJournalFileName, &journalLeft);
     disk.ClearFault();
     if (!Failed(rc)) {
       EXPECT_FALSE(journalLeft);
@@ -187,16 +188,16 @@ TEST(Transaction, ACommitStoppedAnywhereIsTakenBackWhole) {
     // the next start to roll them back; else they are as before (a journal
     // that could not be removed may stay).
     if (journalLeft) {
-      EXPECT_TRUE(disk.HasFile(kJournalFileName));
+      EXPECT_TRUE(disk.HasFile(empire::kJournalFileName));
     } else {
       Files files = WithoutLog(disk.files());
-      files.erase(kJournalFileName);
+      files.erase(empire::kJournalFileName);
       EXPECT_EQ(files, before);
     }
-    const Recovery r = RecoverJournal(disk, kJournalFileName);
+    const Recovery r = RecoverJournal(disk, empire::kJournalFileName);
     EXPECT_NE(r.outcome, Recovery::Outcome::kRefused);
     EXPECT_NE(r.outcome, Recovery::Outcome::kFailed);
-    EXPECT_FALSE(disk.HasFile(kJournalFileName));
+    EXPECT_FALSE(disk.HasFile(empire::kJournalFileName));
     EXPECT_EQ(WithoutLog(disk.files()), before);
     // The file the night removed is back with its mode, whichever put it back.
     EXPECT_EQ(disk.PermissionsOf("MAXHOPS.DAT"), 0640u);
@@ -211,18 +212,18 @@ TEST(Transaction, AFailedWriteInTheCommitPutsTheFilesBack) {
   int failures = 0;
   for (std::uint64_t n = 1; n < 300; ++n) {
     MemoryFileIo disk = Universe();
-    TransactionFileIo night(disk);
+    TransactionFileIo night(disk, empire::SystemFileNames().passThrough);
     PlayNight(night);
     disk.ResetOperationCount();
     disk.InjectFault(n, MemoryFileIo::Fault::kOnce, Code(Result::kWriteError));
     bool journalLeft = true;
-    if (!Failed(night.Commit(kJournalFileName, &journalLeft))) continue;
+    if (!Failed(night.Commit(empire::kJournalFileName, &journalLeft))) continue;
     ++failures;
     EXPECT_FALSE(journalLeft) << n;
     EXPECT_EQ(WithoutLog(disk.files()), before) << n;
     // The file the night removed is back with its mode.
     EXPECT_EQ(disk.PermissionsOf("MAXHOPS.DAT"), 0640u) << n;
-    EXPECT_FALSE(disk.HasFile(kJournalFileName)) << n;
+    EXPECT_FALSE(disk.HasFile(empire::kJournalFileName)) << n;
   }
   EXPECT_GT(failures, 20);
 }
@@ -230,15 +231,15 @@ TEST(Transaction, AFailedWriteInTheCommitPutsTheFilesBack) {
 // A complete journal on the disk, the files part way through the commit.
 MemoryFileIo StoppedInTheCommit() {
   MemoryFileIo disk = Universe();
-  TransactionFileIo night(disk);
+  TransactionFileIo night(disk, empire::SystemFileNames().passThrough);
   PlayNight(night);
   disk.ResetOperationCount();
   // The journal written and synced (open, write, sync, close, directory),
   // then the first file's pieces.
   disk.InjectFault(9, MemoryFileIo::Fault::kFromThenOn, Code(Result::kWriteError));
-  EXPECT_TRUE(Failed(night.Commit(kJournalFileName)));
+  EXPECT_TRUE(Failed(night.Commit(empire::kJournalFileName)));
   disk.ClearFault();
-  EXPECT_TRUE(disk.HasFile(kJournalFileName));
+  EXPECT_TRUE(disk.HasFile(empire::kJournalFileName));
   return disk;
 }
 
@@ -247,16 +248,16 @@ TEST(Recovery, AJournalWhoseFileChangedSinceIsRefused) {
   // The game ran in between and rewrote the ship record the night changed.
   disk.files()["tw/TWSHIP.DAT"][5002] = 'G';
   const Files changed = disk.files();
-  const Recovery r = RecoverJournal(disk, kJournalFileName);
+  const Recovery r = RecoverJournal(disk, empire::kJournalFileName);
   EXPECT_EQ(r.outcome, Recovery::Outcome::kRefused);
   EXPECT_EQ(r.detail, "tw/TWSHIP.DAT at byte 5000");
   EXPECT_EQ(r.files, std::vector<std::string>{"tw/TWSHIP.DAT"});
   EXPECT_EQ(disk.files(), changed) << "nothing written, the journal kept";
   // Asked to, the journal goes and the files stay as they are.
-  const Recovery dropped = RecoverJournal(disk, kJournalFileName, true);
+  const Recovery dropped = RecoverJournal(disk, empire::kJournalFileName, true);
   EXPECT_EQ(dropped.outcome, Recovery::Outcome::kDiscarded);
   Files expected = changed;
-  expected.erase(kJournalFileName);
+  expected.erase(empire::kJournalFileName);
   EXPECT_EQ(disk.files(), expected);
 }
 
@@ -274,16 +275,16 @@ TEST(Recovery, AnIncompleteJournalIsDeletedAndAnUntouchedOneRolledBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileIo disk = StoppedInTheCommit();
-    auto& journal = disk.files()[kJournalFileName];
+    auto& journal = disk.files()[empire::kJournalFileName];
     if (c.keep == 8) journal.resize(journal.size() - 8);
     if (c.keep == 100) journal.resize(100);
-    const Recovery r = RecoverJournal(disk, kJournalFileName);
+    const Recovery r = RecoverJournal(disk, empire::kJournalFileName);
     EXPECT_EQ(r.outcome, c.outcome);
-    EXPECT_FALSE(disk.HasFile(kJournalFileName));
+    EXPECT_FALSE(disk.HasFile(empire::kJournalFileName));
     if (c.outcome == Recovery::Outcome::kRolledBack) EXPECT_EQ(WithoutLog(disk.files()), before);
   }
   MemoryFileIo clean = Universe();
-  EXPECT_EQ(RecoverJournal(clean, kJournalFileName).outcome, Recovery::Outcome::kNone);
+  EXPECT_EQ(RecoverJournal(clean, empire::kJournalFileName).outcome, Recovery::Outcome::kNone);
 }
 
 // A whole journal of a version these programs do not know may hold a
@@ -291,7 +292,7 @@ TEST(Recovery, AnIncompleteJournalIsDeletedAndAnUntouchedOneRolledBack) {
 // taken for an incomplete one and deleted.
 TEST(Recovery, AJournalOfALaterVersionIsKept) {
   MemoryFileIo disk = StoppedInTheCommit();
-  auto& journal = disk.files()[kJournalFileName];
+  auto& journal = disk.files()[empire::kJournalFileName];
   journal[8] = 9;  // the version
   const std::size_t body = journal.size() - 40;
   const std::string checksum =
@@ -299,7 +300,7 @@ TEST(Recovery, AJournalOfALaterVersionIsKept) {
   for (std::size_t i = 0; i < 32; ++i)
     journal[body + i] = static_cast<std::uint8_t>(std::stoi(checksum.substr(2 * i, 2), nullptr, 16));
   const Files left = disk.files();
-  const Recovery r = RecoverJournal(disk, kJournalFileName);
+  const Recovery r = RecoverJournal(disk, empire::kJournalFileName);
   EXPECT_EQ(r.outcome, Recovery::Outcome::kFailed);
   EXPECT_NE(r.detail.find("later version"), std::string::npos) << r.detail;
   EXPECT_EQ(disk.files(), left);
@@ -351,7 +352,7 @@ TEST(Transaction, NearbyChangesShareAWriteThatStaysOnChangedPages) {
   MemoryFileIo disk;
   disk.SetFile(path, ships);
   WriteWatch watch(disk, path);
-  TransactionFileIo night(watch);
+  TransactionFileIo night(watch, empire::SystemFileNames().passThrough);
   FileHandle h = kNoFile;
   ASSERT_EQ(night.Open(path, OpenMode::kReadWrite, h), Result::kOk);
   for (const std::uint64_t at : offsets) {
@@ -364,7 +365,7 @@ TEST(Transaction, NearbyChangesShareAWriteThatStaysOnChangedPages) {
   ships += "MORE";
   ASSERT_EQ(night.Close(h), Result::kOk);
   EXPECT_TRUE(watch.writes.empty());
-  ASSERT_EQ(night.Commit(kJournalFileName), Result::kOk);
+  ASSERT_EQ(night.Commit(empire::kJournalFileName), Result::kOk);
 
   EXPECT_EQ(disk.FileText(path), ships);
   ASSERT_EQ(watch.writes.size(), 3u);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "empire/own_files.h"
 #include "io/digest.h"
 #include "io/transaction.h"
 #include "io/undo_file.h"
@@ -123,7 +124,7 @@ TEST(UndoFile, ARemovedFileComesBackWithItsMode) {
   MemoryFileIo disk;
   Put(disk, kBefore);
   disk.SetPermissions("KALDORNS.UI", 0640);
-  TransactionFileIo run(disk);
+  TransactionFileIo run(disk, empire::SystemFileNames().passThrough);
   ASSERT_EQ(run.Remove("KALDORNS.UI"), Result::kOk);
   ASSERT_EQ(WriteFileAtomic(run, "KALDORNS.DAY", "7\r\n"), Result::kOk);
   const UndoRecord record = RecordOf(run.Changes());
@@ -138,7 +139,7 @@ TEST(UndoFile, ARemovedFileComesBackWithItsMode) {
     UndoRecord back;
     std::string error;
     ASSERT_TRUE(DecodeUndo(versionOne ? AsVersionOne(bytes) : bytes, back, error)) << error;
-    TransactionFileIo undo(now);
+    TransactionFileIo undo(now, empire::SystemFileNames().passThrough);
     std::vector<std::vector<UndoConflict>> conflicts;
     ASSERT_EQ(TakeBack(undo, {back}, conflicts), Result::kOk);
     ASSERT_EQ(undo.Commit("KALDORNS.JNL"), Result::kOk);
@@ -293,14 +294,14 @@ TEST(UndoFile, NumbersCountUpAndGoRound) {
   };
   for (const Case& c : cases) {
     MemoryFileIo io;
-    for (int n : c.present) io.SetFile(UndoFileName(n), "x");
+    for (int n : c.present) io.SetFile(UndoFileName(empire::kUndoFilePrefix, n), "x");
     io.SetFile("KALDUNDO.TXT", "not one");
     io.SetFile("KALDUNDO.0001", "not one");
-    const auto listed = ListUndoFiles(io, "");
+    const auto listed = ListUndoFiles(io, "", empire::kUndoFilePrefix);
     EXPECT_EQ(listed, c.oldestFirst);
     EXPECT_EQ(NextUndoNumber(listed), c.next);
   }
-  EXPECT_EQ(UndoFileName(7), "KALDUNDO.007");
+  EXPECT_EQ(UndoFileName(empire::kUndoFilePrefix, 7), "KALDUNDO.007");
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 #include <system_error>
 
 #include "console/text.h"
+#include "empire/own_files.h"
+#include "frame/stopped_run.h"
 #include "io/run_lock.h"
-#include "io/stopped_run.h"
 #include "tools/twverse/twverse.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
   const char* term = std::getenv("TERM");
   const char* noColour = std::getenv("NO_COLOR");
   env.colourTerminal = ::isatty(1) && !(noColour && *noColour) && !(term && std::strcmp(term, "dumb") == 0);
-  io::RunLock lock;
+  io::RunLock lock(empire::kLockFileName);
   env.lockGameDirectory = [&lock](const std::string& dir) {
     const int waitMs = io::LockWaitMilliseconds();
     std::string holder;
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   env.recoverStoppedRun = [&io] {
     // Its lines may name files of the game directory: controls as "?".
     std::ostringstream said;
-    const int code = io::RecoverWorkingDirectory(*io, "twverse", said);
+    const int code = frame::RecoverWorkingDirectory(*io, "twverse", said);
     std::string line;
     for (std::istringstream lines(said.str()); std::getline(lines, line);)
       std::cerr << console::ShownText(line) << "\n";

@@ -8,14 +8,14 @@
 
 #include "io/file_io.h"
 
-namespace io {
+namespace frame {
 
 // When the working directory holds a journal: takes that directory's lock
 // (waiting as the batch programs do), then rolls the journal back or deletes
-// it as RecoverJournal does, and releases the lock. Reports on err, each line
+// it as io::RecoverJournal does, and releases the lock. Reports on err, each line
 // starting with "program: ". Returns 0 to go on; kJournalRefusedExit when the
 // files were changed since (the journal is kept), kLockBusyExit when a run
 // still holds the directory, 1 when a step failed.
-int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostream& err);
+int RecoverWorkingDirectory(io::FileIo& disk, const std::string& program, std::ostream& err);
 
-}  // namespace io
+}  // namespace frame

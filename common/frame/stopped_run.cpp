@@ -1,13 +1,16 @@
-#include "io/stopped_run.h"
+#include "frame/stopped_run.h"
 
+#include "empire/own_files.h"
 #include "io/journal.h"
 #include "io/run_lock.h"
 
-namespace io {
+namespace frame {
+
+using namespace io;
 
 int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostream& err) {
-  if (!disk.Exists(kJournalFileName)) return 0;
-  RunLock lock;
+  if (!disk.Exists(empire::kJournalFileName)) return 0;
+  RunLock lock(empire::kLockFileName);
   std::string holder;
   const int waitMs = LockWaitMilliseconds();
   const auto onWait = [&](const std::string& who) {
@@ -23,14 +26,14 @@ int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostre
       err << program << ": cannot lock the working directory: " << holder << "; nothing was changed\n";
       return 1;
   }
-  const Recovery r = RecoverJournal(disk, kJournalFileName, false);
+  const Recovery r = RecoverJournal(disk, empire::kJournalFileName, false);
   std::string files;
   for (const std::string& f : r.files) files += (files.empty() ? "" : ", ") + f;
   switch (r.outcome) {
     case Recovery::Outcome::kNone:
     case Recovery::Outcome::kDiscarded: return 0;
     case Recovery::Outcome::kDeleted:
-      err << program << ": a run stopped before it changed anything: its journal " << kJournalFileName
+      err << program << ": a run stopped before it changed anything: its journal " << empire::kJournalFileName
           << " was deleted\n";
       return 0;
     case Recovery::Outcome::kRolledBack:
@@ -38,16 +41,17 @@ int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostre
       return 0;
     case Recovery::Outcome::kRefused:
       err << program << ": a run stopped while it wrote its changes, and " << r.detail
-          << " has been changed since (by the game?): the journal " << kJournalFileName << " cannot take it back\n"
+          << " has been changed since (by the game?): the journal " << empire::kJournalFileName
+          << " cannot take it back\n"
           << program << ": changed since: " << files << "; nothing was written, the journal is kept\n"
           << program << ": restore the game files from a backup, or run kaldorns (or kaldrset, kaldinst, kaldunin) "
           << "with " << kDiscardJournalOption << " to keep them as they are\n";
       return kJournalRefusedExit;
     case Recovery::Outcome::kFailed: break;
   }
-  err << program << ": the journal " << kJournalFileName << " of a stopped run: " << r.detail << " failed ("
+  err << program << ": the journal " << empire::kJournalFileName << " of a stopped run: " << r.detail << " failed ("
       << Code(r.result) << "); nothing else was changed\n";
   return 1;
 }
 
-}  // namespace io
+}  // namespace frame
