@@ -9,17 +9,15 @@
 
 #include "console/text.h"
 #include "engine/run.h"
+#include "gamedb/game_day.h"
 #include "gamedb/records.h"
 
 namespace engine {
 
+using gamedb::DayAfter;
+
 // A number in yellow, back to green after it.
 inline std::string Num(std::int64_t n) { return console::Yellow() + console::IntText(n) + console::Green(); }
-
-// A 16-bit day a number of days on, held to the field's range.
-inline std::int16_t DayAfter(std::int16_t day, std::int32_t days) {
-  return static_cast<std::int16_t>(std::clamp<std::int32_t>(day + days, -32768, 32767));
-}
 
 // A byte counter one up, staying at 255.
 inline std::uint8_t Plus1Byte(std::uint8_t v) { return v == 255 ? v : static_cast<std::uint8_t>(v + 1); }

@@ -7,6 +7,7 @@
 #include "console/text.h"
 #include "empire/empire_texts.h"
 #include "empire/night_outcomes.h"
+#include "gamedb/game_day.h"
 #include "gamedb/owner_code.h"
 #include "gamedb/record_ops.h"
 
@@ -23,7 +24,7 @@ NightCensus TakeNightCensus(Run& run) {
   NightCensus c;
   gamedb::GameFiles& files = run.files;
   const GameConfig& config = files.config();
-  const int today = config.Get(GameConfig::currentDay);
+  const std::int16_t today = config.Get(GameConfig::currentDay);
   empire::NightFigures& s = c.state;
 
   Sector sector;
@@ -67,7 +68,7 @@ NightCensus TakeNightCensus(Run& run) {
     files.ReadUser(n, user);
     // A commander in his death delay is back on a later day.
     if (user.Get(User::inUse) == 1 && user.Get(User::secondName).find(empire::kCommanderMark) != std::string::npos &&
-        user.Get(User::lastOn) <= today)
+        !gamedb::DayIsAfter(user.Get(User::lastOn), today))
       ++s.commandersAlive;
   }
   gamedb::Message message;

@@ -164,9 +164,10 @@ void Commanders::CommanderTurn(std::int16_t u) {
 
   // 1. May he play?
   const std::int16_t lastOn = user.Get(User::lastOn);
-  if (user.Get(User::turns) <= 0 || lastOn > today) {
-    if (lastOn > today) {
-      run_.Status(CommanderLead(run_, 0) + " cannot play for " + Num(lastOn - today) + " days...");
+  const int daysOut = gamedb::DaysFrom(today, lastOn);
+  if (user.Get(User::turns) <= 0 || daysOut > 0) {
+    if (daysOut > 0) {
+      run_.Status(CommanderLead(run_, 0) + " cannot play for " + Num(daysOut) + " days...");
     } else {
       run_.Status(CommanderLead(run_, 0) + " is out of turns for today...");
     }

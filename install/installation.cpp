@@ -11,6 +11,7 @@
 #include "empire/empire_texts.h"
 #include "empire/planet_tables.h"
 #include "empire/ship_builder.h"
+#include "gamedb/game_day.h"
 #include "gamedb/record_ops.h"
 #include "gamedb/tables.h"
 
@@ -425,7 +426,7 @@ void Installation::CreateCommanders(std::int16_t corporation, std::int16_t home)
     files.ReadUser(u, user);
     user.Set(User::name, name);
     user.Set(User::secondName, std::string(empire::kCommanderMark) + Number(k));
-    user.Set(User::lastOn, static_cast<std::int16_t>(today - 1));
+    user.Set(User::lastOn, gamedb::DayAfter(today, -1));
     user.Set(User::status, std::int16_t{0});
     user.Set(User::turns, config.Get(GameConfig::turnsPerDay));
     user.Fill(User::block90, 0);

@@ -9,6 +9,7 @@
 #include "console/runtime.h"
 #include "console/text.h"
 #include "frame/param_file.h"
+#include "gamedb/game_day.h"
 #include "nav/warp_array.h"
 
 namespace reset {
@@ -22,7 +23,7 @@ bool IsResetCommander(const gamedb::User& user) {
 void ResetCommanders(gamedb::GameFiles& files, Console& out, std::uint16_t turnsPerDay, bool enableTimeSlices) {
   out.StatusLine(Green() + "\xAF Resetting " + "KALDORN" + " Players Turns...");
   const std::int16_t day = files.config().Get(gamedb::GameConfig::currentDay);
-  const auto yesterday = static_cast<std::int16_t>(day - 1);
+  const std::int16_t yesterday = gamedb::DayAfter(day, -1);
   const std::int16_t users = files.limits().users;
   // The turns field holds 16 signed bits; the setting goes to 65535.
   const auto turns = static_cast<std::int16_t>(std::min<int>(turnsPerDay, INT16_MAX));
@@ -34,7 +35,7 @@ void ResetCommanders(gamedb::GameFiles& files, Console& out, std::uint16_t turns
     user.Set(gamedb::User::turns, static_cast<std::int16_t>(turns));
     out.StatusLine(Green() + "  \xAF " + LightCyan() + ShownText(TrimRight(user.Get(gamedb::User::name))) + Green() +
                    "'s turns left have been reset to " + Yellow() + IntText(turns) + Green() + " for today;");
-    if (user.Get(gamedb::User::lastOn) <= day) {
+    if (!gamedb::DayIsAfter(user.Get(gamedb::User::lastOn), day)) {
       user.Set(gamedb::User::lastOn, yesterday);
       out.StatusLine(Green() + "    Last on was also set to " + Yellow() + "1 " + Green() + "day ago, (" + Yellow() +
                      IntText(yesterday) + Green() + ")...");

@@ -47,10 +47,12 @@ std::vector<std::string> Split(std::string_view line) {
   return out;
 }
 
-bool Whole(const std::string& s, std::int64_t& v) {
+bool Integer(const std::string& s, std::int64_t& v) {
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return !s.empty() && ec == std::errc() && end == s.data() + s.size() && v >= 0;
+  return !s.empty() && ec == std::errc() && end == s.data() + s.size();
 }
+
+bool Whole(const std::string& s, std::int64_t& v) { return Integer(s, v) && v >= 0; }
 
 bool IsDate(const std::string& s) {
   if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
@@ -113,7 +115,13 @@ History ParseHistory(std::string_view text) {
       }
       into = static_cast<std::remove_reference_t<decltype(into)>>(v);
     };
-    number("game_day", night.gameDay);
+    // The game's day counter is signed 16-bit and wraps: -32768 follows 32767.
+    if (std::int64_t day = 0; !Integer(fields[at["game_day"]], day) || day < -32768 || day > 32767) {
+      h.problems.push_back(where + "game_day is not a game day from -32768 to 32767: '" + fields[at["game_day"]] + "'");
+      ok = false;
+    } else {
+      night.gameDay = static_cast<int>(day);
+    }
     night.date = fields[at["date"]];
     if (ok && !IsDate(night.date)) {
       h.problems.push_back(where + "date is not YYYY-MM-DD: '" + night.date + "'");

@@ -73,7 +73,9 @@ class Recorder {
 
 std::string PlayLife(const Night& u, std::string& activity) {
   e2e::TempDir dir;
-  e2e::MakeUniverse(dir.path(), u.sectors, u.seed, {"--users", "80", "--ships", "160", "--planets", "200"});
+  // The day the listing was made on, well below the top of the day counter.
+  e2e::MakeUniverse(dir.path(), u.sectors, u.seed,
+                    {"--users", "80", "--ships", "160", "--planets", "200", "--start-day", "32573"});
   e2e::WriteSettings(dir.path(), {{"TurnsPerDay", u.turns}, {"EmpirePassword", "SECRET"}});
   e2e::WriteFile(dir / "MAXHOPS.DAT", " 45\r\n");
   Recorder rec(dir, std::to_string(u.sectors));

@@ -40,6 +40,22 @@ TEST(NightHistory, LinesReadBackAsWritten) {
   EXPECT_EQ(h.nights[1].Planets(), 9);
 }
 
+TEST(NightHistory, GameDaysReadBackAcrossTheCountersWrap) {
+  // File order is time order: the night after day 32767 is day -32768.
+  std::string text;
+  std::vector<NightFigures> nights;
+  for (int day : {32766, 32767, -32768, -32767}) {
+    NightFigures n = Night(7);
+    n.gameDay = day;
+    text += HistoryAppendText(n, text.size());
+    nights.push_back(n);
+  }
+  EXPECT_NE(text.find("\r\n-32768,2026-12-27,"), std::string::npos) << text;
+  const History h = ParseHistory(text);
+  EXPECT_TRUE(h.problems.empty()) << h.problems.front();
+  EXPECT_EQ(h.nights, nights);
+}
+
 TEST(NightHistory, TheHeaderNamesTheColumns) {
   // Reordered, with a column a later version added; LF line ends.
   const History h = ParseHistory(
@@ -61,7 +77,8 @@ TEST(NightHistory, LinesThatDoNotReadAreNamedAndLeftOut) {
     std::string problem;
   } cases[] = {
       {"7,2026-12-27,47", "line 2: 3 fields where the header has 18"},
-      {"x" + good.substr(1), "line 2: game_day is not a whole number from 0 up: 'x'"},
+      {"x" + good.substr(1), "line 2: game_day is not a game day from -32768 to 32767: 'x'"},
+      {"32768" + good.substr(1), "line 2: game_day is not a game day from -32768 to 32767: '32768'"},
       {"7,27.12.2026" + good.substr(12), "line 2: date is not YYYY-MM-DD: '27.12.2026'"},
       {"7,2026-12-27,-1" + good.substr(15), "line 2: territory is not a whole number from 0 up: '-1'"},
   };

@@ -518,6 +518,64 @@ TEST(CommanderTurn, DestroyedOnTheWayStaysOutAndGetsANewShipAfterTheDelay) {
   EXPECT_EQ(t.Ship(1).Get(Ship::shipClass), t.settings.InitialShipClass);
 }
 
+// The game's day counter runs on from 32767 to -32768: a commander killed on
+// day 32766 with a delay of 3 days sits out 32767 and -32768, and plays on
+// -32767 as on any third day.
+TEST(CommanderTurn, TheDeathDelayLastsItsDaysAcrossTheDayCountersWrap) {
+  fixture::Universe u = CommanderUniverse();
+  u.ships[1] = MakeShip(1, 15, -13, 100, 100);
+  u.sectors[14].Set(Sector::navHazard, 100);
+  u.config.Set(gamedb::GameConfig::currentDay, std::int16_t{32766});
+  u.config.Set(gamedb::GameConfig::deathDelay, std::int16_t{3});
+  u.users[1].Set(User::lastOn, std::int16_t{32765});
+  CommanderHarness t;
+  t.Begin(u);
+  Turn(t);
+  ASSERT_TRUE(t.Printed("Damage exceeded strength; Vemar is out of the game for 3 days...")) << t.Log();
+  EXPECT_EQ(t.User(1).Get(User::lastOn), -32767);
+
+  const struct {
+    std::int16_t day;
+    const char* line;
+  } days[] = {{32767, "Vemar cannot play for 2 days..."},
+              {-32768, "Vemar cannot play for 1 days..."},
+              {-32767, "Creating a new ship, [1] for Vemar..."}};
+  for (const auto& d : days) {
+    SCOPED_TRACE(d.day);
+    t.h.files.config().Set(gamedb::GameConfig::currentDay, d.day);
+    t.h.files.ReadUser(1, t.run->user);
+    t.run->user.Set(User::turns, std::int16_t{50});  // as the turn reset gives them
+    t.h.files.WriteUser(1, t.run->user);
+    Turn(t);
+    EXPECT_TRUE(t.Printed(d.line)) << t.Log();
+  }
+  EXPECT_EQ(t.User(1).Get(User::lastOn), -32767) << "played today";
+}
+
+TEST(CommanderTurn, MayHePlayCountsDaysInTheCountersSixteenBits) {
+  struct Case {
+    std::int16_t today, lastOn;
+    const char* line;
+  } cases[] = {
+      {32767, -32766, "\xAF Vemar cannot play for 3 days..."},
+      {-32768, -32767, "\xAF Vemar cannot play for 1 days..."},
+      {-32768, 32767, "\xAF Vemar begins his rounds with "},  // yesterday
+      {-30000, 30000, "\xAF Vemar begins his rounds with "},  // long ago, not ahead
+      {32767, -1, "\xAF Vemar begins his rounds with "},      // 32768 days on counts as before
+      {1, 32767, "\xAF Vemar cannot play for 32766 days..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.today) + " " + std::to_string(c.lastOn));
+    fixture::Universe u = CommanderUniverse();
+    u.config.Set(gamedb::GameConfig::currentDay, c.today);
+    u.users[1].Set(User::lastOn, c.lastOn);
+    CommanderHarness t;
+    t.Begin(u);
+    Turn(t);
+    EXPECT_EQ(t.Plain().at(0).rfind(c.line, 0), 0u) << t.Log();
+  }
+}
+
 TEST(CommanderTurns, OnlyCommandersTakeTurns) {
   fixture::Universe u = CommanderUniverse();
   u.users[1].Set(User::sector, kHome);

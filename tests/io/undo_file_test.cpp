@@ -92,6 +92,13 @@ TEST(UndoFile, RoundTripsAndRefusesDamage) {
   EXPECT_EQ(back.digest, record.digest);
   EXPECT_EQ(EncodeUndo(back), bytes);
   EXPECT_EQ(bytes.rfind("KALDUNDO 2\r\nprogram kaldorns\r\nday 7\r\n", 0), 0u);
+  // The game's day counter past its wrap: the day after 32767 is -32768.
+  for (int day : {32767, -32768, -1}) {
+    UndoRecord wrapped = record;
+    wrapped.gameDay = day;
+    ASSERT_TRUE(DecodeUndo(EncodeUndo(wrapped), back, error)) << error;
+    EXPECT_EQ(back.gameDay, day);
+  }
 
   // Any byte changed, any cut: refused.
   for (std::size_t at : {std::size_t{3}, bytes.size() / 2, bytes.size() - 5}) {

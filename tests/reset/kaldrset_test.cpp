@@ -104,6 +104,36 @@ TEST_F(KaldrsetTest, ResetsTurnsAndLastOnOfEachCommander) {
   EXPECT_EQ(h.Bytes(fixture::GamePath("TWUSER.DAT")), once);
 }
 
+// The day counter runs on from 32767 to -32768: "the day before" and "a
+// death delay still ahead" are counted in its 16 bits.
+TEST_F(KaldrsetTest, DaysAroundTheCountersWrap) {
+  struct Case {
+    std::int16_t today, lastOn, lastOnAfter;
+    const char* line;
+  };
+  const Case cases[] = {
+      {-32768, 32767, 32767, "    Last on was also set to 1 day ago, (32767)..."},
+      {-32768, 32760, 32767, "    Last on was also set to 1 day ago, (32767)..."},
+      {-32768, -32768, 32767, "    Last on was also set to 1 day ago, (32767)..."},
+      {-32768, -32766, -32766, "    Player suffered Death Delay, Last on was NOT changed..."},
+      {32767, -32767, -32767, "    Player suffered Death Delay, Last on was NOT changed..."},
+      {32767, -1, 32766, "    Last on was also set to 1 day ago, (32766)..."},  // 32768 days on: before
+      {-32767, -32768, -32768, "    Last on was also set to 1 day ago, (-32768)..."},
+      {100, -32000, 99, "    Last on was also set to 1 day ago, (99)..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.today) + " " + std::to_string(c.lastOn));
+    fixture::Universe one = fixture::MakeUniverse({.users = 1, .currentDay = c.today});
+    one.users[1] = MakeUser("Vemar", "KALDORN1", c.lastOn);
+    batchtest::BatchHarness run;
+    run.Write(one);
+    run.WriteSettings();
+    ASSERT_EQ(run.Run(Kaldrset), 0) << run.ScreenText();
+    EXPECT_EQ(run.Load<User>("TWUSER.DAT", 1).Get(User::lastOn), c.lastOnAfter);
+    EXPECT_EQ(run.PlainLines().at(2), c.line);
+  }
+}
+
 TEST_F(KaldrsetTest, WithoutCommandersNothingIsWritten) {
   struct Case {
     const char* name;

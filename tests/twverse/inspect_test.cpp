@@ -69,6 +69,18 @@ TEST(TwverseEmpire, ReportsTerritoryPlanetsCommandersAndDefences) {
   EXPECT_NE(r.find("home sector          1        5,000      20        3"), std::string::npos) << r;
 }
 
+TEST(TwverseEmpire, LastOnDaysCountAcrossTheDayCountersWrap) {
+  Tool t;
+  PlantEmpire(t);
+  t.Set({"config", "0", "currentDay=32768"});  // the day after 32767
+  t.Set({"user", "3", "lastOn=32767"});
+  t.Set({"user", "4", "lastOn=32770"});
+  ASSERT_EQ(t.Run({"empire", "--dir", "w"}), 0) << t.err.str();
+  const std::string r = t.out.str();
+  for (const char* want : {"game day -32768", "32767 (yesterday)", "-32766 (back in 2 days (death delay))"})
+    EXPECT_NE(r.find(want), std::string::npos) << want << "\n" << r;
+}
+
 TEST(TwverseEmpire, WithoutTheStateFileTheMarksStillShow) {
   Tool t;
   PlantEmpire(t, /*withState=*/false);

@@ -106,8 +106,10 @@ TEST(TwverseMake, FilesHoldRecordZeroToTheCountAndLeaveFreeRecords) {
     EXPECT_EQ(cfg.Get(GameConfig::portCount), c.ports);
     EXPECT_EQ(cfg.Get(GameConfig::maxPlanetsPerSector), 5);
     EXPECT_EQ(cfg.Get(GameConfig::maxCorpMembers), 5);
-    EXPECT_GE(cfg.Get(GameConfig::currentDay), cfg.Get(GameConfig::startDay));
-    EXPECT_GE(cfg.Get(GameConfig::startDay), 32573);
+    // Far below the top of the day counter, 20 to 60 days into the game.
+    EXPECT_EQ(cfg.Get(GameConfig::startDay), 731);
+    EXPECT_GE(cfg.Get(GameConfig::currentDay), 731 + 20);
+    EXPECT_LE(cfg.Get(GameConfig::currentDay), 731 + 60);
     EXPECT_GE(cfg.Get(GameConfig::deathDelay), 1);
     EXPECT_LE(cfg.Get(GameConfig::deathDelay), 3);
 
@@ -385,6 +387,80 @@ TEST(TwverseSet, ChangesOnlyTheFieldsBytes) {
   EXPECT_EQ(user.Get(User::name), "Q");
   ASSERT_EQ(t.Run({"dump", "u", "user", "2"}), 0);
   EXPECT_NE(t.out.str().find("\namount1420 = 100000\n"), std::string::npos);
+}
+
+// The day fields take every form the game's 16-bit day counter reaches:
+// past 32767 it runs on at -32768, which 32768 also names.
+TEST(TwverseSet, DayFieldsTakeTheCountersUnsignedForms) {
+  struct Case {
+    const char* file;
+    std::size_t record;
+    std::string assignment;
+    int code;
+    int stored;  // the field's value afterwards (when set)
+  };
+  const Case cases[] = {
+      {"config", 0, "currentDay=32768", 0, -32768},   {"config", 0, "currentDay=65535", 0, -1},
+      {"config", 0, "currentDay=-32768", 0, -32768},  {"config", 0, "startDay=40000", 0, 40000 - 65536},
+      {"user", 2, "lastOn=32770", 0, -32766},         {"planet", 3, "createdDay=32768", 0, -32768},
+      {"planet", 3, "day86=32769", 0, -32767},        {"config", 0, "currentDay=65536", 64, 0},
+      {"config", 0, "currentDay=-32769", 64, 0},      {"config", 0, "deathDelay=32768", 64, 0},
+      {"user", 2, "turns=32768", 64, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignment);
+    Tool t;
+    ASSERT_EQ(t.Run({"make", "u", "--sectors", "100"}), 0);
+    EXPECT_EQ(t.Run({"set", "u", c.file, std::to_string(c.record), c.assignment}), c.code) << t.err.str();
+    if (c.code != 0) {
+      EXPECT_NE(t.err.str().find("-32768 to"), std::string::npos) << t.err.str();
+      continue;
+    }
+    ASSERT_EQ(t.Run({"dump", "u", c.file, std::to_string(c.record)}), 0);
+    const std::string name = c.assignment.substr(0, c.assignment.find('='));
+    EXPECT_NE(t.out.str().find("\n" + name + " = " + std::to_string(c.stored) + "\n"), std::string::npos)
+        << t.out.str();
+  }
+}
+
+TEST(TwverseMake, StartDayIsTheGamesFirstDayAndMayLieAcrossTheWrap) {
+  struct Case {
+    std::string value;
+    int startDay;  // as stored
+  };
+  const Case cases[] = {{"32573", 32573}, {"-32768", -32768}, {"32760", 32760}, {"32768", -32768}, {"65535", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Tool t;
+    ASSERT_EQ(t.Run({"make", "u", "--sectors", "100", "--start-day", c.value}), 0) << t.err.str();
+    const auto cfg = t.Record<GameConfig>("u/TWCFIG.DAT", 0);
+    EXPECT_EQ(cfg.Get(GameConfig::startDay), c.startDay);
+    // 20 to 60 days on, counted in the counter's 16 bits.
+    const int age = static_cast<std::int16_t>(
+        static_cast<std::uint16_t>(cfg.Get(GameConfig::currentDay) - cfg.Get(GameConfig::startDay)));
+    EXPECT_GE(age, 20);
+    EXPECT_LE(age, 60);
+    // Unused user records name the first day; planets are not older than it.
+    for (int n = 1; n <= 50; ++n) {
+      const auto user = t.Record<User>("u/TWUSER.DAT", static_cast<std::size_t>(n));
+      if (user.Get(User::inUse) != 1) EXPECT_EQ(user.Get(User::lastOn), c.startDay) << "user " << n;
+    }
+    for (int n = 1; n <= 100; ++n) {
+      const auto planet = t.Record<Planet>("u/TWPLAN.DAT", static_cast<std::size_t>(n));
+      if (planet.Get(Planet::inUse) != 1) continue;
+      const int since = static_cast<std::int16_t>(
+          static_cast<std::uint16_t>(planet.Get(Planet::createdDay) - cfg.Get(GameConfig::startDay)));
+      EXPECT_GE(since, 0) << "planet " << n;
+      EXPECT_LE(since, age) << "planet " << n;
+    }
+  }
+  // The default.
+  EXPECT_EQ(MakeFiles({"--seed", "5", "--start-day", "731"}), MakeFiles({"--seed", "5"}));
+  for (const char* bad : {"32.5", "65536", "-32769", "x"}) {
+    Tool t;
+    EXPECT_EQ(t.Run({"make", "v", "--start-day", bad}), 64) << bad;
+    EXPECT_NE(t.err.str().find("--start-day wants a game day from -32768 to 65535"), std::string::npos) << t.err.str();
+  }
 }
 
 TEST(TwverseSet, RefusedAssignmentsLeaveTheFileAlone) {

@@ -21,7 +21,7 @@ constexpr int kUsage = frame::kUsageError;
 
 constexpr std::string_view kUsageText =
     "Usage: twverse make DIR [--sectors N] [--seed S] [--users N] [--ships N]\n"
-    "                        [--planets N] [--ports N] [--force]\n"
+    "                        [--planets N] [--ports N] [--start-day D] [--force]\n"
     "       twverse dump DIR FILE N\n"
     "       twverse set DIR FILE N field=value...\n"
     "       twverse empire [--dir DIR] [--game GAMEDIR]\n"
@@ -40,13 +40,19 @@ constexpr std::string_view kHelpText =
     "       TWUSER.DAT, TWCORP.DAT, TWSMF.DAT and TWOPENG.DAT. The same options and\n"
     "       seed always give the same bytes. Defaults: 1000 sectors (20 to 5000),\n"
     "       seed 1, 50 users, 100 ships, 100 planets, ports half the sectors.\n"
+    "       --start-day D: the game began on day D (its startDay; -32768 to\n"
+    "       65535, 32768 and up being the days after 32767) and is made 20 to 60\n"
+    "       days later; by default 731 (01/01/02), some 87 years of nights below\n"
+    "       the top of the game's 16-bit day counter.\n"
     "       Existing game files in DIR are only overwritten with --force.\n"
     "dump   prints record N of FILE field by field.\n"
     "set    changes fields of record N of FILE and writes the record back in\n"
     "       place; nothing is written when any assignment is refused.\n"
     "       Forms: name=value, name[i]=value, name=v1,v2,... (one value per\n"
     "       element); texts in UTF-8 with \\\\, \\\" and \\xNN escapes; byte blocks\n"
-    "       as hex digits.\n"
+    "       as hex digits. The day fields (startDay, currentDay, lastOn,\n"
+    "       createdDay, day86) also take 32768 to 65535, the days the counter\n"
+    "       reaches after 32767 (stored as -32768 to -1).\n"
     "FILE   a game file name (TWSECT.DAT, in any case) or a short name: config,\n"
     "       sector, port, planet, ship, user, corp, message, journal.\n"
     "\n"
@@ -122,7 +128,7 @@ bool ParseWhole(std::string_view s, T& v) {
 int Make(const std::vector<std::string>& args, Environment& env) {
   static constexpr frame::Option kMakeOptions[] = {
       {"sectors", 0, "N"}, {"seed", 0, "S"},  {"users", 0, "N"},     {"ships", 0, "N"},
-      {"planets", 0, "N"}, {"ports", 0, "N"}, {"force", 0, nullptr},
+      {"planets", 0, "N"}, {"ports", 0, "N"}, {"force", 0, nullptr}, {"start-day", 0, "D"},
   };
   const frame::ParsedLine line =
       frame::ParseArguments(std::vector<std::string>(args.begin() + 1, args.end()), kMakeOptions, false);
@@ -135,6 +141,13 @@ int Make(const std::vector<std::string>& args, Environment& env) {
   const std::string dir = haveDir ? line.operands[0] : std::string();
   for (const auto& [name, value] : line.options) {
     if (name == "force") continue;
+    if (name == "start-day") {
+      // The counter's unsigned forms too: 32768 is the day after 32767.
+      if (!ParseWhole(value, options.startDay) || options.startDay < -32768 || options.startDay > 65535)
+        return UsageError(env, "--start-day wants a game day from -32768 to 65535, not '" + value + "'");
+      options.startDay = static_cast<std::int16_t>(static_cast<std::uint16_t>(options.startDay));
+      continue;
+    }
     if (name == "seed") {
       if (!ParseWhole(value, options.seed))
         return UsageError(env, "--seed wants a whole number from 0 to 18446744073709551615, not '" + value + "'");

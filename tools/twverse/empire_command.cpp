@@ -46,7 +46,7 @@ int EmpireCommand(const std::vector<std::string>& args, Environment& env) {
   auto ships = ReadRecords<Ship>(env, gameDir, gamedb::GameFile::kShips);
   auto users = ReadRecords<User>(env, gameDir, gamedb::GameFile::kUsers);
   auto corps = ReadRecords<gamedb::Corp>(env, gameDir, gamedb::GameFile::kCorps, false);
-  const int today = v.config.Get(GameConfig::currentDay);
+  const std::int16_t today = v.config.Get(GameConfig::currentDay);
   std::ostream& out = env.out;
 
   out << "The Kaldorn Star Empire in " << gameDir << ", game day " << today << " ("

@@ -10,6 +10,7 @@
 #include "console/text.h"
 #include "empire/empire_texts.h"
 #include "frame/command_line.h"
+#include "gamedb/game_day.h"
 #include "gamedb/tables.h"
 #include "nav/navigator.h"
 
@@ -160,8 +161,8 @@ std::string Pad(const std::string& s, std::size_t width, bool right) {
   return right ? std::string(width - s.size(), ' ') + s : s + std::string(width - s.size(), ' ');
 }
 
-std::string LastOnText(int lastOn, int today) {
-  int ago = today - lastOn;
+std::string LastOnText(std::int16_t lastOn, std::int16_t today) {
+  const int ago = gamedb::DaysFrom(lastOn, today);
   std::string when = ago == 0   ? "today"
                      : ago == 1 ? "yesterday"
                      : ago > 1  ? std::to_string(ago) + " days ago"

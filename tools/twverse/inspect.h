@@ -104,7 +104,7 @@ bool IsEmpirePlanet(const EmpireView& v, const gamedb::Planet& p);
 std::string Utf8(std::string_view cp437);
 std::string Number(std::int64_t n);
 std::string Pad(const std::string& s, std::size_t width, bool right = false);
-std::string LastOnText(int lastOn, int today);
+std::string LastOnText(std::int16_t lastOn, std::int16_t today);
 // The game's tilde colour codes as terminal colours, or removed.
 std::string RenderPlayerText(std::string_view text, bool colour);
 

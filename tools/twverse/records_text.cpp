@@ -212,12 +212,26 @@ std::vector<std::string_view> SplitCommas(std::string_view s) {
   }
 }
 
+// The fields that hold a day of the game's 16-bit counter, which runs on
+// from 32767 to -32768: they also take the counter's unsigned forms, 32768
+// to 65535 for -32768 to -1.
+bool HoldsGameDay(const FieldInfo& f) {
+  static constexpr std::string_view kDays[] = {gamedb::GameConfig::startDay.name, gamedb::GameConfig::currentDay.name,
+                                               gamedb::User::lastOn.name, gamedb::Planet::createdDay.name,
+                                               gamedb::Planet::day86.name};
+  if (f.kind != FieldKind::kI16) return false;
+  for (std::string_view day : kDays)
+    if (f.name == day) return true;
+  return false;
+}
+
 // One element of a number field from its text; empty when stored.
 Refusal StoreNumber(const FieldInfo& f, std::uint8_t* p, std::string_view text) {
   std::string shown = "'" + std::string(text) + "'";
   if (IsInteger(f.kind)) {
     auto v = ParseInt(text);
     auto [lo, hi] = IntRange(f.kind);
+    if (HoldsGameDay(f)) hi = 65535;
     if (!v || *v < lo || *v > hi)
       return std::string(f.name) + " (" + std::string(KindName(f.kind)) + ") takes a whole number from " +
              std::to_string(lo) + " to " + std::to_string(hi) + ", not " + shown;

@@ -155,7 +155,7 @@ int ReportCommand(const std::vector<std::string>& args, Environment& env) {
     if (IsCommander(us)) {
       commanders.rows.push_back(
           {Name(us.Get(User::name)), std::to_string(us.Get(User::sector)), locale.Number(us.Get(User::turns)),
-           LastOnText(us.Get(User::lastOn), data.gameDay),
+           LastOnText(us.Get(User::lastOn), static_cast<std::int16_t>(data.gameDay)),
            hasShip ? Name(ships[static_cast<std::size_t>(sn)].Get(Ship::name)) : "none",
            hasShip ? locale.Number(ships[static_cast<std::size_t>(sn)].Get(Ship::fighters)) : "0"});
     } else if (hasShip && inEmpireSpace(ships[static_cast<std::size_t>(sn)].Get(Ship::sector))) {

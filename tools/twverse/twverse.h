@@ -47,6 +47,8 @@ inline constexpr int kCorpRecords = 50;
 // Why a request was refused; empty when it was accepted.
 using Refusal = std::optional<std::string>;
 
+inline constexpr int kDefaultStartDay = 731;
+
 struct MakeOptions {
   int sectors = 1000;
   std::uint64_t seed = 1;
@@ -54,6 +56,10 @@ struct MakeOptions {
   int ships = 100;
   int planets = 100;
   int ports = -1;  // -1: half the sectors
+  // The day the game began (startDay); the universe is made 20 to 60 days
+  // later. By default 1 January of year 02 in the game's date texts, so
+  // that about 87 years of nights pass before the day counter wraps.
+  int startDay = kDefaultStartDay;
 };
 
 // Empty when the options can make a universe, else what is wrong with them.

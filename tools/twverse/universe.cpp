@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/calendar.h"
+#include "gamedb/game_day.h"
 #include "gamedb/owner_code.h"
 #include "gamedb/tables.h"
 #include "tools/twverse/twverse.h"
@@ -64,7 +65,6 @@ class Rng {
   std::uint64_t state_;
 };
 
-constexpr std::int16_t kStartDay = 32573;
 constexpr int kMaxWarps = 6;
 constexpr int kFedSpace = 10;
 constexpr std::int16_t kTurnsPerDay = 250;
@@ -403,8 +403,12 @@ class UniverseMaker {
  private:
   void Configure() {
     GameConfig& config = universe_.config;
-    currentDay_ = static_cast<std::int16_t>(kStartDay + rng_.Range(20, 60));
-    config.Set(GameConfig::startDay, kStartDay);
+    // The game has been played for 20 to 60 days; its counter may have
+    // wrapped on the way.
+    startDay_ = static_cast<std::int16_t>(options_.startDay);
+    age_ = rng_.Range(20, 60);
+    currentDay_ = gamedb::DayAfter(startDay_, age_);
+    config.Set(GameConfig::startDay, startDay_);
     config.Set(GameConfig::currentDay, currentDay_);
     config.Set(GameConfig::sectorCount, static_cast<std::uint16_t>(sectorCount_));
     config.Set(GameConfig::userCount, static_cast<std::int16_t>(options_.users));
@@ -477,7 +481,7 @@ class UniverseMaker {
   void CreatePlayers() {
     const int userRecords = options_.users;
     universe_.users.resize(Index(userRecords) + 1);
-    for (int record = 1; record <= userRecords; ++record) universe_.users[Index(record)].Set(User::lastOn, kStartDay);
+    for (int record = 1; record <= userRecords; ++record) universe_.users[Index(record)].Set(User::lastOn, startDay_);
     players_ = PickRecords(rng_, userRecords, InUse(userRecords, 10, 60));
     NameMaker realNames(kFirstNames, kLastNames, " ");
     NameMaker aliases(kAliasFirst, kAliasSecond, "");
@@ -621,7 +625,8 @@ class UniverseMaker {
   // The planet's citadel level decides its defences.
   void FillPlanet(Planet& planet, int player, int sector) {
     int level = rng_.Percent(50) ? 0 : rng_.Range(1, 5);
-    std::int16_t created = static_cast<std::int16_t>(std::max<int>(kStartDay, currentDay_ - rng_.Below(60)));
+    // Founded in the last 60 days, not before the game began.
+    const std::int16_t created = gamedb::DayAfter(currentDay_, -std::min(rng_.Below(60), age_));
     planet.Set(Planet::name, Numbered(rng_, kPlanetNames));
     planet.Set(Planet::creatorName, playerName_[Index(player)]);
     planet.Set(Planet::createdDay, created);
@@ -669,7 +674,7 @@ class UniverseMaker {
     Message first;  // as the game makes the file: record 0, never read as a message
     first.Set(Message::to, 1);
     first.Set(Message::timeText, TimeText(rng_));
-    first.Set(Message::dateText, console::MakeDateText(kStartDay));
+    first.Set(Message::dateText, console::MakeDateText(startDay_));
     universe_.messages.push_back(first);
     static const std::vector<std::string> kTexts{
         "Your fighters in sector %d were attacked!", "Meet me in sector %d, I have goods to trade.",
@@ -722,6 +727,8 @@ class UniverseMaker {
   Rng rng_;
   const int sectorCount_;
   const int portCount_;
+  std::int16_t startDay_ = 0;
+  int age_ = 0;  // days from startDay_ to currentDay_
   std::int16_t currentDay_ = 0;
   Universe universe_;
   std::vector<bool> special_;        // by sector: a special port's
