@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "config/empire_state.h"
 #include "config/ini_file.h"
-#include "config/played_day.h"
 #include "console/banner.h"
 #include "console/program_exit.h"
 #include "console/text.h"
+#include "empire/empire_state.h"
 #include "empire/own_files.h"
+#include "empire/played_day.h"
 #include "engine/night_history.h"
 #include "engine/run.h"
 #include "engine/turns.h"
@@ -55,16 +55,16 @@ bool DailyRun(frame::BatchContext& ctx, Run& run, nav::Navigator& navigator, Nig
 // as it could not be rewritten either.
 bool DayIsOpen(frame::BatchContext& ctx, const EngineOptions& options) {
   const std::int16_t today = ctx.files.config().Get(gamedb::GameConfig::currentDay);
-  const config::LastPlayedDay last = config::ReadLastPlayedDay(ctx.io);
+  const empire::LastPlayedDay last = empire::ReadLastPlayedDay(ctx.io);
   if (io::Failed(last.result) && last.result != io::Result::kFileNotFound) {
-    ctx.files.ReportIoError(last.result, std::string("reading ") + config::kDayFileName);
-    ctx.console.FatalLine(Red() + "\xAF " + LightRed() + config::kDayFileName + Red() +
+    ctx.files.ReportIoError(last.result, std::string("reading ") + empire::kDayFileName);
+    ctx.console.FatalLine(Red() + "\xAF " + LightRed() + empire::kDayFileName + Red() +
                               " cannot be read, so today's game day may have been played: nothing was changed.",
                           InLog::kNo);
     throw ProgramExit{kExitFailure};
   }
   if (!io::Failed(last.result) && !last.day)
-    ctx.console.StatusLine(Green() + "\xAF " + LightCyan() + config::kDayFileName + Green() +
+    ctx.console.StatusLine(Green() + "\xAF " + LightCyan() + empire::kDayFileName + Green() +
                                " names no game day; it is written anew after this run.",
                            InLog::kNo);
   if (options.again || last.day != today) return true;
@@ -119,7 +119,7 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
     ctx.console.FatalLine(LightRed() + "Unable to continue...");
     return console::kExitShortage;
   }
-  config::EmpireState state = config::ReadEmpireState(ctx.files, ctx.console, ctx.io);
+  empire::EmpireState state = empire::ReadEmpireState(ctx.files, ctx.console, ctx.io);
   // An installation that stopped early leaves an empty KALDORNS.DAT; a
   // day run under home sector 0 would send every commander nowhere.
   if (state.HomeSector < 1 || state.HomeSector > ctx.files.limits().sectors || state.EmpireCorpNumber < 1 ||
@@ -141,10 +141,10 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
     };
   if (played) {
     if (const io::Result rc =
-            config::WriteLastPlayedDay(ctx.io, ctx.files.config().Get(gamedb::GameConfig::currentDay));
+            empire::WriteLastPlayedDay(ctx.io, ctx.files.config().Get(gamedb::GameConfig::currentDay));
         io::Failed(rc)) {
-      ctx.files.ReportIoError(rc, std::string("writing ") + config::kDayFileName);
-      ctx.console.FatalLine(Red() + "\xAF The day was played, but " + LightRed() + config::kDayFileName + Red() +
+      ctx.files.ReportIoError(rc, std::string("writing ") + empire::kDayFileName);
+      ctx.console.FatalLine(Red() + "\xAF The day was played, but " + LightRed() + empire::kDayFileName + Red() +
                             " could not be written: a second run today would play it again.");
       ctx.files.CloseGameFiles();
       ctx.console.log().Close();

@@ -7,7 +7,7 @@ namespace engine {
 
 Run::Run(io::FileIo& io_, console::Console& console_, const console::Clock& clock_, console::Random& random_,
          config::Settings& settings_, const config::RunFlags& flags_, gamedb::GameFiles& files_,
-         const config::EmpireState& state)
+         const empire::EmpireState& state)
     : io(io_),
       console(console_),
       clock(clock_),
@@ -17,9 +17,9 @@ Run::Run(io::FileIo& io_, console::Console& console_, const console::Clock& cloc
       files(files_),
       HomeSector(state.HomeSector),
       EmpireCorpNumber(state.EmpireCorpNumber),
-      EmpireOwnerCode(config::EmpireOwnerCode(state.EmpireCorpNumber)) {}
+      EmpireOwnerCode(empire::EmpireOwnerCode(state.EmpireCorpNumber)) {}
 
-Run::Run(frame::BatchContext& ctx, const config::EmpireState& state)
+Run::Run(frame::BatchContext& ctx, const empire::EmpireState& state)
     : Run(ctx.io, ctx.console, ctx.clock, ctx.random, ctx.settings, ctx.run, ctx.files, state) {
   // Opened on the first sweep only, so a run without encounters (or with
   // EnableSound off) never touches a terminal.

@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "config/empire_state.h"
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "empire/empire_state.h"
 #include "empire/night_outcomes.h"
 #include "engine/sound.h"
 #include "frame/batch.h"
@@ -38,9 +38,9 @@ struct Run {
   // A run over the parts; its speaker is silent.
   Run(io::FileIo& io, console::Console& console, const console::Clock& clock, console::Random& random,
       config::Settings& settings, const config::RunFlags& flags, gamedb::GameFiles& files,
-      const config::EmpireState& state);
+      const empire::EmpireState& state);
   // The program's run: the context's parts, the console speaker.
-  Run(frame::BatchContext& ctx, const config::EmpireState& state);
+  Run(frame::BatchContext& ctx, const empire::EmpireState& state);
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "config/empire_state.h"
 #include "config/ini_file.h"
 #include "config/settings.h"
+#include "empire/empire_state.h"
 #include "fuzz/fuzz_support.h"
 #include "install/kaldinst.h"
 #include "tools/twverse/twverse.h"
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   Save(dir / "uninstall_file", "empty", "");
 
   // The state file.
-  Save(dir / "state", "installed", config::EmpireStateText(1234, 7));
+  Save(dir / "state", "installed", empire::EmpireStateText(1234, 7));
   Save(dir / "state", "one_line", "1234\r\n");
   Save(dir / "state", "damaged", "12 34\n-5\r\n99999999999\r\n");
 

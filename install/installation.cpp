@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
-#include "config/empire_state.h"
 #include "console/calendar.h"
 #include "console/program_exit.h"
 #include "console/text.h"
 #include "empire/colour_codes.h"
+#include "empire/empire_state.h"
 #include "empire/empire_texts.h"
 #include "empire/planet_tables.h"
 #include "empire/ship_builder.h"
@@ -154,9 +154,9 @@ void Installation::Install() {
                    "or do a BIGBANG and specify a larger number of records for either Players,",
                    "Ships, Planets or Corporations."});
   }
-  config::EmpireStateWriter state(ctx_.files.io());
+  empire::EmpireStateWriter state(ctx_.files.io());
   if (const io::Result rc = state.Create(); io::Failed(rc)) {
-    ctx_.files.ReportIoError(rc, std::string("creating: ") + config::kEmpireStateFileName);
+    ctx_.files.ReportIoError(rc, std::string("creating: ") + empire::kEmpireStateFileName);
     CannotInstall(
         {"THE KALDORNS could not be installed, due to the inability to create the data", "file KALDORNS.DAT."});
   }
@@ -169,7 +169,7 @@ void Installation::Install() {
   if (const io::Result rc = state.Close(); io::Failed(rc)) {
     // The engine and the uninstaller cannot find the empire without it;
     // stop before the empire gets more records.
-    ctx_.files.ReportIoError(rc, std::string("closing: ") + config::kEmpireStateFileName);
+    ctx_.files.ReportIoError(rc, std::string("closing: ") + empire::kEmpireStateFileName);
     ctx_.files.CloseGameFiles();
     throw ProgramExit{kExitShortage};
   }
@@ -408,7 +408,7 @@ void Installation::CreateCommanders(std::int16_t corporation, std::int16_t home)
   auto& files = ctx_.files;
   const GameConfig& config = files.config();
   const std::int16_t today = config.Get(GameConfig::currentDay);
-  const std::int16_t owner = config::EmpireOwnerCode(corporation);
+  const std::int16_t owner = empire::EmpireOwnerCode(corporation);
   const empire::ShipYard yard{ctx_.settings, today, ctx_.clock, ctx_.random};
   for (int k = 1; k <= CommanderCount(); ++k) {
     const std::int16_t u = gamedb::FindEmptyUser(files);
@@ -498,7 +498,7 @@ std::int16_t Installation::CreateHomePlanet(std::string_view name, std::int16_t 
   planet_.Set(Planet::inUse, std::uint8_t{1});
   planet_.Set(Planet::constructionDays,
               static_cast<std::int16_t>(empire::CitadelConstructionDays(planetClass, st.InitialPlanetCitadel)));
-  planet_.Set(Planet::owner, config::EmpireOwnerCode(corporation));
+  planet_.Set(Planet::owner, empire::EmpireOwnerCode(corporation));
   // The shields are a 16-bit count; a larger setting gives the most it holds.
   planet_.Set(Planet::shields,
               static_cast<std::uint16_t>(std::clamp<std::int32_t>(st.InitialPlanetShieldLevel, 0, 65535)));
@@ -527,7 +527,7 @@ void Installation::SetUpDefences(std::int16_t corporation, std::int16_t home) {
   const config::Settings& st = ctx_.settings;
   SectorStore& sectors = Sectors();
   const int count = sectors.Count();
-  const std::int16_t owner = config::EmpireOwnerCode(corporation);
+  const std::int16_t owner = empire::EmpireOwnerCode(corporation);
   const std::string empireName(empire::kEmpireRegion);
   const std::string zoneName(empire::kNeutralZoneRegion);
 

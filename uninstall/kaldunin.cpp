@@ -3,13 +3,13 @@
 #include <optional>
 #include <string>
 
-#include "config/empire_state.h"
 #include "config/ini_file.h"
-#include "config/played_day.h"
 #include "console/banner.h"
 #include "console/program_exit.h"
 #include "console/text.h"
+#include "empire/empire_state.h"
 #include "empire/own_files.h"
+#include "empire/played_day.h"
 #include "frame/param_file.h"
 #include "nav/navigator.h"
 #include "nav/warp_array.h"
@@ -39,7 +39,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   PrintBanner(out, true);
   if (!ctx.OpenGameConfig()) return kExitFailure;
   ctx.OpenRunLog(false);
-  const config::EmpireState state = config::ReadEmpireState(ctx.files, out, ctx.io);
+  const empire::EmpireState state = empire::ReadEmpireState(ctx.files, out, ctx.io);
   ctx.files.OpenGameFiles();
   // A damaged universe is refused here, before the first change.
   ctx.files.CheckRecordFiles();
@@ -80,7 +80,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   std::vector<std::string> kept;
   for (const std::string& name : {std::string(nav::kFedSpaceFile), std::string(nav::kMaxHopsFile),
                                   std::string(nav::kPortStampFile), std::string(empire::kUninstallFileName),
-                                  std::string(config::kDayFileName), std::string(config::kEmpireStateFileName)}) {
+                                  std::string(empire::kDayFileName), std::string(empire::kEmpireStateFileName)}) {
     if (const io::Result rc = Delete(ctx.io, name); io::Failed(rc)) {
       ctx.files.ReportIoError(rc, "deleting " + name);
       kept.push_back(name);

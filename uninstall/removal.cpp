@@ -47,12 +47,12 @@ RestoreLine ParseRestoreLine(std::string_view line) {
   return r;
 }
 
-Removal::Removal(gamedb::GameFiles& files, Console& out, const config::EmpireState& state, bool enableTimeSlices)
+Removal::Removal(gamedb::GameFiles& files, Console& out, const empire::EmpireState& state, bool enableTimeSlices)
     : files_(files),
       out_(out),
       state_(state),
       enableTimeSlices_(enableTimeSlices),
-      empireOwnerCode_(config::EmpireOwnerCode(state.EmpireCorpNumber)) {}
+      empireOwnerCode_(empire::EmpireOwnerCode(state.EmpireCorpNumber)) {}
 
 void Removal::Yield() const { ReleaseTimeSlice(enableTimeSlices_); }
 
@@ -86,9 +86,9 @@ bool Removal::FindEmpireCorp() {
       list += (k == 0 ? "" : k + 1 == named.size() ? " and " : ", ") + Number(named[k]);
     out_.FatalLine(Red() + "\xAF Corporations " + LightRed() + list + Red() + (named.size() == 2 ? " both" : " all") +
                    " carry the name " + LightRed() + kEmpireName + Red() + ",");
-    out_.FatalLine(Red() + "  and " + LightRed() + config::kEmpireStateFileName + Red() +
+    out_.FatalLine(Red() + "  and " + LightRed() + empire::kEmpireStateFileName + Red() +
                    " names neither: nothing was removed.  Put the empire's");
-    out_.FatalLine(Red() + "  corporation number on line 2 of " + LightRed() + config::kEmpireStateFileName + Red() +
+    out_.FatalLine(Red() + "  corporation number on line 2 of " + LightRed() + empire::kEmpireStateFileName + Red() +
                    " and run " + LightRed() + "KALDUNIN" + Red() + " again.");
     return false;
   }
@@ -153,7 +153,7 @@ void Removal::RemoveCorporation() {
   if (corpRecord_) {
     out_.StatusLine(Red() + "  \xAF No corporation named " + LightRed() + kEmpireName + Red() +
                     " found, using corporation " + LightRed() + Number(*corpRecord_) + Red() + " of " + LightRed() +
-                    config::kEmpireStateFileName + Red() + "...");
+                    empire::kEmpireStateFileName + Red() + "...");
   } else {
     out_.StatusLine(Red() + "  \xAF No corporation of " + LightRed() + kEmpireName + Red() +
                     " found, its ships and deployments cannot be told...");

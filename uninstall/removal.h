@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "config/empire_state.h"
 #include "console/console.h"
+#include "empire/empire_state.h"
 #include "empire/own_files.h"
 #include "gamedb/game_files.h"
 
@@ -35,7 +35,7 @@ RestoreLine ParseRestoreLine(std::string_view line);
 
 class Removal {
  public:
-  Removal(gamedb::GameFiles& files, console::Console& out, const config::EmpireState& state, bool enableTimeSlices);
+  Removal(gamedb::GameFiles& files, console::Console& out, const empire::EmpireState& state, bool enableTimeSlices);
 
   // Every step; restoreLines null: the sector names are not restored.
   // False, with the report and nothing changed, when the empire's
@@ -69,7 +69,7 @@ class Removal {
 
   gamedb::GameFiles& files_;
   console::Console& out_;
-  config::EmpireState state_;
+  empire::EmpireState state_;
   bool enableTimeSlices_;
   std::int16_t empireOwnerCode_;
   std::optional<std::int16_t> corpRecord_;

@@ -442,7 +442,7 @@ TEST(Delivery, StampsAreReadAfreshAtEachUse) {
   RunHarness r;
   fixture::Universe u = fixture::MakeUniverse({.users = 6});
   r.Start(u);
-  engine::Run run(r.h.io, r.h.console, ticking, r.random, r.settings, r.flags, r.h.files, config::EmpireState{0, 3});
+  engine::Run run(r.h.io, r.h.console, ticking, r.random, r.settings, r.flags, r.h.files, empire::EmpireState{0, 3});
   Planet planet;
   planet.Set(Planet::name, "Terra");
   engine::ReportPlanetCaptured(run, 1, 5, planet, u.users[1]);

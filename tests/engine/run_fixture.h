@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "config/empire_state.h"
 #include "config/settings.h"
 #include "console/clock.h"
+#include "empire/empire_state.h"
 #include "engine/run.h"
 #include "io/file_io.h"
 #include "support/game_fixture.h"
@@ -35,7 +35,7 @@ struct RunHarness {
     h.console.log().Open(kLogPath, true, "03/07/95", "09:05:07 PM");
     h.console.SetLogging(true);
     run = std::make_unique<engine::Run>(h.io, h.console, h.clock, random, settings, flags, h.files,
-                                        config::EmpireState{homeSector, kEmpireCorp});
+                                        empire::EmpireState{homeSector, kEmpireCorp});
   }
 
   // The status lines written since the log was opened (header left out).

@@ -1,8 +1,8 @@
 // The failure rules the sweeps showed unsound, each in its smallest form.
 #include <gtest/gtest.h>
 
-#include "config/empire_state.h"
 #include "console/program_exit.h"
+#include "empire/empire_state.h"
 #include "fault/fault_harness.h"
 #include "gamedb/records.h"
 #include "support/game_fixture.h"

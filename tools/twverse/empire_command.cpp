@@ -52,7 +52,7 @@ int EmpireCommand(const std::vector<std::string>& args, Environment& env) {
   out << "The Kaldorn Star Empire in " << gameDir << ", game day " << today << " ("
       << console::MakeDateText(static_cast<std::int16_t>(today)) << ")\n";
   if (!v.statePresent) {
-    out << "  " << JoinPath(o.dir, config::kEmpireStateFileName)
+    out << "  " << JoinPath(o.dir, empire::kEmpireStateFileName)
         << " not found: the empire is not installed here (or was removed);\n"
            "  what follows is only what the empire's names still mark.\n";
   }

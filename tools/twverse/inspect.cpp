@@ -118,10 +118,10 @@ EmpireView LoadView(Environment& env, const InspectOptions& o, const std::string
   v.config = ReadConfig(env, gameDir);
   v.sectors = ReadRecords<Sector>(env, gameDir, gamedb::GameFile::kSectors);
   std::string text;
-  if (!io::Failed(io::ReadWholeFile(env.io, JoinPath(o.dir, config::kEmpireStateFileName), text))) {
+  if (!io::Failed(io::ReadWholeFile(env.io, JoinPath(o.dir, empire::kEmpireStateFileName), text))) {
     v.statePresent = true;
-    v.state = config::ParseEmpireState(text);
-    v.ownerCode = config::EmpireOwnerCode(v.state.EmpireCorpNumber);
+    v.state = empire::ParseEmpireState(text);
+    v.ownerCode = empire::EmpireOwnerCode(v.state.EmpireCorpNumber);
     v.haveOwner = true;
     int h = v.state.HomeSector;
     if (h >= 1 && h <= v.SectorCount()) v.home = h;

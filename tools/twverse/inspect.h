@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/empire_state.h"
+#include "empire/empire_state.h"
 #include "empire/night_history.h"
 #include "frame/command_line.h"
 #include "gamedb/game_files.h"
@@ -86,7 +86,7 @@ struct EmpireView {
   gamedb::GameConfig config;
   std::vector<gamedb::Sector> sectors;
   bool statePresent = false;
-  config::EmpireState state;
+  empire::EmpireState state;
   int home = 0;  // 0: unknown
   std::int16_t ownerCode = 0;
   bool haveOwner = false;

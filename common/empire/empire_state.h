@@ -14,12 +14,11 @@
 #include <vector>
 
 #include "console/console.h"
+#include "empire/own_files.h"
 #include "gamedb/game_files.h"
 #include "io/file_io.h"
 
-namespace config {
-
-inline constexpr const char* kEmpireStateFileName = "KALDORNS.DAT";
+namespace empire {
 
 struct EmpireState {
   std::int16_t HomeSector = 0;
@@ -73,4 +72,4 @@ std::string EmpireStateText(std::int32_t homeSector, std::int32_t empireCorpNumb
 // Deletes the file; a missing file or a failure is passed over.
 void DeleteEmpireState(io::FileIo& io, const std::string& path = kEmpireStateFileName);
 
-}  // namespace config
+}  // namespace empire

@@ -9,11 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "empire/own_files.h"
 #include "io/file_io.h"
 
-namespace config {
-
-inline constexpr const char* kDayFileName = "KALDORNS.DAY";
+namespace empire {
 
 struct LastPlayedDay {
   io::Result result = io::Result::kOk;  // or the failing read's (kFileNotFound: no file)
@@ -25,4 +24,4 @@ LastPlayedDay ReadLastPlayedDay(io::FileIo& io);
 std::string DayFileText(std::int16_t day);
 io::Result WriteLastPlayedDay(io::FileIo& io, std::int16_t day);
 
-}  // namespace config
+}  // namespace empire

@@ -1,10 +1,10 @@
-#include "config/empire_state.h"
+#include "empire/empire_state.h"
 
 #include "console/program_exit.h"
 #include "console/text.h"
 #include "gamedb/owner_code.h"
 
-namespace config {
+namespace empire {
 
 std::int16_t EmpireOwnerCode(std::int16_t empireCorpNumber) { return gamedb::CorpOwnerCode(empireCorpNumber); }
 
@@ -76,4 +76,4 @@ void DeleteEmpireState(io::FileIo& io, const std::string& path) {
   if (io.Exists(path)) io::Ignore(io.Remove(path));
 }
 
-}  // namespace config
+}  // namespace empire

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "config/empire_state.h"
+#include "config/fixture.h"
 #include "console/program_exit.h"
-#include "fixture.h"
+#include "empire/empire_state.h"
 #include "gamedb/game_files.h"
 
 namespace {
@@ -17,7 +17,7 @@ using config_test::Rig;
 
 struct Reports {
   std::vector<std::pair<int, std::string>> calls;
-  config::IoErrorReport Fn() {
+  empire::IoErrorReport Fn() {
     return
         [this](io::Result code, std::string_view context) { calls.emplace_back(io::Code(code), std::string(context)); };
   }
@@ -41,7 +41,7 @@ TEST(ReadEmpireState, Lines) {
     Rig rig;
     rig.io.SetFile("KALDORNS.DAT", c.file);
     Reports reports;
-    const config::EmpireState s = config::ReadEmpireState(rig.io, rig.out, reports.Fn());
+    const empire::EmpireState s = empire::ReadEmpireState(rig.io, rig.out, reports.Fn());
     EXPECT_EQ(s.HomeSector, c.home) << c.file;
     EXPECT_EQ(s.EmpireCorpNumber, c.corp) << c.file;
     EXPECT_TRUE(reports.calls.empty());
@@ -57,7 +57,7 @@ TEST(ReadEmpireState, ReadErrorStopsWithCodeOne) {
   Reports reports;
   int code = -1;
   try {
-    config::ReadEmpireState(rig.io, rig.out, reports.Fn());
+    empire::ReadEmpireState(rig.io, rig.out, reports.Fn());
   } catch (const console::ProgramExit& e) {
     code = e.code;
   }
@@ -72,7 +72,7 @@ TEST(ReadEmpireState, ShortReadIsNotTheEnd) {
   rig.io.SetFile("KALDORNS.DAT", std::string(600, ' ') + "1234\r\n7\r\n");
   rig.io.InjectFault(2, io::MemoryFileIo::Fault::kShort);
   Reports reports;
-  const config::EmpireState s = config::ReadEmpireState(rig.io, rig.out, reports.Fn());
+  const empire::EmpireState s = empire::ReadEmpireState(rig.io, rig.out, reports.Fn());
   EXPECT_EQ(s.HomeSector, 1234);
   EXPECT_EQ(s.EmpireCorpNumber, 7);
 }
@@ -83,7 +83,7 @@ TEST(ReadEmpireState, MissingFileStopsWithCodeOne) {
   rig.out.SetLogging(true);
   Reports reports;
   try {
-    config::ReadEmpireState(rig.io, rig.out, reports.Fn());
+    empire::ReadEmpireState(rig.io, rig.out, reports.Fn());
     FAIL() << "no stop";
   } catch (const console::ProgramExit& e) {
     EXPECT_EQ(e.code, 1);
@@ -101,7 +101,7 @@ TEST(ReadEmpireState, MissingFileStopsWithCodeOne) {
 TEST(ReadEmpireState, GameFilesReport) {
   Rig rig;
   gamedb::GameFiles files(rig.io, rig.out, rig.clock);
-  EXPECT_THROW(config::ReadEmpireState(files, rig.out, rig.io), console::ProgramExit);
+  EXPECT_THROW(empire::ReadEmpireState(files, rig.out, rig.io), console::ProgramExit);
   std::string all;
   for (int row = 1; row <= 25; ++row) all += rig.screen.RowText(row) + "\n";
   EXPECT_NE(all.find("opening: KALDORNS.DAT"), std::string::npos) << all;
@@ -109,14 +109,14 @@ TEST(ReadEmpireState, GameFilesReport) {
 }
 
 TEST(EmpireOwnerCode, MinusTenMinusCorporation) {
-  EXPECT_EQ(config::EmpireOwnerCode(7), -17);
-  EXPECT_EQ(config::EmpireOwnerCode(0), -10);
-  EXPECT_EQ(config::EmpireOwnerCode(50), -60);
+  EXPECT_EQ(empire::EmpireOwnerCode(7), -17);
+  EXPECT_EQ(empire::EmpireOwnerCode(0), -10);
+  EXPECT_EQ(empire::EmpireOwnerCode(50), -60);
 }
 
 TEST(EmpireStateWriter, InstallerSteps) {
   Rig rig;
-  config::EmpireStateWriter w(rig.io);
+  empire::EmpireStateWriter w(rig.io);
   ASSERT_EQ(w.Create(), io::Result::kOk);
   // An installation stopped here leaves the file empty.
   ASSERT_TRUE(rig.io.HasFile("KALDORNS.DAT"));
@@ -125,10 +125,10 @@ TEST(EmpireStateWriter, InstallerSteps) {
   w.WriteLine(7);
   ASSERT_EQ(w.Close(), io::Result::kOk);
   EXPECT_EQ(rig.io.FileText("KALDORNS.DAT"), "1234\r\n7\r\n");
-  EXPECT_EQ(config::EmpireStateText(1234, 7), "1234\r\n7\r\n");
+  EXPECT_EQ(empire::EmpireStateText(1234, 7), "1234\r\n7\r\n");
 
   Reports reports;
-  const config::EmpireState s = config::ReadEmpireState(rig.io, rig.out, reports.Fn());
+  const empire::EmpireState s = empire::ReadEmpireState(rig.io, rig.out, reports.Fn());
   EXPECT_EQ(s.HomeSector, 1234);
   EXPECT_EQ(s.EmpireCorpNumber, 7);
 }
@@ -136,20 +136,20 @@ TEST(EmpireStateWriter, InstallerSteps) {
 TEST(EmpireStateWriter, CreateFailureIsReturned) {
   Rig rig;
   rig.io.InjectFault(1, io::MemoryFileIo::Fault::kOnce, 5);
-  config::EmpireStateWriter w(rig.io);
+  empire::EmpireStateWriter w(rig.io);
   EXPECT_EQ(w.Create(), io::Result::kAccessDenied);
 }
 
 TEST(DeleteEmpireState, FailuresPassedOver) {
   Rig rig;
   rig.io.SetFile("KALDORNS.DAT", "1\r\n2\r\n");
-  config::DeleteEmpireState(rig.io);
+  empire::DeleteEmpireState(rig.io);
   EXPECT_FALSE(rig.io.HasFile("KALDORNS.DAT"));
-  config::DeleteEmpireState(rig.io);  // already gone
+  empire::DeleteEmpireState(rig.io);  // already gone
 
   rig.io.SetFile("KALDORNS.DAT", "1\r\n2\r\n");
   rig.io.InjectFault(1, io::MemoryFileIo::Fault::kFromThenOn, 5);
-  config::DeleteEmpireState(rig.io);
+  empire::DeleteEmpireState(rig.io);
   rig.io.ClearFault();
   EXPECT_TRUE(rig.io.HasFile("KALDORNS.DAT"));
 }

@@ -1,8 +1,8 @@
-#include "config/played_day.h"
+#include "empire/played_day.h"
 
 #include <charconv>
 
-namespace config {
+namespace empire {
 
 LastPlayedDay ReadLastPlayedDay(io::FileIo& io) {
   LastPlayedDay last;
@@ -25,4 +25,4 @@ io::Result WriteLastPlayedDay(io::FileIo& io, std::int16_t day) {
   return io::WriteFileAtomic(io, kDayFileName, DayFileText(day));
 }
 
-}  // namespace config
+}  // namespace empire
