@@ -93,8 +93,8 @@ void RestockPlanets(Run& run) {
     run.ReleaseTimeSlice();
     run.files.ReadPlanet(p, run.planet);
     if (!IsEmpirePlanet(run, run.planet)) continue;
-    run.Status(Green() + "  " + kChevron + " Restocking Planet " + Magenta() + ShownText(PlanetName(run.planet)) + Green() +
-               "...");
+    run.Status(Green() + "  " + kChevron + " Restocking Planet " + Magenta() + ShownText(PlanetName(run.planet)) +
+               Green() + "...");
     empire::RestockPlanet(run.planet, run.settings);
     run.files.WritePlanet(p, run.planet);
   }
@@ -107,8 +107,8 @@ void UpgradeCitadels(Run& run) {
     run.files.ReadPlanet(p, run.planet);
     if (!IsEmpirePlanet(run, run.planet)) continue;
     if (empire::CitadelReady(run.planet)) {
-      run.Status(Green() + "  " + kChevron + " Upgrading Planet " + Magenta() + ShownText(PlanetName(run.planet)) + Green() +
-                 "'s Citadel...");
+      run.Status(Green() + "  " + kChevron + " Upgrading Planet " + Magenta() + ShownText(PlanetName(run.planet)) +
+                 Green() + "'s Citadel...");
       empire::UpgradeCitadel(run.planet);
     }
     empire::ApplyCitadelLevel(run.planet);
@@ -174,8 +174,8 @@ void CreatePlanet(Run& run) {
     // set are carried through.
     run.files.ReadPlanet(free, run.planet);
     empire::InitNewPlanet(run.planet, run.settings, run.random, run.files.config().Get(gamedb::GameConfig::currentDay));
-    run.Status(Green() + "  " + kChevron + " Creating Planet " + Magenta() + ShownText(run.planet.Get(Planet::name)) + Green() +
-               " in Sector " + Yellow() + IntText(s) + Green() + "...");
+    run.Status(Green() + "  " + kChevron + " Creating Planet " + Magenta() + ShownText(run.planet.Get(Planet::name)) +
+               Green() + " in Sector " + Yellow() + IntText(s) + Green() + "...");
     run.planet.Set(Planet::sector, static_cast<std::int16_t>(s));
     run.planet.Set(Planet::owner, run.EmpireOwnerCode);
     run.planet.Set(Planet::creatorName, empire::kEmpireTitle);
@@ -239,7 +239,14 @@ void ExpandTerritory(Run& run) {
       // name back: no line, no annexation (the same sector is the candidate
       // again on the next restock day).
       const std::string uninstall(empire::kUninstallFileName);
-      if (const io::Result rc = AppendUninstallLine(run.io, uninstall, IntText(t, 4) + oldRegion + "\r\n");
+      // A line end in the name would start a line of the uninstaller's own.
+      const std::string_view kept = BeforeLineEnd(oldRegion);
+      if (kept.size() != oldRegion.size())
+        run.Status(Red() + "    " + kChevron + " The old name of sector " + LightRed() + IntText(t) + Red() +
+                   " holds a line end; it is saved as " + LightRed() +
+                   (kept.empty() ? std::string("an empty name") : ShownText(kept)) + Red() + " in " + LightRed() +
+                   uninstall + Red() + "...");
+      if (const io::Result rc = AppendUninstallLine(run.io, uninstall, IntText(t, 4) + std::string(kept) + "\r\n");
           io::Failed(rc)) {
         run.files.ReportIoError(rc, "appending to " + uninstall);
         run.Status(Red() + "  " + kChevron + " Sector " + LightRed() + IntText(t) + Red() +

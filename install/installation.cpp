@@ -48,7 +48,7 @@ int WarpCount(const Sector& s, int count) {
 // --- KALDORNS.UI -------------------------------------------------------------
 
 std::string UninstallLine(std::int32_t sector, const Sector& record) {
-  return IntText(sector, 4) + RegionOf(record) + "\r\n";
+  return IntText(sector, 4) + std::string(BeforeLineEnd(RegionOf(record))) + "\r\n";
 }
 
 UninstallFile::UninstallFile(io::FileIo& io, Console& out, std::string path)
@@ -69,6 +69,12 @@ io::Result UninstallFile::Create() {
 void UninstallFile::RecordConvertedSector(std::int32_t sector, const Sector& record) {
   if (!IsOpen()) return;
   const std::string line = UninstallLine(sector, record);
+  const std::string region = RegionOf(record);
+  if (const std::string_view kept = BeforeLineEnd(region); kept.size() != region.size())
+    out_.StatusLine(Red() + "    \xAF The old name of sector " + LightRed() + Number(sector) + Red() +
+                    " holds a line end; it is saved as " + LightRed() +
+                    (kept.empty() ? std::string("an empty name") : ShownText(kept)) + Red() + " in " + LightRed() +
+                    path_ + Red() + "...");
   if (!io::Failed(io_.Write(handle_, line.data(), line.size()))) {
     written_ += line.size();
     return;
@@ -321,8 +327,8 @@ std::int16_t Installation::BuildTerritory() {
     const std::string old = RegionOf(record);
     if (old != nebula || Excluded(s)) continue;
     out.StatusLine(Green() + "  \xAF Converting sector " + LightGreen() + Number(s) + Green() + " in " + LightGreen() +
-                   (old.empty() ? std::string("*Unexplored Space*") : ShownText(old)) + Green() + " to " + LightGreen() +
-                   empireName + Green() + "...");
+                   (old.empty() ? std::string("*Unexplored Space*") : ShownText(old)) + Green() + " to " +
+                   LightGreen() + empireName + Green() + "...");
     ctx_.uninstall.RecordConvertedSector(s, record);
     record.Set(Sector::regionName, empire::kEmpireRegion);
     record.Set(Sector::beacon, empire::kTerritoryBeacon);

@@ -90,6 +90,8 @@ bool HoldsControlBytes(std::string_view text) {
   return false;
 }
 
+std::string_view BeforeLineEnd(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
+
 std::string ShownText(std::string_view text) {
   std::string out(text);
   for (char& c : out)

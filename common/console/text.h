@@ -42,6 +42,8 @@ std::string StripAnsi(std::string_view text);
 // unchanged.
 std::string ShownText(std::string_view text);
 bool HoldsControlBytes(std::string_view text);
+// The text before its first CR or LF; all of it when it holds neither.
+std::string_view BeforeLineEnd(std::string_view text);
 // A path as GNU tools show one that holds control bytes: $'...' with the
 // shell's escapes (\n, \r, \t, \033, \', \\); any other path unchanged.
 std::string ShownPath(std::string_view path);

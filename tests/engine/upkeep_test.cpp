@@ -387,6 +387,29 @@ TEST(ExpandTerritory, ConvertsTheFirstCandidateOnly) {
                                                  "Orion System" + g + " to " + y + kRegion + g + "..."}));
 }
 
+// A region name with a line end is saved cut before it, and the sysop is
+// told; the status line shows the whole name, its controls as "?".
+TEST(ExpandTerritory, ARegionNameWithALineEndIsSavedCutBeforeIt) {
+  struct Case {
+    std::string region, line, status;
+  } const cases[] = {
+      {"Excalibur\r\n   1Pwned", "  19Excalibur\r\n", "saved as Excalibur in"},
+      {"\n  1Pwned", "  19\r\n", "saved as an empty name in"},
+  };
+  for (const Case& c : cases) {
+    Expansion e;
+    e.Start(c.region);
+    engine::ExpandTerritory(*e.r.run);
+    EXPECT_EQ(e.r.h.io.FileText("KALDORNS.UI"), "  11Orion System\r\n" + c.line);
+    EXPECT_EQ(e.r.Sector(19).Get(Sector::regionName), kRegion);
+    const std::vector<std::string> lines = e.r.Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(StripAnsi(lines[0]).find(" in " + console::ShownText(c.region) + " to "), std::string::npos) << lines[0];
+    EXPECT_EQ(StripAnsi(lines[1]),
+              "    " + kChev + " The old name of sector 19 holds a line end; it is " + c.status + " KALDORNS.UI...");
+  }
+}
+
 TEST(ExpandTerritory, UnexploredRegionAndMissingUninstallFile) {
   Expansion e;
   e.Start("", false);

@@ -25,6 +25,11 @@ TEST(UninstallLine, NumberInFourColumnsThenTheNameAsStored) {
       {1234, "", "1234\r\n"},
       {5, "Vesta  ", "   5Vesta  \r\n"},  // trailing blanks kept
       {999, "A", " 999A\r\n"},
+      // A line end would start a line of the name's own: the name is cut before it.
+      {95, "Excalibur\r\n   1Pwned", "  95Excalibur\r\n"},
+      {96, "Ex\ncalibur", "  96Ex\r\n"},
+      {97, "\r   1Pwned", "  97\r\n"},
+      {98, "\x1b]0;x\a\x9b", "  98\x1b]0;x\a\x9b\r\n"},  // other bytes as stored
   };
   for (const Case& c : cases) {
     Sector s;

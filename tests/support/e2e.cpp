@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +42,23 @@ void RemoveTree(const std::string& path) {
   ::rmdir(path.c_str());
 }
 
+// In the child: the environment of the tests, then the program.
+[[noreturn]] void Exec(const std::string& exe, const std::vector<std::string>& args,
+                       const std::map<std::string, std::string>& env) {
+  ::unsetenv("NO_COLOR");
+  ::unsetenv("KALDORNS_SEED");
+  // The programs show their CP437 texts in the locale's character set;
+  // the tests read UTF-8 unless they name another locale.
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(exe.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(exe.c_str(), argv.data());
+  ::_exit(127);
+}
+
 }  // namespace
 
 TempDir::TempDir() {
@@ -70,18 +90,7 @@ Result Run(const std::string& dir, const std::string& program, const std::vector
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::unsetenv("NO_COLOR");
-    ::unsetenv("KALDORNS_SEED");
-    // The programs show their CP437 texts in the locale's character set;
-    // the tests read UTF-8 unless they name another locale.
-    ::setenv("LC_ALL", "C.UTF-8", 1);
-    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(exe.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(exe.c_str(), argv.data());
-    ::_exit(127);
+    Exec(exe, args, env);
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -90,6 +99,43 @@ Result Run(const std::string& dir, const std::string& program, const std::vector
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   r.out = ReadFile(outPath);
   r.err = ReadFile(errPath);
+  return r;
+}
+
+Result RunOnTerminal(const std::string& dir, const std::string& program, const std::vector<std::string>& args) {
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  int master = -1;
+  const std::string exe = BinPath(program);
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    Exec(exe, args, {{"TERM", "xterm"}});
+  }
+  Result r;
+  // Read until the terminal closes (the program is ending); one that waits
+  // for input is stopped after 30 s.
+  bool closed = false;
+  for (int waited = 0; waited < 30000 && !closed;) {
+    pollfd p{master, POLLIN, 0};
+    const int ready = ::poll(&p, 1, 100);
+    if (ready > 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) r.out.append(buffer, static_cast<std::size_t>(n));
+      closed = n <= 0;
+    } else if (ready == 0) {
+      waited += 100;
+    }
+  }
+  if (!closed) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  ::close(master);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }
 

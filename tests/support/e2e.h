@@ -37,6 +37,10 @@ std::string BinPath(const std::string& program);
 Result Run(const std::string& dir, const std::string& program, const std::vector<std::string>& args,
            const std::string& input = "", const std::map<std::string, std::string>& env = {});
 
+// The same on a terminal of 80 x 25 (a pseudo-terminal as standard input,
+// output and error), with TERM=xterm: out holds all the terminal received.
+Result RunOnTerminal(const std::string& dir, const std::string& program, const std::vector<std::string>& args);
+
 std::string ReadFile(const std::string& path);
 
 // Every record of a game file, record 0 included.
@@ -49,6 +53,13 @@ std::vector<R> Records(const std::string& path) {
   return out;
 }
 void WriteFile(const std::string& path, const std::string& content);
+// Writes the records as a whole game file.
+template <class R>
+void WriteRecords(const std::string& path, const std::vector<R>& records) {
+  std::string bytes;
+  for (const R& r : records) bytes.append(reinterpret_cast<const char*>(r.bytes.data()), R::kSize);
+  WriteFile(path, bytes);
+}
 bool FileExists(const std::string& path);
 void RemoveFile(const std::string& path);
 // Every regular file of a directory with its content.

@@ -288,6 +288,38 @@ TEST_F(KalduninTest, LineCutShortOfItsFourColumnsRestoresNothing) {
     EXPECT_NE(h.ScreenText().find(line), std::string::npos) << line << "\n" << h.ScreenText();
 }
 
+// A region name with a line end once wrote a line of its own choosing into
+// KALDORNS.UI ("  95Excalibur" CR LF "   1Pwned"): such a file on a board
+// restores the converted sectors and no other. A line naming a sector of the
+// players' is reported by its number, and a converted sector that no line
+// restores is named, to be renamed by hand.
+TEST_F(KalduninTest, ForgedLinesRenameNoSectorOfThePlayers) {
+  u.sectors[1].Set(Sector::regionName, "FedSpace");
+  u.sectors[1].Set(Sector::beacon, "Welcome");
+  u.sectors[10].Set(Sector::regionName, "Kaldorn Neutral Zone");
+  h.Write(u);
+  h.io.SetFile("KALDORNS.UI", "   5Excalibur\r\n   1Pwned\r\n   9Pwned\r\n   6\r\n   7\x1b]0;x\a\r\n   8A\r\n");
+  ASSERT_EQ(Run(), 0) << h.ScreenText();
+  EXPECT_EQ(SectorAt(1), u.sectors[1]);
+  EXPECT_EQ(SectorAt(9), u.sectors[9]);
+  EXPECT_EQ(SectorAt(5).Get(Sector::regionName), "Excalibur");
+  EXPECT_EQ(SectorAt(7).Get(Sector::regionName), "\x1b]0;x\a");  // the record gets the name as it was
+  EXPECT_EQ(SectorAt(10).Get(Sector::regionName), "Kaldorn Neutral Zone");
+  const std::vector<std::string> lines = h.PlainLines();
+  const auto from = std::find(lines.begin(), lines.end(), "\xAF Restoring Sector Information...");
+  ASSERT_NE(from, lines.end());
+  EXPECT_EQ(std::vector<std::string>(from + 1, from + 8),
+            (std::vector<std::string>{
+                "  \xAF Restoring Sector 5 in Nebulae Excalibur",
+                "  \xAF Skipping line 2 of KALDORNS.UI: sector 1 is not a sector of the empire...",
+                "  \xAF Skipping line 3 of KALDORNS.UI: sector 9 is not a sector of the empire...",
+                "  \xAF Restoring Sector 6 in Nebulae *Unexplored Space*",
+                "  \xAF Restoring Sector 7 in Nebulae ?]0;x?",
+                "  \xAF Restoring Sector 8 in Nebulae A",
+                "  \xAF Sector 10 keeps the name Kaldorn Neutral Zone: no line of KALDORNS.UI restores it...",
+            }));
+}
+
 TEST_F(KalduninTest, WritesTheJournalAndDeletesTheSystemsFiles) {
   ASSERT_EQ(Run(), 0) << h.ScreenText();
   ASSERT_EQ(fixture::RecordsIn(h.io, fixture::GamePath("TWOPENG.DAT"), JournalEntry::kSize), 1u);
