@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,8 @@ class Week : public ::testing::Test {
     e2e::WriteSettings(d, {{"TurnsPerDay", "400"}});
     e2e::WriteFile(*dir_ / "MAXHOPS.DAT", " 45\r\n");
     auto users = e2e::Records<User>(d + "/tw/TWUSER.DAT");
-    for (std::size_t u = 1; u < users.size(); ++u)
+    // Every other player: the rest keep their names, for the players' section.
+    for (std::size_t u = 1; u < users.size(); u += 2)
       if (users[u].Get(User::inUse) == 1) users[u].Set(User::name, kUserInjection);
     WriteRecords(d + "/tw/TWUSER.DAT", users);
     auto ships = e2e::Records<Ship>(d + "/tw/TWSHIP.DAT");
@@ -116,6 +119,12 @@ class Week : public ::testing::Test {
   static e2e::TempDir* dir_;
   static int firstDay_;
 };
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 e2e::TempDir* Week::dir_ = nullptr;
 int Week::firstDay_ = 0;
@@ -178,19 +187,62 @@ TEST_F(Week, HistoryWithoutTheFileSaysWhereItComesFrom) {
       << r.err;
 }
 
-// The page as written: one file, nothing fetched, every player's text
-// escaped.
+// The page as written: one file and its full-size map beside it, nothing
+// fetched, every player's text escaped, no path of the server's.
 TEST_F(Week, ThePageStandsAloneAndEscapesThePlayersTexts) {
   const e2e::Result r = e2e::Run(Dir(), "twverse", {"report", "--html", Dir() + "/page.html"});
   ASSERT_EQ(r.code, 0) << r.err;
   const std::string page = e2e::ReadFile(*dir_ / "page.html");
-  for (const char* outside : {"<script", "<img", "<link", " src=\"", " href=\"", "@import", "url("})
+  for (const char* outside : {"<script", "<img", "<link", " src=\"", "@import", "url("})
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  // The one link: the map's own file, beside the page.
+  EXPECT_EQ(Count(page, " href=\""), Count(page, " href=\"page-map.svg\""));
+  EXPECT_GE(Count(page, " href=\"page-map.svg\""), 1u);
+  const std::string map = e2e::ReadFile(*dir_ / "page-map.svg");
+  EXPECT_EQ(map.rfind("<?xml", 0), 0u);
+  EXPECT_NE(map.find("<svg id=\"empire-map\""), std::string::npos);
+  for (const std::string& text : {page, map}) {
+    EXPECT_EQ(text.find(Dir()), std::string::npos) << "the server's directory";
+    EXPECT_EQ(text.find("/tw"), std::string::npos) << "the game's directory";
+  }
   for (const char* escaped :
        {"&lt;script&gt;document.title=&#39;PWNED&#39;&lt;/script&gt;",
         "&quot;&gt;&lt;img src=x onerror=document.title=&#39;P&#39;&gt;", "&lt;script&gt;alert(1)&lt;/script&gt;"})
     EXPECT_NE(page.find(escaped), std::string::npos) << escaped;
   EXPECT_NE(page.find("Content-Security-Policy"), std::string::npos);
+  // When it was written (KALDORNS_CLOCK unset: the computer's clock).
+  EXPECT_TRUE(std::regex_search(page, std::regex("Written <time datetime=\"20[0-9]{2}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}\">")))
+      << page.substr(0, 3000);
+}
+
+// A commander in his death delay reads as dead, with the day he is back.
+TEST_F(Week, ADeadCommanderIsDeadUntilTheDayHeIsBack) {
+  e2e::TempDir copy;
+  e2e::CopyDir(Dir(), copy.path());
+  e2e::CopyDir(Dir() + "/tw", copy / "tw");
+  auto users = e2e::Records<User>(copy / "tw/TWUSER.DAT");
+  const int today = e2e::Records<GameConfig>(copy / "tw/TWCFIG.DAT").at(0).Get(GameConfig::currentDay);
+  std::size_t dead = 0, alive = 0;
+  for (std::size_t u = 1; u < users.size(); ++u)
+    if (users[u].Get(User::secondName).find("KALDORN") != std::string::npos) (dead ? alive : dead) = u;
+  ASSERT_TRUE(dead && alive);
+  users[dead].Set(User::lastOn, static_cast<std::int16_t>(today + 2));
+  users[dead].Set(User::sector, std::int16_t{0});
+  users[alive].Set(User::lastOn, static_cast<std::int16_t>(today - 1));
+  WriteRecords(copy / "tw/TWUSER.DAT", users);
+  const e2e::Result r = e2e::Run(copy.path(), "twverse", {"report", "--html", copy / "dead.html"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string page = e2e::ReadFile(copy / "dead.html");
+  const std::string deadName = users[dead].Get(User::name), aliveName = users[alive].Get(User::name);
+  const std::size_t at = page.find("<th scope=\"row\">" + deadName + "</th>");
+  ASSERT_NE(at, std::string::npos) << deadName;
+  const std::string row = page.substr(at, page.find("</tr>", at) - at);
+  EXPECT_NE(row.find(">dead, back on day " + std::to_string(today + 2) + "<"), std::string::npos) << row;
+  EXPECT_NE(row.find("data-label=\"sector\">\xE2\x80\x94<"), std::string::npos) << "no sector 0: " << row;
+  EXPECT_NE(row.find("data-label=\"ship\">\xE2\x80\x94<"), std::string::npos) << row;
+  const std::size_t other = page.find("<th scope=\"row\">" + aliveName + "</th>");
+  ASSERT_NE(other, std::string::npos);
+  EXPECT_NE(page.substr(other, page.find("</tr>", other) - other).find("(yesterday)"), std::string::npos);
 }
 
 TEST_F(Week, ThePageFollowsTheLocale) {
@@ -244,12 +296,6 @@ std::string Chromium(const std::string& browser, const std::string& page, const 
   return r.out;
 }
 
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 TEST_F(Week, ChromiumShowsTheMapTheChartsAndTheTablesAndRunsNoScript) {
   const std::string browser = FindOnPath("chromium");
   if (browser.empty()) GTEST_SKIP() << "chromium is not on PATH (make deps installs it): the page was not opened";
@@ -267,17 +313,19 @@ TEST_F(Week, ChromiumShowsTheMapTheChartsAndTheTablesAndRunsNoScript) {
   EXPECT_EQ(Count(dom, "<img"), 0u);
   EXPECT_GT(Count(dom, "&lt;script&gt;document.title='PWNED'&lt;/script&gt;"), 0u);
   EXPECT_GT(Count(dom, "\"&gt;&lt;img src=x onerror=document.title='P'&gt;"), 0u);
-  // The map, the four charts and the tables.
+  // The map, the charts and the tables.
   EXPECT_NE(dom.find("<svg id=\"empire-map\""), std::string::npos);
   EXPECT_GT(Count(dom, "class=\"sector "), 50u);
   EXPECT_GT(Count(dom, "class=\"warp "), 50u);
   EXPECT_NE(dom.find("<g id=\"legend\""), std::string::npos);
-  for (const char* chart : {"chart-sectors", "chart-planets", "chart-battles", "chart-activity"}) {
+  for (const char* chart :
+       {"chart-sectors", "chart-planets", "chart-battles", "chart-commanders", "chart-turns", "chart-messages"}) {
     const std::size_t at = dom.find(std::string("id=\"") + chart + "\"");
     ASSERT_NE(at, std::string::npos) << chart;
     EXPECT_NE(dom.find("class=\"series\"", at), std::string::npos) << chart << " draws its values";
   }
-  for (const char* table : {"planets", "commanders", "intruders", "history-table"})
+  for (const char* table :
+       {"planets", "commanders", "intruders", "last-night-players", "hurt-the-empire", "history-table"})
     EXPECT_NE(dom.find(std::string("<table id=\"") + table + "\""), std::string::npos) << table;
   const std::size_t history = dom.find("<table id=\"history-table\"");
   EXPECT_EQ(Count(dom.substr(history, dom.find("</table>", history) - history), "<tr>"), 1u + kNights);
@@ -296,6 +344,75 @@ TEST_F(Week, ChromiumShowsTheMapTheChartsAndTheTablesAndRunsNoScript) {
     if (const char* keep = std::getenv("KALDORNS_KEEP_SCREENSHOTS"); keep && *keep)
       e2e::WriteFile(std::string(keep) + "/" + name + ".png", bytes);
   }
+}
+
+// The page at a desktop's and a phone's width, measured in the browser by a
+// page of the test's own that holds it in a frame of that width (the
+// report itself runs no script): the body never scrolls sideways, the
+// full-size map is one link away and opens, and the players' section names
+// every player the last night hit, as the night's outcome file has them.
+TEST_F(Week, ChromiumFitsThePageToADesktopAndAPhone) {
+  const std::string browser = FindOnPath("chromium");
+  if (browser.empty()) GTEST_SKIP() << "chromium is not on PATH (make deps installs it): the page was not opened";
+  const e2e::Result r = e2e::Run(Dir(), "twverse", {"report", "--html", Dir() + "/fit.html"});
+  ASSERT_EQ(r.code, 0) << r.err;
+
+  // The players the last night hit, from the file the engine wrote.
+  const std::vector<std::string> lines = Lines(e2e::ReadFile(*dir_ / "KALDOUTC.CSV"));
+  ASSERT_GT(lines.size(), 1u);
+  const std::string lastNight = lines.back().substr(0, lines.back().find(',', lines.back().find(',') + 1));
+  std::set<std::string> hit;
+  for (const std::string& line : lines) {
+    if (line.rfind(lastNight + ",", 0) != 0) continue;
+    // game_day,date,commander,commander_name,owner,owner_name,...: the names
+    // hold no comma here.
+    std::vector<std::string> f;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, ',');) f.push_back(field);
+    ASSERT_GE(f.size(), 6u) << line;
+    if (f[4] != "0") hit.insert(std::stoi(f[4]) > 0 ? f[5] : f[5] + " (corporation)");
+  }
+  ASSERT_FALSE(hit.empty()) << "the seeded last night met players: " << lines.back();
+
+  for (const int width : {1280, 390}) {
+    SCOPED_TRACE(width);
+    const std::string frame = Dir() + "/frame-" + std::to_string(width) + ".html";
+    e2e::WriteFile(frame,
+                   "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><script>\n"
+                   "function measure(f) {\n"
+                   "  var d = f.contentDocument, e = d.documentElement, a = d.querySelector('a.full-map');\n"
+                   "  var t = d.getElementById('last-night-players');\n"
+                   "  document.getElementById('out').textContent = ['scroll ' + e.scrollWidth, 'client ' +\n"
+                   "    e.clientWidth, 'map ' + (a ? a.getAttribute('href') : ''), 'players ' + (t ? t.innerText : '')]\n"
+                   "    .join('\\n');\n"
+                   "}\n"
+                   "</script></head><body style=\"margin:0\"><iframe src=\"fit.html\" onload=\"measure(this)\" style=\"width:" +
+                       std::to_string(width) + "px;height:844px;border:0\"></iframe><pre id=\"out\"></pre></body></html>\n");
+    const std::string dom = Chromium(browser, frame,
+                                     {"--allow-file-access-from-files", "--window-size=" + std::to_string(width + 40) +
+                                                                            ",900",
+                                      "--virtual-time-budget=10000", "--dump-dom"});
+    const std::size_t out = dom.find("<pre id=\"out\">");
+    ASSERT_NE(out, std::string::npos) << dom.substr(0, 2000);
+    const std::string report = dom.substr(out, dom.find("</pre>", out) - out);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(report, m, std::regex("scroll ([0-9]+)\nclient ([0-9]+)"))) << report;
+    EXPECT_EQ(std::stoi(m[2]), width) << "the frame is the page's viewport";
+    EXPECT_LE(std::stoi(m[1]), std::stoi(m[2])) << "the body scrolls sideways";
+    EXPECT_NE(report.find("\nmap fit-map.svg\n"), std::string::npos) << report;
+    // innerText: the names as text (the markup's entities undone).
+    auto unescaped = [](std::string t) {
+      for (const auto& [entity, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
+        for (std::size_t at; (at = t.find(entity)) != std::string::npos;) t.replace(at, std::string(entity).size(), c);
+      return t;
+    };
+    const std::string players = unescaped(report.substr(report.find("\nplayers ")));
+    for (const std::string& name : hit) EXPECT_NE(players.find(name), std::string::npos) << name << "\n" << players;
+  }
+  // The full-size map opens on its own.
+  const std::string map = Chromium(browser, Dir() + "/fit-map.svg", {"--dump-dom"});
+  EXPECT_NE(map.find("id=\"empire-map\""), std::string::npos) << map.substr(0, 500);
+  EXPECT_GT(Count(map, "class=\"sector "), 50u);
 }
 
 }  // namespace

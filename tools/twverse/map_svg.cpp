@@ -232,10 +232,12 @@ std::string MapSvg(const EmpireMap& map, const MapLayout& layout, bool standalon
                                        : "#333333")
         << "\" stroke-width=\"" << (s.lane || s.area == MapArea::kHome ? 3 : 1) << "\"/>";
     Marks(svg, s, c.x, c.y);
+    // HOME stands above the circle, haloed, so that the marks inside leave
+    // the number clear as in every other sector.
     if (s.area == MapArea::kHome)
-      svg << "<text x=\"" << Fixed(c.x) << "\" y=\"" << Fixed(c.y - 5) << "\" font-size=\"7\" font-weight=\"bold\" "
-          << "text-anchor=\"middle\">HOME</text>";
-    svg << "<text x=\"" << Fixed(c.x) << "\" y=\"" << Fixed(c.y + (s.area == MapArea::kHome ? 5 : 3.5))
+      svg << "<text x=\"" << Fixed(c.x) << "\" y=\"" << Fixed(c.y - r - 3) << "\" font-size=\"9\" font-weight=\"bold\" "
+          << "text-anchor=\"middle\" stroke=\"#ffffff\" stroke-width=\"3\" paint-order=\"stroke\">HOME</text>";
+    svg << "<text x=\"" << Fixed(c.x) << "\" y=\"" << Fixed(c.y + 3.5)
         << "\" font-size=\"10\" text-anchor=\"middle\" fill=\"" << st.ink << "\""
         << (s.area == MapArea::kHome ? " font-weight=\"bold\"" : "") << ">" << s.number << "</text></g>\n";
   }

@@ -1,16 +1,24 @@
 // twverse report --html FILE: the empire's page (see report_html.h) from
 // the working directory, its game files and its history.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <locale.h>
+#include <map>
 #include <ostream>
 
 #include "console/calendar.h"
+#include "console/clock.h"
 #include "console/text.h"
+#include "empire/night_outcomes.h"
+#include "gamedb/game_day.h"
 #include "gamedb/owner_code.h"
 #include "gamedb/tables.h"
 #include "tools/twverse/inspect.h"
+#include "tools/twverse/map_layout.h"
+#include "tools/twverse/map_svg.h"
 #include "tools/twverse/report_html.h"
 
 namespace twverse {
@@ -51,6 +59,108 @@ std::string Name(std::string_view cp437) { return Utf8(console::TrimRight(std::s
 
 }  // namespace
 
+void PageTime(const PageLocale& locale, std::string& text, std::string& iso) {
+  // The computer's clock (KALDORNS_CLOCK stands it still, as for the
+  // programs), and the zone it is in.
+  const console::LocalTime t = console::MakeRunClock()->Now();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  long offset = 0;
+  if (::localtime_r(&now, &local)) offset = local.tm_gmtoff / 60;
+  char date[16], clock[8], zone[16];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", t.year % 10000, t.month % 100, t.day % 100);
+  std::snprintf(clock, sizeof clock, "%02d:%02d", t.hour % 100, t.minute % 100);
+  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', std::labs(offset) / 60 % 100,
+                std::labs(offset) % 60);
+  text = locale.Date(date) + " " + clock + " (UTC" + zone + ")";
+  iso = std::string(date) + "T" + clock + zone;
+}
+
+// The players' section from the outcome file: the last night by player and
+// commander, and who hurt the empire most over the nights kept.
+void PlayersSection(Environment& env, const InspectOptions& o, const PageLocale& locale, ReportData& data) {
+  const std::string path = JoinPath(o.dir, empire::kOutcomesFileName);
+  std::string text;
+  if (const io::Result rc = io::ReadWholeFile(env.io, path, text); io::Failed(rc)) {
+    if (rc != io::Result::kFileNotFound) env.err << "twverse: cannot read " << path << ": " << IoText(rc) << "\n";
+    return;
+  }
+  const empire::Outcomes outcomes = empire::ParseOutcomes(text);
+  for (const std::string& problem : outcomes.problems) env.err << "twverse: " << path << ", " << problem << "\n";
+  data.haveOutcomes = true;
+  auto owner = [](const empire::OwnerOutcome& x) {
+    std::string name = Utf8(x.ownerName);
+    if (x.owner > 0) return name.empty() ? "player " + std::to_string(x.owner) : name;
+    const int corp = -10 - x.owner;
+    return (name.empty() ? "corporation " + std::to_string(corp) : name) + " (corporation)";
+  };
+  auto commander = [](const empire::OwnerOutcome& x) {
+    std::string name = Utf8(x.commanderName);
+    return name.empty() ? "commander " + std::to_string(x.commander) : name;
+  };
+  data.lastNightByPlayer = {"last-night-players",
+                            "What the commanders did to each player",
+                            {"player", "commander", "ships lost", "planets taken", "planets destroyed",
+                             "fighters lost", "mines lost", "shields lost", "commander's ships destroyed",
+                             "damage dealt"},
+                            {false, false, true, true, true, true, true, true, true, true},
+                            {},
+                            "No commander met a player's ship, planet or defences."};
+  data.hurtTheEmpire = {"hurt-the-empire",
+                        "",
+                        {"player", "commanders' ships destroyed", "damage dealt", "nights"},
+                        {false, true, true, true},
+                        {},
+                        "No player's ship, planet or defence has hurt a commander."};
+  if (outcomes.lines.empty()) {
+    data.hurtTheEmpire.caption = "Over the nights recorded";
+    return;
+  }
+  const empire::OwnerOutcome& last = outcomes.lines.back();
+  data.outcomesNight = "game day " + std::to_string(last.gameDay) + ", " + locale.Date(last.date);
+  std::vector<const empire::OwnerOutcome*> night;
+  for (auto it = outcomes.lines.rbegin();
+       it != outcomes.lines.rend() && it->gameDay == last.gameDay && it->date == last.date; ++it)
+    if (!it->Quiet()) night.insert(night.begin(), &*it);
+  std::stable_sort(night.begin(), night.end(), [&](auto* a, auto* b) { return owner(*a) < owner(*b); });
+  for (const empire::OwnerOutcome* x : night)
+    data.lastNightByPlayer.rows.push_back(
+        {owner(*x), commander(*x), locale.Number(x->shipsLost), locale.Number(x->planetsTaken),
+         locale.Number(x->planetsDestroyed), locale.Number(x->fightersLost), locale.Number(x->minesLost),
+         locale.Number(x->shieldsLost), locale.Number(x->commanderShipsDestroyed), locale.Number(x->damageDealt)});
+
+  struct Hurt {
+    std::string name;
+    std::int64_t ships = 0, damage = 0;
+    int nights = 0;
+    std::string lastNight;
+  };
+  std::map<int, Hurt> hurt;
+  std::string nightKey;
+  int nights = 0;
+  for (const empire::OwnerOutcome& x : outcomes.lines) {
+    const std::string key = std::to_string(x.gameDay) + "," + x.date;
+    if (key != nightKey) nightKey = key, ++nights;
+    if (x.Quiet() || (x.commanderShipsDestroyed == 0 && x.damageDealt == 0)) continue;
+    Hurt& h = hurt[x.owner];
+    h.name = owner(x);  // the newest name
+    h.ships += x.commanderShipsDestroyed;
+    h.damage += x.damageDealt;
+    if (h.lastNight != key) h.lastNight = key, ++h.nights;
+  }
+  std::vector<Hurt> ranked;
+  for (auto& [code, h] : hurt) ranked.push_back(h);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Hurt& a, const Hurt& b) {
+    return a.ships != b.ships ? a.ships > b.ships : a.damage > b.damage;
+  });
+  if (ranked.size() > 10) ranked.resize(10);
+  for (const Hurt& h : ranked)
+    data.hurtTheEmpire.rows.push_back(
+        {h.name, locale.Number(h.ships), locale.Number(h.damage), locale.Number(h.nights)});
+  data.hurtTheEmpire.caption = "Over the last " + std::to_string(nights) + (nights == 1 ? " night" : " nights") +
+                               " recorded: the ten whose ships, planets and defences did most to the commanders";
+}
+
 int ReportCommand(const std::vector<std::string>& args, Environment& env) {
   InspectOptions o;
   std::vector<std::string> positional;
@@ -68,7 +178,7 @@ int ReportCommand(const std::vector<std::string>& args, Environment& env) {
   auto journal = ReadRecords<JournalEntry>(env, gameDir, gamedb::GameFile::kJournal, false);
 
   ReportData data;
-  data.gameDir = gameDir;
+  PageTime(locale, data.writtenText, data.writtenIso);
   data.gameDay = v.config.Get(GameConfig::currentDay);
   data.gameDate = Utf8(console::MakeDateText(static_cast<std::int16_t>(data.gameDay)));
   data.installed = v.statePresent;
@@ -153,11 +263,19 @@ int ReportCommand(const std::vector<std::string>& args, Environment& env) {
     const bool hasShip = sn >= 1 && static_cast<std::size_t>(sn) <= lastShip &&
                          ships[static_cast<std::size_t>(sn)].Get(Ship::inUse) == 1;
     if (IsCommander(us)) {
-      commanders.rows.push_back(
-          {Name(us.Get(User::name)), std::to_string(us.Get(User::sector)), locale.Number(us.Get(User::turns)),
-           LastOnText(us.Get(User::lastOn), static_cast<std::int16_t>(data.gameDay)),
-           hasShip ? Name(ships[static_cast<std::size_t>(sn)].Get(Ship::name)) : "none",
-           hasShip ? locale.Number(ships[static_cast<std::size_t>(sn)].Get(Ship::fighters)) : "0"});
+      const std::int16_t lastOn = us.Get(User::lastOn), today = static_cast<std::int16_t>(data.gameDay);
+      const bool dead = gamedb::DayIsAfter(lastOn, today);
+      const std::string none = "\xE2\x80\x94";  // an em dash
+      if (dead)
+        commanders.rows.push_back({Name(us.Get(User::name)), none, locale.Number(us.Get(User::turns)),
+                                   "dead, back on day " + std::to_string(lastOn), none,
+                                   none});
+      else
+        commanders.rows.push_back(
+            {Name(us.Get(User::name)), std::to_string(us.Get(User::sector)), locale.Number(us.Get(User::turns)),
+             LastOnText(lastOn, today),
+             hasShip ? Name(ships[static_cast<std::size_t>(sn)].Get(Ship::name)) : "none",
+             hasShip ? locale.Number(ships[static_cast<std::size_t>(sn)].Get(Ship::fighters)) : "0"});
     } else if (hasShip && inEmpireSpace(ships[static_cast<std::size_t>(sn)].Get(Ship::sector))) {
       others.rows.push_back({"ship", Name(ships[static_cast<std::size_t>(sn)].Get(Ship::name)),
                              Name(us.Get(User::name)),
@@ -176,15 +294,27 @@ int ReportCommand(const std::vector<std::string>& args, Environment& env) {
       data.journal.push_back(RenderPlayerText(console::TrimRight(e.Get(JournalEntry::text)), false));
 
   data.history = ReadHistory(env, o, false).nights;
+  PlayersSection(env, o, locale, data);
+  // The map twice from one layout: inline, and full size in a file of its
+  // own beside the page, one tap away on a phone.
+  std::string mapFile;
   try {
-    data.mapSvg = DrawEmpireMap(BuildEmpireMap(env, v, gameDir), false);
+    const EmpireMap map = BuildEmpireMap(env, v, gameDir);
+    const MapLayout layout = LayOutMap(MapGraph(map));
+    data.mapSvg = MapSvg(map, layout, false);
+    const std::string name = MapFileBeside(o.html);
+    mapFile = o.html.substr(0, o.html.find_last_of('/') + 1) + name;
+    if (io::Result rc = io::WriteFileAtomic(env.io, mapFile, MapSvg(map, layout, true)); io::Failed(rc))
+      throw InspectError{kInspectFailure, "cannot write " + mapFile + ": " + IoText(rc)};
+    data.mapHref = RelativeUrl(name);
   } catch (const InspectError& e) {
-    if (e.code != kInspectFailure) throw;  // no empire sector: the page says so
+    if (e.code != kInspectFailure || !mapFile.empty()) throw;  // no empire sector: the page says so
   }
   if (io::Result rc = io::WriteFileAtomic(env.io, o.html, ReportHtml(data, locale)); io::Failed(rc))
     throw InspectError{kInspectFailure, "cannot write " + o.html + ": " + IoText(rc)};
   env.out << "twverse: report of game day " << data.gameDay << " (" << data.history.size()
-          << (data.history.size() == 1 ? " night" : " nights") << " of history) written to " << o.html << "\n";
+          << (data.history.size() == 1 ? " night" : " nights") << " of history) written to " << o.html
+          << (mapFile.empty() ? "" : ", its full-size map to " + mapFile) << "\n";
   return kInspectDone;
 }
 

@@ -29,6 +29,8 @@ struct PageLocale {
   std::string Date(const std::string& iso) const;  // from YYYY-MM-DD
 };
 
+// A table: on a wide screen its columns, on a phone's width one block of
+// labelled lines per row; the first column heads its row.
 struct ReportTable {
   std::string id;  // the element's id
   std::string caption;
@@ -39,18 +41,37 @@ struct ReportTable {
 };
 
 struct ReportData {
-  std::string gameDir;
   int gameDay = 0;
   std::string gameDate;  // the game's date text of the day
+  // When the page was written, on the computer's clock: for people (in the
+  // page's locale, with the zone) and for machines (ISO 8601).
+  std::string writtenText;
+  std::string writtenIso;
   bool installed = true;
   std::vector<std::pair<std::string, std::string>> facts;  // label, value (UTF-8)
   std::vector<ReportTable> tables;
+  // For the players: what the last night did to each (from the outcome
+  // file), and who hurt the empire most over the nights it keeps.
+  bool haveOutcomes = false;     // the file was there
+  std::string outcomesNight;     // "game day N, DATE", or empty
+  ReportTable lastNightByPlayer;
+  ReportTable hurtTheEmpire;
   std::string journalDate;           // the night shown, as the game writes it
   std::vector<std::string> journal;  // the night's entries, UTF-8, colours removed
   std::vector<empire::NightFigures> history;
-  std::string mapSvg;  // the inline SVG, or empty
+  std::string mapSvg;   // the inline SVG, or empty
+  std::string mapHref;  // the full-size map's file beside the page (a relative URL)
 };
 
 std::string ReportHtml(const ReportData& data, const PageLocale& locale);
+
+// The file name of the full-size map beside a page ("empire.html" gives
+// "empire-map.svg"), and that name as a relative URL.
+std::string MapFileBeside(const std::string& pagePath);
+std::string RelativeUrl(const std::string& fileName);
+
+// A page of only the charts of nights to come (twverse forecast --html).
+std::string ForecastHtml(const std::vector<empire::NightFigures>& nights, const std::string& writtenText,
+                         const std::string& writtenIso, const PageLocale& locale);
 
 }  // namespace twverse
