@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "console/text.h"
 #include "empire/colour_codes.h"
@@ -74,6 +75,36 @@ io::Result AppendUninstallLine(io::FileIo& io, const std::string& path, const st
   io::Ignore(io.Close(h));
   return rc;
 }
+
+// The planet records by the sector they were in when this was made,
+// ascending; made at the first call of In, with one pass over the planet
+// file. The upkeep's scans of a sector's planets read only these candidates,
+// in the order a scan of every record would meet them, and test each in
+// full as the scan would: nothing is found that the scan would miss, as long
+// as no planet moves into a sector after the pass (the scans below only take
+// planets out of sectors, or stop after placing one).
+class PlanetsBySector {
+ public:
+  explicit PlanetsBySector(Run& run) : run_(run) {}
+  const std::vector<std::int16_t>& In(std::int32_t s) {
+    if (lists_.empty()) {
+      lists_.resize(static_cast<std::size_t>(std::max(SectorCount(run_), 0)) + 1);
+      Planet planet;
+      for (std::int32_t p = 1; p <= PlanetCount(run_); ++p) {
+        run_.files.ReadPlanet(p, planet);
+        const std::int16_t at = planet.Get(Planet::sector);
+        if (at >= 1 && static_cast<std::size_t>(at) < lists_.size())
+          lists_[static_cast<std::size_t>(at)].push_back(static_cast<std::int16_t>(p));
+      }
+    }
+    static const std::vector<std::int16_t> kNone;
+    return s >= 1 && static_cast<std::size_t>(s) < lists_.size() ? lists_[static_cast<std::size_t>(s)] : kNone;
+  }
+
+ private:
+  Run& run_;
+  std::vector<std::vector<std::int16_t>> lists_;
+};
 
 }  // namespace
 
@@ -155,17 +186,22 @@ void CreatePlanet(Run& run) {
   if (!run.random.Odds(run.settings.PlanetCreationOdds)) return;
   run.Status(Green() + kChevron + " Selecting a Sector in " + Yellow() + kRegion + Green() + " for a new planet...");
   const int maxPlanets = run.files.config().Get(gamedb::GameConfig::maxPlanetsPerSector);
+  PlanetsBySector bySector(run);
+  // Nothing is written until a planet is made: once there is no free
+  // record there is none for the sectors after either.
+  bool noFreeRecord = false;
   for (std::int32_t s = 1; s <= SectorCount(run); ++s) {
     run.files.ReadSector(s, run.sector);
     if (!IsEmpireSector(run.sector)) continue;
     int planets = 0;
-    for (std::int32_t p = 1; p <= PlanetCount(run); ++p) {
+    for (const std::int16_t p : bySector.In(s)) {
       run.ReleaseTimeSlice();
       run.files.ReadPlanet(p, run.planet);
       if (run.planet.Get(Planet::sector) == s && gamedb::PlanetInUse(run.planet)) ++planets;
     }
     if (planets >= maxPlanets) continue;
-    const std::int16_t free = gamedb::FindEmptyPlanet(run.files);
+    const std::int16_t free = noFreeRecord ? std::int16_t{0} : gamedb::FindEmptyPlanet(run.files);
+    noFreeRecord = free == 0;
     if (free == 0) {
       run.Status(Green() + "  " + kChevron + " No Planet records currently available...");
       continue;
@@ -187,11 +223,12 @@ void CreatePlanet(Run& run) {
 void DestroyEnemyPlanets(Run& run) {
   run.Status(Green() + "  " + kChevron + " Scanning " + Yellow() + kRegion + Green() + " for " + LightRed() + "ENEMY" +
              Green() + " planets...");
+  PlanetsBySector bySector(run);
   for (std::int32_t s = 1; s <= SectorCount(run); ++s) {
     run.ReleaseTimeSlice();
     run.files.ReadSector(s, run.sector);
     if (!IsEmpireSector(run.sector)) continue;
-    for (std::int32_t p = 1; p <= PlanetCount(run); ++p) {
+    for (const std::int16_t p : bySector.In(s)) {
       run.ReleaseTimeSlice();
       run.files.ReadPlanet(p, run.planet);
       // A record out of use (a planet a commander destroyed keeps its

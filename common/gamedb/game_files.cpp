@@ -362,15 +362,17 @@ void GameFiles::ReadRecord(GameFile file, std::string_view op, std::int32_t n, s
   if (n < 0) NegativeRecord(op, n);
   console::ThrowIfInterrupted();
   const auto& f = files_[static_cast<std::size_t>(file)];
-  const std::string suffix = Number(n) + ", " + f.shownName;
-  if (f.handle == io::kNoFile) Fail(file, io::Result::kFileNotOpen, "SEEKING During READ, Record #" + suffix);
+  // The context is composed only for a failure: records are read by the
+  // hundred thousand a night.
+  const auto suffix = [&] { return Number(n) + ", " + f.shownName; };
+  if (f.handle == io::kNoFile) Fail(file, io::Result::kFileNotOpen, "SEEKING During READ, Record #" + suffix());
   const std::size_t size = RecordSize(file);
   io::Result rc = io_.Seek(f.handle, static_cast<std::uint64_t>(n) * size);
-  if (io::Failed(rc)) Fail(file, rc, "SEEKING During READ, Record #" + suffix);
+  if (io::Failed(rc)) Fail(file, rc, "SEEKING During READ, Record #" + suffix());
   std::size_t got = 0;
   rc = io_.Read(f.handle, data, size, got);
   if (!io::Failed(rc) && got != size) rc = io::Result::kReadError;
-  if (io::Failed(rc)) Fail(file, rc, "READING Record #" + suffix);
+  if (io::Failed(rc)) Fail(file, rc, "READING Record #" + suffix());
 }
 
 void GameFiles::WriteRecord(GameFile file, std::string_view op, std::int32_t n, const std::uint8_t* data) {
