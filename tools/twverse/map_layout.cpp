@@ -74,80 +74,120 @@ std::vector<MapPoint> PlaceNodes(const LayoutGraph& graph, double& width, double
   return centres;
 }
 
-double Distance(MapPoint a, MapPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+// Not std::hypot: routing asks this millions of times, and the coordinates
+// are far from where the plain form could overflow.
+double Distance(MapPoint a, MapPoint b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)); }
 
-// Sectors near the segment, by index; a grid keeps the search local.
+// The sectors by where they lie, in square cells: a question about a
+// segment looks only at the cells about it, so routing a warp costs what its
+// neighbourhood holds, not what the whole map does.
 class NodeGrid {
  public:
   NodeGrid(const std::vector<MapPoint>& centres, double cell) : centres_(centres), cell_(cell) {
-    for (std::size_t i = 0; i < centres.size(); ++i) cells_[Key(centres[i])].push_back(static_cast<int>(i));
+    if (centres.empty()) return;
+    double x0 = centres[0].x, y0 = centres[0].y, x1 = x0, y1 = y0;
+    for (MapPoint c : centres) x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
+    originX_ = x0;
+    originY_ = y0;
+    columns_ = static_cast<long>((x1 - x0) / cell_) + 1;
+    rows_ = static_cast<long>((y1 - y0) / cell_) + 1;
+    cells_.resize(static_cast<std::size_t>(columns_ * rows_));
+    for (std::size_t i = 0; i < centres.size(); ++i)
+      cells_[static_cast<std::size_t>(Row(centres[i].y) * columns_ + Column(centres[i].x))].push_back(
+          static_cast<int>(i));
   }
-  // Nodes whose centre lies within `reach` of the segment's box.
+  // Calls f(index) for each node whose centre may lie within `reach` of the
+  // segment (every node within reach is among them), each once.
+  template <class F>
+  void ForNear(MapPoint a, MapPoint b, double reach, F f) const {
+    if (cells_.empty()) return;
+    const long cx0 = Column(std::min(a.x, b.x) - reach), cx1 = Column(std::max(a.x, b.x) + reach);
+    const long cy0 = Row(std::min(a.y, b.y) - reach), cy1 = Row(std::max(a.y, b.y) + reach);
+    for (long cy = cy0; cy <= cy1; ++cy)
+      for (long cx = cx0; cx <= cx1; ++cx)
+        for (int i : cells_[static_cast<std::size_t>(cy * columns_ + cx)]) f(i);
+  }
+  // Nodes whose centre lies within `reach` of the segment's box, by index.
   std::vector<int> Near(MapPoint a, MapPoint b, double reach) const {
     std::vector<int> out;
-    const long x0 = Cell(std::min(a.x, b.x) - reach), x1 = Cell(std::max(a.x, b.x) + reach);
-    const long y0 = Cell(std::min(a.y, b.y) - reach), y1 = Cell(std::max(a.y, b.y) + reach);
-    for (long cx = x0; cx <= x1; ++cx)
-      for (long cy = y0; cy <= y1; ++cy)
-        if (auto it = cells_.find({cx, cy}); it != cells_.end())
-          out.insert(out.end(), it->second.begin(), it->second.end());
+    ForNear(a, b, reach, [&](int i) { out.push_back(i); });
     std::sort(out.begin(), out.end());
     return out;
   }
+  // True when every node but `skipA` and `skipB` keeps at least `reach`
+  // from the segment.
+  bool Clear(MapPoint a, MapPoint b, double reach, int skipA, int skipB) const {
+    bool clear = true;
+    ForNear(a, b, reach, [&](int i) {
+      if (clear && i != skipA && i != skipB && SegmentDistance(a, b, centres_[static_cast<std::size_t>(i)]) < reach)
+        clear = false;
+    });
+    return clear;
+  }
 
  private:
-  long Cell(double v) const { return static_cast<long>(std::floor(v / cell_)); }
-  std::pair<long, long> Key(MapPoint p) const { return {Cell(p.x), Cell(p.y)}; }
+  long Column(double x) const { return std::clamp(static_cast<long>(std::floor((x - originX_) / cell_)), 0L, columns_ - 1); }
+  long Row(double y) const { return std::clamp(static_cast<long>(std::floor((y - originY_) / cell_)), 0L, rows_ - 1); }
   const std::vector<MapPoint>& centres_;
   double cell_;
-  std::map<std::pair<long, long>, std::vector<int>> cells_;
+  double originX_ = 0, originY_ = 0;
+  long columns_ = 0, rows_ = 0;
+  std::vector<std::vector<int>> cells_;  // row by row
 };
 
-// The shortest way from a to b around the circles (centre, radius) of the
-// given obstacles, through the corners of octagons drawn about them: a
-// visibility graph searched with Dijkstra. Empty when there is none.
-std::vector<MapPoint> WayAround(MapPoint a, MapPoint b, const std::vector<MapPoint>& obstacles, double radius) {
+// Beyond this many sectors in its way a warp is no longer routed round them
+// (never seen on a laid-out map: the search stops before its cost does).
+constexpr std::size_t kMostObstacles = 400;
+
+// The shortest way from a (node `from`) to b (node `to`) around the given
+// obstacles, through the corners of octagons drawn about them, keeping
+// `radius` from every other node of the grid: a visibility graph searched
+// with A* (the straight distance to b never overestimates what is left).
+// Empty when there is none through these corners.
+std::vector<MapPoint> WayAround(MapPoint a, MapPoint b, int from, int to, const std::vector<MapPoint>& obstacles,
+                                const NodeGrid& grid, double radius) {
   const double corner = radius / std::cos(std::numbers::pi / 8) + 0.5;
   std::vector<MapPoint> points{a, b};
   for (MapPoint c : obstacles)
     for (int k = 0; k < 8; ++k) {
       const double angle = std::numbers::pi / 8 + k * std::numbers::pi / 4;
-      MapPoint p{c.x + corner * std::cos(angle), c.y + corner * std::sin(angle)};
-      bool inside = false;
-      for (MapPoint o : obstacles) inside = inside || Distance(p, o) < radius;
-      if (!inside) points.push_back(p);
+      const MapPoint p{c.x + corner * std::cos(angle), c.y + corner * std::sin(angle)};
+      if (grid.Clear(p, p, radius, from, to)) points.push_back(p);
     }
-  auto clear = [&](MapPoint p, MapPoint q) {
-    for (MapPoint o : obstacles)
-      if (SegmentDistance(p, q, o) < radius - 0.01) return false;
-    return true;
-  };
+  auto clear = [&](MapPoint p, MapPoint q) { return grid.Clear(p, q, radius - 0.01, from, to); };
+  // Lazily: every step from a reached point to any other is queued, and a
+  // step is checked for sectors in its way only when it comes first in the
+  // queue, so most steps are never checked. Each point is reached once, by
+  // its shortest clear way.
   const std::size_t n = points.size();
-  std::vector<double> dist(n, INFINITY);
-  std::vector<std::size_t> from(n, n);
+  std::vector<std::size_t> back(n, n);
   std::vector<bool> done(n, false);
-  using Item = std::pair<double, std::size_t>;
-  std::priority_queue<Item, std::vector<Item>, std::greater<>> queue;
-  dist[0] = 0;
-  queue.push({0, 0});
+  struct Step {
+    double estimate;  // the way so far plus the straight distance left
+    double length;    // the way so far
+    std::size_t to, from;
+    bool operator>(const Step& o) const {
+      return estimate != o.estimate ? estimate > o.estimate : to != o.to ? to > o.to : from > o.from;
+    }
+  };
+  std::priority_queue<Step, std::vector<Step>, std::greater<>> queue;
+  queue.push({Distance(a, b), 0, 0, n});
   while (!queue.empty()) {
-    auto [d, i] = queue.top();
+    const Step s = queue.top();
     queue.pop();
-    if (done[i]) continue;
-    done[i] = true;
-    if (i == 1) break;
+    if (done[s.to] || (s.from != n && !clear(points[s.from], points[s.to]))) continue;
+    done[s.to] = true;
+    back[s.to] = s.from;
+    if (s.to == 1) break;
     for (std::size_t j = 1; j < n; ++j) {
       if (done[j]) continue;
-      const double nd = d + Distance(points[i], points[j]);
-      if (nd >= dist[j] || !clear(points[i], points[j])) continue;
-      dist[j] = nd;
-      from[j] = i;
-      queue.push({nd, j});
+      const double length = s.length + Distance(points[s.to], points[j]);
+      queue.push({length + Distance(points[j], b), length, j, s.to});
     }
   }
   if (!done[1]) return {};
   std::vector<MapPoint> way;
-  for (std::size_t i = 1; i != n; i = from[i]) way.push_back(points[i]);
+  for (std::size_t i = 1; i != n; i = back[i]) way.push_back(points[i]);
   std::reverse(way.begin(), way.end());  // a .. b
   return way;
 }
@@ -171,7 +211,8 @@ std::vector<MapPoint> StraightBezier(const std::vector<MapPoint>& line) {
 
 // The polyline smoothed by Graphviz's spline fitter, which keeps clear of
 // the octagons' sides; the straight pieces where it cannot.
-std::vector<MapPoint> Smooth(const std::vector<MapPoint>& line, const std::vector<MapPoint>& obstacles, double radius) {
+std::vector<MapPoint> Smooth(const std::vector<MapPoint>& line, const std::vector<MapPoint>& obstacles, double radius,
+                             const NodeGrid& grid, int from, int to) {
   if (line.size() < 3) return StraightBezier(line);
   std::vector<Pedge_t> barriers;
   const double corner = radius / std::cos(std::numbers::pi / 8);
@@ -193,8 +234,7 @@ std::vector<MapPoint> Smooth(const std::vector<MapPoint>& line, const std::vecto
   // The fitter writes into its own buffer; the path is checked again all
   // the same, as a curve may graze a circle the octagon's sides miss.
   for (MapPoint s : SampleRoute({out, false, {}}, 2))
-    for (MapPoint o : obstacles)
-      if (Distance(s, o) < radius - kMapClearance) return StraightBezier(line);
+    if (!grid.Clear(s, s, radius - kMapClearance, from, to)) return StraightBezier(line);
   return out;
 }
 
@@ -242,21 +282,30 @@ MapLayout LayOutMap(const LayoutGraph& graph) {
   for (const LayoutGraph::Edge& e : graph.edges) {
     const MapPoint a = layout.centres[static_cast<std::size_t>(e.from)];
     const MapPoint b = layout.centres[static_cast<std::size_t>(e.to)];
-    // Grow the neighbourhood until the way around it meets nothing else.
     std::vector<MapPoint> line;
     std::vector<MapPoint> obstacles;
-    for (double reach = 2 * keepOut;; reach *= 2) {
+    if (grid.Clear(a, b, keepOut - 0.01, e.from, e.to)) {
+      line = {a, b};
+    } else {
+      // Widen the corridor of sectors to go round until a way through their
+      // corners is found.
+      for (double reach = 2 * keepOut;; reach *= 2) {
+        obstacles.clear();
+        for (int i : grid.Near(a, b, reach))
+          if (i != e.from && i != e.to && SegmentDistance(a, b, layout.centres[static_cast<std::size_t>(i)]) < reach)
+            obstacles.push_back(layout.centres[static_cast<std::size_t>(i)]);
+        line = WayAround(a, b, e.from, e.to, obstacles, grid, keepOut);
+        if (!line.empty() || reach > layout.width + layout.height || obstacles.size() > kMostObstacles) break;
+      }
+      // The smoothing keeps clear of the sectors along the way found.
       obstacles.clear();
-      for (int i : grid.Near(a, b, reach))
+      std::vector<int> near;
+      for (std::size_t k = 1; k < line.size(); ++k)
+        for (int i : grid.Near(line[k - 1], line[k], 2 * keepOut)) near.push_back(i);
+      std::sort(near.begin(), near.end());
+      near.erase(std::unique(near.begin(), near.end()), near.end());
+      for (int i : near)
         if (i != e.from && i != e.to) obstacles.push_back(layout.centres[static_cast<std::size_t>(i)]);
-      line = WayAround(a, b, obstacles, keepOut);
-      bool clear = !line.empty();
-      for (std::size_t k = 1; clear && k < line.size(); ++k)
-        for (int i : grid.Near(line[k - 1], line[k], keepOut))
-          if (i != e.from && i != e.to &&
-              SegmentDistance(line[k - 1], line[k], layout.centres[static_cast<std::size_t>(i)]) < keepOut - 0.01)
-            clear = false;
-      if (clear || reach > layout.width + layout.height) break;
     }
     MapLayout::Route route;
     if (line.size() < 2) line = {a, b};  // no way round: straight (never seen)
@@ -269,7 +318,7 @@ MapLayout LayOutMap(const LayoutGraph& graph) {
       end = Towards(end, line[line.size() - 2], kMapArrowLength);
     }
     line.back() = end;
-    route.bezier = Smooth(line, obstacles, keepOut);
+    route.bezier = Smooth(line, obstacles, keepOut, grid, e.from, e.to);
     layout.routes.push_back(std::move(route));
   }
   return layout;
