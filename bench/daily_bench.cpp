@@ -46,6 +46,7 @@
 #include "io/transaction.h"
 #include "support/memory_file_io.h"
 #include "tools/twverse/twverse.h"
+#include "bench/support/universes.h"
 
 namespace {
 
@@ -53,91 +54,9 @@ using gamedb::Planet;
 using gamedb::Sector;
 using gamedb::Ship;
 
-using Files = std::map<std::string, std::string>;  // path -> bytes
-
-frame::BatchContext* NewContext(io::FileIo& io, std::unique_ptr<console::Screen>& screen, console::FixedClock& clock) {
-  static std::FILE* const devNull = std::fopen("/dev/null", "w");
-  screen = console::MakePlainScreen(devNull);
-  return new frame::BatchContext(io, *screen, clock, 1);
-}
-
-// Every foreign ship without fighters, shields, Corbomite or photons; no
-// foreign sector fighters or armids, no hazards; every foreign planet without
-// fighters, shields and cannons.
-void Tame(io::MemoryFileIo& io, std::int16_t empireOwner) {
-  auto& ships = io.files()["tw/TWSHIP.DAT"];
-  for (std::size_t at = Ship::kSize; at + Ship::kSize <= ships.size(); at += Ship::kSize) {
-    Ship s;
-    std::copy_n(ships.begin() + static_cast<long>(at), Ship::kSize, s.bytes.begin());
-    if (s.Get(Ship::owner) == empireOwner) continue;
-    s.Set(Ship::fighters, 0);
-    s.Set(Ship::shields, 0);
-    s.Set(Ship::corbomite, std::uint16_t{0});
-    s.Set(Ship::photonMissiles, std::uint8_t{0});
-    std::copy(s.bytes.begin(), s.bytes.end(), ships.begin() + static_cast<long>(at));
-  }
-  auto& sectors = io.files()["tw/TWSECT.DAT"];
-  for (std::size_t at = Sector::kSize; at + Sector::kSize <= sectors.size(); at += Sector::kSize) {
-    Sector x;
-    std::copy_n(sectors.begin() + static_cast<long>(at), Sector::kSize, x.bytes.begin());
-    if (x.Get(Sector::fighterOwner) != empireOwner) x.Set(Sector::fighters, 0);
-    if (x.Get(Sector::mineOwner) != empireOwner) x.Set(Sector::armids, std::uint8_t{0});
-    x.Set(Sector::navHazard, std::uint8_t{0});
-    std::copy(x.bytes.begin(), x.bytes.end(), sectors.begin() + static_cast<long>(at));
-  }
-  auto& planets = io.files()["tw/TWPLAN.DAT"];
-  for (std::size_t at = Planet::kSize; at + Planet::kSize <= planets.size(); at += Planet::kSize) {
-    Planet p;
-    std::copy_n(planets.begin() + static_cast<long>(at), Planet::kSize, p.bytes.begin());
-    if (p.Get(Planet::owner) == empireOwner) continue;
-    p.Set(Planet::fighters, 0);
-    p.Set(Planet::shields, std::uint16_t{0});
-    p.Set(Planet::sectorCannon, std::uint8_t{0});
-    p.Set(Planet::atmosphereCannon, std::uint8_t{0});
-    std::copy(p.bytes.begin(), p.bytes.end(), planets.begin() + static_cast<long>(at));
-  }
-}
-
-// The installed universe of a size, made once per size and kind.
-const Files& Installed(int half, bool tame, int bestClass) {
-  static std::map<std::tuple<int, bool, int>, Files> made;
-  const auto key = std::make_tuple(half, tame, bestClass);
-  if (auto it = made.find(key); it != made.end()) return it->second;
-  twverse::MakeOptions options;
-  options.sectors = 5000 / half;
-  options.planets = 3000 / half;
-  options.ships = 4000 / half;
-  options.users = 2000 / half;
-  options.seed = 5;
-  const twverse::Universe u = twverse::MakeUniverse(options);
-  io::MemoryFileIo io;
-  io::Ignore(twverse::WriteUniverse(io, "tw", u));
-  config::Settings s = config::EditorDefaults();
-  s.PathToTW = "tw";
-  s.EmpirePassword = "SECRET";
-  s.DaysToRun = "1234567";
-  s.DaysToRestock = "1234567";
-  s.EnableSound = false;
-  s.TurnsPerDay = 1000;
-  if (bestClass > 0) s.BestShipClass = static_cast<std::uint8_t>(bestClass);
-  config::WriteSettings(s, io, "KALDORNS.INI");
-  io.SetFile("MAXHOPS.DAT", " 45\r\n");
-  {
-    console::FixedClock clock;
-    std::unique_ptr<console::Screen> screen;
-    std::unique_ptr<frame::BatchContext> ctx(NewContext(io, screen, clock));
-    if (install::RunKaldinst(*ctx) != 0) std::abort();
-  }
-  if (tame) {
-    const std::string state = io.FileText("KALDORNS.DAT");
-    const int corp = std::atoi(state.substr(state.find('\n') + 1).c_str());
-    Tame(io, static_cast<std::int16_t>(-10 - corp));
-  }
-  io::Ignore(io.Remove("KALDORNS.LOG"));
-  Files f;
-  for (const auto& [path, bytes] : io.files()) f[path] = std::string(bytes.begin(), bytes.end());
-  return made[key] = f;
-}
+using bench::Files;
+using bench::Installed;
+using bench::NewContext;
 
 std::size_t Occurrences(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -332,12 +251,7 @@ BENCHMARK(BM_DailyRunReads) DAILY_ARGS;
 // benchmarks run.
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--write-day") {
-    const std::string dir = argv[2];
-    auto disk = io::MakePosixFileIo();
-    if (std::system(("mkdir -p '" + dir + "/tw'").c_str()) != 0) return 1;
-    for (const auto& [path, bytes] : Installed(1, true, 2))
-      if (io::Failed(io::WriteFileAtomic(*disk, dir + "/" + path, bytes))) return 1;
-    return 0;
+    return bench::WriteFiles(Installed(1, true, 2), argv[2]) ? 0 : 1;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
