@@ -16,7 +16,7 @@
 #include "gamedb/record_ops.h"
 #include "install/kaldinst.h"
 #include "io/file_io.h"
-#include "io/memory_file_io.h"
+#include "support/memory_file_io.h"
 #include "tools/twverse/twverse.h"
 
 namespace bench {
@@ -72,9 +72,9 @@ void Tame(io::MemoryFileIo& io, std::int16_t empireOwner) {
 
 }  // namespace
 
-const Files& Installed(int half, bool tame, int bestClass) {
-  static std::map<std::tuple<int, bool, int>, Files> made;
-  const auto key = std::make_tuple(half, tame, bestClass);
+const Files& Uninstalled(int half, int bestClass) {
+  static std::map<std::pair<int, int>, Files> made;
+  const auto key = std::make_pair(half, bestClass);
   if (auto it = made.find(key); it != made.end()) return it->second;
   twverse::MakeOptions options;
   options.sectors = 5000 / half;
@@ -95,6 +95,17 @@ const Files& Installed(int half, bool tame, int bestClass) {
   if (bestClass > 0) s.BestShipClass = static_cast<std::uint8_t>(bestClass);
   config::WriteSettings(s, io, "KALDORNS.INI");
   io.SetFile("MAXHOPS.DAT", " 45\r\n");
+  Files f;
+  for (const auto& [path, bytes] : io.files()) f[path] = std::string(bytes.begin(), bytes.end());
+  return made[key] = std::move(f);
+}
+
+const Files& Installed(int half, bool tame, int bestClass) {
+  static std::map<std::tuple<int, bool, int>, Files> made;
+  const auto key = std::make_tuple(half, tame, bestClass);
+  if (auto it = made.find(key); it != made.end()) return it->second;
+  io::MemoryFileIo io;
+  for (const auto& [path, bytes] : Uninstalled(half, bestClass)) io.SetFile(path, bytes);
   {
     console::FixedClock clock;
     std::unique_ptr<console::Screen> screen;

@@ -21,6 +21,11 @@ using Files = std::map<std::string, std::string>;  // path -> bytes
 // A batch context over io whose screen writes to /dev/null.
 frame::BatchContext* NewContext(io::FileIo& io, std::unique_ptr<console::Screen>& screen, console::FixedClock& clock);
 
+// The universe before the installation: the game files as twverse makes
+// them at 5000 / half sectors, the settings (commanders upgraded to
+// bestClass, 0: the default) and MAXHOPS.DAT.
+const Files& Uninstalled(int half, int bestClass);
+
 // size divisor (1 = 5000 sectors, 3000 planets, 4000 ships, 2000 users; 2 =
 // half that), tame (foreign ships, planets and defences disarmed), and the
 // class commanders are upgraded to (0: the default; 2: Scout Marauder).
