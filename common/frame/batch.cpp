@@ -121,8 +121,7 @@ void BatchContext::TakeLock(const std::string& dir) {
   std::string holder;
   const auto onWait = [&](const std::string& who) {
     console.StatusLine(Green() + "\xAF Waiting for " + LightCyan() + ShownText(who) + Green() + " to finish with " +
-                           LightCyan() + where + Green() + " (at most " + Yellow() + IntText(waitMs / 1000) + Green() +
-                           " seconds)...",
+                           LightCyan() + where + Green() + " (" + io::LockWaitText(waitMs) + ")...",
                        InLog::kNo);
     screen.Flush();  // shown while it waits
   };
@@ -131,7 +130,7 @@ void BatchContext::TakeLock(const std::string& dir) {
     case io::RunLock::Outcome::kNoDirectory:  // opening the game files reports it
       return;
     case io::RunLock::Outcome::kBusy:
-      console.FatalLine(Red() + "\xAF " + LightRed() + ShownText(holder) + Red() + " is still working on " +
+      console.FatalLine(Red() + "\xAF Gave up waiting: " + LightRed() + ShownText(holder) + Red() + " is still working on " +
                             LightRed() + where + Red() + ": nothing was changed.  Try again later.",
                         InLog::kNo);
       throw ProgramExit{io::kLockBusyExit};

@@ -14,7 +14,7 @@ int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostre
   std::string holder;
   const int waitMs = LockWaitMilliseconds();
   const auto onWait = [&](const std::string& who) {
-    err << program << ": waiting for " << who << " to finish (at most " << waitMs / 1000 << " seconds)\n";
+    err << program << ": waiting for " << who << " to finish (" << LockWaitText(waitMs) << ")\n";
   };
   switch (lock.Take("", program, waitMs, onWait, holder)) {
     case RunLock::Outcome::kTaken:

@@ -73,6 +73,11 @@ int LockWaitMilliseconds() {
   return static_cast<int>(seconds) * 1000;
 }
 
+std::string LockWaitText(int waitMilliseconds) {
+  const int seconds = waitMilliseconds / 1000;
+  return "at most " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+}
+
 RunLock::Outcome RunLock::Take(const std::string& dir, const std::string& program, int waitMilliseconds,
                                const std::function<void(const std::string&)>& onWait, std::string& holder) {
   holder.clear();

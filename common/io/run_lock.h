@@ -34,6 +34,8 @@ inline constexpr int kLockBusyExit = 75;
 // How long a program waits for the lock, in milliseconds: the environment
 // variable KALDORNS_LOCK_WAIT in whole seconds (0 to 3600), else 10 seconds.
 int LockWaitMilliseconds();
+// The wait in words: "at most 1 second", "at most 10 seconds".
+std::string LockWaitText(int waitMilliseconds);
 
 class RunLock {
  public:

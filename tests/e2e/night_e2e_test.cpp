@@ -233,6 +233,11 @@ TEST_F(NightE2E, ALockHeldForTheWholeWaitIsRefusedWith75) {
     EXPECT_EQ(r.code, io::kLockBusyExit) << r.out << r.err;
     EXPECT_NE(r.err.find("kaldcfg (process " + std::to_string(::getpid()) + ")"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
+    // The wait in words, and a report that begins as a sentence does.
+    EXPECT_NE((r.out + r.err).find("(at most 1 second)"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("1 seconds"), std::string::npos) << r.out << r.err;
+    if (c.args[0] != "twverse")
+      EXPECT_NE(r.err.find("\xC2\xBB Gave up waiting: kaldcfg (process "), std::string::npos) << r.err;
     holder.Release();
     EXPECT_EQ(e2e::Snapshot(dir / "tw"), game);
     EXPECT_EQ(e2e::Snapshot(dir.path()), work);

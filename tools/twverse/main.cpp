@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     std::string holder;
     const auto onWait = [&](const std::string& who) {
       std::cerr << "twverse: waiting for " << console::ShownText(who) << " to finish with " << console::ShownPath(dir)
-                << " (at most " << waitMs / 1000 << " seconds)\n";
+                << " (" << io::LockWaitText(waitMs) << ")\n";
     };
     switch (lock.Take(dir, "twverse", waitMs, onWait, holder)) {
       case io::RunLock::Outcome::kTaken:
