@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 
 #include "support/memory_file_io.h"
@@ -67,6 +68,20 @@ TEST(TwverseEmpire, ReportsTerritoryPlanetsCommandersAndDefences) {
     EXPECT_NE(r.find(want), std::string::npos) << want << "\n" << r;
   // The home sector row counts its fighters and both kinds of mines.
   EXPECT_NE(r.find("home sector          1        5,000      20        3"), std::string::npos) << r;
+  // The commanders' sector numbers end under the end of "sector", the
+  // death delay's long last-on text (Kasul's) included.
+  const std::size_t head = r.find("  user  name       turns  last on");
+  ASSERT_NE(head, std::string::npos) << r;
+  const std::string header = r.substr(head, r.find('\n', head) - head);
+  const std::size_t sectorEnd = header.find("sector") + 6;
+  std::istringstream rows(r.substr(r.find('\n', head) + 1));
+  int seen = 0;
+  for (std::string row; std::getline(rows, row) && !row.empty(); ++seen) {
+    ASSERT_GT(row.size(), sectorEnd) << row;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(row[sectorEnd - 1])) && row[sectorEnd] == ' ')
+        << header << "\n" << row;
+  }
+  EXPECT_EQ(seen, 2) << r;
 }
 
 TEST(TwverseEmpire, LastOnDaysCountAcrossTheDayCountersWrap) {

@@ -1,5 +1,6 @@
 // twverse empire: the territory and neutral zone, the home sector, the
 // empire's planets, commanders and deployed defences.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <ostream>
@@ -113,12 +114,17 @@ int EmpireCommand(const std::vector<std::string>& args, Environment& env) {
     if (IsCommander(users[u])) commanders.push_back(u);
   out << "\nCommanders     " << commanders.size() << "\n";
   if (!commanders.empty()) {
-    out << "  user  name       turns  last on                   sector  ship\n";
+    // The last-on column is as wide as its longest text (a death delay's is
+    // long), so the sector and ship columns stay in line.
+    std::size_t lastOnWidth = 24;
+    for (std::size_t u : commanders)
+      lastOnWidth = std::max(lastOnWidth, LastOnText(users[u].Get(User::lastOn), today).size());
+    out << "  user  name       turns  " << Pad("last on", lastOnWidth) << "  sector  ship\n";
     for (std::size_t u : commanders) {
       const User& us = users[u];
       out << "  " << Pad(std::to_string(u), 4, true) << "  " << Utf8(Pad(console::TrimRight(us.Get(User::name)), 9))
           << "  " << Pad(std::to_string(us.Get(User::turns)), 5, true) << "  "
-          << Pad(LastOnText(us.Get(User::lastOn), today), 24) << "  "
+          << Pad(LastOnText(us.Get(User::lastOn), today), lastOnWidth) << "  "
           << Pad(std::to_string(us.Get(User::sector)), 6, true) << "  ";
       int sn = us.Get(User::shipNumber);
       if (sn >= 1 && static_cast<std::size_t>(sn) <= Last(ships, v.config.Get(GameConfig::shipCount)) &&
