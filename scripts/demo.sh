@@ -41,6 +41,9 @@ for n in 1 2 3 4 5 6 7; do
   # The game's own maintenance starts the new day; then the turn reset and
   # the empire's day, as in the nightly batch.
   day=$((day + 1))
+  # One night a day on the computer's calendar too (22 December is the
+  # installation's): the history's dates, the game's days in the journal.
+  export KALDORNS_CLOCK="2026-12-$((22 + n)) 03:00:00"
   "$bin/twverse" set demo/tw config 0 currentDay=$day
   "$bin/kaldrset" --dir demo < /dev/null > demo/reset$n.out
   code=0

@@ -165,6 +165,15 @@ TEST_F(Week, EveryNightAddsOneLineOfFigures) {
   const e2e::Result table = e2e::Run(Dir(), "twverse", {"history"});
   ASSERT_EQ(table.code, 0) << table.err;
   EXPECT_EQ(Lines(table.out).size(), 2u + kNights) << table.out;
+  // The table's words are the CSV's and the page's ("ships destroyed"), and
+  // its two dates say which is which: the game's day, the computer's date.
+  const std::vector<std::string> head = Lines(table.out);
+  EXPECT_EQ(head[0].rfind(" game  run on      territory", 0), 0u) << table.out;
+  EXPECT_EQ(head[1].rfind("  day  (computer)", 0), 0u) << table.out;
+  EXPECT_EQ(table.out.find("killed"), std::string::npos) << table.out;
+  const std::size_t ships = head[0].find("ships");
+  ASSERT_NE(ships, std::string::npos) << table.out;
+  EXPECT_EQ(head[1].substr(ships - 4, 9), "destroyed") << table.out;
   EXPECT_NE(table.out.find(std::to_string(firstDay_ + kNights - 1) + "  " + ClockOf(kNights - 1).substr(0, 10)),
             std::string::npos)
       << table.out;

@@ -43,20 +43,42 @@ int HistoryCommand(const std::vector<std::string>& args, Environment& env) {
     env.out << "No night in the history yet.\n";
     return kInspectDone;
   }
-  env.out << "  day  date        territory  neutral  planets (by citadel 0-6)    commanders  ships   planets  "
-             "planets    ports      messages  turns\n"
-             "                                                                  alive       killed  claimed  "
-             "destroyed  destroyed  sent      used\n";
+  // The game day is the game's own (the journal's dates follow it); the
+  // date is the computer's, the day the night was run.
+  struct Column {
+    const char* top;
+    const char* bottom;
+    std::size_t width;
+    bool right;
+  };
+  static constexpr Column kColumns[] = {
+      {"game", "day", 5, true},      {"run on", "(computer)", 10, false}, {"territory", "", 9, true},
+      {"neutral", "zone", 7, true},  {"planets", "(by citadel 0-6)", 28, false},
+      {"commanders", "alive", 10, true}, {"ships", "destroyed", 9, true},     {"planets", "claimed", 7, true},
+      {"planets", "destroyed", 9, true}, {"ports", "destroyed", 9, true},     {"messages", "sent", 8, true},
+      {"turns", "used", 5, true},
+  };
+  auto line = [&](const std::vector<std::string>& cells) {
+    std::string text;
+    for (std::size_t c = 0; c < cells.size(); ++c)
+      text += (c ? "  " : "") + Pad(cells[c], kColumns[c].width, kColumns[c].right);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    env.out << text << "\n";
+  };
+  std::vector<std::string> top, bottom;
+  for (const Column& c : kColumns) {
+    top.push_back(c.top);
+    bottom.push_back(c.bottom);
+  }
+  line(top);
+  line(bottom);
   for (const empire::NightFigures& n : history.nights) {
     std::string citadels;
     for (int c : n.planetsByCitadel) citadels += (citadels.empty() ? "" : "/") + std::to_string(c);
-    env.out << Pad(std::to_string(n.gameDay), 5, true) << "  " << Pad(n.date, 10) << "  "
-            << Pad(Number(n.territory), 9, true) << "  " << Pad(Number(n.neutralZone), 7, true) << "  "
-            << Pad(Number(n.Planets()), 4, true) << " " << Pad("(" + citadels + ")", 23) << "  "
-            << Pad(Number(n.commandersAlive), 10, true) << "  " << Pad(Number(n.shipsDestroyed), 6, true) << "  "
-            << Pad(Number(n.planetsClaimed), 7, true) << "  " << Pad(Number(n.planetsDestroyed), 9, true) << "  "
-            << Pad(Number(n.portsDestroyed), 9, true) << "  " << Pad(Number(n.messagesSent), 8, true) << "  "
-            << Pad(Number(n.turnsUsed), 5, true) << "\n";
+    line({std::to_string(n.gameDay), n.date, Number(n.territory), Number(n.neutralZone),
+          Pad(Number(n.Planets()), 4, true) + " (" + citadels + ")", Number(n.commandersAlive),
+          Number(n.shipsDestroyed), Number(n.planetsClaimed), Number(n.planetsDestroyed), Number(n.portsDestroyed),
+          Number(n.messagesSent), Number(n.turnsUsed)});
   }
   return kInspectDone;
 }
