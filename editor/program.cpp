@@ -69,7 +69,7 @@ int Main(int argc, char** argv) {
   if (!line.operands.empty())
     return UsageError("unexpected argument '" + line.operands.front() + "': kaldcfg takes options only");
   if (std::optional<std::string> dir = line.Value("dir")) {
-    if (dir->empty()) return UsageError("option '--dir' needs a directory");
+    if (dir->empty()) return UsageError(frame::NeedsValue("dir", "DIR"));
     if (::chdir(dir->c_str()) != 0) {
       return UsageError("cannot work in " + *dir + ": " + std::strerror(errno));
     }

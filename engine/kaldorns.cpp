@@ -175,14 +175,14 @@ std::string ParseEngineOptions(const frame::CommandLine& line, EngineOptions& op
   if (const auto runs = line.parsed.Value("undo")) {
     const bool number = runs->size() <= 3 && runs->find_first_not_of("0123456789") == std::string::npos;
     options.undo = runs->empty() ? 1 : number ? std::stoi(*runs) : 0;
-    if (options.undo < 1) return "--undo needs a number of runs from 1 to 999";
+    if (options.undo < 1) return frame::WantsWholeNumber("undo", 1, 999, *runs);
     if (options.again || options.listUndo)
       return "--undo takes runs back and plays no night: not with --again or --list-undo";
   } else if (options.force) {
     return "--force goes with --undo";
   }
   if (auto page = line.parsed.Value("report")) {
-    if (page->empty()) return "--report needs a file";
+    if (page->empty()) return frame::NeedsValue("report", "FILE");
     options.reportPage = *page;
   }
   return "";

@@ -55,7 +55,7 @@ CommandLine ParseCommandLine(int argc, char** argv, std::span<const Option> prog
   line.arguments = parsed.operands;
   if (std::optional<std::string> dir = parsed.Value("dir")) {
     line.dir = *dir;
-    if (line.dir.empty() && line.error.empty()) line.error = "option '--dir' needs a directory";
+    if (line.dir.empty() && line.error.empty()) line.error = NeedsValue("dir", "DIR");
   }
   return line;
 }
@@ -87,7 +87,7 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
     return 0;
   }
   std::string error = line.error;
-  if (error.empty() && UndoFilesKept(line) < 0) error = "option '--keep-undo' needs a number of runs from 0 to 999";
+  if (error.empty() && UndoFilesKept(line) < 0) error = WantsWholeNumber("keep-undo", 0, 999, *line.parsed.Value("keep-undo"));
   if (error.empty() && !*info.usage && !line.arguments.empty())
     error = std::string("unexpected argument '") + line.arguments.front() + "': " + info.name + " takes options only";
   if (!error.empty()) {

@@ -170,7 +170,7 @@ ParsedLine ParseArguments(const std::vector<std::string>& args, std::span<const 
       const Option* o = byId(optopt);
       std::string shown = o ? std::string("--") + o->name : current;
       if (o && current.rfind("--", 0) != 0 && o->shortName) shown = std::string("-") + o->shortName;
-      line.error = "option '" + shown + "' needs a value" + (o && o->value ? std::string(" (") + o->value + ")" : "");
+      line.error = o && o->value ? NeedsValue(shown, o->value) : "option '" + shown + "' needs a value";
       break;
     }
     if (const Option* o = byId(c)) line.options.emplace_back(o->name, optarg ? optarg : "");
@@ -180,6 +180,26 @@ ParsedLine ParseArguments(const std::vector<std::string>& args, std::span<const 
   }
   optind = 0;
   return line;
+}
+
+namespace {
+std::string Named(std::string_view option) {
+  return "option '" + std::string(option.rfind("-", 0) == 0 ? "" : "--") + std::string(option) + "'";
+}
+}  // namespace
+
+std::string NeedsValue(std::string_view option, std::string_view value) {
+  return Named(option) + " needs a value (" + std::string(value) + ")";
+}
+
+std::string WantsWholeNumber(std::string_view option, std::uint64_t min, std::optional<std::uint64_t> max,
+                             std::string_view given) {
+  return Named(option) + " wants a whole number from " + std::to_string(min) +
+         (max ? " to " + std::to_string(*max) : std::string(" up")) + ", not '" + std::string(given) + "'";
+}
+
+std::string WantsOneOf(std::string_view option, std::string_view choices, std::string_view given) {
+  return Named(option) + " wants " + std::string(choices) + ", not '" + std::string(given) + "'";
 }
 
 std::string UsageErrorLine(std::string_view program, std::string_view error) {

@@ -9,6 +9,7 @@
 // on standard error naming --help, and exit code 64.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,6 +49,17 @@ struct ParsedLine {
 // switches K and NOIDLE are taken out and recorded; without, they are
 // options like any other.
 ParsedLine ParseArguments(const std::vector<std::string>& args, std::span<const Option> options, bool keyboardSwitches);
+
+// The one wording of each kind of bad value, for every program's options
+// (an option given as "--name" or "-n"):
+//   "option '--dir' needs a value (DIR)"
+//   "option '--last' wants a whole number from 1 up, not 'x'"
+//   "option '--undo' wants a whole number from 1 to 999, not '0'"
+//   "option '--colour' wants auto, always or never, not 'x'"
+std::string NeedsValue(std::string_view option, std::string_view value);
+std::string WantsWholeNumber(std::string_view option, std::uint64_t min, std::optional<std::uint64_t> max,
+                             std::string_view given);
+std::string WantsOneOf(std::string_view option, std::string_view choices, std::string_view given);
 
 // "kaldrset: unrecognized option '--dri'; see 'kaldrset --help'"
 std::string UsageErrorLine(std::string_view program, std::string_view error);

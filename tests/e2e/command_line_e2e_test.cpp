@@ -79,7 +79,7 @@ TEST(CommandLine, TheFiveProgramsOfTheBoardShareDirAndTheKeyboardSwitches) {
   five.push_back("kaldcfg");
   RunCases(five, {
                      {{"--dir"}, 64, 'e', "option '--dir' needs a value (DIR)"},
-                     {{"--dir="}, 64, 'e', "option '--dir' needs a directory"},
+                     {{"--dir="}, 64, 'e', "option '--dir' needs a value (DIR)"},
                      {{"--dir={dir}/none"}, 64, 'e', "{p}: cannot work in {dir}/none: No such file or directory"},
                      {{"--di", "{dir}/none"}, 64, 'e', "cannot work in {dir}/none"},
                      // A switch in the place of a value is the value.
@@ -114,6 +114,19 @@ TEST(CommandLine, KalduninAndKaldrsetReadTheirParameterFile) {
            });
 }
 
+// The values of the batch programs' own options, in the words twverse uses.
+TEST(CommandLine, BadValuesOfTheBatchOptionsAreWordedAlike) {
+  RunCases({"kaldorns"}, {
+                             {{"--undo=x"}, 64, 'e', "kaldorns: option '--undo' wants a whole number from 1 to 999, not 'x'; see"},
+                             {{"--undo=0"}, 64, 'e', "option '--undo' wants a whole number from 1 to 999, not '0'"},
+                             {{"--report="}, 64, 'e', "kaldorns: option '--report' needs a value (FILE); see"},
+                         });
+  RunCases(std::vector<const char*>(std::begin(kBatch), std::end(kBatch)),
+           {
+               {{"--keep-undo=x"}, 64, 'e', "{p}: option '--keep-undo' wants a whole number from 0 to 999, not 'x'; see"},
+           });
+}
+
 TEST(CommandLine, TwverseCommandsTakeTheirOptionsTheSameWay) {
   RunCases({"twverse"}, {
                             {{"make", "{dir}/u", "--sectors"}, 64, 'e', "option '--sectors' needs a value (N)"},
@@ -125,6 +138,14 @@ TEST(CommandLine, TwverseCommandsTakeTheirOptionsTheSameWay) {
                             {{"log", "--night"}, 64, 'e', "option '--night' needs a value (N)"},
                             {{"log", "--dir={dir}", "--last=2", "--night=1"}, 64, 'e', "do not go together"},
                             {{"empire", "--dri={dir}"}, 64, 'e', "unrecognized option '--dri'"},
+                            // One wording for each kind of bad value, in every program.
+                            {{"log", "--dir="}, 64, 'e', "twverse: option '--dir' needs a value (DIR); see"},
+                            {{"empire", "--dir="}, 64, 'e', "twverse: option '--dir' needs a value (DIR); see"},
+                            {{"log", "--last", "x"}, 64, 'e', "option '--last' wants a whole number from 1 up, not 'x'"},
+                            {{"journal", "--last", "x"}, 64, 'e', "option '--last' wants a whole number from 0 up, not 'x'"},
+                            {{"make", "{dir}/u", "--seed", "x"}, 64, 'e',
+                             "option '--seed' wants a whole number from 0 to 18446744073709551615, not 'x'"},
+                            {{"log", "--colour", "x"}, 64, 'e', "option '--colour' wants auto, always or never, not 'x'"},
                             {{"frobnicate"}, 64, 'e', "unknown command 'frobnicate'"},
                         });
 }

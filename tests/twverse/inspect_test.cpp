@@ -122,7 +122,7 @@ TEST(TwverseInspect, FindsTheGameFilesOrSaysHow) {
       {{"empire", "--dir", "w"}, "\r\n[GLOBAL]\r\nPathToTW=nowhere\r\n", 1, "cannot read w/nowhere/TWCFIG.DAT"},
       {{"empire", "--bogus"}, kIni, 64, "unrecognized option '--bogus'; see 'twverse --help'"},
       {{"empire", "extra"}, kIni, 64, "no arguments"},
-      {{"journal", "--last", "x"}, kIni, 64, "--last wants a whole number"},
+      {{"journal", "--last", "x"}, kIni, 64, "option '--last' wants a whole number from 0 up, not 'x'"},
       {{"messages", "--colour", "sometimes"}, kIni, 64, "auto, always or never"},
       {{"map", "--dir", "w"}, kIni, 64, "map needs --svg FILE"},
       // --dir before the command, as every program takes it.

@@ -161,8 +161,8 @@ TEST(TwverseLog, ALogCutAtItsHeadAndTheRefusals) {
   };
   const Case cases[] = {
       {{"log", "--dir", "w", "--night", "5"}, 64, "there is no night 5; w/kaldorns.log holds 4"},
-      {{"log", "--dir", "w", "--night", "0"}, 64, "--night wants a whole number from 1 up, not '0'"},
-      {{"log", "--dir", "w", "--last", "x"}, 64, "--last wants a whole number from 1 up, not 'x'"},
+      {{"log", "--dir", "w", "--night", "0"}, 64, "option '--night' wants a whole number from 1 up, not '0'"},
+      {{"log", "--dir", "w", "--last", "x"}, 64, "option '--last' wants a whole number from 1 up, not 'x'"},
       {{"log", "--dir", "w", "--colour", "often"}, 64, "auto, always or never"},
       {{"log", "--dir", "w", "extra"}, 64, "log takes no arguments"},
       {{"log", "--dir", "nowhere"}, 1, "cannot read nowhere/KALDORNS.LOG"},

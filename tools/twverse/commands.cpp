@@ -150,7 +150,7 @@ int Make(const std::vector<std::string>& args, Environment& env) {
     }
     if (name == "seed") {
       if (!ParseWhole(value, options.seed))
-        return UsageError(env, "--seed wants a whole number from 0 to 18446744073709551615, not '" + value + "'");
+        return UsageError(env, frame::WantsWholeNumber("seed", 0, UINT64_MAX, value));
       continue;
     }
     int* target = name == "sectors"   ? &options.sectors
@@ -159,7 +159,7 @@ int Make(const std::vector<std::string>& args, Environment& env) {
                   : name == "planets" ? &options.planets
                                       : &options.ports;
     if (!ParseWhole(value, *target) || *target < 0)
-      return UsageError(env, "--" + name + " wants a whole number, not '" + value + "'");
+      return UsageError(env, frame::WantsWholeNumber(name, 0, INT32_MAX, value));
   }
   if (!haveDir) return UsageError(env, "make needs a directory");
   if (const Refusal problem = CheckOptions(options)) return UsageError(env, *problem);

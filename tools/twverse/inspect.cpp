@@ -35,8 +35,18 @@ std::string IoText(io::Result rc) {
 void ParseInspectOptions(const std::vector<std::string>& args, const std::set<std::string>& allowed, InspectOptions& o,
                          std::vector<std::string>& positional) {
   auto fail = [](const std::string& message) { throw InspectError{kInspectUsage, message}; };
+  // The word for each option's value, as --help writes it.
+  auto valueWord = [](const std::string& name) -> const char* {
+    if (name == "--csv") return nullptr;
+    if (name == "--dir") return "DIR";
+    if (name == "--game") return "GAMEDIR";
+    if (name == "--svg" || name == "--html") return "FILE";
+    if (name == "--colour" || name == "--color") return "WHEN";
+    if (name == "--locale") return "NAME";
+    return "N";
+  };
   std::vector<frame::Option> options;
-  for (const std::string& name : allowed) options.push_back({name.c_str() + 2, 0, name == "--csv" ? nullptr : "VALUE"});
+  for (const std::string& name : allowed) options.push_back({name.c_str() + 2, 0, valueWord(name)});
   const frame::ParsedLine line =
       frame::ParseArguments(std::vector<std::string>(args.begin() + 1, args.end()), options, false);
   if (!line.error.empty()) fail(line.error);
@@ -47,14 +57,14 @@ void ParseInspectOptions(const std::vector<std::string>& args, const std::set<st
       o.csv = true;
       continue;
     }
-    if (value.empty()) fail(name + " wants a value");
+    if (value.empty()) fail(frame::NeedsValue(name, valueWord(name)));
     if (name == "--dir") {
       o.dir = value;
     } else if (name == "--game") {
       o.game = value;
     } else if (name == "--colour" || name == "--color") {
       if (value != "auto" && value != "always" && value != "never")
-        fail(name + " wants auto, always or never, not '" + value + "'");
+        fail(frame::WantsOneOf(name, "auto, always or never", value));
       o.colour = value;
     } else if (name == "--svg") {
       o.svg = value;
@@ -65,7 +75,7 @@ void ParseInspectOptions(const std::vector<std::string>& args, const std::set<st
     } else if (name == "--last") {
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), o.last);
       if (ec != std::errc() || end != value.data() + value.size() || o.last < 0)
-        fail("--last wants a whole number from 0 up, not '" + value + "'");
+        fail(frame::WantsWholeNumber("last", 0, std::nullopt, value));
     }
   }
 }

@@ -109,18 +109,18 @@ int ShowLog(const std::vector<std::string>& args, Environment& env) {
   if (!line.error.empty()) return usage(line.error);
   if (!line.operands.empty()) return usage("log takes no arguments, only options");
   std::string dir = line.Value("dir").value_or(".");
-  if (dir.empty()) return usage("--dir wants a value");
+  if (dir.empty()) return usage(frame::NeedsValue("dir", "DIR"));
   int last = 0, night = 0;
   if (auto v = line.Value("last"); v && !ParseCount(*v, last))
-    return usage("--last wants a whole number from 1 up, not '" + *v + "'");
+    return usage(frame::WantsWholeNumber("last", 1, std::nullopt, *v));
   if (auto v = line.Value("night"); v && !ParseCount(*v, night))
-    return usage("--night wants a whole number from 1 up, not '" + *v + "'");
+    return usage(frame::WantsWholeNumber("night", 1, std::nullopt, *v));
   if (last && night) return usage("--last and --night do not go together");
   bool colour = env.colourTerminal;
   for (const auto& [name, value] : line.options) {
     if (name != "colour" && name != "color") continue;
     if (value != "auto" && value != "always" && value != "never")
-      return usage("--" + name + " wants auto, always or never, not '" + value + "'");
+      return usage(frame::WantsOneOf(name, "auto, always or never", value));
     colour = value == "always" || (value == "auto" && env.colourTerminal);
   }
 
