@@ -111,8 +111,11 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
   if (!DayIsOpen(ctx, options)) return kExitOk;
   ctx.OpenRunLog(false);
   ctx.files.OpenGameFiles();
-  // A damaged universe is refused here, before the first change.
-  ctx.files.CheckRecordFiles();
+  // A damaged universe is refused here, before the first change: the night
+  // reads and writes every record file.
+  using gamedb::GameFile;
+  ctx.files.CheckRecordFiles({GameFile::kUsers, GameFile::kShips, GameFile::kMessages, GameFile::kPlanets,
+                              GameFile::kCorps, GameFile::kPorts, GameFile::kSectors, GameFile::kJournal});
   nav::Navigator navigator(*warps, ctx.files, ctx.settings.EnablePathCalculations);
   if (!navigator.LoadSpaceLanes() || !navigator.CheckPortStamp()) {
     ctx.files.CloseGameFiles();

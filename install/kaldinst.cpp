@@ -70,8 +70,11 @@ int Run(frame::BatchContext& ctx) {
   if (!CheckShipClass(ctx)) return kExitFailure;
 
   ctx.files.OpenGameFiles();
-  // A damaged universe is refused here, before the first change.
-  ctx.files.CheckRecordFiles();
+  // A damaged universe is refused here, before the first change: the files
+  // the installation reads and writes (never the ports or the messages).
+  using gamedb::GameFile;
+  ctx.files.CheckRecordFiles({GameFile::kUsers, GameFile::kShips, GameFile::kPlanets, GameFile::kCorps,
+                              GameFile::kSectors, GameFile::kJournal});
   nav::Navigator navigator(*warps, ctx.files, ctx.settings.EnablePathCalculations);
   navigator.SetWindowTop(top);
   if (!navigator.LoadSpaceLanes()) {

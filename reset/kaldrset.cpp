@@ -58,8 +58,9 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   if (!ctx.OpenGameConfig()) return kExitFailure;
   ctx.OpenRunLog(false);
   ctx.files.OpenGameFiles();
-  // A damaged universe is refused here, before the first change.
-  ctx.files.CheckRecordFiles();
+  // A damaged universe is refused here, before the first change: the turn
+  // reset reads and writes the users only.
+  ctx.files.CheckRecordFiles({gamedb::GameFile::kUsers});
   ResetCommanders(ctx.files, ctx.console, ctx.settings.TurnsPerDay, ctx.settings.EnableTimeSlices);
   ctx.files.CloseGameFiles();
   ctx.PrintElapsedTime();

@@ -41,8 +41,11 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   ctx.OpenRunLog(false);
   const empire::EmpireState state = empire::ReadEmpireState(ctx.files, out, ctx.io);
   ctx.files.OpenGameFiles();
-  // A damaged universe is refused here, before the first change.
-  ctx.files.CheckRecordFiles();
+  // A damaged universe is refused here, before the first change: the files
+  // the removal reads and writes (never the ports).
+  using gamedb::GameFile;
+  ctx.files.CheckRecordFiles({GameFile::kUsers, GameFile::kShips, GameFile::kMessages, GameFile::kPlanets,
+                              GameFile::kCorps, GameFile::kSectors, GameFile::kJournal});
   ctx.screen.SetWindow(1, ctx.screen.Row(), Screen::kColumns, kWindowBottom);
 
   // The read decides: only a file that is not found means there is nothing

@@ -309,8 +309,10 @@ void GameFiles::OpenGameFiles() {
   for (GameFile file : kOpenOrder) OpenOne(file);
 }
 
-void GameFiles::CheckRecordFiles() {
+void GameFiles::CheckRecordFiles(std::initializer_list<GameFile> used) {
   for (GameFile file : kOpenOrder) {
+    if (std::find(used.begin(), used.end(), file) == used.end()) continue;
+    const bool appendOnly = file == GameFile::kMessages || file == GameFile::kJournal;
     const auto& f = files_[static_cast<std::size_t>(file)];
     std::uint64_t bytes = 0;
     const io::Result rc = f.handle == io::kNoFile ? io::Result::kFileNotOpen : io_.Size(f.handle, bytes);
@@ -327,7 +329,7 @@ void GameFiles::CheckRecordFiles() {
     }
     const std::uint64_t size = RecordSize(file);
     const std::uint64_t whole = bytes / size;
-    if (bytes % size != 0 || (last >= 0 && whole <= static_cast<std::uint64_t>(last)))
+    if ((bytes % size != 0 && !appendOnly) || (last >= 0 && whole <= static_cast<std::uint64_t>(last)))
       Fail(file, io::Result::kReadError,
            "READING Record #" + Number(static_cast<std::int64_t>(whole)) + ", " + f.shownName);
   }

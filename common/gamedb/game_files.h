@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -56,13 +57,19 @@ class GameFiles {
   // report when it could not be written.
   [[nodiscard]] bool RewriteGameConfig();
   void OpenGameFiles();
-  // After OpenGameFiles, before the run changes anything: every record file
-  // holds whole records, and the sectors, ports, planets, ships and users
-  // files hold a record for each number up to their count in TWCFIG.DAT. A
+  // After OpenGameFiles, before the run changes anything: the record files
+  // a program reads or writes (`used`) hold what it will read. The sectors,
+  // ports, planets, ships and users files hold whole records, a record for
+  // each number up to their count in TWCFIG.DAT; the corporations file holds
+  // whole records. The message file and the journal are appended to at
+  // their number of whole records, so a part of a record at their end (what
+  // an append that was stopped leaves) is written over by the next append,
+  // as the game's own append does, and is no damage. A file not in `used`
+  // is not looked at: it cannot stop a program that never touches it. A
   // damaged universe is refused with the report of the read that would have
   // failed first ("READING Record #n" of the first record that is not all
   // there) and the file's exit code.
-  void CheckRecordFiles();
+  void CheckRecordFiles(std::initializer_list<GameFile> used);
   void CloseGameFiles();
 
   GameConfig& config() { return config_; }

@@ -1,9 +1,13 @@
 // A damaged universe is refused before the run changes anything: a count of
 // TWCFIG.DAT larger than its file, or a record file that ends in part of a
-// record. Each batch program stops with the read error's report for the
-// first record that is not all there and the file's exit code, and leaves
-// every file as it was: no game record, no uninstall line, no cache file,
-// no day file, no undo file (only the run log tells of the attempt).
+// record. Each batch program stops, when it reads or writes the damaged
+// file, with the read error's report for the first record that is not all
+// there and the file's exit code, and leaves every file as it was: no game
+// record, no uninstall line, no cache file, no day file, no undo file (only
+// the run log tells of the attempt). A damaged file a program never touches
+// does not stop it; and the message file and the journal, which are only
+// appended to, may end in part of a record, which the next append writes
+// over.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,6 +90,16 @@ TEST(DamagedUniverse, IsRefusedBeforeAnyChange) {
       const std::size_t whole = files.at(GamePath(d.file)).size() / d.recordSize;
       const RunResult r = RunProgram(program, files, {}, 100000);
       ASSERT_FALSE(r.hung);
+      if (!ProgramUses(program, d.file) || (AppendOnly(d.file) && !d.count)) {
+        // The run goes on, and writes what it writes on undamaged files; an
+        // append to the file writes over the part of a record.
+        EXPECT_EQ(r.exitCode, 0) << r.transcript;
+        EXPECT_NE(r.commitAt, 0u);
+        const auto& after = r.files.at(GamePath(d.file));
+        EXPECT_TRUE(after == files.at(GamePath(d.file)) || after.size() % d.recordSize == 0)
+            << "size " << after.size();
+        continue;
+      }
       EXPECT_EQ(r.exitCode, d.code) << r.transcript;
       const std::string report = "**ERROR** [100] - Disk read error.\r\nThis error occurred: READING Record #" +
                                  std::to_string(whole) + ", " + GamePath(d.file) + "\r\n";

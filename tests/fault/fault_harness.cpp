@@ -567,6 +567,18 @@ int FileCodeOf(const std::string& path) {
   return f ? f->code : 0;
 }
 
+bool ProgramUses(Program program, const std::string& fileName) {
+  switch (program) {
+    case Program::kKaldorns: return true;
+    case Program::kKaldinst: return fileName != "TWPORT.DAT" && fileName != "TWSMF.DAT";
+    case Program::kKaldunin: return fileName != "TWPORT.DAT";
+    case Program::kKaldrset: return fileName == "TWUSER.DAT" || fileName == "TWCFIG.DAT";
+  }
+  return true;
+}
+
+bool AppendOnly(const std::string& fileName) { return fileName == "TWSMF.DAT" || fileName == "TWOPENG.DAT"; }
+
 std::string AppendedAfterTheRun(const Files& before, const Files& after) {
   const auto log = after.find("KALDORNS.LOG");
   if (log == after.end()) return "";

@@ -207,6 +207,14 @@ std::size_t RecordSizeOf(const std::string& path);
 // The exit code that names a game file, 0 for other files.
 int FileCodeOf(const std::string& path);
 std::string BaseName(const std::string& path);
+// Whether a program reads or writes a game file ("TWPORT.DAT"): the turn
+// reset the users only, the installer and the uninstaller all but the ports
+// (the installer not the messages either), the engine all. TWCFIG.DAT is
+// read by every one.
+bool ProgramUses(Program program, const std::string& fileName);
+// The message file and the journal: appended to at their number of whole
+// records, so that part of a record at their end is no damage.
+bool AppendOnly(const std::string& fileName);
 
 // What a run appended to its log after the trailer of its own part (ANSI
 // taken out): a part of the same run, its header again; "" when nothing.

@@ -198,9 +198,9 @@ TEST(HostileValues, RecordFields) {
 
 // Counts of TWCFIG.DAT: more sectors than the explored-sector maps hold is
 // refused at start (1); a count past the records of its file is refused
-// before any change with the read error of that file, under every program,
-// whether it reads those records or not; a count of 0 or below covers no
-// record.
+// before any change with the read error of that file by every program that
+// reads or writes that file, and does not stop one that never touches it; a
+// count of 0 or below covers no record.
 TEST(HostileValues, ConfigCounts) {
   for (Program program : kPrograms) {
     const Files& fixture = FixtureFor(program);
@@ -213,8 +213,10 @@ TEST(HostileValues, ConfigCounts) {
         Files files = fixture;
         SetConfig(files, [&](GameConfig& c) { field.set(c, v); });
         const std::string what = std::string(field.name) + " = " + std::to_string(v);
-        int expected = -1;                                     // any documented code
-        if (v > records && v <= 32767) expected = field.code;  // beyond: a negative 16-bit count
+        int expected = -1;  // any documented code
+        // Beyond the file: refused by a program that reads it, no matter to
+        // one that does not (a count above 32767 is a negative 16-bit one).
+        if (v > records && v <= 32767) expected = ProgramUses(program, field.file) ? field.code : 0;
         if (field.recordSize == 128 && v > 5000) expected = 1;
         ExpectSoundRun(program, files, what, expected);
       }

@@ -1,13 +1,15 @@
 // Each game file cut at every byte of its first and its last record and at
-// every record boundary, under each batch program. A record file that ends
-// in part of a record, or holds fewer records than its count in TWCFIG.DAT
-// names, is refused before the run changes anything: the report of a read
-// error for the first record that is not all there ("READING Record #n" and
-// the file's name) and the file's exit code, and every file as it was. A
-// TWCFIG.DAT cut short is a read error too ("Reading" and its name, exit
-// 1). Otherwise a record the program reads that is not all there ends the
-// run with that report, and a run that never reads past the cut ends as a
-// clean one does, with 0.
+// every record boundary, under each batch program. A record file the
+// program reads or writes that ends in part of a record (but for the
+// message file and the journal, which are only appended to and may), or
+// holds fewer records than its count in TWCFIG.DAT names, is refused before
+// the run changes anything: the report of a read error for the first record
+// that is not all there ("READING Record #n" and the file's name) and the
+// file's exit code, and every file as it was. A file the program never
+// touches does not stop it. A TWCFIG.DAT cut short is a read error too
+// ("Reading" and its name, exit 1). Otherwise a record the program reads
+// that is not all there ends the run with that report, and a run that never
+// reads past the cut ends as a clean one does, with 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,7 +78,8 @@ std::string CheckCut(Program program, const Files& files, const CutFile& f, std:
   if (r.hung) return out.str() + "the run did not end";
   const std::int64_t count = CountOf(files, f);
   const std::size_t whole = cut / f.recordSize;
-  if (f.code != 1 && (cut % f.recordSize != 0 || (count >= 0 && static_cast<std::int64_t>(whole) <= count))) {
+  if (f.code != 1 && ProgramUses(program, f.name) &&
+      ((cut % f.recordSize != 0 && !AppendOnly(f.name)) || (count >= 0 && static_cast<std::int64_t>(whole) <= count))) {
     // Refused before any change, the report naming the first record that
     // is not all there.
     const std::string report = "**ERROR** [100] - Disk read error.\r\nThis error occurred: READING Record #" +
