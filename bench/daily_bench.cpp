@@ -41,6 +41,7 @@
 #include "frame/batch.h"
 #include "gamedb/records.h"
 #include "install/kaldinst.h"
+#include "frame/file_set.h"
 #include "io/file_io.h"
 #include "io/journal.h"
 #include "io/transaction.h"
@@ -176,7 +177,7 @@ void RunDayOnDisk(io::FileIo& disk, DiskWay way, benchmark::State& state) {
   if (commitOnly) state.PauseTiming();
   RunDay(night, state);
   if (commitOnly) state.ResumeTiming();
-  if (io::Failed(night.Commit(empire::kJournalFileName))) state.SkipWithError("the commit failed");
+  if (io::Failed(night.Commit(empire::kJournalFileName, frame::BoardFiles(frame::SettingsGameDirectory(disk))))) state.SkipWithError("the commit failed");
 }
 
 void DailyRunOnDisk(benchmark::State& state, DiskWay way) {

@@ -88,7 +88,8 @@ int ListUndo(frame::BatchContext& ctx) {
     std::string bytes;
     io::UndoRecord record;
     std::string error;
-    if (io::Failed(io::ReadWholeFile(ctx.io, name, bytes)) || !io::DecodeUndo(bytes, record, error)) {
+    if (io::Failed(io::ReadWholeFile(ctx.io, name, bytes)) || !io::DecodeUndo(bytes, record, error) ||
+        !io::AdmitUndo(ctx.io, record, ctx.board, error)) {
       ctx.console.StatusLine(LightCyan() + name + Red() + "  cannot be used: " + ShownText(error), InLog::kNo);
       continue;
     }

@@ -95,20 +95,14 @@ int TakeBackRuns(frame::BatchContext& ctx, const UndoRequest& request) {
     std::string bytes, error;
     const io::Result rc = io::ReadWholeFile(ctx.io, name, bytes);
     if (io::Failed(rc)) error = "[" + IntText(io::Code(rc)) + "] " + std::string(gamedb::IoErrorText(io::Code(rc)));
-    if (!io::Failed(rc) && io::DecodeUndo(bytes, runs[k], error)) continue;
+    if (!io::Failed(rc) && io::DecodeUndo(bytes, runs[k], error) && io::AdmitUndo(ctx.io, runs[k], ctx.board, error))
+      continue;
     Refuse(out, LightRed() + name + Red() + " cannot be used (" + error + "): the runs cannot be taken back.");
     return kExitFailure;
   }
 
-  // The runs' files may lie beside other game directories than today's:
-  // each is locked, as the runs locked them.
-  std::set<std::string> dirs;
-  for (const io::UndoRecord& r : runs)
-    for (const io::FileChange& f : r.changes)
-      if (const std::size_t slash = f.path.rfind('/'); slash != std::string::npos)
-        dirs.insert(slash == 0 ? "/" : f.path.substr(0, slash));
-  for (const std::string& dir : dirs) ctx.TakeLock(dir);
-
+  // Every file the runs name is in the working or the game directory
+  // (AdmitUndo), both locked since the start.
   std::vector<std::vector<io::UndoConflict>> conflicts;
   io::Result rc = io::TakeBack(ctx.io, runs, conflicts, &frame::RecordSizeOf);
   for (std::size_t k = 0; k < chosen.size() && !io::Failed(rc); ++k)

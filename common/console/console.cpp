@@ -137,7 +137,7 @@ void Log::Warn(const std::string& what, io::Result rc) {
     case io::Result::kFileNotFound: reason = "not found"; break;
     case io::Result::kPathNotFound: reason = "path not found"; break;
     case io::Result::kTooManyOpenFiles: reason = "too many open files"; break;
-    case io::Result::kAccessDenied: reason = "access denied, or not a file"; break;
+    case io::Result::kAccessDenied: reason = "access denied, a link or not a file"; break;
     case io::Result::kWriteError: reason = "disk write error or disk full"; break;
     case io::Result::kWriteProtected: reason = "write-protected"; break;
     case io::Result::kDriveNotReady: reason = "drive not ready"; break;

@@ -15,6 +15,7 @@
 #include "empire/own_files.h"
 #include "frame/preview.h"
 #include "io/journal.h"
+#include "frame/file_set.h"
 #include "io/own_files.h"
 #include "io/temporary.h"
 #include "io/transaction.h"
@@ -144,6 +145,8 @@ void BatchContext::TakeLock(const std::string& dir) {
 bool BatchContext::OpenGameConfig() {
   // PathToTW empty: OpenGameConfig says what to set; nothing to lock.
   if (!settings.PathToTW.empty()) TakeLock(settings.PathToTW);
+  // The files of the settings as the program read them.
+  board = BoardFiles(settings.PathToTW);
   return files.OpenGameConfig(settings.PathToTW);
 }
 
@@ -200,9 +203,9 @@ namespace {
 
 // A journal left by a stopped run: rolled back, deleted, or (a file changed
 // since) refused with its own exit code.
-void RecoverStoppedRun(console::Console& out, io::FileIo& disk, bool discard) {
+void RecoverStoppedRun(console::Console& out, io::FileIo& disk, const io::RunFiles& board, bool discard) {
   using namespace console;
-  const io::Recovery r = io::RecoverJournal(disk, empire::kJournalFileName, discard);
+  const io::Recovery r = io::RecoverJournal(disk, empire::kJournalFileName, board, discard);
   std::string files;
   for (const std::string& f : r.files) files += (files.empty() ? "" : ", ") + f;
   switch (r.outcome) {
@@ -214,7 +217,8 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, bool discard) {
       return;
     case io::Recovery::Outcome::kDiscarded:
       out.StatusLine(Green() + "\xAF The journal " + LightCyan() + empire::kJournalFileName + Green() +
-                         " was deleted as asked; the files were left as they are.",
+                         " was deleted as asked; the files were left as they are" +
+                         (files.empty() ? std::string(".") : " (it named " + LightCyan() + files + Green() + ")."),
                      console::InLog::kNo);
       return;
     case io::Recovery::Outcome::kRolledBack:
@@ -234,12 +238,38 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, bool discard) {
                         io::kDiscardJournalOption + Red() + " to keep them as they are.",
                     console::InLog::kNo);
       throw ProgramExit{io::kJournalRefusedExit};
+    case io::Recovery::Outcome::kForeign:
+      out.FatalLine(Red() + "\xAF The journal " + LightRed() + empire::kJournalFileName + Red() +
+                        " cannot be used here: " + LightRed() + r.detail + Red() + ".",
+                    console::InLog::kNo);
+      out.FatalLine(Red() + "\xAF Nothing was written; the journal is kept.  Run again with " + LightRed() +
+                        io::kDiscardJournalOption + Red() + " to delete it.",
+                    console::InLog::kNo);
+      throw ProgramExit{io::kJournalRefusedExit};
     case io::Recovery::Outcome::kFailed: break;
   }
   out.FatalLine(Red() + "\xAF The journal " + LightRed() + empire::kJournalFileName + Red() + " of a stopped run: " +
                     r.detail + " failed (" + IntText(io::Code(r.result)) + ").  Nothing else was changed.",
                 console::InLog::kNo);
   throw ProgramExit{kExitFailure};
+}
+
+// A link, or anything but a regular file, where a file of the board
+// belongs ends the run before it reads one, with that file's exit code. The
+// opens refuse them too (and a link planted later), but here the sysop is
+// told what to do.
+void RefuseUnsafeFiles(console::Console& out, io::FileIo& disk, const io::RunFiles& board) {
+  using namespace console;
+  const std::vector<UnsafeFile> unsafe = FindUnsafeFiles(disk, board);
+  if (unsafe.empty()) return;
+  for (const UnsafeFile& u : unsafe)
+    out.FatalLine(Red() + "\xAF " + LightRed() + u.path + Red() +
+                      (u.link ? " is a symbolic link, which these programs never follow: put the file itself there, "
+                                "or link its directory instead."
+                              : " is not a regular file: put the file itself there."),
+                  InLog::kNo);
+  out.FatalLine(Red() + "\xAF Nothing was changed.  Unable to continue...", InLog::kNo);
+  throw ProgramExit{unsafe.front().exitCode};
 }
 
 // A dry run would play on files that a stopped run left half written: the
@@ -270,6 +300,7 @@ io::Result AddUndoFile(BatchContext& ctx, io::TransactionFileIo& night, int kept
     record.changes = night.Changes();
     if (record.changes.empty()) return io::Result::kOk;
     record.digest = io::DigestOf(record.changes);
+    if (std::string why; !io::NameUndo(ctx.io, record, ctx.board, why)) return io::Result::kAccessDenied;
     // Never over an undo file that the listing missed (it failed).
     int number = io::NextUndoNumber(numbers);
     for (int tries = 0; tries < 999 && ctx.io.Exists(io::UndoFileName(empire::kUndoFilePrefix, number)); ++tries) {
@@ -301,10 +332,10 @@ void FailAfterTheLog(console::Console& out, const std::vector<std::string>& line
 
 // The end of a run that ended with 0: its changes written, or (a failed
 // write, a full disk) taken back, with kExitCommitFailed.
-int CommitRun(console::Console& out, io::TransactionFileIo& night) {
+int CommitRun(console::Console& out, io::TransactionFileIo& night, const io::RunFiles& board) {
   using namespace console;
   bool journalLeft = false;
-  const io::Result rc = night.Commit(empire::kJournalFileName, &journalLeft);
+  const io::Result rc = night.Commit(empire::kJournalFileName, board, &journalLeft);
   if (!io::Failed(rc)) return kExitOk;
   FailAfterTheLog(
       out, {Red() + "\xAF The run's changes could not be written (" + LightRed() + IntText(io::Code(rc)) + ", " +
@@ -346,15 +377,20 @@ int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, c
     if (doors.lock) ctx.lock = &lock;
     ctx.programName = programName;
     ctx.dryRun = line.parsed.Has(kDryRunOption);
+    // Both directories are locked before anything else is read, the
+    // working one first: a journal's rollback writes to both.
     ctx.TakeLock("");
+    ctx.board = BoardFiles(SettingsGameDirectory(doors.disk));
+    if (!ctx.board.GameDirectory().empty()) ctx.TakeLock(ctx.board.gameDir);
     if (ctx.dryRun) {
       RefuseDryRunAfterStop(ctx.console, doors.disk);
     } else {
       // Left by a program that was stopped; only ours, and none is being
       // written now that the lock is held.
       io::RemoveStaleTemporaries(doors.disk, "", names);
-      RecoverStoppedRun(ctx.console, doors.disk, line.parsed.Has("drop-journal"));
+      RecoverStoppedRun(ctx.console, doors.disk, ctx.board, line.parsed.Has("drop-journal"));
     }
+    RefuseUnsafeFiles(ctx.console, doors.disk, ctx.board);
     night.Discard();
     try {
       code = RefuseOwnNameClashes(ctx) ? 1 : run(ctx, line);
@@ -373,7 +409,7 @@ int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, c
         night.Discard();
         code = console::kExitFailure;
       } else {
-        code = CommitRun(ctx.console, night);
+        code = CommitRun(ctx.console, night, ctx.board);
       }
     } else {
       night.Discard();

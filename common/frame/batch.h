@@ -19,6 +19,7 @@
 #include "gamedb/game_files.h"
 #include "io/change_set.h"
 #include "io/file_io.h"
+#include "io/run_files.h"
 #include "io/run_lock.h"
 
 namespace frame {
@@ -67,6 +68,9 @@ class BatchContext {
   // the name it is taken under.
   io::RunLock* lock = nullptr;
   const char* programName = "";
+  // The files the run's journal and undo files may name (set by RunBatch
+  // from the settings' PathToTW).
+  io::RunFiles board;
   // --dry-run: the run plays on the in-memory files and writes nothing, the
   // run log included; BatchMain tells what it would have changed.
   bool dryRun = false;

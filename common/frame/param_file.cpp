@@ -7,13 +7,13 @@ namespace frame {
 namespace {
 
 // Anything that can be read without waiting is read: a file, /dev/null, a
-// device. The file door opens it without blocking and refuses a directory
-// or a pipe. The contents are not used, so reading stops after
+// device, through a link or not (the sysop names it). The file door opens
+// it without blocking and refuses a directory or a pipe. The contents are not used, so reading stops after
 // kMaxParameterFileBytes (a device may never end).
 bool ReadToEnd(io::FileIo& io, const std::string& name) {
   if (name.empty()) return false;
   io::FileHandle handle = io::kNoFile;
-  if (io::Failed(io.Open(name, io::OpenMode::kReadOnly, handle))) return false;
+  if (io::Failed(io.OpenArgument(name, handle))) return false;
   char buffer[4096];
   bool ok = true;
   for (std::size_t total = 0; total < kMaxParameterFileBytes;) {

@@ -1,6 +1,7 @@
 #include "frame/stopped_run.h"
 
 #include "empire/own_files.h"
+#include "frame/file_set.h"
 #include "io/journal.h"
 #include "io/run_lock.h"
 
@@ -11,22 +12,28 @@ using namespace io;
 int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostream& err) {
   if (!disk.Exists(empire::kJournalFileName)) return 0;
   RunLock lock(empire::kLockFileName);
-  std::string holder;
+  const RunFiles scope = BoardFiles(SettingsGameDirectory(disk));
   const int waitMs = LockWaitMilliseconds();
   const auto onWait = [&](const std::string& who) {
     err << program << ": waiting for " << who << " to finish (" << LockWaitText(waitMs) << ")\n";
   };
-  switch (lock.Take("", program, waitMs, onWait, holder)) {
-    case RunLock::Outcome::kTaken:
-    case RunLock::Outcome::kNoDirectory: break;
-    case RunLock::Outcome::kBusy:
-      err << program << ": " << holder << " is still working here; nothing was changed, try again later\n";
-      return kLockBusyExit;
-    case RunLock::Outcome::kFailed:
-      err << program << ": cannot lock the working directory: " << holder << "; nothing was changed\n";
-      return 1;
+  // Both directories, the working one first, as the batch programs take them.
+  for (const std::string& dir : {std::string(), scope.GameDirectory()}) {
+    if (dir.empty() && lock.Holds()) continue;
+    std::string holder;
+    switch (lock.Take(dir, program, waitMs, onWait, holder)) {
+      case RunLock::Outcome::kTaken:
+      case RunLock::Outcome::kNoDirectory: break;
+      case RunLock::Outcome::kBusy:
+        err << program << ": " << holder << " is still working on " << (dir.empty() ? "the working directory" : dir)
+            << "; nothing was changed, try again later\n";
+        return kLockBusyExit;
+      case RunLock::Outcome::kFailed:
+        err << program << ": cannot lock " << holder << "; nothing was changed\n";
+        return 1;
+    }
   }
-  const Recovery r = RecoverJournal(disk, empire::kJournalFileName, false);
+  const Recovery r = RecoverJournal(disk, empire::kJournalFileName, scope, false);
   std::string files;
   for (const std::string& f : r.files) files += (files.empty() ? "" : ", ") + f;
   switch (r.outcome) {
@@ -46,6 +53,10 @@ int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostre
           << program << ": changed since: " << files << "; nothing was written, the journal is kept\n"
           << program << ": restore the game files from a backup, or run kaldorns (or kaldrset, kaldinst, kaldunin) "
           << "with " << kDiscardJournalOption << " to keep them as they are\n";
+      return kJournalRefusedExit;
+    case Recovery::Outcome::kForeign:
+      err << program << ": the journal " << empire::kJournalFileName << " cannot be used here: " << r.detail
+          << "; nothing was written, the journal is kept\n";
       return kJournalRefusedExit;
     case Recovery::Outcome::kFailed: break;
   }

@@ -10,8 +10,9 @@
 
 namespace frame {
 
-// When the working directory holds a journal: takes that directory's lock
-// (waiting as the batch programs do), then rolls the journal back or deletes
+// When the working directory holds a journal: takes the locks of the working
+// directory and of the game directory of its settings (waiting as the batch
+// programs do), then rolls the journal back or deletes
 // it as io::RecoverJournal does, and releases the lock. Reports on err, each line
 // starting with "program: ". Returns 0 to go on; kJournalRefusedExit when the
 // files were changed since (the journal is kept), kLockBusyExit when a run

@@ -60,24 +60,22 @@ class PosixFileIo : public FileIo {
 
   Result Open(const std::string& path, OpenMode mode, FileHandle& handle) override {
     handle = kNoFile;
-    int flags = O_CLOEXEC;
+    int flags = O_NONBLOCK;
     switch (mode) {
       case OpenMode::kReadWrite: flags |= O_RDWR; break;
       // Never waits: a pipe without a writer or a terminal would block the run.
-      case OpenMode::kReadOnly: flags |= O_RDONLY | O_NONBLOCK; break;
-      case OpenMode::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::kReadOnly: flags |= O_RDONLY; break;
+      // Emptied only once it is known to be a regular file.
+      case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
       case OpenMode::kAppend: flags |= O_RDWR; break;
     }
     if (path.empty()) return Result::kFileNotFound;
-    int fd;
-    do {
-      fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return OpenResult(errno, mode);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && (S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    int fd = -1;
+    if (const Result rc = OpenRegular(path, flags, 0666, mode, fd); Failed(rc)) return rc;
+    if (mode == OpenMode::kCreate && ::ftruncate(fd, 0) != 0) {
+      const int err = errno;
       ::close(fd);
-      return Result::kAccessDenied;  // a directory or a pipe is not a file we can use
+      return ResultFromErrno(err, true);
     }
     if (mode == OpenMode::kAppend && ::lseek(fd, 0, SEEK_END) < 0) {
       int err = errno;
@@ -86,6 +84,24 @@ class PosixFileIo : public FileIo {
     }
     handle = next_++;
     open_[handle] = File{fd, mode != OpenMode::kReadOnly};
+    return Result::kOk;
+  }
+
+  Result OpenArgument(const std::string& path, FileHandle& handle) override {
+    handle = kNoFile;
+    if (path.empty()) return Result::kFileNotFound;
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return OpenResult(errno, OpenMode::kReadOnly);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+      ::close(fd);
+      return Result::kAccessDenied;  // a directory or a pipe is not a file we can use
+    }
+    handle = next_++;
+    open_[handle] = File{fd, false};
     return Result::kOk;
   }
 
@@ -216,6 +232,7 @@ class PosixFileIo : public FileIo {
     return Result::kOk;
   }
 
+  // Removing or renaming a link takes the link itself, never what it names.
   Result Remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return ResultFromErrno(errno, true);
     return Result::kOk;
@@ -226,28 +243,38 @@ class PosixFileIo : public FileIo {
     return Result::kOk;
   }
 
+  // A link at the name is no file of ours, whatever it names.
   bool Exists(const std::string& path) override {
     struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  EntryType TypeOf(const std::string& path) override {
+    struct stat st {};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return EntryType::kNone;
+    if (S_ISLNK(st.st_mode)) return EntryType::kLink;
+    return S_ISREG(st.st_mode) ? EntryType::kFile : EntryType::kOther;
+  }
+
+  Result DirectoryIdentity(const std::string& dir, std::uint64_t& inode) override {
+    inode = 0;
+    struct stat st {};
+    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return ResultFromErrno(errno, false);
+    if (!S_ISDIR(st.st_mode)) return Result::kPathNotFound;
+    inode = static_cast<std::uint64_t>(st.st_ino);
+    return Result::kOk;
   }
 
   Result CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override {
     handle = kNoFile;
     if (path.empty()) return Result::kFileNotFound;
     const mode_t bits = static_cast<mode_t>(permissions & 0777);
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_TRUNC, bits);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return OpenResult(errno, OpenMode::kCreate);
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return Result::kAccessDenied;
-    }
+    int fd = -1;
+    if (const Result rc = OpenRegular(path, O_RDWR | O_CREAT | O_NONBLOCK, bits, OpenMode::kCreate, fd); Failed(rc))
+      return rc;
     // Exactly these bits: the umask may have taken some, and a file that
     // already existed kept its own. Set before anything is written to it.
-    if (::fchmod(fd, bits) != 0) {
+    if (::ftruncate(fd, 0) != 0 || ::fchmod(fd, bits) != 0) {
       const int err = errno;
       ::close(fd);
       return ResultFromErrno(err, true);
@@ -271,7 +298,8 @@ class PosixFileIo : public FileIo {
     File* f = Find(handle);
     if (!f) return Unknown(handle);
     struct stat st {};
-    if (::stat(model.c_str(), &st) != 0) return ResultFromErrno(errno, false);
+    if (::lstat(model.c_str(), &st) != 0) return ResultFromErrno(errno, false);
+    if (!S_ISREG(st.st_mode)) return Result::kAccessDenied;
     if (::fchmod(f->fd, st.st_mode & 07777) != 0) return ResultFromErrno(errno, true);
     struct stat now {};
     if (::fstat(f->fd, &now) != 0) return ResultFromErrno(errno, false);
@@ -293,7 +321,7 @@ class PosixFileIo : public FileIo {
     permissions = 0;
     struct stat st {};
     if (path.empty()) return Result::kFileNotFound;
-    if (::stat(path.c_str(), &st) != 0) return ResultFromErrno(errno, false);
+    if (::lstat(path.c_str(), &st) != 0) return ResultFromErrno(errno, false);
     if (!S_ISREG(st.st_mode)) return Result::kAccessDenied;
     permissions = static_cast<unsigned>(st.st_mode & 0777);
     return Result::kOk;
@@ -326,10 +354,7 @@ class PosixFileIo : public FileIo {
     handle = kNoFile;
     if (path.empty()) return Result::kFileNotFound;
     const mode_t bits = permissions ? static_cast<mode_t>(*permissions) : 0666;
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, bits);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenAt(path, O_RDWR | O_CREAT | O_EXCL, bits);
     if (fd < 0) return errno == EEXIST ? Result::kFileExists : OpenResult(errno, OpenMode::kCreate);
     // Exactly the bits asked for, whatever the umask took.
     if (permissions && ::fchmod(fd, bits) != 0) {
@@ -340,6 +365,52 @@ class PosixFileIo : public FileIo {
     }
     handle = next_++;
     open_[handle] = File{fd, true};
+    return Result::kOk;
+  }
+
+  // Opens the name of path relative to a descriptor of its directory, never
+  // through a link at the name (O_NOFOLLOW): the directory itself may be a
+  // link, as boards are laid out, but the file is the directory's own entry,
+  // and a name swapped for a link between a check and this open cannot
+  // redirect it. -1 with errno set on failure.
+  static int OpenAt(const std::string& path, int flags, mode_t mode) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty()) {
+      errno = EISDIR;
+      return -1;
+    }
+    int dfd;
+    do {
+      dfd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (dfd < 0 && errno == EINTR);
+    if (dfd < 0) return -1;
+    int fd;
+    do {
+      fd = ::openat(dfd, base.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    const int err = errno;
+    ::close(dfd);
+    errno = err;
+    return fd;
+  }
+
+  // OpenAt, and the file must be a regular one: a link (ELOOP), a directory,
+  // a pipe, a socket or a device is refused with 5 before anything is read
+  // or written.
+  static Result OpenRegular(const std::string& path, int flags, mode_t mode, OpenMode how, int& fd) {
+    fd = OpenAt(path, flags, mode);
+    if (fd < 0) return errno == ELOOP ? Result::kAccessDenied : OpenResult(errno, how);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      fd = -1;
+      return Result::kAccessDenied;
+    }
+    // Reads and writes wait for the disk as usual.
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return Result::kOk;
   }
 

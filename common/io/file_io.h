@@ -76,6 +76,9 @@ struct SyncSet {
   std::vector<std::string> directories;  // SyncDirectory ("" = the working one)
 };
 
+// What a directory entry is, the entry itself and not what a link names.
+enum class EntryType { kNone, kFile, kLink, kOther };
+
 class FileIo {
  public:
   virtual ~FileIo() = default;
@@ -150,6 +153,22 @@ class FileIo {
   // Gives an open file exactly these permission bits; 1 where the file
   // system has none.
   virtual Result ChangePermissions(FileHandle /*handle*/, unsigned /*permissions*/) { return Result::kInvalidFunction; }
+  // A file the sysop names on the command line (a parameter file), opened
+  // for reading only: unlike every file of the board, a link there is
+  // followed and a device that reads without waiting (/dev/null) is read;
+  // a directory or a pipe is refused. This default is Open.
+  virtual Result OpenArgument(const std::string& path, FileHandle& handle) {
+    return Open(path, OpenMode::kReadOnly, handle);
+  }
+  // What the entry at path is, never following a link there. This default
+  // knows files only.
+  virtual EntryType TypeOf(const std::string& path) { return Exists(path) ? EntryType::kFile : EntryType::kNone; }
+  // The inode number of a directory ("" = the working one), following a
+  // link at its name; kInvalidFunction where the file system has none.
+  virtual Result DirectoryIdentity(const std::string& /*dir*/, std::uint64_t& inode) {
+    inode = 0;
+    return Result::kInvalidFunction;
+  }
 };
 
 // A FileIo that hands every operation to another: the base of the doors
@@ -197,6 +216,13 @@ class ForwardingFileIo : public FileIo {
   }
   Result ChangePermissions(FileHandle handle, unsigned permissions) override {
     return inner_.ChangePermissions(handle, permissions);
+  }
+  Result DirectoryIdentity(const std::string& dir, std::uint64_t& inode) override {
+    return inner_.DirectoryIdentity(dir, inode);
+  }
+  EntryType TypeOf(const std::string& path) override { return inner_.TypeOf(path); }
+  Result OpenArgument(const std::string& path, FileHandle& handle) override {
+    return inner_.OpenArgument(path, handle);
   }
 
  protected:

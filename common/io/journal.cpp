@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string_view>
 
@@ -14,15 +15,18 @@ namespace {
 
 constexpr char kMagic[] = "KALDJRNL";
 constexpr char kEndMark[] = "KALDEND.";
-// Version 2 added each file's permission bits before the run; a journal of
-// version 1 (none) is still rolled back, a removed file then coming back with
-// the usual bits.
-constexpr std::uint32_t kVersion = 2;
+// Version 2 added each file's permission bits before the run; version 3
+// names files by place and base name, binds the journal to its directories,
+// cuts pieces at sectors and keeps a digest of each file's bytes outside its
+// pieces. Versions 1 and 2 are still rolled back.
+constexpr std::uint32_t kVersion = 3;
 constexpr std::uint32_t kNoPermissions = 0xFFFFFFFF;
+// The pieces of journals of versions 1 and 2.
+constexpr std::uint64_t kOldPieceBytes = 4096;
 
 using Hash = std::array<std::uint8_t, 32>;
 
-// The bytes of a piece are views: into the change set while committing,
+// The bytes of a piece are views: into the files' images while committing,
 // into the journal's bytes while recovering. Neither is copied.
 struct Piece {
   std::uint64_t offset = 0;
@@ -33,39 +37,112 @@ struct Piece {
 };
 
 struct JournalFile {
-  std::string path;
+  NamedFile named;
+  std::string path;  // as the programs open it
   bool existedBefore = false;
   std::uint64_t sizeBefore = 0;
   bool existsAfter = false;
   std::uint64_t sizeAfter = 0;
   std::optional<unsigned> permissionsBefore;
+  std::optional<Hash> outside;  // version 3: the bytes no piece holds
   std::vector<Piece> pieces;
+};
+
+struct Journal {
+  std::uint32_t version = kVersion;
+  Binding binding;
+  std::vector<JournalFile> files;
 };
 
 std::string_view Bytes(const Hash& h) { return {reinterpret_cast<const char*>(h.data()), h.size()}; }
 
-// The pieces of a change set; their bytes are views into changes, which
-// must outlive them.
-std::vector<JournalFile> Pieces(const ChangeSet& changes) {
-  std::vector<JournalFile> out;
-  for (const FileChange& f : changes) {
-    JournalFile j{f.path, f.existedBefore, f.sizeBefore, f.existsAfter, f.sizeAfter, f.permissionsBefore, {}};
-    for (const RegionChange& r : f.regions) {
-      const std::string_view before = r.before, after = r.after;
-      const std::size_t span = std::max(before.size(), after.size());
-      for (std::size_t at = 0; at < span; at += kPieceBytes) {
-        Piece p;
-        p.offset = r.offset + at;
-        if (at < before.size()) p.before = before.substr(at, kPieceBytes);
-        if (at < after.size()) p.after = after.substr(at, kPieceBytes);
-        p.afterLength = p.after.size();
-        p.afterHash = Sha256Of(p.after);
-        j.pieces.push_back(p);
-      }
-    }
-    out.push_back(std::move(j));
+std::uint64_t Smaller(const JournalFile& f) {
+  return std::min(f.existedBefore ? f.sizeBefore : 0, f.existsAfter ? f.sizeAfter : 0);
+}
+
+// SHA-256 of the bytes of image below the smaller size that lie in no
+// piece (pieces ascending).
+Hash OutsideDigest(std::string_view image, const JournalFile& f) {
+  Sha256 sha;
+  const std::uint64_t end = std::min<std::uint64_t>(Smaller(f), image.size());
+  std::uint64_t at = 0;
+  for (const Piece& p : f.pieces) {
+    if (p.offset >= end) break;
+    if (p.offset > at) sha.Update(image.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(p.offset - at)));
+    at = std::max(at, p.offset + std::max<std::uint64_t>(p.before.size(), p.afterLength));
   }
-  return out;
+  if (at < end) sha.Update(image.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(end - at)));
+  return sha.Finish();
+}
+
+std::string_view Part(std::string_view image, std::uint64_t offset, std::uint64_t size) {
+  if (offset >= size || offset >= image.size()) return {};
+  return image.substr(static_cast<std::size_t>(offset),
+                      static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, size - offset)));
+}
+
+// The images of a change: the given ones, or the file read from real (its
+// before-image) with the change's regions laid over it; kept in store.
+bool ImagesOf(FileIo& real, const FileChange& f, const Images& images, std::deque<std::string>& store,
+              FileImages& out) {
+  if (auto it = images.find(f.path); it != images.end()) {
+    out = it->second;
+    return true;
+  }
+  std::string& before = store.emplace_back();
+  if (f.existedBefore && Failed(ReadWholeFile(real, f.path, before))) return false;
+  std::string& after = store.emplace_back(f.existsAfter ? before : std::string());
+  if (f.existsAfter) {
+    after.resize(static_cast<std::size_t>(f.sizeAfter), '\0');
+    for (const RegionChange& r : f.regions)
+      if (r.offset < after.size())
+        after.replace(static_cast<std::size_t>(r.offset),
+                      std::min<std::size_t>(r.after.size(), after.size() - static_cast<std::size_t>(r.offset)),
+                      r.after);
+  }
+  out = {before, after};
+  return true;
+}
+
+// The journal of a change set: every sector a region touches is one piece.
+// Its bytes are views into the images, which must outlive it.
+bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const Images& images,
+            std::deque<std::string>& store, Journal& journal, std::string& why) {
+  journal.binding = BindingOf(real, scope);
+  for (const FileChange& f : changes) {
+    JournalFile j;
+    if (!scope.Name(real, f.path, j.named, why)) return false;
+    j.path = f.path;
+    j.existedBefore = f.existedBefore;
+    j.sizeBefore = f.existedBefore ? f.sizeBefore : 0;
+    j.existsAfter = f.existsAfter;
+    j.sizeAfter = f.existsAfter ? f.sizeAfter : 0;
+    j.permissionsBefore = f.permissionsBefore;
+    FileImages image;
+    if (!ImagesOf(real, f, images, store, image)) {
+      why = "reading " + f.path;
+      return false;
+    }
+    std::set<std::uint64_t> sectors;
+    for (const RegionChange& r : f.regions) {
+      const std::uint64_t span = std::max(r.before.size(), r.after.size());
+      if (span == 0) continue;
+      for (std::uint64_t k = r.offset / kPieceBytes; k * kPieceBytes < r.offset + span; ++k) sectors.insert(k);
+    }
+    for (const std::uint64_t k : sectors) {
+      Piece p;
+      p.offset = k * kPieceBytes;
+      p.before = Part(image.before, p.offset, j.sizeBefore);
+      p.after = Part(image.after, p.offset, j.sizeAfter);
+      if (p.before.empty() && p.after.empty()) continue;
+      p.afterLength = p.after.size();
+      p.afterHash = Sha256Of(p.after);
+      j.pieces.push_back(p);
+    }
+    j.outside = OutsideDigest(image.before, j);
+    journal.files.push_back(std::move(j));
+  }
+  return true;
 }
 
 template <class T>
@@ -78,25 +155,30 @@ void PutU8(std::string& out, std::uint8_t v) { out += static_cast<char>(v); }
 void PutU32(std::string& out, std::uint32_t v) { PutUint(out, v); }
 void PutU64(std::string& out, std::uint64_t v) { PutUint(out, v); }
 
-std::string Encode(const std::vector<JournalFile>& files) {
-  std::size_t size = 8 + 4 + 4 + 32 + 8;
-  for (const JournalFile& f : files) {
-    size += 4 + f.path.size() + 1 + 8 + 1 + 8 + 4 + 4;
+
+std::string Encode(const Journal& journal) {
+  std::size_t size = 8 + 4 + 16 + 4 + 32 + 8;
+  for (const JournalFile& f : journal.files) {
+    size += 1 + 4 + f.named.name.size() + 1 + 8 + 1 + 8 + 4 + 32 + 4;
     for (const Piece& p : f.pieces) size += 8 + 8 + p.before.size() + 8 + 32;
   }
   std::string out;
   out.reserve(size);
   out.append(kMagic, 8);
   PutU32(out, kVersion);
-  PutU32(out, static_cast<std::uint32_t>(files.size()));
-  for (const JournalFile& f : files) {
-    PutU32(out, static_cast<std::uint32_t>(f.path.size()));
-    out += f.path;
+  PutU64(out, journal.binding.working);
+  PutU64(out, journal.binding.game);
+  PutU32(out, static_cast<std::uint32_t>(journal.files.size()));
+  for (const JournalFile& f : journal.files) {
+    PutU8(out, static_cast<std::uint8_t>(f.named.place));
+    PutU32(out, static_cast<std::uint32_t>(f.named.name.size()));
+    out += f.named.name;
     PutU8(out, f.existedBefore ? 1 : 0);
     PutU64(out, f.sizeBefore);
     PutU8(out, f.existsAfter ? 1 : 0);
     PutU64(out, f.sizeAfter);
     PutU32(out, f.permissionsBefore ? static_cast<std::uint32_t>(*f.permissionsBefore & 07777) : kNoPermissions);
+    out += Bytes(f.outside.value_or(Hash{}));
     PutU32(out, static_cast<std::uint32_t>(f.pieces.size()));
     for (const Piece& p : f.pieces) {
       PutU64(out, p.offset);
@@ -156,13 +238,14 @@ class Reader {
 
 enum class Decoded {
   kWhole,
-  kIncomplete,  // cut short, or a checksum that does not match
+  kIncomplete,    // cut short, or a checksum that does not match
   kLaterVersion,  // whole, but of a version these programs do not know
 };
 
-// The pieces' bytes are views into bytes, which must outlive files.
-Decoded Decode(std::string_view bytes, std::vector<JournalFile>& files) {
-  files.clear();
+// The pieces' bytes are views into bytes, which must outlive the journal.
+// Paths are not resolved here (Admit does it).
+Decoded Decode(std::string_view bytes, Journal& journal) {
+  journal = Journal{};
   if (bytes.size() < 8 + 8 + 32 + 8) return Decoded::kIncomplete;
   if (bytes.substr(0, 8) != std::string_view(kMagic, 8) ||
       bytes.substr(bytes.size() - 8) != std::string_view(kEndMark, 8))
@@ -176,29 +259,120 @@ Decoded Decode(std::string_view bytes, std::vector<JournalFile>& files) {
   // A whole journal is never taken for an incomplete one and deleted: one
   // written by a later version may hold a stopped night.
   if (version < 1 || version > kVersion) return Decoded::kLaterVersion;
+  journal.version = version;
+  if (version >= 3 && (!r.Uint(journal.binding.working) || !r.Uint(journal.binding.game))) return Decoded::kIncomplete;
   if (!r.Uint(count)) return Decoded::kIncomplete;
+  const std::uint64_t pieceLimit = version >= 3 ? kPieceBytes : kOldPieceBytes;
   for (std::uint32_t k = 0; k < count; ++k) {
     JournalFile f;
-    std::uint32_t pathLength = 0, pieces = 0, permissions = kNoPermissions;
-    std::uint8_t existed = 0, exists = 0;
-    if (!r.Uint(pathLength) || !r.Take(pathLength, f.path) || !r.U8(existed) || !r.Uint(f.sizeBefore) ||
-        !r.U8(exists) || !r.Uint(f.sizeAfter) || (version >= 2 && !r.Uint(permissions)) || !r.Uint(pieces))
+    std::uint32_t nameLength = 0, pieces = 0, permissions = kNoPermissions;
+    std::uint8_t existed = 0, exists = 0, place = 0;
+    if (version >= 3) {
+      if (!r.U8(place) || place > 1 || !r.Uint(nameLength) || !r.Take(nameLength, f.named.name))
+        return Decoded::kIncomplete;
+      f.named.place = static_cast<Place>(place);
+    } else if (!r.Uint(nameLength) || !r.Take(nameLength, f.path)) {
       return Decoded::kIncomplete;
+    }
+    if (!r.U8(existed) || !r.Uint(f.sizeBefore) || !r.U8(exists) || !r.Uint(f.sizeAfter) ||
+        (version >= 2 && !r.Uint(permissions)))
+      return Decoded::kIncomplete;
+    if (version >= 3) {
+      Hash outside{};
+      if (!r.Take(outside)) return Decoded::kIncomplete;
+      f.outside = outside;
+    }
+    if (!r.Uint(pieces)) return Decoded::kIncomplete;
     f.existedBefore = existed != 0;
     f.existsAfter = exists != 0;
     if (permissions != kNoPermissions) f.permissionsBefore = permissions & 07777;
     for (std::uint32_t n = 0; n < pieces; ++n) {
       Piece p;
       std::uint64_t beforeLength = 0;
-      if (!r.Uint(p.offset) || !r.Uint(beforeLength) || beforeLength > kPieceBytes ||
+      if (!r.Uint(p.offset) || !r.Uint(beforeLength) || beforeLength > pieceLimit ||
           !r.Take(static_cast<std::size_t>(beforeLength), p.before) || !r.Uint(p.afterLength) ||
-          p.afterLength > kPieceBytes || !r.Take(p.afterHash))
+          p.afterLength > pieceLimit || !r.Take(p.afterHash))
         return Decoded::kIncomplete;
       f.pieces.push_back(std::move(p));
     }
-    files.push_back(std::move(f));
+    journal.files.push_back(std::move(f));
   }
   return Decoded::kWhole;
+}
+
+// Whether a decoded journal may be applied here: every file named by a
+// place and a name of the set (versions 1 and 2: a path in one of the two
+// directories), no file twice, sizes and pieces that such a file can have
+// and that agree with each other, and (version 3) bound to these
+// directories. Sets each file's path.
+bool Admit(FileIo& real, Journal& journal, const RunFiles& scope, std::string& why) {
+  if (journal.version >= 3 && !SameBinding(journal.binding, BindingOf(real, scope), why)) return false;
+  std::set<std::string> seen;
+  for (JournalFile& f : journal.files) {
+    if (journal.version >= 3) {
+      const std::string& name = f.named.name;
+      if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos ||
+          !scope.AllowsName(name)) {
+        why = "it names " + (name.find('/') != std::string::npos ? "the path " : std::string()) + "\"" + name +
+              "\", not a file of these programs";
+        return false;
+      }
+      if (f.named.place == Place::kGame && scope.GameDirectory().empty()) {
+        why = "it names the game file " + name + ", but PathToTW is not set";
+        return false;
+      }
+      f.path = scope.PathOf(f.named);
+    } else {
+      const std::string recorded = f.path;
+      if (recorded.find('\0') != std::string::npos || !scope.Name(real, recorded, f.named, why)) {
+        if (recorded.find('\0') != std::string::npos) why = "it names a path with a NUL byte";
+        why = "it names " + why;
+        return false;
+      }
+      f.path = scope.PathOf(f.named);
+    }
+    if (!seen.insert(std::to_string(static_cast<int>(f.named.place)) + f.path).second) {
+      why = "it names " + f.path + " twice";
+      return false;
+    }
+    const std::uint64_t limit = scope.maxFileBytes;
+    const auto bad = [&](const std::string& what) {
+      why = "its entry for " + f.path + " " + what;
+      return false;
+    };
+    if (f.sizeBefore > limit || f.sizeAfter > limit) return bad("has a size no such file can have");
+    if ((!f.existedBefore && f.sizeBefore != 0) || (!f.existsAfter && f.sizeAfter != 0))
+      return bad("gives a size to a file that was not there");
+    std::uint64_t end = 0;
+    for (const Piece& p : f.pieces) {
+      const std::uint64_t length = std::max<std::uint64_t>(p.before.size(), p.afterLength);
+      if (p.offset > limit || length > limit - p.offset) return bad("has a piece beyond what such a file can hold");
+      if (p.offset < end) return bad("has pieces out of order");
+      end = p.offset + length;
+      if (!p.before.empty() && p.offset + p.before.size() > f.sizeBefore)
+        return bad("has a piece beyond its size before");
+      if (p.afterLength > 0 && p.offset + p.afterLength > f.sizeAfter) return bad("has a piece beyond its size after");
+      if (journal.version >= 3) {
+        if (p.offset % kPieceBytes != 0) return bad("has a piece off a sector");
+        if (p.before.size() != std::min<std::uint64_t>(kPieceBytes, f.sizeBefore > p.offset ? f.sizeBefore - p.offset : 0) ||
+            p.afterLength != std::min<std::uint64_t>(kPieceBytes, f.sizeAfter > p.offset ? f.sizeAfter - p.offset : 0))
+          return bad("has a piece of the wrong length");
+      }
+    }
+    // What lies between the two sizes was changed, so it is in pieces: a
+    // size is never taken on trust.
+    const std::uint64_t from = Smaller(f);
+    const std::uint64_t to = std::max(f.existedBefore ? f.sizeBefore : 0, f.existsAfter ? f.sizeAfter : 0);
+    std::uint64_t covered = from;
+    for (const Piece& p : f.pieces) {
+      const std::uint64_t pieceEnd = p.offset + std::max<std::uint64_t>(p.before.size(), p.afterLength);
+      if (pieceEnd <= covered) continue;
+      if (p.offset > covered) break;
+      covered = pieceEnd;
+    }
+    if (covered < to) return bad("has sizes that its pieces do not hold");
+  }
+  return true;
 }
 
 // The permission bits a rollback gives back to the files the run removed.
@@ -244,8 +418,9 @@ Result WriteJournal(FileIo& real, const std::string& path, const std::string& by
 // of the file is written that holds no piece, and a day's thousand small
 // record changes become a few writes per page of the file instead of one
 // each. The bytes between are the file's own (the run read the file whole
-// and holds the game files under its lock), and a stop between two writes
-// still leaves each piece whole, as the journal needs.
+// and holds the game files under its lock); every write starts and ends at
+// a sector's edge (or the file's end), so a torn write leaves each sector
+// as it was or as written.
 constexpr std::uint64_t kPageBytes = 4096;
 
 bool JoinsStretch(std::uint64_t stretchEnd, std::uint64_t pieceOffset) {
@@ -253,7 +428,7 @@ bool JoinsStretch(std::uint64_t stretchEnd, std::uint64_t pieceOffset) {
 }
 
 // The commit's writes of one file: each piece's after-image, pieces near
-// each other written together from the whole after-image where it is given.
+// each other written together from the whole after-image.
 Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, std::string_view image) {
   const bool whole = image.size() == f.sizeAfter;
   std::uint64_t from = 0, end = 0;  // the stretch not written yet
@@ -281,9 +456,10 @@ Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, std::string
 // be done before the journal is removed, in any order). A file rewritten in
 // place needs only its data and size made durable (DataSync); a created one
 // is synced whole, and its directory too, as is the directory of a removed
-// one. afterImages: the whole new content of files, where known (commit).
+// one. A rollback writes every before-image again, whatever it finds, so a
+// rollback cut short is done again whole by the next start.
 Result Apply(FileIo& real, const std::vector<JournalFile>& files, const std::map<std::string, unsigned>& permissions,
-             bool rollBack, const std::map<std::string, std::string_view>& afterImages = {}) {
+             bool rollBack, const Images& images = {}) {
   std::set<std::string> directories;
   SyncSet syncs;
   std::vector<FileHandle> open;
@@ -318,8 +494,8 @@ Result Apply(FileIo& real, const std::vector<JournalFile>& files, const std::map
         if (p.offset < f.sizeBefore) rc = WriteAt(real, h, p.offset, p.before);
       }
     } else {
-      auto image = afterImages.find(f.path);
-      rc = WritePieces(real, h, f, image != afterImages.end() ? image->second : std::string_view());
+      auto image = images.find(f.path);
+      rc = WritePieces(real, h, f, image != images.end() ? image->second.after : std::string_view());
     }
     std::uint64_t now = 0;
     if (!Failed(rc)) rc = real.Size(h, now);
@@ -343,59 +519,109 @@ Result RemoveJournal(FileIo& real, const std::string& path) {
   return real.SyncDirectory(DirectoryOf(path));
 }
 
-// Whether a piece on disk holds its before-image or what the commit wrote.
-bool PieceIsOurs(FileIo& real, FileHandle h, bool present, std::uint64_t size, const Piece& p) {
-  std::string disk;
-  if (present && p.offset < size) {
-    const std::size_t want = static_cast<std::size_t>(std::max<std::uint64_t>(p.before.size(), p.afterLength));
-    disk.resize(want);
-    std::size_t got = 0;
-    if (Failed(real.Seek(h, p.offset)) || Failed(real.Read(h, disk.data(), want, got))) return false;
-    disk.resize(got);
-  }
-  const bool asBefore = disk.size() >= p.before.size() && disk.compare(0, p.before.size(), p.before) == 0;
-  bool asAfter = false;
-  if (p.afterLength > 0) {
-    asAfter = disk.size() >= p.afterLength && Sha256Of(std::string_view(disk).substr(0, p.afterLength)) == p.afterHash;
-  } else {
-    asAfter = !present || size <= p.offset;  // cut off or removed by the commit
-  }
-  return asBefore || asAfter;
+// Byte i of a piece as it may be while its before-image is on the disk:
+// the before byte, or (past it: a grown file not written yet) zero.
+bool AsBefore(std::string_view disk, std::string_view before) {
+  for (std::size_t i = 0; i < disk.size(); ++i)
+    if (disk[i] != (i < before.size() ? before[i] : '\0')) return false;
+  return true;
 }
 
-// The first file and byte that is neither as before nor as committed.
+// As the commit left it: its after bytes, and past them (a file cut by the
+// commit, or put back by a rollback not yet through) the before bytes or
+// zeros.
+bool AsAfter(std::string_view disk, const Piece& p) {
+  const std::size_t length = static_cast<std::size_t>(p.afterLength);
+  if (disk.size() < length) return false;
+  if (length > 0 && Sha256Of(disk.substr(0, length)) != p.afterHash) return false;
+  for (std::size_t i = length; i < disk.size(); ++i)
+    if (disk[i] != '\0' && (i >= p.before.size() || disk[i] != p.before[i])) return false;
+  return true;
+}
+
+// What a file may be after a stop in the commit or in a rollback: absent
+// only where one of the two states has it absent, a size between the two
+// (a state where it is absent counts as 0), the bytes outside the pieces
+// as they were, each piece as before or as committed. The first thing that
+// is not goes into report.
+bool FileIsOurs(FileIo& real, const JournalFile& f, std::string& what) {
+  std::string disk;
+  const Result read = ReadWholeFile(real, f.path, disk);
+  if (read == Result::kFileNotFound) {
+    if (f.existedBefore && f.existsAfter) {
+      what = f.path + " (removed)";
+      return false;
+    }
+    return true;
+  }
+  if (Failed(read)) {
+    what = f.path + " (cannot be read)";
+    return false;
+  }
+  const std::uint64_t low = f.existedBefore && f.existsAfter ? Smaller(f) : 0;
+  const std::uint64_t high = std::max(f.existedBefore ? f.sizeBefore : 0, f.existsAfter ? f.sizeAfter : 0);
+  if (disk.size() < low || disk.size() > high) {
+    what = f.path + " (its size is " + std::to_string(disk.size()) + " bytes, the run left " +
+           std::to_string(f.sizeBefore) + (f.sizeBefore == f.sizeAfter ? "" : " or " + std::to_string(f.sizeAfter)) +
+           ")";
+    return false;
+  }
+  if (f.outside && disk.size() >= Smaller(f) && OutsideDigest(disk, f) != *f.outside) {
+    what = f.path + " (outside the run's changes)";
+    return false;
+  }
+  for (const Piece& p : f.pieces) {
+    const std::string_view at = p.offset < disk.size()
+                                    ? std::string_view(disk).substr(
+                                          static_cast<std::size_t>(p.offset),
+                                          static_cast<std::size_t>(std::min<std::uint64_t>(
+                                              std::max<std::uint64_t>(p.before.size(), p.afterLength),
+                                              disk.size() - p.offset)))
+                                    : std::string_view();
+    if (AsBefore(at, p.before) || AsAfter(at, p)) continue;
+    what = f.path + " at byte " + std::to_string(p.offset);
+    return false;
+  }
+  return true;
+}
+
+// The files changed since the stop, the first of them with the place in
+// report.detail.
 bool ChangedSince(FileIo& real, const std::vector<JournalFile>& files, Recovery& report) {
   bool changed = false;
   for (const JournalFile& f : files) {
-    FileHandle h = kNoFile;
-    const bool present = !Failed(real.Open(f.path, OpenMode::kReadOnly, h));
-    std::uint64_t size = 0;
-    if (present) Ignore(real.Size(h, size));
-    for (const Piece& p : f.pieces) {
-      if (PieceIsOurs(real, h, present, size, p)) continue;
-      if (!changed) report.detail = f.path + " at byte " + std::to_string(p.offset);
-      report.files.push_back(f.path);
-      changed = true;
-      break;
-    }
-    if (present) Ignore(real.Close(h));
+    std::string what;
+    if (FileIsOurs(real, f, what)) continue;
+    if (!changed) report.detail = what;
+    report.files.push_back(f.path);
+    changed = true;
   }
   return changed;
 }
 
 }  // namespace
 
-std::string JournalBytes(const ChangeSet& changes) { return Encode(Pieces(changes)); }
+std::string JournalBytes(FileIo& real, const ChangeSet& changes, const RunFiles& files, std::string& why,
+                         const Images& images) {
+  std::deque<std::string> store;
+  Journal journal;
+  if (!Pieces(real, changes, files, images, store, journal, why)) return {};
+  return Encode(journal);
+}
 
-Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& journalPath,
-                     const std::map<std::string, unsigned>& newFilePermissions,
-                     const std::map<std::string, std::string_view>& afterImages, bool* journalLeft) {
+Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& journalPath, const RunFiles& scope,
+                     const std::map<std::string, unsigned>& newFilePermissions, const Images& images,
+                     bool* journalLeft) {
   bool left = false;
   if (journalLeft) *journalLeft = false;
   if (changes.empty()) return Result::kOk;
-  const std::vector<JournalFile> files = Pieces(changes);
+  std::deque<std::string> store;
+  Journal journal;
+  std::string why;
+  if (!Pieces(real, changes, scope, images, store, journal, why)) return Result::kAccessDenied;
+  const std::vector<JournalFile>& files = journal.files;
   bool created = false;
-  if (const Result rc = WriteJournal(real, journalPath, Encode(files), created); Failed(rc)) {
+  if (const Result rc = WriteJournal(real, journalPath, Encode(journal), created); Failed(rc)) {
     // Nothing was written to any file yet: the journal is of no use. Should
     // it stay, the next start finds the files as its before-images.
     if (created) Ignore(real.Remove(journalPath));
@@ -409,7 +635,7 @@ Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& 
     left = Failed(Apply(real, files, oldPermissions, true)) || Failed(RemoveJournal(real, journalPath));
     if (journalLeft) *journalLeft = left;
   };
-  if (const Result rc = Apply(real, files, newFilePermissions, false, afterImages); Failed(rc)) {
+  if (const Result rc = Apply(real, files, newFilePermissions, false, images); Failed(rc)) {
     takeBack();
     return rc;
   }
@@ -426,24 +652,27 @@ Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& 
   return Result::kOk;
 }
 
-Recovery RecoverJournal(FileIo& real, const std::string& journalPath, bool discard) {
+Recovery RecoverJournal(FileIo& real, const std::string& journalPath, const RunFiles& scope, bool discard) {
   Recovery report;
   if (!real.Exists(journalPath)) return report;
+  std::string bytes;
+  report.result = ReadWholeFile(real, journalPath, bytes);
+  if (Failed(report.result) && !discard) {
+    report.outcome = Recovery::Outcome::kFailed;
+    report.detail = "reading " + journalPath;
+    return report;
+  }
+  Journal journal;
+  const Decoded decoded = Decode(bytes, journal);
   if (discard) {
+    // What it held, by the names it gives (nothing of it is applied).
+    for (const JournalFile& f : journal.files)
+      report.files.push_back(journal.version >= 3 ? scope.PathOf(f.named) : f.path);
     report.outcome = Recovery::Outcome::kDiscarded;
     report.result = RemoveJournal(real, journalPath);
     if (Failed(report.result)) report.outcome = Recovery::Outcome::kFailed, report.detail = "removing " + journalPath;
     return report;
   }
-  std::string bytes;
-  report.result = ReadWholeFile(real, journalPath, bytes);
-  if (Failed(report.result)) {
-    report.outcome = Recovery::Outcome::kFailed;
-    report.detail = "reading " + journalPath;
-    return report;
-  }
-  std::vector<JournalFile> files;
-  const Decoded decoded = Decode(bytes, files);
   if (decoded == Decoded::kLaterVersion) {
     // Kept for the programs that wrote it.
     report.outcome = Recovery::Outcome::kFailed;
@@ -458,11 +687,16 @@ Recovery RecoverJournal(FileIo& real, const std::string& journalPath, bool disca
     if (Failed(report.result)) report.outcome = Recovery::Outcome::kFailed, report.detail = "removing " + journalPath;
     return report;
   }
-  if (ChangedSince(real, files, report)) {
+  if (std::string why; !Admit(real, journal, scope, why)) {
+    report.outcome = Recovery::Outcome::kForeign;
+    report.detail = why;
+    return report;
+  }
+  if (ChangedSince(real, journal.files, report)) {
     report.outcome = Recovery::Outcome::kRefused;
     return report;
   }
-  report.result = Apply(real, files, PermissionsBefore(files), true);
+  report.result = Apply(real, journal.files, PermissionsBefore(journal.files), true);
   if (!Failed(report.result)) report.result = RemoveJournal(real, journalPath);
   if (Failed(report.result)) {
     report.outcome = Recovery::Outcome::kFailed;
@@ -470,7 +704,7 @@ Recovery RecoverJournal(FileIo& real, const std::string& journalPath, bool disca
     return report;
   }
   report.outcome = Recovery::Outcome::kRolledBack;
-  for (const JournalFile& f : files) report.files.push_back(f.path);
+  for (const JournalFile& f : journal.files) report.files.push_back(f.path);
   return report;
 }
 

@@ -17,16 +17,27 @@
 // back to their before-images; after step 4 the night is done.
 //
 // Layout (integers little-endian):
-//   "KALDJRNL"  u32 version (2)  u32 file count
-//   per file:   u32 path length, path bytes, u8 existed before, u64 size
-//               before, u8 exists after, u64 size after, u32 permission
-//               bits before (0xFFFFFFFF: not known; version 1 has no such
-//               field), u32 piece count
+//   "KALDJRNL"  u32 version (3)  u64 inode of the working directory  u64 inode
+//               of the game directory (0: none)  u32 file count
+//   per file:   u8 place (0 working, 1 game directory), u32 name length, base
+//               name bytes, u8 existed before, u64 size before, u8 exists
+//               after, u64 size after, u32 permission bits before
+//               (0xFFFFFFFF: not known), 32 bytes SHA-256 of the bytes below
+//               the smaller size that no piece holds, u32 piece count
 //   per piece:  u64 offset, u64 before length, before bytes, u64 after
 //               length, 32 bytes SHA-256 of the after bytes
 //   32 bytes SHA-256 of everything above, then "KALDEND."
-// Pieces are at most kPieceBytes long, so a stop between two writes leaves
-// each piece whole: as before, or as the commit wrote it.
+// Each piece is one 512-byte sector of its file (offset a multiple of 512;
+// shorter only at the end of the file), and the commit writes whole
+// sectors: a power cut keeps any subset of the sectors written but not
+// synced, and each of them holds its before-image or what the commit
+// wrote, so every torn state rolls back, the rollback's own included (it
+// may be cut and started again).
+//
+// Versions 1 and 2 named each file by its path and cut pieces at any offset
+// (4096 bytes at most; version 1 without permission bits); they are still
+// rolled back when every file they name is in the working or the game
+// directory and of a name of the set (run_files.h).
 #pragma once
 
 #include <cstdint>
@@ -38,10 +49,11 @@
 
 #include "io/change_set.h"
 #include "io/file_io.h"
+#include "io/run_files.h"
 
 namespace io {
 
-inline constexpr std::size_t kPieceBytes = 4096;
+inline constexpr std::size_t kPieceBytes = 512;
 
 // The exit code of a program that found a journal it may not roll back: a
 // file was changed since the stopped commit (EX_DATAERR of sysexits.h).
@@ -49,8 +61,17 @@ inline constexpr int kJournalRefusedExit = 65;
 // The option that deletes such a journal, leaving the files as they are.
 inline constexpr const char* kDiscardJournalOption = "--drop-journal";
 
-// The journal's bytes for a change set.
-std::string JournalBytes(const ChangeSet& changes);
+// The whole content of a changed file before and after the run, by path.
+struct FileImages {
+  std::string_view before;
+  std::string_view after;
+};
+using Images = std::map<std::string, FileImages>;
+
+// The journal's bytes for a change set (the files' images read from real
+// where images lack them); empty with why when a file cannot be named.
+std::string JournalBytes(FileIo& real, const ChangeSet& changes, const RunFiles& files, std::string& why,
+                         const Images& images = {});
 
 // Journals and applies changes through real (the steps above).
 // newFilePermissions gives the permission bits of files the run created,
@@ -63,9 +84,12 @@ std::string JournalBytes(const ChangeSet& changes);
 // journal; where that fails too, journalLeft (when given) is set: files may
 // be part written, and the journal stays for the next start to roll them
 // back.
-Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& journalPath,
-                     const std::map<std::string, unsigned>& newFilePermissions = {},
-                     const std::map<std::string, std::string_view>& afterImages = {}, bool* journalLeft = nullptr);
+// A file that the journal could not name (outside both directories, a name
+// outside the set) fails the commit with kAccessDenied before anything is
+// written.
+Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& journalPath, const RunFiles& files,
+                     const std::map<std::string, unsigned>& newFilePermissions = {}, const Images& images = {},
+                     bool* journalLeft = nullptr);
 
 struct Recovery {
   enum class Outcome {
@@ -73,17 +97,20 @@ struct Recovery {
     kDeleted,     // an incomplete journal: no file had been touched
     kRolledBack,  // a stopped commit was taken back
     kRefused,     // a file changed since; journal kept, nothing written
+    kForeign,     // names a file not ours, or is bound to other directories;
+                  // kept, nothing written (detail says why)
     kDiscarded,   // deleted on request, the files left as they are
     kFailed,      // the journal could not be read or the rollback failed
   };
   Outcome outcome = Outcome::kNone;
-  std::vector<std::string> files;  // rolled back, or (refused) the files changed since
+  std::vector<std::string> files;  // rolled back, (refused) changed since, (discarded) named
   std::string detail;              // refused: "tw/TWSHIP.DAT at byte 1234"; failed: the step
   Result result = Result::kOk;     // failed: the failing operation's result
 };
 
-// Looks for the journal and deals with it as Recovery says. With discard, a
-// journal is deleted unread.
-Recovery RecoverJournal(FileIo& real, const std::string& journalPath, bool discard = false);
+// Looks for the journal and deals with it as Recovery says, for the files
+// of files. With discard, a journal is deleted without a file written
+// (files then names what it held, where it can be read).
+Recovery RecoverJournal(FileIo& real, const std::string& journalPath, const RunFiles& files, bool discard = false);
 
 }  // namespace io

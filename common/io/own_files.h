@@ -31,6 +31,7 @@ class OwnFilesAnyCase : public ForwardingFileIo {
     return inner_.Rename(Resolve(from), Resolve(to));
   }
   bool Exists(const std::string& path) override { return inner_.Exists(Resolve(path)); }
+  EntryType TypeOf(const std::string& path) override { return inner_.TypeOf(Resolve(path)); }
   Result CreateWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override {
     return inner_.CreateWithPermissions(Resolve(path), permissions, handle);
   }

@@ -27,9 +27,18 @@ int OpenNoIntr(const std::string& path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-std::string HolderLine(int fd) {
+// The holder's note in the directory of dirFd, as it is shown to a waiter.
+std::string HolderLine(int dirFd, const std::string& name) {
+  int fd;
+  do {
+    fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return "another program";
+  struct stat st {};
   char buffer[160];
-  const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
+  ssize_t n = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = ::pread(fd, buffer, sizeof buffer - 1, 0);
+  ::close(fd);
   if (n <= 0) return "another program";
   std::string line(buffer, static_cast<std::size_t>(n));
   if (const auto end = line.find('\n'); end != std::string::npos) line.resize(end);
@@ -43,17 +52,22 @@ std::string HolderLine(int fd) {
   return shown.empty() ? "another program" : shown;
 }
 
-// Opens the lock file of dir, or dir itself when no lock file can be made
-// there (a read-only directory); -1 with errno set otherwise.
-int OpenLockFile(const std::string& path, const std::string& dir, bool& writable) {
-  writable = true;
-  int fd = OpenNoIntr(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0664);
-  if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS && errno != EISDIR)) return fd;
-  writable = false;
-  fd = OpenNoIntr(path, O_RDONLY | O_NOFOLLOW);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  // No lock file and none can be made: the directory itself serves.
-  return OpenNoIntr(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY);
+// Writes the holder's note; false where none can be written (a read-only
+// directory, a link or something else than a file at the name).
+bool WriteNote(int dirFd, const std::string& name, const std::string& program) {
+  int fd;
+  do {
+    fd = ::openat(dirFd, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0664);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool noted = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0) {
+    const std::string line = std::to_string(::getpid()) + " " + program + "\n";
+    noted = ::pwrite(fd, line.data(), line.size(), 0) == static_cast<ssize_t>(line.size());
+  }
+  ::close(fd);
+  return noted;
 }
 
 }  // namespace
@@ -81,85 +95,60 @@ std::string LockWaitText(int waitMilliseconds) {
 RunLock::Outcome RunLock::Take(const std::string& dir, const std::string& program, int waitMilliseconds,
                                const std::function<void(const std::string&)>& onWait, std::string& holder) {
   holder.clear();
-  const std::string path = LockFilePath(dir);
+  const std::string where = dir.empty() ? std::string(".") : dir;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  const int fd = OpenNoIntr(where, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return Outcome::kNoDirectory;
+    holder = where + ": " + std::strerror(err);
+    return Outcome::kFailed;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    holder = where + ": " + std::strerror(errno);
+    ::close(fd);
+    return Outcome::kFailed;
+  }
+  for (const Held& h : held_) {
+    if (h.device == static_cast<unsigned long long>(st.st_dev) &&
+        h.inode == static_cast<unsigned long long>(st.st_ino)) {
+      ::close(fd);  // the same directory: held already, and a second flock would wait on ourselves
+      return Outcome::kTaken;
+    }
+  }
   bool waited = false;
   for (;;) {
-    bool writable = false;
-    const int fd = OpenLockFile(path, dir, writable);
-    if (fd < 0) {
-      const int err = errno;
-      if (err == ENOENT || err == ENOTDIR) return Outcome::kNoDirectory;
-      holder = path + ": " + (err == ELOOP ? "is a symbolic link" : std::strerror(err));
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK) {
+      ::close(fd);
+      holder = where + ": " + std::strerror(err);
       return Outcome::kFailed;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    if (!waited) {
+      waited = true;
+      if (onWait) onWait(HolderLine(fd, fileName_));
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      holder = HolderLine(fd, fileName_);
       ::close(fd);
-      holder = path + ": not a regular file";
-      return Outcome::kFailed;
+      return Outcome::kBusy;
     }
-    const bool isFile = S_ISREG(st.st_mode);
-    for (const Held& h : held_) {
-      if (h.device == static_cast<unsigned long long>(st.st_dev) &&
-          h.inode == static_cast<unsigned long long>(st.st_ino)) {
-        ::close(fd);  // the same file: held already, and a second flock would wait on ourselves
-        return Outcome::kTaken;
-      }
-    }
-
-    bool locked = false;
-    for (;;) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        locked = true;
-        break;
-      }
-      const int err = errno;
-      if (err == EINTR) continue;
-      if (err != EWOULDBLOCK) {
-        ::close(fd);
-        holder = path + ": " + std::strerror(err);
-        return Outcome::kFailed;
-      }
-      if (!waited) {
-        waited = true;
-        if (onWait) onWait(HolderLine(fd));
-      }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        holder = HolderLine(fd);
-        ::close(fd);
-        return Outcome::kBusy;
-      }
-      std::this_thread::sleep_for(kRetryInterval);
-    }
-    // The holder before us removes the file as it lets go; a lock on a file
-    // that no longer has this name protects nothing, so start over on the
-    // name's present file.
-    struct stat now {};
-    if (isFile && (::lstat(path.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino)) {
-      ::close(fd);
-      if (std::chrono::steady_clock::now() >= deadline) {
-        holder = "another program";
-        return Outcome::kBusy;
-      }
-      continue;
-    }
-    if (locked && writable && isFile && ::ftruncate(fd, 0) == 0) {
-      // Only a note for whoever waits; the lock does not depend on it.
-      const std::string line = std::to_string(::getpid()) + " " + program + "\n";
-      [[maybe_unused]] const ssize_t written = ::pwrite(fd, line.data(), line.size(), 0);
-    }
-    held_.push_back({fd, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
-                     isFile ? path : std::string()});
-    return Outcome::kTaken;
+    std::this_thread::sleep_for(kRetryInterval);
   }
+  // Only a note for whoever waits; the lock does not depend on it.
+  const bool noted = WriteNote(fd, fileName_, program);
+  held_.push_back({fd, static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), noted});
+  return Outcome::kTaken;
 }
 
 void RunLock::Release() {
-  // The file goes while it is still locked, so no directory keeps a trace
-  // of a run; whoever waits on it notices and locks the name anew.
+  // The note goes while the lock is still held, so no directory keeps a
+  // trace of a run.
   for (const Held& h : held_) {
-    if (!h.path.empty()) ::unlink(h.path.c_str());
+    if (h.noted) ::unlinkat(h.fd, fileName_.c_str(), 0);
     ::close(h.fd);
   }
   held_.clear();

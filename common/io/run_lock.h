@@ -1,23 +1,22 @@
 // The one lock of a run. A program that changes the game's files or the
-// working directory's holds an exclusive flock(2) on its lock file in each
-// directory it works in (the working directory, and the game directory named
-// by PathToTW), from before it reads the first file to its end. Two working
-// directories that name one game directory therefore exclude each other.
+// working directory's holds an exclusive flock(2) on each directory it works
+// in (the working directory, and the game directory named by PathToTW), from
+// before it reads the first file, a journal's recovery included, to its end.
+// Two working directories that name one game directory therefore exclude
+// each other.
 //
-// The lock file holds one line, "PID PROGRAM", of the program that holds it
-// (for the report of the one that waits); the lock itself is the flock, which
-// the kernel releases when the holder ends in any way, so a stale file left
-// by a killed program never blocks anyone. The holder removes the file as it
-// lets go (a waiter that then finds the name gone or holding another file
-// starts over), so a directory keeps no trace of a finished run. Where no
-// lock file can be made (a read-only directory), the directory itself is
-// locked.
+// The lock is taken on the directory's own descriptor, which every user who
+// can read the directory can open, whatever else its permissions allow: so
+// a user who may not create a file there and one who may meet on the same
+// lock. The lock file (SystemFiles::lock) only names the holder, one line "PID PROGRAM" for the
+// report of the one that waits, written where it can be (never through a
+// link) and removed as the holder lets go. The kernel releases the lock when
+// the holder ends in any way, so nothing stale ever blocks anyone.
 //
 // flock(2) locks belong to an open file description: a second descriptor of
-// the same file in the same process would conflict with the first, so a lock
-// file that is one already held (the working directory is the game
-// directory, or a link to it) is recognised by device and inode and counts
-// as taken.
+// the same directory in the same process would conflict with the first, so
+// a directory already held (the working directory is the game directory, or
+// a link to it) is recognised by device and inode and counts as taken.
 #pragma once
 
 #include <functional>
@@ -43,7 +42,7 @@ class RunLock {
     kTaken,        // held now (or already held through the same file)
     kBusy,         // another process held it for the whole wait
     kNoDirectory,  // the directory does not exist: nothing there to protect
-    kFailed,       // the lock file could be neither made nor opened
+    kFailed,       // the directory could not be opened or locked
   };
 
   // fileName: the lock file's name in each directory (SystemFiles::lock).
@@ -52,7 +51,7 @@ class RunLock {
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 
-  // Locks dir/fileName (dir "" = the working directory) for program,
+  // Locks dir (dir "" = the working directory) for program,
   // trying every 50 ms for up to waitMilliseconds. onWait is called once,
   // with the holder's line, when the lock is busy at the first try. After
   // kBusy, holder names the process that kept it; after kFailed, holder is
@@ -72,7 +71,7 @@ class RunLock {
     int fd;
     unsigned long long device;
     unsigned long long inode;
-    std::string path;  // the lock file, removed on release ("" for a directory)
+    bool noted;  // the note written, removed on release
   };
   std::string fileName_;
   std::vector<Held> held_;

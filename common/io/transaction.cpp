@@ -209,6 +209,15 @@ Result TransactionFileIo::Open(const std::string& path, OpenMode mode, FileHandl
   return Result::kOk;
 }
 
+Result TransactionFileIo::OpenArgument(const std::string& path, FileHandle& handle) {
+  handle = kNoFile;
+  FileHandle real = kNoFile;
+  if (const Result rc = real_.OpenArgument(path, real); Failed(rc)) return rc;
+  handle = NewHandle(path, false, 0);
+  handles_[handle].real = real;
+  return Result::kOk;
+}
+
 Result TransactionFileIo::Close(FileHandle handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return Unknown(handle);
@@ -423,14 +432,16 @@ ChangeSet TransactionFileIo::Changes() const {
   return out;
 }
 
-Result TransactionFileIo::Commit(const std::string& journalPath, bool* journalLeft) {
+Result TransactionFileIo::Commit(const std::string& journalPath, const RunFiles& scope, bool* journalLeft) {
   std::map<std::string, unsigned> permissions;
-  std::map<std::string, std::string_view> images;
+  Images images;
+  static const std::string kNothing;
   for (const auto& [path, c] : files_) {
+    if (!c.loaded) continue;
     if (c.exists && !c.existedBefore && c.newPermissions) permissions[path] = *c.newPermissions;
-    if (c.exists) images[path] = c.data;
+    images[path] = FileImages{c.existedBefore ? c.before : kNothing, c.exists ? c.data : kNothing};
   }
-  const Result rc = CommitChanges(real_, Changes(), journalPath, permissions, images, journalLeft);
+  const Result rc = CommitChanges(real_, Changes(), journalPath, scope, permissions, images, journalLeft);
   Discard();
   return rc;
 }

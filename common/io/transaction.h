@@ -25,6 +25,7 @@
 
 #include "io/change_set.h"
 #include "io/file_io.h"
+#include "io/run_files.h"
 
 namespace io {
 
@@ -52,6 +53,11 @@ class TransactionFileIo : public FileIo {
   Result CreateNewWithPermissions(const std::string& path, unsigned permissions, FileHandle& handle) override;
   Result GetPermissions(const std::string& path, unsigned& permissions) override;
   Result SyncDirectory(const std::string& dir) override;
+  // Passes straight through: a parameter file is no file of the night.
+  Result OpenArgument(const std::string& path, FileHandle& handle) override;
+  Result DirectoryIdentity(const std::string& dir, std::uint64_t& inode) override {
+    return real_.DirectoryIdentity(dir, inode);
+  }
 
   // What the run has changed so far, file by file in path order.
   ChangeSet Changes() const;
@@ -60,8 +66,9 @@ class TransactionFileIo : public FileIo {
   // journal, which the next start rolls back. Afterwards the transaction
   // starts over, reading the files anew. journalLeft (when given) tells
   // after a failure whether the journal may still be there: the files
-  // could not all be taken back at once.
-  Result Commit(const std::string& journalPath, bool* journalLeft = nullptr);
+  // could not all be taken back at once. scope: the files the journal may
+  // name (a change to any other fails the commit, nothing written).
+  Result Commit(const std::string& journalPath, const RunFiles& scope, bool* journalLeft = nullptr);
   // Drops every change; the next open reads the disk again.
   void Discard();
 

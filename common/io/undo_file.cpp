@@ -11,8 +11,10 @@ namespace io {
 
 namespace {
 
-constexpr const char* kMagic = "KALDUNDO 2";
-// Files of the first version keep no permission bits.
+constexpr const char* kMagic = "KALDUNDO 3";
+// Files of version 2 name files by path; those of version 1 keep no
+// permission bits either.
+constexpr const char* kMagicWithPaths = "KALDUNDO 2";
 constexpr const char* kMagicWithoutModes = "KALDUNDO 1";
 constexpr int kMaxNumber = 999;
 
@@ -32,6 +34,14 @@ class Reader {
     if (bytes_.size() - at_ < n) return false;
     out = bytes_.substr(at_, n);
     at_ += n;
+    return true;
+  }
+  // The bytes up to the next blank (at most most of them), and the blank.
+  bool Word(std::size_t most, std::string& word) {
+    const auto blank = bytes_.find(' ', at_);
+    if (blank == std::string::npos || blank - at_ > most) return false;
+    word = bytes_.substr(at_, blank - at_);
+    at_ = blank + 1;
     return true;
   }
   bool Word(const std::string& line, std::size_t& pos, std::string& word) {
@@ -101,9 +111,13 @@ std::string EncodeUndo(const UndoRecord& record) {
   out += Line("day " + std::to_string(record.gameDay));
   out += Line("time " + record.time);
   out += Line("digest " + record.digest);
+  out += Line("directories " + std::to_string(record.binding.working) + " " + std::to_string(record.binding.game));
   out += Line("files " + std::to_string(record.changes.size()));
-  for (const FileChange& f : record.changes) {
-    out += Line("file " + std::to_string(f.path.size()) + " " + f.path);
+  for (std::size_t k = 0; k < record.changes.size(); ++k) {
+    const FileChange& f = record.changes[k];
+    const NamedFile& n = record.named[k];
+    out += Line("file " + std::string(n.place == Place::kGame ? "game " : "working ") + std::to_string(n.name.size()) +
+                " " + n.name);
     out += Line("existed " + std::to_string(f.existedBefore ? 1 : 0) + " " + std::to_string(f.sizeBefore) + " exists " +
                 std::to_string(f.existsAfter ? 1 : 0) + " " + std::to_string(f.sizeAfter) + " regions " +
                 std::to_string(f.regions.size()) + " mode " + ModeText(f.permissionsBefore));
@@ -127,13 +141,22 @@ bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error
     error = why + " (at byte " + std::to_string(in.at()) + ")";
     return false;
   };
-  if (!in.Line(line) || (line != kMagic && line != kMagicWithoutModes)) return fail("not an undo file");
-  const bool withModes = line == kMagic;
+  if (!in.Line(line) || (line != kMagic && line != kMagicWithPaths && line != kMagicWithoutModes))
+    return fail("not an undo file");
+  const bool withModes = line != kMagicWithoutModes;
+  record.version = line == kMagic ? 3 : withModes ? 2 : 1;
+  const bool withPlaces = record.version >= 3;
   if (!in.Line(line) || !Keyed(line, "program", record.program)) return fail("no program");
   std::size_t pos = 4;
   if (!in.Line(line) || line.rfind("day ", 0) != 0 || !in.Number(line, pos, record.gameDay)) return fail("no day");
   if (!in.Line(line) || !Keyed(line, "time", record.time)) return fail("no time");
   if (!in.Line(line) || !Keyed(line, "digest", record.digest)) return fail("no digest");
+  if (withPlaces) {
+    pos = 12;
+    if (!in.Line(line) || line.rfind("directories ", 0) != 0 || !in.Number(line, pos, record.binding.working) ||
+        !in.Number(line, pos, record.binding.game) || pos != line.size())
+      return fail("no directories");
+  }
   std::size_t files = 0;
   pos = 6;
   if (!in.Line(line) || line.rfind("files ", 0) != 0 || !in.Number(line, pos, files)) return fail("no file count");
@@ -143,16 +166,20 @@ bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error
     pos = 5;
     std::string head;
     if (!in.Bytes(5, head) || head != "file ") return fail("no file");
-    std::string lengthText;
-    while (true) {
-      std::string c;
-      if (!in.Bytes(1, c)) return fail("no path length");
-      if (c == " ") break;
-      lengthText += c;
+    if (withPlaces) {
+      NamedFile n;
+      std::string place;
+      if (!in.Word(8, place)) return fail("no place");
+      if (place != "working" && place != "game") return fail("bad place");
+      n.place = place == "game" ? Place::kGame : Place::kWorking;
+      record.named.push_back(n);
     }
+    std::string lengthText;
+    if (!in.Word(20, lengthText)) return fail("no path length");
     if (std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length).ec != std::errc())
       return fail("bad path length");
     if (!in.Bytes(length, f.path) || !in.Line(line) || !line.empty()) return fail("bad path");
+    if (withPlaces) record.named.back().name = f.path;
     if (!in.Line(line)) return fail("no sizes");
     pos = 0;
     std::string word;
@@ -189,6 +216,80 @@ bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error
   if (value != Sha256Hex(bytes.substr(0, body))) return fail("checksum does not match");
   if (in.at() != bytes.size()) return fail("bytes after the end");
   if (record.digest != DigestOf(record.changes)) return fail("digest does not match");
+  return true;
+}
+
+bool NameUndo(FileIo& io, UndoRecord& record, const RunFiles& scope, std::string& why) {
+  record.version = 3;
+  record.binding = BindingOf(io, scope);
+  record.named.assign(record.changes.size(), NamedFile{});
+  for (std::size_t k = 0; k < record.changes.size(); ++k)
+    if (!scope.Name(io, record.changes[k].path, record.named[k], why)) return false;
+  return true;
+}
+
+bool AdmitUndo(FileIo& io, UndoRecord& record, const RunFiles& scope, std::string& why) {
+  if (record.version >= 3) {
+    if (!SameBinding(record.binding, BindingOf(io, scope), why)) return false;
+    if (record.named.size() != record.changes.size()) {
+      why = "its files are not all named";
+      return false;
+    }
+  } else {
+    record.named.assign(record.changes.size(), NamedFile{});
+  }
+  std::vector<std::string> seen;
+  for (std::size_t k = 0; k < record.changes.size(); ++k) {
+    FileChange& f = record.changes[k];
+    NamedFile& n = record.named[k];
+    if (record.version >= 3) {
+      if (n.name.empty() || n.name.find('/') != std::string::npos || n.name.find('\0') != std::string::npos ||
+          !scope.AllowsName(n.name)) {
+        why = "it names \"" + n.name + "\", not a file of these programs";
+        return false;
+      }
+      if (n.place == Place::kGame && scope.GameDirectory().empty()) {
+        why = "it names the game file " + n.name + ", but PathToTW is not set";
+        return false;
+      }
+    } else if (f.path.find('\0') != std::string::npos || !scope.Name(io, f.path, n, why)) {
+      if (f.path.find('\0') != std::string::npos) why = "a path with a NUL byte";
+      why = "it names " + why;
+      return false;
+    }
+    f.path = scope.PathOf(n);
+    if (std::find(seen.begin(), seen.end(), f.path) != seen.end()) {
+      why = "it names " + f.path + " twice";
+      return false;
+    }
+    seen.push_back(f.path);
+    const auto bad = [&](const std::string& what) {
+      why = "its entry for " + f.path + " " + what;
+      return false;
+    };
+    const std::uint64_t limit = scope.maxFileBytes;
+    if (f.sizeBefore > limit || f.sizeAfter > limit) return bad("has a size no such file can have");
+    if ((!f.existedBefore && f.sizeBefore != 0) || (!f.existsAfter && f.sizeAfter != 0))
+      return bad("gives a size to a file that was not there");
+    std::uint64_t end = 0;
+    for (const RegionChange& r : f.regions) {
+      if (r.offset < end && end != 0) return bad("has regions out of order");
+      if (r.offset > limit || std::max(r.before.size(), r.after.size()) > limit - r.offset)
+        return bad("has a region beyond what such a file can hold");
+      if (!r.before.empty() && r.offset + r.before.size() > f.sizeBefore)
+        return bad("has a region beyond its size before");
+      if (!r.after.empty() && r.offset + r.after.size() > f.sizeAfter) return bad("has a region beyond its size after");
+      end = r.offset + std::max(r.before.size(), r.after.size());
+    }
+    // The bytes between the two sizes were changed, so a region holds them.
+    const std::uint64_t low = std::min(f.sizeBefore, f.sizeAfter), high = std::max(f.sizeBefore, f.sizeAfter);
+    if (high > low) {
+      bool held = false;
+      for (const RegionChange& r : f.regions)
+        held = held || (r.offset <= low && r.offset + std::max(r.before.size(), r.after.size()) >= high);
+      if (!held) return bad("has sizes that its regions do not hold");
+    }
+  }
   return true;
 }
 

@@ -3,22 +3,30 @@
 // so the last runs can be taken back. Layout (text lines end in CR LF; the
 // images are raw bytes):
 //
-//   KALDUNDO 2
+//   KALDUNDO 3
 //   program kaldorns
 //   day 12345                      currentDay of TWCFIG.DAT
 //   time 1989-03-07 23:45:10       when the run committed
 //   digest <64 hex>                SHA-256 of every after-image, in order
+//   directories <inode> <inode>    of the working and the game directory
 //   files <n>
 //   then per file:
-//     file <path length> <path>
+//     file <working|game> <name length> <name>
 //     existed <0|1> <size before> exists <0|1> <size after> regions <k>
 //       mode <octal|->             permission bits of a file the run removed
 //     then per region: region <offset> <before length> <after length>,
 //     a line end, the before bytes, the after bytes, a line end
 //   end <64 hex>                   SHA-256 of every byte before this line
 //
-// Files of version 1 ("KALDUNDO 1") have no "mode" part and are still
-// read: a removed file they put back gets the usual permission bits.
+// Files of versions 1 and 2 name each file by its path ("file <path length>
+// <path>") and have no "directories" line; version 1 has no "mode" part
+// either. They are still read, and used when every path is in the working or
+// the game directory with a name of the set (run_files.h); a removed file
+// that version 1 puts back gets the usual permission bits.
+//
+// An undo file names nothing but the files of run_files.h, in the two
+// directories it is bound to (AdmitUndo): one copied from elsewhere, or
+// forged, is refused before anything is read or written.
 //
 // Taking a run back checks each region it wrote against what is there now:
 // a region that no longer holds the run's after-image was changed since (the
@@ -33,6 +41,7 @@
 
 #include "io/change_set.h"
 #include "io/file_io.h"
+#include "io/run_files.h"
 
 namespace io {
 
@@ -48,14 +57,29 @@ struct UndoRecord {
   std::string time;    // "1989-03-07 23:45:10"
   std::string digest;  // of the after-images (DigestOf)
   ChangeSet changes;
+  // Where each change's file is (named[k] for changes[k]) and the
+  // directories it was written for: set by NameUndo, or read (version 3).
+  std::vector<NamedFile> named;
+  Binding binding;
+  int version = 3;
 };
 
 // SHA-256 (hex) of every after-image of a change set, in order.
 std::string DigestOf(const ChangeSet& changes);
 
+// Names every change's file and binds the record to the directories of
+// scope; false with the reason when a file is not one it may name.
+bool NameUndo(FileIo& io, UndoRecord& record, const RunFiles& scope, std::string& why);
+// The bytes of a record named by NameUndo.
 std::string EncodeUndo(const UndoRecord& record);
 // false with a reason for a file that is not a whole, intact undo file.
+// The paths are not usable before AdmitUndo.
 bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error);
+// Whether a decoded record belongs here and names only files it may: bound
+// to these directories (version 3), every file of the set in one of them,
+// none twice, sizes such a file can have and that its regions agree with.
+// Sets each change's path as the programs open it; false with the reason.
+bool AdmitUndo(FileIo& io, UndoRecord& record, const RunFiles& scope, std::string& why);
 
 // prefix + "007" (SystemFiles::undoPrefix); number 1 to 999.
 std::string UndoFileName(std::string_view prefix, int number);

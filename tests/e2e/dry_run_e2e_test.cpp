@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "frame/file_set.h"
 #include "io/file_io.h"
 #include "io/undo_file.h"
 #include "support/board_fixture.h"
@@ -93,10 +94,11 @@ TEST_F(DryRunE2E, ANightsUndoFileTakesItBackByteForByte) {
   const auto disk = io::MakePosixFileIo();
   io::UndoRecord record;
   std::string error;
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   ASSERT_TRUE(io::DecodeUndo(e2e::ReadFile(dir / "KALDUNDO.002"), record, error)) << error;
+  ASSERT_TRUE(io::AdmitUndo(*disk, record, frame::BoardFiles(frame::SettingsGameDirectory(*disk)), error)) << error;
   EXPECT_EQ(record.program, "kaldorns");
   ASSERT_FALSE(record.changes.empty());
-  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
   std::vector<io::UndoConflict> conflicts;
   ASSERT_EQ(io::FindUndoConflicts(*disk, record, conflicts), io::Result::kOk);
   EXPECT_TRUE(conflicts.empty());

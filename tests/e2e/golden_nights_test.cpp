@@ -36,6 +36,17 @@ constexpr Night kUniverses[] = {{250, 3, "300"}, {900, 8, "600"}, {2500, 13, "10
 
 std::string Short(const std::string& bytes) { return io::Sha256Hex(bytes).substr(0, 16); }
 
+// An undo file binds itself to the inode numbers of its directories, which
+// differ from one temporary directory to the next: those are left out, and
+// the checksum over them.
+std::string Comparable(const std::string& name, std::string bytes) {
+  if (name.rfind("KALDUNDO.", 0) != 0) return bytes;
+  if (const std::size_t at = bytes.find("\r\ndirectories "); at != std::string::npos)
+    bytes.erase(at + 2, bytes.find("\r\n", at + 2) - at);
+  if (const std::size_t end = bytes.rfind("\r\nend "); end != std::string::npos) bytes.resize(end);
+  return bytes;
+}
+
 std::string ListingPath() { return std::string(KALDORNS_SOURCE_DIR) + "/tests/e2e/golden_nights.digests"; }
 
 // The moment of night d: 23:45 on consecutive days of March 1989.
@@ -58,7 +69,8 @@ class Recorder {
     lines_ << at << "exit " << r.code << "\n";
     lines_ << at << "stdout " << Short(r.out) << "\n";
     lines_ << at << "stderr " << Short(r.err) << "\n";
-    for (const auto& [name, bytes] : e2e::Snapshot(dir_.path())) lines_ << at << name << " " << Short(bytes) << "\n";
+    for (const auto& [name, bytes] : e2e::Snapshot(dir_.path()))
+      lines_ << at << name << " " << Short(Comparable(name, bytes)) << "\n";
     for (const auto& [name, bytes] : e2e::Snapshot(dir_ / "tw"))
       lines_ << at << "tw/" << name << " " << Short(bytes) << "\n";
     return r;

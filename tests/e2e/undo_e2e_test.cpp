@@ -197,8 +197,12 @@ TEST_F(UndoE2E, ARecordChangedSinceIsRefusedThenLeftWhenForced) {
   std::string error;
   ASSERT_TRUE(io::DecodeUndo(e2e::ReadFile(dir / "KALDUNDO.002"), night, error)) << error;
   const io::RegionChange* region = nullptr;
-  for (const io::FileChange& f : night.changes)
-    if (f.path == "tw/TWPLAN.DAT" && !f.regions.empty() && f.sizeBefore == f.sizeAfter) region = &f.regions.front();
+  for (std::size_t k = 0; k < night.changes.size(); ++k) {
+    const io::FileChange& f = night.changes[k];
+    if (night.named[k].place == io::Place::kGame && night.named[k].name == "TWPLAN.DAT" && !f.regions.empty() &&
+        f.sizeBefore == f.sizeAfter)
+      region = &f.regions.front();
+  }
   ASSERT_NE(region, nullptr) << "the night wrote a planet";
   const std::size_t record = region->offset / gamedb::Planet::kSize;
   const std::size_t start = record * gamedb::Planet::kSize;

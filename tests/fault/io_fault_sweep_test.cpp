@@ -26,6 +26,7 @@
 #include "fault/fault_harness.h"
 #include "gamedb/game_files.h"
 #include "gamedb/records.h"
+#include "frame/file_set.h"
 #include "io/journal.h"
 #include "io/temporary.h"
 #include "io/undo_file.h"
@@ -96,7 +97,7 @@ std::string NothingChanged(const Files& before, const RunResult& r) {
   next.files() = r.files;
   // Rolled back; or deleted, a journal cut short before any file was
   // touched.
-  const io::Recovery recovery = io::RecoverJournal(next, empire::kJournalFileName);
+  const io::Recovery recovery = io::RecoverJournal(next, empire::kJournalFileName, frame::BoardFiles(frame::SettingsGameDirectory(next)));
   if (recovery.outcome != io::Recovery::Outcome::kRolledBack && recovery.outcome != io::Recovery::Outcome::kDeleted)
     return "the journal left is not rolled back";
   const std::string changed = Differences(before, next.files());

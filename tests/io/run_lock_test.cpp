@@ -69,9 +69,9 @@ TEST(RunLock, ReleaseLetsTheNextOneInAndLeavesNoFile) {
   EXPECT_EQ(Take(second, d.path()), Outcome::kTaken);
 }
 
-// A waiter holding a descriptor of the file that its holder removes must
-// not take that dead file for the lock while a newcomer locks the new one.
-TEST(RunLock, AWaiterOnTheRemovedFileLocksTheNameAnew) {
+// A waiter gets the lock as soon as its holder lets go (and removes its
+// note), before any newcomer.
+TEST(RunLock, AWaiterTakesTheLockItsHolderLetGo) {
   LockDir d;
   RunLock first(empire::kLockFileName);
   ASSERT_EQ(Take(first, d.path()), Outcome::kTaken);
@@ -118,17 +118,19 @@ TEST(RunLock, TwoDirectoriesAreTwoLocks) {
   EXPECT_EQ(Take(c, d / "game"), Outcome::kBusy);
 }
 
-TEST(RunLock, ALinkPlantedAtTheLockNameIsNotFollowed) {
+// The lock is the directory's; its note is never written through a link.
+TEST(RunLock, ALinkPlantedAtTheNoteIsNotFollowed) {
   LockDir d;
   { std::ofstream(d / "precious") << "keep me"; }
   fs::create_symlink(d / "precious", d / empire::kLockFileName);
-  RunLock lock(empire::kLockFileName);
-  std::string why;
-  EXPECT_EQ(Take(lock, d.path(), 0, &why), Outcome::kFailed);
-  EXPECT_NE(why.find("symbolic link"), std::string::npos) << why;
+  RunLock lock(empire::kLockFileName), other(empire::kLockFileName);
+  EXPECT_EQ(Take(lock, d.path()), Outcome::kTaken);
+  EXPECT_EQ(Take(other, d.path()), Outcome::kBusy);
+  lock.Release();
   std::ifstream in(d / "precious");
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "keep me");
+  EXPECT_TRUE(fs::is_symlink(d / empire::kLockFileName)) << "the link is not ours to remove";
 }
 
 TEST(RunLock, AMissingDirectoryHasNothingToLock) {

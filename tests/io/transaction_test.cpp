@@ -18,6 +18,15 @@ namespace {
 
 using Files = std::map<std::string, std::vector<std::uint8_t>>;
 
+// The files of the small board below: game files in tw/, ours beside it.
+RunFiles Board() {
+  RunFiles files;
+  files.gameDir = "tw/";
+  files.names = {"TWSHIP.DAT", "TWSMF.DAT", "TWOPENG.DAT", "FEDSPACE.DAT", "KALDORNS.UI", "MAXHOPS.DAT"};
+  files.numberedNames = {"KALDUNDO."};
+  return files;
+}
+
 // A small night: records rewritten in place, a file grown, one cut, one made
 // by a temporary file and a rename, one removed, and the log beside it.
 void PlayNight(FileIo& io) {
@@ -116,7 +125,7 @@ TEST(Transaction, AShortReadIsReadOn) {
     ++read;
     ASSERT_EQ(ReadWholeFile(night, "tw/TWOPENG.DAT", text), Result::kOk);
     EXPECT_EQ(text, std::string(5000, 'j') + "entry");
-    ASSERT_EQ(night.Commit(empire::kJournalFileName), Result::kOk);
+    ASSERT_EQ(night.Commit(empire::kJournalFileName, Board()), Result::kOk);
     EXPECT_EQ(disk.FileText("tw/TWOPENG.DAT"), std::string(5000, 'j') + "entry");
   }
   EXPECT_GT(read, 0);
@@ -149,7 +158,7 @@ TEST(Transaction, AFileThatMayNotBeWrittenIsNotReplaced) {
     const Result rc = byRename ? WriteFileAtomic(night, "FEDSPACE.DAT", "lanes\r\n")
                                : night.Open("FEDSPACE.DAT", OpenMode::kCreate, h);
     EXPECT_EQ(rc, Result::kAccessDenied);
-    EXPECT_EQ(night.Commit(empire::kJournalFileName), Result::kOk);
+    EXPECT_EQ(night.Commit(empire::kJournalFileName, Board()), Result::kOk);
     EXPECT_EQ(disk.FileText("FEDSPACE.DAT"), "old lanes\r\n");
   }
 }
@@ -158,7 +167,7 @@ Files Committed() {
   MemoryFileIo disk = Universe();
   TransactionFileIo night(disk, empire::SystemFileNames().passThrough);
   PlayNight(night);
-  EXPECT_EQ(night.Commit(empire::kJournalFileName), Result::kOk);
+  EXPECT_EQ(night.Commit(empire::kJournalFileName, Board()), Result::kOk);
   EXPECT_FALSE(disk.HasFile(empire::kJournalFileName));
   return WithoutLog(disk.files());
 }
@@ -177,7 +186,7 @@ TEST(Transaction, ACommitStoppedAnywhereIsTakenBackWhole) {
     disk.ResetOperationCount();
     disk.InjectFault(n, MemoryFileIo::Fault::kFromThenOn, Code(Result::kWriteError));
     bool journalLeft = true;
-    const Result rc = night.Commit(empire::kJournalFileName, &journalLeft);
+    const Result rc = night.Commit(empire::kJournalFileName, Board(), &journalLeft);
     disk.ClearFault();
     if (!Failed(rc)) {
       EXPECT_FALSE(journalLeft);
@@ -194,7 +203,7 @@ TEST(Transaction, ACommitStoppedAnywhereIsTakenBackWhole) {
       files.erase(empire::kJournalFileName);
       EXPECT_EQ(files, before);
     }
-    const Recovery r = RecoverJournal(disk, empire::kJournalFileName);
+    const Recovery r = RecoverJournal(disk, empire::kJournalFileName, Board());
     EXPECT_NE(r.outcome, Recovery::Outcome::kRefused);
     EXPECT_NE(r.outcome, Recovery::Outcome::kFailed);
     EXPECT_FALSE(disk.HasFile(empire::kJournalFileName));
@@ -217,7 +226,7 @@ TEST(Transaction, AFailedWriteInTheCommitPutsTheFilesBack) {
     disk.ResetOperationCount();
     disk.InjectFault(n, MemoryFileIo::Fault::kOnce, Code(Result::kWriteError));
     bool journalLeft = true;
-    if (!Failed(night.Commit(empire::kJournalFileName, &journalLeft))) continue;
+    if (!Failed(night.Commit(empire::kJournalFileName, Board(), &journalLeft))) continue;
     ++failures;
     EXPECT_FALSE(journalLeft) << n;
     EXPECT_EQ(WithoutLog(disk.files()), before) << n;
@@ -237,7 +246,7 @@ MemoryFileIo StoppedInTheCommit() {
   // The journal written and synced (open, write, sync, close, directory),
   // then the first file's pieces.
   disk.InjectFault(9, MemoryFileIo::Fault::kFromThenOn, Code(Result::kWriteError));
-  EXPECT_TRUE(Failed(night.Commit(empire::kJournalFileName)));
+  EXPECT_TRUE(Failed(night.Commit(empire::kJournalFileName, Board())));
   disk.ClearFault();
   EXPECT_TRUE(disk.HasFile(empire::kJournalFileName));
   return disk;
@@ -248,13 +257,13 @@ TEST(Recovery, AJournalWhoseFileChangedSinceIsRefused) {
   // The game ran in between and rewrote the ship record the night changed.
   disk.files()["tw/TWSHIP.DAT"][5002] = 'G';
   const Files changed = disk.files();
-  const Recovery r = RecoverJournal(disk, empire::kJournalFileName);
+  const Recovery r = RecoverJournal(disk, empire::kJournalFileName, Board());
   EXPECT_EQ(r.outcome, Recovery::Outcome::kRefused);
-  EXPECT_EQ(r.detail, "tw/TWSHIP.DAT at byte 5000");
+  EXPECT_EQ(r.detail, "tw/TWSHIP.DAT at byte 4608");  // the sector of the change
   EXPECT_EQ(r.files, std::vector<std::string>{"tw/TWSHIP.DAT"});
   EXPECT_EQ(disk.files(), changed) << "nothing written, the journal kept";
   // Asked to, the journal goes and the files stay as they are.
-  const Recovery dropped = RecoverJournal(disk, empire::kJournalFileName, true);
+  const Recovery dropped = RecoverJournal(disk, empire::kJournalFileName, Board(), true);
   EXPECT_EQ(dropped.outcome, Recovery::Outcome::kDiscarded);
   Files expected = changed;
   expected.erase(empire::kJournalFileName);
@@ -278,13 +287,13 @@ TEST(Recovery, AnIncompleteJournalIsDeletedAndAnUntouchedOneRolledBack) {
     auto& journal = disk.files()[empire::kJournalFileName];
     if (c.keep == 8) journal.resize(journal.size() - 8);
     if (c.keep == 100) journal.resize(100);
-    const Recovery r = RecoverJournal(disk, empire::kJournalFileName);
+    const Recovery r = RecoverJournal(disk, empire::kJournalFileName, Board());
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_FALSE(disk.HasFile(empire::kJournalFileName));
     if (c.outcome == Recovery::Outcome::kRolledBack) EXPECT_EQ(WithoutLog(disk.files()), before);
   }
   MemoryFileIo clean = Universe();
-  EXPECT_EQ(RecoverJournal(clean, empire::kJournalFileName).outcome, Recovery::Outcome::kNone);
+  EXPECT_EQ(RecoverJournal(clean, empire::kJournalFileName, Board()).outcome, Recovery::Outcome::kNone);
 }
 
 // A whole journal of a version these programs do not know may hold a
@@ -300,7 +309,7 @@ TEST(Recovery, AJournalOfALaterVersionIsKept) {
   for (std::size_t i = 0; i < 32; ++i)
     journal[body + i] = static_cast<std::uint8_t>(std::stoi(checksum.substr(2 * i, 2), nullptr, 16));
   const Files left = disk.files();
-  const Recovery r = RecoverJournal(disk, empire::kJournalFileName);
+  const Recovery r = RecoverJournal(disk, empire::kJournalFileName, Board());
   EXPECT_EQ(r.outcome, Recovery::Outcome::kFailed);
   EXPECT_NE(r.detail.find("later version"), std::string::npos) << r.detail;
   EXPECT_EQ(disk.files(), left);
@@ -338,7 +347,8 @@ class WriteWatch : public ForwardingFileIo {
 // Record changes close together are written in one write, the equal bytes
 // between them included; a write never reaches a page of the file that
 // holds no change, so the commit rewrites no more of the disk than the
-// changes need.
+// changes need. Every write starts at a 512-byte sector and ends at one or
+// at the file's end: a power cut tears it only between sectors.
 TEST(Transaction, NearbyChangesShareAWriteThatStaysOnChangedPages) {
   const std::string path = "tw/TWSHIP.DAT";
   std::string ships(40000, '\0');
@@ -365,12 +375,11 @@ TEST(Transaction, NearbyChangesShareAWriteThatStaysOnChangedPages) {
   ships += "MORE";
   ASSERT_EQ(night.Close(h), Result::kOk);
   EXPECT_TRUE(watch.writes.empty());
-  ASSERT_EQ(night.Commit(empire::kJournalFileName), Result::kOk);
+  ASSERT_EQ(night.Commit(empire::kJournalFileName, Board()), Result::kOk);
 
   EXPECT_EQ(disk.FileText(path), ships);
   ASSERT_EQ(watch.writes.size(), 3u);
-  const std::uint64_t lastFirst = offsets[offsets.size() - 4];
-  const std::pair<std::uint64_t, std::uint64_t> expected[] = {{10, lastFirst + 7}, {20500, 24607}, {36900, 40004}};
+  const std::pair<std::uint64_t, std::uint64_t> expected[] = {{0, 8192}, {20480, 25088}, {36864, 40004}};
   for (std::size_t k = 0; k < 3; ++k) {
     EXPECT_EQ(watch.writes[k].offset, expected[k].first) << k;
     EXPECT_EQ(watch.writes[k].offset + watch.writes[k].length, expected[k].second) << k;

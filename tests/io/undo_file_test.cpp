@@ -67,8 +67,32 @@ Files After() {
   return a;
 }
 
+// The files of the board above: game files in tw/, ours beside it.
+RunFiles Board() {
+  RunFiles files;
+  files.gameDir = "tw/";
+  files.names = {"TWSECT.DAT", "TWSMF.DAT", "KALDORNS.UI", "KALDORNS.DAY"};
+  files.numberedNames = {"KALDUNDO."};
+  return files;
+}
+
 UndoRecord RecordOf(const ChangeSet& changes) {
-  return {"kaldorns", 7, "1989-03-07 23:45:10", DigestOf(changes), changes};
+  UndoRecord record;
+  record.program = "kaldorns";
+  record.gameDay = 7;
+  record.time = "1989-03-07 23:45:10";
+  record.digest = DigestOf(changes);
+  record.changes = changes;
+  MemoryFileIo none;
+  std::string why;
+  EXPECT_TRUE(NameUndo(none, record, Board(), why)) << why;
+  return record;
+}
+
+// Decoded and admitted for the board, as the programs read one.
+bool Read(const std::string& bytes, UndoRecord& record, std::string& error) {
+  MemoryFileIo none;
+  return DecodeUndo(bytes, record, error) && AdmitUndo(none, record, Board(), error);
 }
 
 // The run from kBefore to After(), with the game's changes since in
@@ -85,13 +109,14 @@ TEST(UndoFile, RoundTripsAndRefusesDamage) {
   const std::string bytes = EncodeUndo(record);
   UndoRecord back;
   std::string error;
-  ASSERT_TRUE(DecodeUndo(bytes, back, error)) << error;
+  ASSERT_TRUE(Read(bytes, back, error)) << error;
   EXPECT_EQ(back.program, "kaldorns");
   EXPECT_EQ(back.gameDay, 7);
   EXPECT_EQ(back.time, "1989-03-07 23:45:10");
   EXPECT_EQ(back.digest, record.digest);
   EXPECT_EQ(EncodeUndo(back), bytes);
-  EXPECT_EQ(bytes.rfind("KALDUNDO 2\r\nprogram kaldorns\r\nday 7\r\n", 0), 0u);
+  EXPECT_EQ(bytes.rfind("KALDUNDO 3\r\nprogram kaldorns\r\nday 7\r\n", 0), 0u);
+  EXPECT_NE(bytes.find("\r\nfile game 10 TWSECT.DAT\r\n"), std::string::npos) << bytes;
   // The game's day counter past its wrap: the day after 32767 is -32768.
   for (int day : {32767, -32768, -1}) {
     UndoRecord wrapped = record;
@@ -115,11 +140,23 @@ TEST(UndoFile, RoundTripsAndRefusesDamage) {
   EXPECT_NE(error.find("digest"), std::string::npos) << error;
 }
 
-// The undo file of a run, as the first version wrote it: no modes.
-std::string AsVersionOne(const std::string& bytes) {
+// The undo file of a run as an earlier version wrote it: paths instead of
+// places and names, no directories; version 1 without modes either.
+std::string AsVersion(const std::string& bytes, int version, const std::string& gameDir = "tw/") {
   std::string body = bytes.substr(0, bytes.rfind("end "));
-  body.replace(0, 10, "KALDUNDO 1");
-  for (std::size_t at; (at = body.find(" mode ")) != std::string::npos;) body.erase(at, body.find("\r\n", at) - at);
+  body.replace(0, 10, "KALDUNDO " + std::to_string(version));
+  const std::size_t dirs = body.find("directories ");
+  body.erase(dirs, body.find("\r\n", dirs) + 2 - dirs);
+  for (const auto& [place, prefix] : {std::pair<std::string, std::string>{"file working ", ""}, {"file game ", gameDir}})
+    for (std::size_t at; (at = body.find("\r\n" + place)) != std::string::npos;) {
+      const std::size_t from = at + 2 + place.size();
+      const std::size_t blank = body.find(' ', from);
+      const std::size_t length = std::stoul(body.substr(from, blank - from));
+      const std::string path = prefix + body.substr(blank + 1, length);
+      body.replace(at + 2, blank + 1 + length - (at + 2), "file " + std::to_string(path.size()) + " " + path);
+    }
+  if (version == 1)
+    for (std::size_t at; (at = body.find(" mode ")) != std::string::npos;) body.erase(at, body.find("\r\n", at) - at);
   return body + "end " + Sha256Hex(body) + "\r\n";
 }
 
@@ -135,21 +172,22 @@ TEST(UndoFile, ARemovedFileComesBackWithItsMode) {
   ASSERT_EQ(run.Remove("KALDORNS.UI"), Result::kOk);
   ASSERT_EQ(WriteFileAtomic(run, "KALDORNS.DAY", "7\r\n"), Result::kOk);
   const UndoRecord record = RecordOf(run.Changes());
-  ASSERT_EQ(run.Commit("KALDORNS.JNL"), Result::kOk);
+  ASSERT_EQ(run.Commit("KALDORNS.JNL", Board()), Result::kOk);
   const std::string bytes = EncodeUndo(record);
   EXPECT_NE(bytes.find("exists 0 0 regions 1 mode 640\r\n"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("exists 1 3 regions 1 mode -\r\n"), std::string::npos) << bytes;
 
-  for (const bool versionOne : {false, true}) {
-    SCOPED_TRACE(versionOne ? "KALDUNDO 1" : "KALDUNDO 2");
+  for (const int version : {3, 2, 1}) {
+    SCOPED_TRACE("KALDUNDO " + std::to_string(version));
+    const bool versionOne = version == 1;
     MemoryFileIo now = disk;
     UndoRecord back;
     std::string error;
-    ASSERT_TRUE(DecodeUndo(versionOne ? AsVersionOne(bytes) : bytes, back, error)) << error;
+    ASSERT_TRUE(Read(version == 3 ? bytes : AsVersion(bytes, version), back, error)) << error;
     TransactionFileIo undo(now, empire::SystemFileNames().passThrough);
     std::vector<std::vector<UndoConflict>> conflicts;
     ASSERT_EQ(TakeBack(undo, {back}, conflicts), Result::kOk);
-    ASSERT_EQ(undo.Commit("KALDORNS.JNL"), Result::kOk);
+    ASSERT_EQ(undo.Commit("KALDORNS.JNL", Board()), Result::kOk);
     EXPECT_EQ(Contents(now), kBefore);
     EXPECT_EQ(now.PermissionsOf("KALDORNS.UI"), versionOne ? 0644u : 0640u);
   }
