@@ -9,8 +9,8 @@
 #include "empire/colour_codes.h"
 #include "empire/empire_texts.h"
 #include "empire/nav_hazard.h"
-#include "empire/own_files.h"
 #include "empire/planet_ops.h"
+#include "empire/uninstall_file.h"
 #include "engine/reports.h"
 #include "gamedb/record_ops.h"
 #include "io/file_io.h"
@@ -39,42 +39,6 @@ std::int32_t PlanetCount(const Run& run) { return run.files.limits().planets; }
 std::int32_t SectorCount(const Run& run) { return run.files.limits().sectors; }
 
 std::string PlanetName(const Planet& planet) { return TrimRight(planet.Get(Planet::name)); }
-
-// Appends one line to the uninstall file; the result (kOk: the whole line
-// is in the file and on the disk). The line goes after the file's last line,
-// which may have lost its line end (edited by hand): the two would run
-// together into one line. A failure takes back what was written: half a line
-// ("  1" of "  19...") would name another sector to the uninstaller. A file
-// that is missing (the installation could not make one) is created, so the
-// old name of this sector at least is kept.
-io::Result AppendUninstallLine(io::FileIo& io, const std::string& path, const std::string& line) {
-  io::FileHandle h = io::kNoFile;
-  io::Result rc = io.Open(path, io::OpenMode::kAppend, h);
-  if (rc == io::Result::kFileNotFound) rc = io.CreateNew(path, h);
-  if (io::Failed(rc)) return rc;
-  std::uint64_t size = 0;
-  rc = io.Size(h, size);
-  std::string text = line;
-  if (!io::Failed(rc) && size > 0) {
-    char last = '\n';
-    std::size_t got = 0;
-    rc = io.Seek(h, size - 1);
-    if (!io::Failed(rc)) rc = io.Read(h, &last, 1, got);
-    if (!io::Failed(rc) && got != 1) rc = io::Result::kReadError;
-    if (!io::Failed(rc) && last != '\n' && last != '\r') text = "\r\n" + line;
-  }
-  if (!io::Failed(rc)) rc = io.Seek(h, size);
-  if (!io::Failed(rc)) {
-    // The sector is annexed on the strength of this line: it must be on the
-    // disk, not only handed to the system.
-    rc = io.Write(h, text.data(), text.size());
-    if (!io::Failed(rc)) rc = io.Sync(h);
-    if (io::Failed(rc)) io::Ignore(io.Truncate(h, size));
-  }
-  // Once the line is synced a failing close loses nothing.
-  io::Ignore(io.Close(h));
-  return rc;
-}
 
 // The planet records by the sector they were in when this was made,
 // ascending; made at the first call of In, with one pass over the planet
@@ -277,13 +241,13 @@ void ExpandTerritory(Run& run) {
       // again on the next restock day).
       const std::string uninstall(empire::kUninstallFileName);
       // A line end in the name would start a line of the uninstaller's own.
-      const std::string_view kept = BeforeLineEnd(oldRegion);
+      const std::string_view kept = empire::SavedRegionName(oldRegion);
       if (kept.size() != oldRegion.size())
         run.Status(Red() + "    " + kChevron + " The old name of sector " + LightRed() + IntText(t) + Red() +
                    " holds a line end; it is saved as " + LightRed() +
                    (kept.empty() ? std::string("an empty name") : ShownText(kept)) + Red() + " in " + LightRed() +
                    uninstall + Red() + "...");
-      if (const io::Result rc = AppendUninstallLine(run.io, uninstall, IntText(t, 4) + std::string(kept) + "\r\n");
+      if (const io::Result rc = empire::AppendUninstallLine(run.io, uninstall, empire::UninstallLine(t, oldRegion));
           io::Failed(rc)) {
         run.files.ReportIoError(rc, "appending to " + uninstall);
         run.Status(Red() + "  " + kChevron + " Sector " + LightRed() + IntText(t) + Red() +

@@ -45,56 +45,6 @@ int WarpCount(const Sector& s, int count) {
 
 }  // namespace
 
-// --- KALDORNS.UI -------------------------------------------------------------
-
-std::string UninstallLine(std::int32_t sector, const Sector& record) {
-  return IntText(sector, 4) + std::string(BeforeLineEnd(RegionOf(record))) + "\r\n";
-}
-
-UninstallFile::UninstallFile(io::FileIo& io, Console& out, std::string path)
-    : io_(io), out_(out), path_(std::move(path)) {}
-
-UninstallFile::~UninstallFile() { Close(); }
-
-io::Result UninstallFile::Create() {
-  Close();
-  io::FileHandle h = io::kNoFile;
-  // Never over an existing file: it may hold an installation's lines.
-  const io::Result rc = io_.CreateNew(path_, h);
-  if (!io::Failed(rc)) handle_ = h;
-  written_ = 0;
-  return rc;
-}
-
-void UninstallFile::RecordConvertedSector(std::int32_t sector, const Sector& record) {
-  if (!IsOpen()) return;
-  const std::string line = UninstallLine(sector, record);
-  const std::string region = RegionOf(record);
-  if (const std::string_view kept = BeforeLineEnd(region); kept.size() != region.size())
-    out_.StatusLine(Red() + "    \xAF The old name of sector " + LightRed() + Number(sector) + Red() +
-                    " holds a line end; it is saved as " + LightRed() +
-                    (kept.empty() ? std::string("an empty name") : ShownText(kept)) + Red() + " in " + LightRed() +
-                    path_ + Red() + "...");
-  if (!io::Failed(io_.Write(handle_, line.data(), line.size()))) {
-    written_ += line.size();
-    return;
-  }
-  // Part of a line would name another sector to the uninstaller.
-  io::Ignore(io_.Truncate(handle_, written_));
-  // Without the rest of the lines the uninstaller cannot restore every
-  // name; say so once, as when the file could not be created.
-  out_.StatusLine(Red() + "\xAF Error writing Uninstall file " + LightRed() + path_ + Red() + ".");
-  out_.StatusLine(Red() + "\xAF Sector information will not be saved.");
-  io::Ignore(io_.Close(handle_));
-  handle_ = io::kNoFile;
-}
-
-void UninstallFile::Close() {
-  if (!IsOpen()) return;
-  io::Ignore(io_.Close(handle_));
-  handle_ = io::kNoFile;
-}
-
 // --- the sector file in memory ---------------------------------------------------
 
 SectorStore::SectorStore(gamedb::GameFiles& files) : files_(files) {
@@ -313,7 +263,7 @@ std::int16_t Installation::BuildTerritory() {
   out.StatusLine(Green() + "\xAF Making " + LightGreen() + Number(home) + Green() + " the Home Sector...");
   {
     Sector record = sectors[home];
-    ctx_.uninstall.RecordConvertedSector(home, record);
+    ctx_.uninstall.RecordConvertedSector(home, RegionOf(record));
     record.Set(Sector::regionName, empire::kEmpireRegion);
     record.Set(Sector::beacon, empire::kHomeSectorBeacon);
     sectors.Write(home, record);
@@ -329,7 +279,7 @@ std::int16_t Installation::BuildTerritory() {
     out.StatusLine(Green() + "  \xAF Converting sector " + LightGreen() + Number(s) + Green() + " in " + LightGreen() +
                    (old.empty() ? std::string("*Unexplored Space*") : ShownText(old)) + Green() + " to " +
                    LightGreen() + empireName + Green() + "...");
-    ctx_.uninstall.RecordConvertedSector(s, record);
+    ctx_.uninstall.RecordConvertedSector(s, RegionOf(record));
     record.Set(Sector::regionName, empire::kEmpireRegion);
     record.Set(Sector::beacon, empire::kTerritoryBeacon);
     sectors.Write(s, record);
@@ -360,7 +310,7 @@ void Installation::ConvertNeutralZone() {
                      LineEnd::kSame);
       out.StatusLine(LightGreen() + (old.empty() ? std::string(" Unexplored") : ShownText(old)), LineEnd::kSame);
       out.StatusLine(Green() + " to " + LightGreen() + zoneName + Green() + "...");
-      ctx_.uninstall.RecordConvertedSector(t, record);
+      ctx_.uninstall.RecordConvertedSector(t, RegionOf(record));
       record.Set(Sector::regionName, empire::kNeutralZoneRegion);
       record.Set(Sector::beacon, kNeutralZoneBeacon);
       sectors.Write(t, record);

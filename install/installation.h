@@ -1,15 +1,8 @@
 // The installation proper: the free-record check, the territory (the
 // largest suitable nebula, its home sector and a one-warp neutral zone) and
 // the empire's corporation, commanders, ships, home planets and defences.
-//
-// KALDORNS.UI, the uninstall file, is a DOS text file in the working
-// directory with one line per converted sector, in the order of conversion
-// (home sector, the rest of the nebula ascending, the neutral zone as
-// converted; the daily engine appends the sectors it annexes):
-//   columns 1-4  the sector number, right-aligned, blank-filled
-//   5 to end     the sector's region name before the conversion, as stored
-//                (0 to 41 characters, no trimming)
-// Lines end in CR LF; no header, no separator, no closing line.
+// Each converted sector's old name goes to the uninstall file first
+// (empire/uninstall_file.h).
 #pragma once
 
 #include <cstdint>
@@ -22,7 +15,7 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
-#include "empire/own_files.h"
+#include "empire/uninstall_file.h"
 #include "gamedb/game_files.h"
 #include "gamedb/records.h"
 #include "io/file_io.h"
@@ -35,36 +28,6 @@ inline constexpr std::string_view kNeutralZoneBeacon = "< BEWARE - KALDORN NEUTR
 inline constexpr int kPlanetsNeeded = 3;
 inline constexpr int kShipsNeeded = 6;
 inline constexpr int kCorpsNeeded = 1;
-
-// One line of KALDORNS.UI, CR LF included.
-std::string UninstallLine(std::int32_t sector, const gamedb::Sector& record);
-
-// The uninstall file, written line by line as sectors are converted.
-class UninstallFile {
- public:
-  explicit UninstallFile(io::FileIo& io, console::Console& out, std::string path = empire::kUninstallFileName);
-  ~UninstallFile();
-  UninstallFile(const UninstallFile&) = delete;
-  UninstallFile& operator=(const UninstallFile&) = delete;
-
-  // Creates the file, which must not exist yet: kOk, or kFileExists when a
-  // file of that name is there and was left alone, or the failure.
-  io::Result Create();
-  bool IsOpen() const { return handle_ != io::kNoFile; }
-  // Writes the sector's line before the record is changed. Without a file
-  // nothing is written; a failed write is reported once, takes back what it
-  // wrote of its line and ends the writing (the installation goes on, as
-  // without a file).
-  void RecordConvertedSector(std::int32_t sector, const gamedb::Sector& record);
-  void Close();
-
- private:
-  io::FileIo& io_;
-  console::Console& out_;
-  std::string path_;
-  io::FileHandle handle_ = io::kNoFile;
-  std::uint64_t written_ = 0;  // bytes of the whole lines written so far
-};
 
 // The sector file held in memory for the installation, which reads it again
 // and again: read once, in record order and with the file's diagnostics;
@@ -92,7 +55,7 @@ struct InstallContext {
   const console::Clock& clock;
   console::Random& random;
   std::function<bool(int)> inSpaceLane;
-  UninstallFile& uninstall;
+  empire::UninstallFile& uninstall;
 };
 
 class Installation {

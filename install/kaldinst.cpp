@@ -83,7 +83,7 @@ int Run(frame::BatchContext& ctx) {
     return kExitFailure;
   }
 
-  UninstallFile uninstall(ctx.io, out);
+  empire::UninstallFile uninstall(ctx.io, out);
   if (const io::Result rc = uninstall.Create(); rc == io::Result::kFileExists) {
     // Made since the test above: another installation is under way.
     ctx.files.CloseGameFiles();

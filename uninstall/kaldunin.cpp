@@ -10,6 +10,7 @@
 #include "empire/empire_state.h"
 #include "empire/own_files.h"
 #include "empire/played_day.h"
+#include "empire/uninstall_file.h"
 #include "frame/param_file.h"
 #include "nav/navigator.h"
 #include "nav/warp_array.h"
@@ -68,7 +69,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
     out.log().Close();
     return kExitFailure;
   }
-  std::vector<std::string> lines = io::SplitLines(content);
+  std::vector<std::string> lines = empire::UninstallLines(content);
 
   Removal removal(ctx.files, out, state, ctx.settings.EnableTimeSlices);
   if (!removal.RemoveEmpire(restore ? &lines : nullptr)) {

@@ -22,8 +22,6 @@ using gamedb::User;
 
 namespace {
 
-constexpr std::size_t kRegionNameLength = 41;
-
 bool IsCorpRecord(std::int32_t n) { return n >= 1 && n <= gamedb::kCorpCount; }
 
 bool IsEmpireCorp(const Corp& corp) {
@@ -39,13 +37,6 @@ bool IsConverted(const Sector& sector) {
 }
 
 }  // namespace
-
-RestoreLine ParseRestoreLine(std::string_view line) {
-  RestoreLine r;
-  r.sector = TextToInt(line.substr(0, 4));
-  if (line.size() > 4) r.savedName = std::string(line.substr(4, kRegionNameLength));
-  return r;
-}
 
 Removal::Removal(gamedb::GameFiles& files, Console& out, const empire::EmpireState& state, bool enableTimeSlices)
     : files_(files),
@@ -236,13 +227,13 @@ void Removal::RestoreSectors(const std::vector<std::string>& lines) {
     // Every line is written with its four columns: a shorter one is what a
     // cut-off write left, and its number is not the sector's ("  1" of
     // "  12...").
-    if (lines[k].size() < 4) {
+    if (lines[k].size() < empire::kUninstallSectorColumns) {
       out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) + Red() +
                       " of " + LightRed() + empire::kUninstallFileName + Red() +
                       ": it is cut short of its sector number...");
       continue;
     }
-    const RestoreLine line = ParseRestoreLine(lines[k]);
+    const empire::UninstallEntry line = empire::ParseUninstallLine(lines[k]);
     // A line naming no sector of this universe is reported and passed over,
     // so one bad line does not stop the removal halfway.
     if (line.sector < 1 || line.sector > sectors) {

@@ -20,18 +20,12 @@
 
 #include "console/console.h"
 #include "empire/empire_state.h"
-#include "empire/own_files.h"
+#include "empire/uninstall_file.h"
 #include "gamedb/game_files.h"
 
 namespace uninstall {
 
 inline constexpr const char* kEmpireName = "THE KALDORN STAR EMPIRE";
-
-struct RestoreLine {
-  std::int32_t sector = 0;
-  std::string savedName;  // cut to the 41 characters of a region name
-};
-RestoreLine ParseRestoreLine(std::string_view line);
 
 class Removal {
  public:

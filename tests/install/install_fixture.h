@@ -73,7 +73,7 @@ class InstallFixture {
     h.console.log().Open("KALDORNS.LOG", true, "date", "time");
     h.console.SetLogging(true);
     random = std::make_unique<console::Random>(kSeed);
-    uninstall = std::make_unique<install::UninstallFile>(h.io, h.console);
+    uninstall = std::make_unique<empire::UninstallFile>(h.io, h.console);
     ASSERT_EQ(uninstall->Create(), io::Result::kOk);
     installation = std::make_unique<install::Installation>(install::InstallContext{
         h.files, h.console, settings, h.clock, *random, [this](int s) { return lanes.count(s) != 0; }, *uninstall});
@@ -105,7 +105,7 @@ class InstallFixture {
   std::set<int> lanes;
   fixture::GameHarness h;
   std::unique_ptr<console::Random> random;
-  std::unique_ptr<install::UninstallFile> uninstall;
+  std::unique_ptr<empire::UninstallFile> uninstall;
   std::unique_ptr<install::Installation> installation;
 };
 

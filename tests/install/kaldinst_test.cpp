@@ -448,16 +448,14 @@ TEST(UninstallFileOnDisk, CreationNeverEmptiesAnExistingFile) {
   console::VirtualScreen screen;
   console::Console out(screen, *io);
   e2e::WriteFile(dir / "KALDORNS.UI", "  31Andromeda\r\n");
-  install::UninstallFile kept(*io, out, dir / "KALDORNS.UI");
+  empire::UninstallFile kept(*io, out, dir / "KALDORNS.UI");
   EXPECT_EQ(kept.Create(), io::Result::kFileExists);
   EXPECT_FALSE(kept.IsOpen());
   EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.UI"), "  31Andromeda\r\n");
 
-  install::UninstallFile made(*io, out, dir / "NEW.UI");
+  empire::UninstallFile made(*io, out, dir / "NEW.UI");
   ASSERT_EQ(made.Create(), io::Result::kOk);
-  gamedb::Sector sector;
-  sector.Set(Sector::regionName, "Orion System");
-  made.RecordConvertedSector(17, sector);
+  made.RecordConvertedSector(17, "Orion System");
   made.Close();
   EXPECT_EQ(e2e::ReadFile(dir / "NEW.UI"), "  17Orion System\r\n");
 }

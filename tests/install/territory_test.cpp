@@ -15,30 +15,6 @@ using install_test::InstallFixture;
 
 const std::string kChevron = "\xAF";
 
-TEST(UninstallLine, NumberInFourColumnsThenTheNameAsStored) {
-  struct Case {
-    int sector;
-    std::string name;
-    std::string line;
-  } cases[] = {
-      {17, "Orion System", "  17Orion System\r\n"},
-      {1234, "", "1234\r\n"},
-      {5, "Vesta  ", "   5Vesta  \r\n"},  // trailing blanks kept
-      {999, "A", " 999A\r\n"},
-      // A line end would start a line of the name's own: the name is cut before it.
-      {95, "Excalibur\r\n   1Pwned", "  95Excalibur\r\n"},
-      {96, "Ex\ncalibur", "  96Ex\r\n"},
-      {97, "\r   1Pwned", "  97\r\n"},
-      {98, "\x1b]0;x\a\x9b", "  98\x1b]0;x\a\x9b\r\n"},  // other bytes as stored
-  };
-  for (const Case& c : cases) {
-    Sector s;
-    s.bytes.fill(0x41);  // bytes after the text do not count
-    s.Set(Sector::regionName, c.name);
-    EXPECT_EQ(install::UninstallLine(c.sector, s), c.line) << c.sector;
-  }
-}
-
 // Half a line would name another sector to the uninstaller ("   2" of
 // "  20Orion System") and lose that sector's name and defences: a failed
 // write leaves the whole lines before it and nothing of its own.
@@ -48,13 +24,11 @@ TEST(UninstallFile, FailedWriteLeavesOnlyWholeLines) {
     SCOPED_TRACE(static_cast<int>(fault));
     InstallFixture f({.sectors = 30});
     f.Start();
-    Sector s;
-    s.Set(Sector::regionName, "Orion System");
-    f.uninstall->RecordConvertedSector(17, s);
+    f.uninstall->RecordConvertedSector(17, "Orion System");
     f.h.io.InjectFault(f.h.io.OperationCount() + 1, fault);
-    f.uninstall->RecordConvertedSector(20, s);
+    f.uninstall->RecordConvertedSector(20, "Orion System");
     f.h.io.ClearFault();
-    f.uninstall->RecordConvertedSector(21, s);  // the writing has ended
+    f.uninstall->RecordConvertedSector(21, "Orion System");  // the writing has ended
     f.uninstall->Close();
     EXPECT_EQ(f.Ui(), "  17Orion System\r\n");
     EXPECT_TRUE(f.Logged(kChevron + " Error writing Uninstall file KALDORNS.UI."));
