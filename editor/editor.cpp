@@ -25,12 +25,15 @@ constexpr std::uint8_t kWindowTitle = Colour(tui::kYellow, tui::kCyan);
 constexpr std::uint8_t kInfo = Colour(tui::kBlack, tui::kLightGray);
 
 constexpr const char* kBottomLine = "Arrows, Tab, Enter: move   F2: pick list   Esc: back to the menu";
+// Beside a number field's range, which takes the place of the menu's words.
+constexpr const char* kRangeNote = "Arrows, Tab, Enter: move   F2: pick list   Esc: menu";
 
+// The maintainers' address is the package's (debian/control).
 constexpr const char* kNote[4] = {
     "Missing a setting you would like to have?  Write down what it",
-    "should do and when, and send the request to the maintainers of",
-    "KALDORNS.  Settings that many system operators ask for find",
-    "their way into later versions.",
+    "should do and when, and mail the request to the maintainers of",
+    "KALDORNS at kaldorns-dev@example.org.  Settings that many system",
+    "operators ask for find their way into later versions.",
 };
 
 const std::vector<std::string> kMenuItems = [] {
@@ -215,7 +218,12 @@ void Editor::RunScreen(const ScreenSpec& screen) {
   for (const FieldSpec& field : screen.fields)
     canvas.Write(screen.labelColumn, field.row, LabelLine(screen, field), kWindow);
 
-  const tui::FormTable table = MakeForm(screen);
+  tui::FormTable table = MakeForm(screen);
+  // A number field's range on the bottom bar while it is edited, where no
+  // window lies (the screens' frames, "[F2 - PickList]" included, end above).
+  table.showRange = true;
+  table.rangeNote = kRangeNote;
+  table.style.hint = kBarText;
   std::vector<std::string> values;
   for (const FieldSpec& field : screen.fields) values.push_back(Held(field.key));
   canvas.SetCursorVisible(true);

@@ -130,6 +130,14 @@ void LinkRing(FormTable& table) {
   }
 }
 
+void RangeOf(const Field& field, std::int64_t& low, std::int64_t& high) {
+  TypeRange(field.type, low, high);
+  if (field.min <= field.max) {
+    low = field.min;
+    high = field.max;
+  }
+}
+
 std::string CheckNumber(const Field& field, std::string_view text) {
   const std::string t = console::Trim(text);
   if (t.empty()) return field.options.emptyAccepted ? "" : std::string(kInvalidValue);
@@ -138,11 +146,7 @@ std::string CheckNumber(const Field& field, std::string_view text) {
   for (std::size_t j = i; j < t.size(); ++j)
     if (t[j] < '0' || t[j] > '9') return std::string(kInvalidValue);
   std::int64_t low, high;
-  TypeRange(field.type, low, high);
-  if (field.min <= field.max) {
-    low = field.min;
-    high = field.max;
-  }
+  RangeOf(field, low, high);
   // More digits than any range here allows: out of range, not malformed.
   const bool huge = t.size() - i > 18;
   const std::int64_t n = huge ? 0 : std::stoll(t);
@@ -165,6 +169,33 @@ enum class HandlerResult {
   kRedraw,     // a hook changed the values: show the field again
   kNextField,  // leave the field for FormLoop::next_ once its value passes
   kClose,      // end the form
+};
+
+// The range line of a number field on the bottom row while the field is
+// edited; the row as it was comes back with the object.
+class RangeHint {
+ public:
+  RangeHint(Canvas& canvas, const FormTable& table, const Field& field) : canvas_(canvas), row_(canvas.lastRow()) {
+    if (!table.showRange || field.type == FieldType::kText) return;
+    for (int c = 1; c <= Canvas::kColumns; ++c) under_.push_back(canvas.At(c, row_));
+    std::int64_t low, high;
+    RangeOf(field, low, high);
+    std::string line = "Range: " + std::to_string(low) + " to " + std::to_string(high);
+    if (!table.rangeNote.empty()) line += "   " + table.rangeNote;
+    canvas.Fill(1, row_, Canvas::kColumns, row_, ' ', table.style.hint);
+    canvas.WriteCentred(1, Canvas::kColumns, row_, line, table.style.hint);
+  }
+  ~RangeHint() {
+    for (std::size_t i = 0; i < under_.size(); ++i)
+      canvas_.Put(static_cast<int>(i) + 1, row_, under_[i].ch, under_[i].attribute);
+  }
+  RangeHint(const RangeHint&) = delete;
+  RangeHint& operator=(const RangeHint&) = delete;
+
+ private:
+  Canvas& canvas_;
+  int row_;
+  std::vector<Cell> under_;
 };
 
 // The form while it runs: the field the cursor is in and how keys act on it.
@@ -194,6 +225,7 @@ class FormLoop {
     Edit edit{field, text, text};
     edit.position = field.options.rightAligned ? text.size() : 0;
     edit.Keep();
+    const RangeHint hint(ctx_.canvas, table_, field);
     bool close = false;
     for (bool leave = false; !leave;) {
       edit.Keep();
@@ -210,8 +242,14 @@ class FormLoop {
       }
       if (field.options.rightAligned) edit.position = text.size();
       if (result == HandlerResult::kClose) close = leave = true;
-      if (result == HandlerResult::kNextField)
+      if (result == HandlerResult::kNextField) {
+        // The value as it is checked: a key that filled the field is shown
+        // before a refusal, not only after it.
+        edit.Keep();
+        DrawField(ctx_.canvas, field, text, table_.style, &edit);
+        PlaceCursor(ctx_.canvas, edit);
         leave = next_ != 0 && next_ <= Count() && Check(ctx_, field, text, table_.style);
+      }
     }
     edit.offset = 0;
     DrawField(ctx_.canvas, field, text, table_.style, nullptr);

@@ -66,12 +66,18 @@ struct FormStyle {
   std::uint8_t field = Colour(kWhite, kBlue);     // a field the cursor is not in
   std::uint8_t active = Colour(kYellow, kBlack);  // the field being edited
   std::uint8_t message = Colour(kWhite, kRed);    // refusals on the bottom row
+  std::uint8_t hint = Colour(kBlack, kCyan);      // the range line on the bottom row
   std::uint8_t filler = ' ';                      // unused positions, inactive
 };
 
 struct FormTable {
   std::vector<Field> fields;
   FormStyle style;
+  // While a number field is edited, the bottom row (outside any window)
+  // shows "Range: MIN to MAX", then rangeNote, centred; the row is given
+  // back as it was when the cursor leaves the field.
+  bool showRange = false;
+  std::string rangeNote;
 };
 
 // Links every field of the table into a ring in field order: Up and Left go
@@ -108,5 +114,7 @@ int RunForm(Context& ctx, const FormTable& table, std::vector<std::string>& valu
 
 // The refusal of a number text for a field, or "" when it is accepted.
 std::string CheckNumber(const Field& field, std::string_view text);
+// The range a number field accepts: its own, else its type's.
+void RangeOf(const Field& field, std::int64_t& low, std::int64_t& high);
 
 }  // namespace tui

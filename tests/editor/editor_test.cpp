@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "editor/editor.h"
 #include "editor/editor_fixture.h"
@@ -20,6 +22,13 @@ using tui::Key;
 using tuitest::kShot;
 
 constexpr const char* kIni = "KALDORNS.INI";
+
+std::string ReadDebianControl() {
+  std::ifstream in(std::string(KALDORNS_SOURCE_DIR) + "/debian/control");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 struct EditorRun {
   tuitest::Rig rig;
@@ -206,6 +215,60 @@ TEST(EditorScreens, UpAndDownRunRoundTheRing) {
     EXPECT_EQ(at(1), c.last) << "Up on the first field";
     EXPECT_EQ(at(2), c.first) << "Down on the last field";
   }
+}
+
+// While a number field is edited the bottom bar shows its range; other
+// fields keep the bar's key help. No window reaches the bar, so the
+// screen's "[F2 - PickList]" stays on the window's bottom border.
+TEST(EditorScreens, ANumberFieldShowsItsRangeOnTheBottomBar) {
+  EditorRun run;
+  run.io.SetFile(kIni, SettingsFile());
+  const auto& screens = kaldcfg::Screens();
+  for (std::size_t k = 0; k < screens.size(); ++k) {
+    run.Keys(OpenScreen(static_cast<int>(k) + 1));
+    for (std::size_t f = 0; f < screens[k].fields.size(); ++f) run.Keys({kShot, tui::kDown});
+    run.Keys({tui::kEsc, kShot});
+  }
+  run.Keys({tui::kEsc});
+  run.Run();
+  const std::string help = "Arrows, Tab, Enter: move   F2: pick list   Esc: back to the menu";
+  std::size_t shot = 0;
+  int numbers = 0;
+  for (const kaldcfg::ScreenSpec& screen : screens) {
+    SCOPED_TRACE(std::string(screen.title));
+    for (const kaldcfg::FieldSpec& field : screen.fields) {
+      SCOPED_TRACE(std::string(field.key));
+      const tuitest::Shot& s = run.shot(shot++);
+      const std::string bar = s.Text(25, 1, 80);
+      EXPECT_NE(s.Text(screen.bottom, 1, 80).find("[F2 - PickList]"), std::string::npos);
+      if (field.type == tui::FieldType::kText) {
+        EXPECT_NE(bar.find(help), std::string::npos) << bar;
+        continue;
+      }
+      ++numbers;
+      const std::string range = "Range: " + std::to_string(field.min) + " to " + std::to_string(field.max) + "   ";
+      EXPECT_NE(bar.find(range), std::string::npos) << bar;
+      EXPECT_EQ(s.At(40, 25).attribute, 0x30) << "black on cyan, as the bar";
+    }
+    EXPECT_NE(run.shot(shot++).Text(25, 1, 80).find(help), std::string::npos) << "the bar as it was, in the menu";
+  }
+  EXPECT_GE(numbers, 40);
+}
+
+// The note under the menu says where a request goes: the package's
+// maintainers, at the address debian/control names.
+TEST(EditorStart, TheNoteNamesTheMaintainersAddress) {
+  const std::string control = ReadDebianControl();
+  const std::size_t open = control.find('<', control.find("Maintainer:"));
+  ASSERT_NE(open, std::string::npos);
+  const std::string address = control.substr(open + 1, control.find('>', open) - open - 1);
+  EditorRun run;
+  run.io.SetFile(kIni, SettingsFile());
+  run.Keys({kShot, tui::kEsc});
+  run.Run();
+  std::string note;
+  for (int row = 18; row <= 21; ++row) note += run.shot(0).Text(row, 6, 74) + "\n";
+  EXPECT_NE(note.find(address), std::string::npos) << note;
 }
 
 TEST(EditorScreens, OneAboveTheMaximumIsRefused) {

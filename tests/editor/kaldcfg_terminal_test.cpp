@@ -165,6 +165,57 @@ TEST(KaldcfgTerminal, KeysThatStartWithEscStayInTheMenu) {
   EXPECT_TRUE(session.WaitFor("[PLANETARY SETTINGS]")) << session.Capture();
 }
 
+// While a number field is edited the bottom row shows its range, and the
+// window's "[F2 - PickList]" stays where it is. A key that fills a field is
+// shown together with the refusal it brings, so no typed key looks lost;
+// the first key follows the field's rules: it types over the "0" of a left
+// field, and enters at the right of an odds field, beside its old digits.
+TEST(KaldcfgTerminal, TheRangeShowsWhileAFieldIsEditedAndTheKeyThatFillsItToo) {
+  if (!Usable()) GTEST_SKIP() << "needs tmux and a built kaldcfg";
+  TmuxSession session;
+  ASSERT_TRUE(session.OpenMenu(80, 25)) << session.Capture();
+  auto lastLine = [&] {
+    const std::string screen = session.Capture();
+    std::istringstream lines(screen);
+    std::string line, last;
+    while (std::getline(lines, line))
+      if (!line.empty()) last = line;
+    return last;
+  };
+  session.Send("Down Down Down Down Enter");
+  ASSERT_TRUE(session.WaitFor("Range: 0 to 1000000")) << session.Capture();
+  EXPECT_NE(lastLine().find("Range: 0 to 1000000"), std::string::npos) << session.Capture();
+  EXPECT_NE(session.Capture().find("[F2 - PickList]"), std::string::npos) << session.Capture();
+
+  session.Send("1 0 0 0 0 0 1");
+  ASSERT_TRUE(session.WaitFor("Error: Value must be in the range 0 to 1000000")) << session.Capture();
+  EXPECT_NE(session.Capture().find("Fighters: [1000001]"), std::string::npos) << session.Capture();
+  session.Send("Space");
+  ASSERT_TRUE(session.WaitFor("Range: 0 to 1000000")) << session.Capture();
+  session.Send("C-y 2 5 0 Enter");
+  ASSERT_TRUE(session.WaitFor("Range: 0 to 250")) << session.Capture();  // the armids field
+  session.Send("Escape");
+  ASSERT_TRUE(session.WaitFor("Arrows, Tab, Enter: move   F2: pick list   Esc: back to the menu")) << session.Capture();
+
+  session.Send("Home Down Down Down Down Down Enter");
+  ASSERT_TRUE(session.WaitFor("[ATTACK SETTINGS]")) << session.Capture();
+  session.Send("Down Down Down Down Down");
+  ASSERT_TRUE(session.WaitFor("Range: 0 to 100 ")) << session.Capture();
+  session.Send("2");
+  ASSERT_TRUE(session.WaitFor("Error: Value must be in the range 0 to 100 ")) << session.Capture();
+  EXPECT_NE(session.Capture().find("Port Destruction Odds:        [102]"), std::string::npos) << session.Capture();
+  session.Send("Space");
+  ASSERT_TRUE(session.WaitFor("Range: 0 to 100 ")) << session.Capture();
+  session.Send("C-y 2 5 Enter");
+  ASSERT_TRUE(session.WaitFor("Port Destruction Odds:        [ 25]")) << session.Capture();
+  session.Send("Escape");
+  ASSERT_TRUE(session.WaitFor("Esc: back to the menu")) << session.Capture();
+  session.Send("End Up Enter");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(ReadFile(session.dir() / "KALDORNS.INI"),
+            editortest::SettingsFile({{"InitialNeutralZoneFighters", "250"}, {"DestroyPortOdds", "25"}}));
+}
+
 TEST(KaldcfgTerminal, HelpAndVersionGoToStandardOutput) {
   if (!fs::exists(kBinary)) GTEST_SKIP() << "needs a built kaldcfg";
   int code = -1;
