@@ -306,7 +306,6 @@ Decoded Decode(std::string_view bytes, Journal& journal) {
 // and that agree with each other, and (version 3) bound to these
 // directories. Sets each file's path.
 bool Admit(FileIo& real, Journal& journal, const RunFiles& scope, std::string& why) {
-  if (journal.version >= 3 && !SameBinding(journal.binding, BindingOf(real, scope), why)) return false;
   std::set<std::string> seen;
   for (JournalFile& f : journal.files) {
     if (journal.version >= 3) {
@@ -325,8 +324,8 @@ bool Admit(FileIo& real, Journal& journal, const RunFiles& scope, std::string& w
     } else {
       const std::string recorded = f.path;
       if (recorded.find('\0') != std::string::npos || !scope.Name(real, recorded, f.named, why)) {
-        if (recorded.find('\0') != std::string::npos) why = "it names a path with a NUL byte";
-        why = "it names " + why;
+        if (recorded.find('\0') != std::string::npos) why = "a path with a NUL byte";
+        why = "it names a file outside the board: " + why;
         return false;
       }
       f.path = scope.PathOf(f.named);
@@ -372,7 +371,7 @@ bool Admit(FileIo& real, Journal& journal, const RunFiles& scope, std::string& w
     }
     if (covered < to) return bad("has sizes that its pieces do not hold");
   }
-  return true;
+  return journal.version < 3 || SameBinding(journal.binding, BindingOf(real, scope), why);
 }
 
 // The permission bits a rollback gives back to the files the run removed.

@@ -230,7 +230,6 @@ bool NameUndo(FileIo& io, UndoRecord& record, const RunFiles& scope, std::string
 
 bool AdmitUndo(FileIo& io, UndoRecord& record, const RunFiles& scope, std::string& why) {
   if (record.version >= 3) {
-    if (!SameBinding(record.binding, BindingOf(io, scope), why)) return false;
     if (record.named.size() != record.changes.size()) {
       why = "its files are not all named";
       return false;
@@ -254,7 +253,7 @@ bool AdmitUndo(FileIo& io, UndoRecord& record, const RunFiles& scope, std::strin
       }
     } else if (f.path.find('\0') != std::string::npos || !scope.Name(io, f.path, n, why)) {
       if (f.path.find('\0') != std::string::npos) why = "a path with a NUL byte";
-      why = "it names " + why;
+      why = "it names a file outside the board: " + why;
       return false;
     }
     f.path = scope.PathOf(n);
@@ -290,7 +289,7 @@ bool AdmitUndo(FileIo& io, UndoRecord& record, const RunFiles& scope, std::strin
       if (!held) return bad("has sizes that its regions do not hold");
     }
   }
-  return true;
+  return record.version < 3 || SameBinding(record.binding, BindingOf(io, scope), why);
 }
 
 std::string UndoFileName(std::string_view prefix, int number) {

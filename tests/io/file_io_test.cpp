@@ -244,6 +244,49 @@ TEST_F(PosixFiles, MissingFilesAndPaths) {
   EXPECT_EQ(io->Remove(dir + "/missing"), io::Result::kFileNotFound);
 }
 
+// Every way of opening a file of the board, with a link at its name (one
+// that names a file, and one that dangles) or a pipe there: refused, the
+// link's target neither read nor written nor made. The directory itself may
+// be a link. A file the sysop names on the command line is read through one.
+TEST_F(PosixFiles, LinksAndSpecialFilesAreNeverOpened) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(WriteFileAtomic(*io, dir + "/target", "precious"), io::Result::kOk);
+  fs::create_symlink(dir + "/target", dir + "/link");
+  fs::create_symlink(dir + "/made", dir + "/dangling");
+  ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0644), 0);
+  for (const char* name : {"link", "dangling", "pipe"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir + "/" + name;
+    for (const OpenMode mode : {OpenMode::kReadOnly, OpenMode::kReadWrite, OpenMode::kCreate, OpenMode::kAppend}) {
+      FileHandle h = kNoFile;
+      EXPECT_EQ(io->Open(path, mode, h), io::Result::kAccessDenied) << static_cast<int>(mode);
+    }
+    FileHandle h = kNoFile;
+    EXPECT_EQ(io->CreateWithPermissions(path, 0600, h), io::Result::kAccessDenied);
+    EXPECT_EQ(io->CreateNew(path, h), io::Result::kFileExists);
+    EXPECT_FALSE(io->Exists(path));
+    unsigned bits = 0;
+    EXPECT_NE(io->GetPermissions(path, bits), io::Result::kOk);
+  }
+  EXPECT_EQ(io->TypeOf(dir + "/link"), EntryType::kLink);
+  EXPECT_EQ(io->TypeOf(dir + "/pipe"), EntryType::kOther);
+  EXPECT_EQ(io->TypeOf(dir + "/target"), EntryType::kFile);
+  std::string content;
+  ASSERT_EQ(ReadWholeFile(*io, dir + "/target", content), io::Result::kOk);
+  EXPECT_EQ(content, "precious");
+  EXPECT_FALSE(fs::exists(dir + "/made"));
+  // A linked directory is followed.
+  fs::create_directory_symlink(dir, dir + "/alias");
+  EXPECT_EQ(ReadWholeFile(*io, dir + "/alias/target", content), io::Result::kOk);
+  // The sysop's parameter file, named on the command line.
+  FileHandle h = kNoFile;
+  ASSERT_EQ(io->OpenArgument(dir + "/link", h), io::Result::kOk);
+  EXPECT_EQ(io->Close(h), io::Result::kOk);
+  ASSERT_EQ(io->OpenArgument("/dev/null", h), io::Result::kOk);
+  EXPECT_EQ(io->Close(h), io::Result::kOk);
+  EXPECT_EQ(io->OpenArgument(dir + "/pipe", h), io::Result::kAccessDenied);
+}
+
 TEST_F(PosixFiles, ReadOnlyPathIsRefused) {
   std::string path;
   if (::geteuid() == 0) {

@@ -3,6 +3,7 @@
 // other exactly as two programs do.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -152,6 +153,53 @@ TEST(RunLock, AReadOnlyDirectoryIsLockedItself) {
   a.Release();
   b.Release();
   fs::permissions(d / "ro", fs::perms::owner_all);
+}
+
+// A user who may not make the note in a directory (cron's root made it, the
+// BBS user runs kaldcfg) and one who may meet on the same lock: whoever
+// comes second waits, both ways round. Needs root to be two users.
+TEST(RunLock, TwoUsersOfDifferentPermissionsMeetOnOneLock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a second, unprivileged user";
+  LockDir d;
+  fs::create_directory(d / "board");
+  fs::permissions(d.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(d / "board", fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  for (const bool rootFirst : {false, true}) {
+    SCOPED_TRACE(rootFirst ? "root holds, the user waits" : "the user holds, root waits");
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    RunLock root(empire::kLockFileName);
+    if (rootFirst) ASSERT_EQ(Take(root, d / "board"), Outcome::kTaken);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // nobody: may read the directory, may not write it.
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(90);
+      RunLock mine(empire::kLockFileName);
+      std::string why;
+      const Outcome o = mine.Take(d / "board", "kaldcfg", 0, nullptr, why);
+      char c = static_cast<char>(o);
+      if (::write(ready[1], &c, 1) != 1) ::_exit(91);
+      if (::read(done[0], &c, 1) != 1) ::_exit(92);
+      ::_exit(static_cast<int>(o));
+    }
+    char got = 0;
+    ASSERT_EQ(::read(ready[0], &got, 1), 1);
+    if (rootFirst) {
+      EXPECT_EQ(static_cast<Outcome>(got), Outcome::kBusy) << "the user did not wait for root";
+    } else {
+      EXPECT_EQ(static_cast<Outcome>(got), Outcome::kTaken);
+      EXPECT_EQ(Take(root, d / "board"), Outcome::kBusy) << "root did not wait for the user";
+    }
+    ASSERT_EQ(::write(done[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_LT(WEXITSTATUS(status), 90);
+    root.Release();
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+  }
 }
 
 TEST(RunLock, TheWaitComesFromTheEnvironment) {

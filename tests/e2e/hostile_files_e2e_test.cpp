@@ -1,0 +1,309 @@
+// Files planted in the working directory by whoever can write it, met by the
+// real programs (which cron may run as root): a journal or an undo file
+// naming a file outside the board, a `..` path, a size of a terabyte, or
+// copied from another board; links where the board's files belong. Each is
+// refused with nothing written, and the file it aimed at stays as it was.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "empire/own_files.h"
+#include "frame/file_set.h"
+#include "io/digest.h"
+#include "io/journal.h"
+#include "io/run_lock.h"
+#include "support/board_fixture.h"
+#include "support/e2e.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void PutU32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void PutU64(std::string& out, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+std::string Raw(const std::array<std::uint8_t, 32>& h) { return std::string(h.begin(), h.end()); }
+
+// A whole journal of version 2 (files named by path), as any user can
+// compute one: one file, one piece whose before-image is what a rollback
+// writes and whose after-image is what the file holds now.
+std::string JournalV2(const std::string& path, bool existed, std::uint64_t sizeBefore, std::uint64_t sizeAfter,
+                      const std::string& before, const std::string& now) {
+  std::string out = "KALDJRNL";
+  PutU32(out, 2);
+  PutU32(out, 1);
+  PutU32(out, static_cast<std::uint32_t>(path.size()));
+  out += path;
+  out += static_cast<char>(existed ? 1 : 0);
+  PutU64(out, sizeBefore);
+  out += static_cast<char>(1);
+  PutU64(out, sizeAfter);
+  PutU32(out, 0755);
+  PutU32(out, 1);
+  PutU64(out, 0);
+  PutU64(out, before.size());
+  out += before;
+  PutU64(out, now.size());
+  out += Raw(io::Sha256Of(now));
+  out += Raw(io::Sha256Of(out));
+  return out + "KALDEND.";
+}
+
+// A journal of version 3 naming a base name that is not one of the set.
+std::string JournalV3Naming(const std::string& name, const std::string& now) {
+  std::string out = "KALDJRNL";
+  PutU32(out, 3);
+  PutU64(out, 0);
+  PutU64(out, 0);
+  PutU32(out, 1);
+  out += static_cast<char>(0);
+  PutU32(out, static_cast<std::uint32_t>(name.size()));
+  out += name;
+  out += static_cast<char>(1);
+  PutU64(out, now.size());
+  out += static_cast<char>(1);
+  PutU64(out, now.size());
+  PutU32(out, 0xFFFFFFFF);
+  out += std::string(32, '\0');
+  PutU32(out, 1);
+  PutU64(out, 0);
+  PutU64(out, now.size());
+  out += std::string(now.size(), 'X');
+  PutU64(out, now.size());
+  out += Raw(io::Sha256Of(now));
+  out += Raw(io::Sha256Of(out));
+  return out + "KALDEND.";
+}
+
+// The journal a commit in dir writes for changes (bound to dir and tw).
+std::string JournalIn(const std::string& dir, const io::ChangeSet& changes) {
+  const fs::path back = fs::current_path();
+  fs::current_path(dir);
+  auto disk = io::MakePosixFileIo();
+  std::string why;
+  const std::string bytes = io::JournalBytes(*disk, changes, frame::BoardFiles("tw"), why);
+  fs::current_path(back);
+  EXPECT_FALSE(bytes.empty()) << why;
+  return bytes;
+}
+
+class HostileFilesE2E : public e2e::SmallBoardTest {
+ protected:
+  void SetUp() override {
+    SmallBoardTest::SetUp();
+    e2e::WriteFile(outside / "victim", kVictim);
+    ::chmod((outside / "victim").c_str(), 0644);
+  }
+  // Runs program; the exit code, with the victim, the game files and the
+  // planted file unchanged, and no lock note left anywhere.
+  e2e::Result RunRefused(const std::string& program, const std::vector<std::string>& args, const std::string& planted) {
+    const auto game = e2e::Snapshot(dir / "tw");
+    const std::string bytes = e2e::ReadFile(dir / planted);
+    const e2e::Result r = e2e::Run(dir.path(), program, args, "", {{"KALDORNS_LOCK_WAIT", "0"}});
+    EXPECT_EQ(e2e::ReadFile(outside / "victim"), kVictim);
+    EXPECT_TRUE(e2e::Snapshot(dir / "tw") == game) << "a game file was written";
+    EXPECT_EQ(e2e::ReadFile(dir / planted), bytes) << planted << " is kept as it was";
+    for (const std::string& d : {dir.path(), outside.path(), dir / "tw"})
+      EXPECT_FALSE(e2e::FileExists(d + "/" + empire::kLockFileName)) << d;
+    return r;
+  }
+  static constexpr const char* kVictim = "root:x:0:0:root:/root:/bin/sh\n";
+  e2e::TempDir outside;
+};
+
+TEST_F(HostileFilesE2E, AForgedJournalIsRefusedAndWritesNothing) {
+  const std::string victim = outside / "victim";
+  const std::string relative = fs::relative(victim, dir.path()).string();
+  const std::string dat = "home 12\r\n";
+  struct Case {
+    const char* name;
+    std::string journal;
+    const char* told;
+  } cases[] = {
+      {"an absolute path", JournalV2(victim, true, 5, sizeof kVictim - 1, "EVIL!", kVictim), "outside the board"},
+      {"a .. path", JournalV2(relative, true, 5, sizeof kVictim - 1, "EVIL!", kVictim), "outside the board"},
+      {"a .. path to a name of the set", JournalV2("../KALDORNS.DAT", true, 5, 9, "EVIL!", "home 12\r\n"),
+       "is in neither"},
+      {"a name outside the set", JournalV3Naming("../victim", kVictim), "not a file of these programs"},
+      {"a size of a terabyte", JournalV2("tw/TWUSER.DAT", true, std::uint64_t{1} << 40, 0, "", ""),
+       "a size no such file can have"},
+      // Says the run made KALDORNS.DAT, so that a rollback would delete it.
+      {"an existing file as made by the run", JournalV2("KALDORNS.DAT", false, 0, 0, "", ""), "changed since"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::WriteFile(dir / "KALDORNS.DAT", dat);
+    e2e::WriteFile(dir / "KALDORNS.JNL", c.journal);
+    const e2e::Result r = RunRefused("kaldrset", {}, "KALDORNS.JNL");
+    EXPECT_EQ(r.code, io::kJournalRefusedExit) << r.out;
+    EXPECT_NE(r.out.find(c.told), std::string::npos) << r.out;
+    EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.DAT"), dat);
+  }
+}
+
+// A whole journal of a stopped night of another board, copied here: its
+// files are named like ours, but it belongs to other directories.
+TEST_F(HostileFilesE2E, AJournalOfAnotherBoardIsRefused) {
+  e2e::TempDir other;
+  e2e::MakeUniverse(other.path(), 300, 5);
+  e2e::WriteSettings(other.path(), {{"TurnsPerDay", "200"}});
+  const std::string users = e2e::ReadFile(dir / "tw/TWUSER.DAT");
+  io::FileChange change{"tw/TWUSER.DAT", true, users.size(), true, users.size(), {}, {}};
+  change.regions.push_back({0, users.substr(0, 4), "XXXX"});
+  e2e::WriteFile(dir / "KALDORNS.JNL", JournalIn(other.path(), {change}));
+  const e2e::Result r = RunRefused("kaldrset", {}, "KALDORNS.JNL");
+  EXPECT_EQ(r.code, io::kJournalRefusedExit) << r.out;
+  EXPECT_NE(r.out.find("written for the directories of inodes"), std::string::npos) << r.out;
+  // Asked to, the journal goes, and the sysop is told what it held.
+  const e2e::Result dropped = e2e::Run(dir.path(), "kaldrset", {"--drop-journal"});
+  EXPECT_EQ(dropped.code, 0) << dropped.out;
+  EXPECT_NE(dropped.out.find("it named tw/TWUSER.DAT"), std::string::npos) << dropped.out;
+  EXPECT_FALSE(e2e::FileExists(dir / "KALDORNS.JNL"));
+}
+
+// An undo file as version 2 wrote them (paths), naming path.
+std::string UndoV2(const std::string& path, std::uint64_t sizeBefore, const std::string& before,
+                   const std::string& after) {
+  std::string body = "KALDUNDO 2\r\nprogram kaldorns\r\nday 7\r\ntime 2027-01-02 03:04:05\r\ndigest " +
+                     io::Sha256Hex(after) + "\r\nfiles 1\r\nfile " + std::to_string(path.size()) + " " + path +
+                     "\r\nexisted 1 " + std::to_string(sizeBefore) + " exists 1 " + std::to_string(after.size()) +
+                     " regions 1 mode -\r\nregion 0 " + std::to_string(before.size()) + " " +
+                     std::to_string(after.size()) + "\r\n" + before + after + "\r\n";
+  return body + "end " + io::Sha256Hex(body) + "\r\n";
+}
+
+TEST_F(HostileFilesE2E, AForgedUndoFileIsRefusedAndWritesNothing) {
+  const std::string victim = outside / "victim";
+  const std::string relative = fs::relative(victim, dir.path()).string();
+  const std::string keys = "ssh-ed25519 AAAA attacker\n";
+  struct Case {
+    const char* name;
+    std::string undo;
+    const char* told;
+  } cases[] = {
+      {"an absolute path", UndoV2(victim, keys.size(), keys, kVictim), "outside the board"},
+      {"a .. path", UndoV2(relative, keys.size(), keys, kVictim), "outside the board"},
+      {"a .. path to a name of the set", UndoV2("tw/../../TWUSER.DAT", keys.size(), keys, kVictim), "is in neither"},
+      {"a size of a terabyte", UndoV2("tw/TWUSER.DAT", std::uint64_t{1} << 40, "", ""), "no such file can have"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::WriteFile(dir / "KALDUNDO.001", c.undo);
+    const e2e::Result listed = RunRefused("kaldorns", {"--list-undo"}, "KALDUNDO.001");
+    EXPECT_EQ(listed.code, 0);
+    EXPECT_NE(listed.out.find("KALDUNDO.001  cannot be used: "), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(c.told), std::string::npos) << listed.out;
+    const e2e::Result r = RunRefused("kaldorns", {"--undo"}, "KALDUNDO.001");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find(c.told), std::string::npos) << r.out;
+  }
+}
+
+TEST_F(HostileFilesE2E, ALinkWhereABoardFileBelongsEndsTheRunBeforeItsFirstWrite) {
+  struct Case {
+    const char* name;  // under the working directory
+    int code;          // the file's own exit code
+  } cases[] = {
+      {"KALDORNS.DAY", 1}, {"0&9PORTS.DAT", 1}, {"FEDSPACE.DAT", 1},   {"KALDORNS.DAT", 1},
+      {"KALDORNS.UI", 1},  {"KALDHIST.CSV", 1}, {"tw/TWOPENG.DAT", 11}, {"tw/TWSECT.DAT", 7},
+      {"tw/twuser.dat", 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    const bool game = std::string(c.name).rfind("tw/", 0) == 0;
+    std::string kept;
+    if (game) {
+      // The real file moves out of the board, a link takes its place.
+      const std::string real = dir / ("tw/" + io::UpperAscii(std::string(c.name).substr(3)));
+      kept = e2e::ReadFile(real);
+      fs::rename(real, outside / "victim");
+    }
+    fs::create_symlink(outside / "victim", path);
+    const std::string before = e2e::ReadFile(outside / "victim");
+    const e2e::Result r = e2e::Run(dir.path(), "kaldrset", {});
+    EXPECT_EQ(r.code, c.code) << r.out;
+    EXPECT_NE(r.out.find(std::string(c.name) + " is a symbolic link"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("link its directory instead"), std::string::npos) << r.out;
+    EXPECT_EQ(e2e::ReadFile(outside / "victim"), before);
+    fs::remove(path);
+    if (game) {
+      fs::rename(outside / "victim", dir / ("tw/" + io::UpperAscii(std::string(c.name).substr(3))));
+      e2e::WriteFile(outside / "victim", kVictim);
+    }
+  }
+  // Not even a pipe where a file belongs.
+  ASSERT_EQ(::mkfifo((dir / "KALDORNS.DAY").c_str(), 0644), 0);
+  const e2e::Result r = e2e::Run(dir.path(), "kaldrset", {});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("KALDORNS.DAY is not a regular file"), std::string::npos) << r.out;
+  fs::remove(dir / "KALDORNS.DAY");
+  // The directories themselves may be links: boards are laid out so.
+  fs::rename(dir / "tw", outside / "tw");
+  fs::create_directory_symlink(outside / "tw", dir / "tw");
+  EXPECT_EQ(e2e::Run(dir.path(), "kaldrset", {}).code, 0);
+}
+
+// A night stopped at its first data sync, its journal left; then the game
+// appended a player's message to TWSMF.DAT before the next start.
+TEST_F(HostileFilesE2E, RecoveryKeepsWhatTheGameWroteSince) {
+  const std::string messages = e2e::ReadFile(dir / "tw/TWSMF.DAT");
+  const std::string night = messages + std::string(186, 'n');
+  io::FileChange change{"tw/TWSMF.DAT", true, messages.size(), true, night.size(), {}, {}};
+  change.regions.push_back({messages.size(), "", std::string(186, 'n')});
+  e2e::WriteFile(dir / "KALDORNS.JNL", JournalIn(dir.path(), {change}));
+  struct Case {
+    const char* name;
+    std::string since;
+  } cases[] = {
+      {"a record appended after the night's", night + std::string(186, 'p')},
+      {"the night's record overwritten", messages + std::string(186, 'p')},
+      {"a record before the night's changed", "P" + night.substr(1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::WriteFile(dir / "tw/TWSMF.DAT", c.since);
+    const e2e::Result r = RunRefused("kaldrset", {}, "KALDORNS.JNL");
+    EXPECT_EQ(r.code, io::kJournalRefusedExit) << r.out;
+    EXPECT_NE(r.out.find("tw/TWSMF.DAT"), std::string::npos) << r.out;
+    EXPECT_EQ(e2e::ReadFile(dir / "tw/TWSMF.DAT"), c.since) << "the player's message is kept";
+  }
+  // Left as the night left it, the journal rolls back.
+  e2e::WriteFile(dir / "tw/TWSMF.DAT", night);
+  const e2e::Result r = e2e::Run(dir.path(), "kaldrset", {});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("are back as they were before it"), std::string::npos) << r.out;
+  EXPECT_EQ(e2e::ReadFile(dir / "tw/TWSMF.DAT"), messages);
+}
+
+// Another program holds the game directory (a second working directory's
+// night): the rollback, which writes there, waits for it and, when it
+// stays, changes nothing.
+TEST_F(HostileFilesE2E, RecoveryWaitsForTheGameDirectorysLock) {
+  const std::string users = e2e::ReadFile(dir / "tw/TWUSER.DAT");
+  std::string after = users;
+  after.replace(0, 4, "XXXX");
+  io::FileChange change{"tw/TWUSER.DAT", true, users.size(), true, users.size(), {}, {}};
+  change.regions.push_back({0, users.substr(0, 4), "XXXX"});
+  e2e::WriteFile(dir / "KALDORNS.JNL", JournalIn(dir.path(), {change}));
+  e2e::WriteFile(dir / "tw/TWUSER.DAT", after);
+  io::RunLock other(empire::kLockFileName);
+  std::string holder;
+  ASSERT_EQ(other.Take(dir / "tw", "kaldorns", 0, nullptr, holder), io::RunLock::Outcome::kTaken);
+  const std::string journal = e2e::ReadFile(dir / "KALDORNS.JNL");
+  const e2e::Result r = e2e::Run(dir.path(), "kaldrset", {}, "", {{"KALDORNS_LOCK_WAIT", "1"}});
+  EXPECT_EQ(r.code, io::kLockBusyExit) << r.out;
+  EXPECT_EQ(e2e::ReadFile(dir / "tw/TWUSER.DAT"), after) << "nothing rolled back under another's lock";
+  EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.JNL"), journal);
+  other.Release();
+  EXPECT_EQ(e2e::Run(dir.path(), "kaldrset", {}).code, 0);
+  EXPECT_FALSE(e2e::FileExists(dir / "KALDORNS.JNL"));
+}
+
+}  // namespace
