@@ -118,6 +118,14 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
   ctx.files.CheckRecordFiles({GameFile::kUsers, GameFile::kShips, GameFile::kMessages, GameFile::kPlanets,
                               GameFile::kCorps, GameFile::kPorts, GameFile::kSectors, GameFile::kJournal});
   nav::Navigator navigator(*warps, ctx.files, ctx.settings.EnablePathCalculations);
+  if (options.lanesMustBeBuilt && navigator.LanesNeedBuilding()) {
+    ctx.files.CloseGameFiles();
+    ctx.console.FatalLine(Red() + "\xAF The space lanes (" + LightRed() + std::string(nav::kFedSpaceFile) + Red() +
+                              ", " + LightRed() + std::string(nav::kPortStampFile) + Red() +
+                              ") would have to be found first: nothing was played.",
+                          InLog::kNo);
+    return kExitLanesNotBuilt;
+  }
   if (!navigator.LoadSpaceLanes() || !navigator.CheckPortStamp()) {
     ctx.files.CloseGameFiles();
     ctx.console.FatalLine(LightRed() + "Unable to continue...");

@@ -6,6 +6,8 @@
 //   99 the navigation cache can neither be loaded nor built
 //   65 --undo: regions the runs wrote have been changed since (see undo.h)
 //   75 another program held the lock of the working or game directory
+//   98 a night to be looked at only, which would have to build the lane
+//      cache first (EngineOptions::lanesMustBeBuilt)
 // A game day that KALDORNS.DAY says was played already is not played again
 // (one line, exit 0, nothing changed) unless --again is given.
 #pragma once
@@ -23,7 +25,13 @@ struct EngineOptions {
   int undo = 0;            // --undo [N]: take back the last N runs (0: play the night)
   bool force = false;      // --force: with --undo, leave the regions changed since
   std::string reportPage;  // --report FILE: the report page written after the night
+  // A night played only to be looked at (twverse forecast): where the lane
+  // cache would have to be built first (which may ask for MaxHops), the
+  // run ends with kExitLanesNotBuilt before it, changing nothing.
+  bool lanesMustBeBuilt = false;
 };
+
+inline constexpr int kExitLanesNotBuilt = 98;
 
 // The engine's own options, for the command-line parser.
 extern const std::span<const frame::Option> kEngineOptions;

@@ -98,6 +98,10 @@ class Navigator {
   // Rebuilds when 0&9PORTS.DAT is missing or names other special ports.
   // True when the stamp matched or the rebuild found all eight courses.
   bool CheckPortStamp();
+  // Whether LoadSpaceLanes and CheckPortStamp would build the lanes:
+  // FEDSPACE.DAT missing, or 0&9PORTS.DAT unreadable or naming other
+  // special ports. Reads only.
+  bool LanesNeedBuilding();
   // Reads or asks MaxHops, loads the warp graph, plots the eight courses,
   // writes the files and makes the new lanes the lane set of this run.
   // True when every course was found. A file that cannot be created ends
@@ -120,6 +124,7 @@ class Navigator {
   std::string Path(std::string_view name) const;
   int AskMaxHops();
   int ReadMaxHopsFile();
+  bool PortStampMatches(const std::string& content) const;
   void WriteCacheFile(std::string_view name, const std::string& content);
 
   WarpArray& warps_;

@@ -81,13 +81,23 @@ bool Navigator::CheckPortStamp() {
     files_.ReportIoError(rc, "opening " + std::string(kPortStampFile));
     return BuildSpaceLanes();
   }
+  return PortStampMatches(content) || BuildSpaceLanes();
+}
+
+bool Navigator::PortStampMatches(const std::string& content) const {
   const std::vector<std::string> lines = io::SplitLines(content);
   bool matches = true;
   for (int k = 0; k < 3; ++k) {
     const std::int32_t value = k < static_cast<int>(lines.size()) ? LineValue(lines[static_cast<std::size_t>(k)]) : 0;
     if (value != files_.config().Get(gamedb::GameConfig::specialPortSectors, k)) matches = false;
   }
-  return matches || BuildSpaceLanes();
+  return matches;
+}
+
+bool Navigator::LanesNeedBuilding() {
+  std::string content;
+  if (io::ReadWholeFile(io_, Path(kFedSpaceFile), content) == io::Result::kFileNotFound) return true;
+  return io::Failed(io::ReadWholeFile(io_, Path(kPortStampFile), content)) || !PortStampMatches(content);
 }
 
 int Navigator::ReadMaxHopsFile() {

@@ -31,6 +31,7 @@ constexpr std::string_view kUsageText =
     "       twverse log [--dir DIR] [--last N] [--night N] [--colour WHEN]\n"
     "       twverse history [--csv] [--dir DIR]\n"
     "       twverse report --html FILE [--locale NAME] [--dir DIR] [--game GAMEDIR]\n"
+    "       twverse forecast --nights N [--seed S] [--html FILE] [--locale NAME] [--dir DIR]\n"
     "       twverse --help | --version\n";
 
 constexpr std::string_view kHelpText =
@@ -76,6 +77,13 @@ constexpr std::string_view kHelpText =
     "          empire, the last night's journal, charts of the history and the\n"
     "          map; numbers and dates in the locale (--locale, else LC_ALL,\n"
     "          LC_NUMERIC or LANG).\n"
+    "forecast  plays the next N nights (1 to 366) of the installed empire in memory,\n"
+    "          with the daily engine itself, and writes nothing: night k is the\n"
+    "          batch kaldrset, kaldorns k days from now (the game day k on, the\n"
+    "          clock k days on, KALDORNS_SEED S+k with --seed) if no player acted.\n"
+    "          Prints the history lines of those nights; --html FILE writes their\n"
+    "          charts. Refuses while a stopped run's journal waits, or where the\n"
+    "          space lanes would have to be found first.\n"
     "--dir DIR      the working directory of the programs, with KALDORNS.INI,\n"
     "               KALDORNS.DAT and FEDSPACE.DAT (default: the current one);\n"
     "               before the command or after it\n"

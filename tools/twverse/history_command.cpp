@@ -25,24 +25,7 @@ empire::History ReadHistory(Environment& env, const InspectOptions& o, bool requ
   return history;
 }
 
-int HistoryCommand(const std::vector<std::string>& args, Environment& env) {
-  InspectOptions o;
-  std::vector<std::string> positional;
-  ParseInspectOptions(args, {"--dir", "--csv"}, o, positional);
-  if (!positional.empty()) throw InspectError{kInspectUsage, "history takes no arguments, only options"};
-  const empire::History history = ReadHistory(env, o, true);
-  if (o.csv) {
-    // The file's own form, with the lines that did not read left out.
-    std::string text = empire::HistoryHeader();
-    for (const empire::NightFigures& n : history.nights) text += empire::HistoryLine(n);
-    for (char c : text)
-      if (c != '\r') env.out << c;
-    return kInspectDone;
-  }
-  if (history.nights.empty()) {
-    env.out << "No night in the history yet.\n";
-    return kInspectDone;
-  }
+void PrintHistoryTable(std::ostream& out, const std::vector<empire::NightFigures>& nights) {
   // The game day is the game's own (the journal's dates follow it); the
   // date is the computer's, the day the night was run.
   struct Column {
@@ -63,7 +46,7 @@ int HistoryCommand(const std::vector<std::string>& args, Environment& env) {
     for (std::size_t c = 0; c < cells.size(); ++c)
       text += (c ? "  " : "") + Pad(cells[c], kColumns[c].width, kColumns[c].right);
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    env.out << text << "\n";
+    out << text << "\n";
   };
   std::vector<std::string> top, bottom;
   for (const Column& c : kColumns) {
@@ -72,7 +55,7 @@ int HistoryCommand(const std::vector<std::string>& args, Environment& env) {
   }
   line(top);
   line(bottom);
-  for (const empire::NightFigures& n : history.nights) {
+  for (const empire::NightFigures& n : nights) {
     std::string citadels;
     for (int c : n.planetsByCitadel) citadels += (citadels.empty() ? "" : "/") + std::to_string(c);
     line({std::to_string(n.gameDay), n.date, Number(n.territory), Number(n.neutralZone),
@@ -80,6 +63,27 @@ int HistoryCommand(const std::vector<std::string>& args, Environment& env) {
           Number(n.shipsDestroyed), Number(n.planetsClaimed), Number(n.planetsDestroyed), Number(n.portsDestroyed),
           Number(n.messagesSent), Number(n.turnsUsed)});
   }
+}
+
+int HistoryCommand(const std::vector<std::string>& args, Environment& env) {
+  InspectOptions o;
+  std::vector<std::string> positional;
+  ParseInspectOptions(args, {"--dir", "--csv"}, o, positional);
+  if (!positional.empty()) throw InspectError{kInspectUsage, "history takes no arguments, only options"};
+  const empire::History history = ReadHistory(env, o, true);
+  if (o.csv) {
+    // The file's own form, with the lines that did not read left out.
+    std::string text = empire::HistoryHeader();
+    for (const empire::NightFigures& n : history.nights) text += empire::HistoryLine(n);
+    for (char c : text)
+      if (c != '\r') env.out << c;
+    return kInspectDone;
+  }
+  if (history.nights.empty()) {
+    env.out << "No night in the history yet.\n";
+    return kInspectDone;
+  }
+  PrintHistoryTable(env.out, history.nights);
   return kInspectDone;
 }
 

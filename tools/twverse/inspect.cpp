@@ -76,6 +76,16 @@ void ParseInspectOptions(const std::vector<std::string>& args, const std::set<st
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), o.last);
       if (ec != std::errc() || end != value.data() + value.size() || o.last < 0)
         fail(frame::WantsWholeNumber("last", 0, std::nullopt, value));
+    } else if (name == "--nights") {
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), o.nights);
+      if (ec != std::errc() || end != value.data() + value.size() || o.nights < 1 || o.nights > kMaxForecastNights)
+        fail(frame::WantsWholeNumber("nights", 1, static_cast<std::uint64_t>(kMaxForecastNights), value));
+    } else if (name == "--seed") {
+      std::uint64_t seed = 0;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
+      if (ec != std::errc() || end != value.data() + value.size())
+        fail(frame::WantsWholeNumber("seed", 0, std::nullopt, value));
+      o.seed = seed;
     }
   }
 }
@@ -223,6 +233,7 @@ int RunInspection(const std::vector<std::string>& args, Environment& env) {
     if (command == "map") return MapCommand(args, env);
     if (command == "history") return HistoryCommand(args, env);
     if (command == "report") return ReportCommand(args, env);
+    if (command == "forecast") return ForecastCommand(args, env);
   } catch (const InspectError& e) {
     const std::string message = console::ShownText(e.message);
     env.err << (e.code == kInspectUsage ? frame::UsageErrorLine("twverse", message) : "twverse: " + message) << "\n";

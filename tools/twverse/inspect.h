@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "gamedb/game_files.h"
 #include "gamedb/records.h"
 #include "tools/twverse/map_svg.h"
+#include "tools/twverse/report_html.h"
 #include "tools/twverse/twverse.h"
 
 namespace twverse {
@@ -27,6 +29,7 @@ namespace twverse {
 inline constexpr int kInspectDone = 0;
 inline constexpr int kInspectFailure = 1;
 inline constexpr int kInspectUsage = frame::kUsageError;
+inline constexpr int kMaxForecastNights = 366;  // a year, a leap year's too
 
 // Thrown by the views and turned into a message and an exit code.
 struct InspectError {
@@ -46,6 +49,8 @@ struct InspectOptions {
   std::string locale;  // report: the page's locale
   int last = -1;
   bool csv = false;
+  int nights = -1;                    // forecast: the nights to play
+  std::optional<std::uint64_t> seed;  // forecast: KALDORNS_SEED of night k is seed + k
 };
 
 // Parses the options named in allowed ("--dir", ...; each takes a value
@@ -123,6 +128,15 @@ int MessagesCommand(const std::vector<std::string>& args, Environment& env);
 int JournalCommand(const std::vector<std::string>& args, Environment& env);
 int MapCommand(const std::vector<std::string>& args, Environment& env);
 int HistoryCommand(const std::vector<std::string>& args, Environment& env);
+// The locale of a page: --locale, else LC_ALL, LC_NUMERIC or LANG, else C.
+std::string PageLocaleName(const InspectOptions& o);
+// The time a page is written, as its text and in ISO 8601 with the zone.
+void PageTime(const PageLocale& locale, std::string& text, std::string& iso);
+// twverse forecast: the next nights played in memory (forecast_command.cpp).
+int ForecastCommand(const std::vector<std::string>& args, Environment& env);
+// The history's nights as twverse history prints them: two header lines,
+// then one line a night.
+void PrintHistoryTable(std::ostream& out, const std::vector<empire::NightFigures>& nights);
 int ReportCommand(const std::vector<std::string>& args, Environment& env);
 
 }  // namespace twverse

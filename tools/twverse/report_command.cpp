@@ -30,14 +30,14 @@ using gamedb::Sector;
 using gamedb::Ship;
 using gamedb::User;
 
-namespace {
-
-std::string LocaleName(const InspectOptions& o) {
+std::string PageLocaleName(const InspectOptions& o) {
   if (!o.locale.empty()) return o.locale;
   for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"})
     if (const char* v = std::getenv(name); v && *v) return v;
   return "C";
 }
+
+namespace {
 
 // A locale named with --locale is one of this machine (as the C library
 // finds it) or one whose conventions the page has of its own; a mistyped
@@ -168,7 +168,7 @@ int ReportCommand(const std::vector<std::string>& args, Environment& env) {
   if (!positional.empty()) throw InspectError{kInspectUsage, "report takes no arguments, only options"};
   if (o.html.empty()) throw InspectError{kInspectUsage, "report needs --html FILE"};
   CheckLocaleOption(o.locale);
-  const PageLocale locale = PageLocale::FromName(LocaleName(o));
+  const PageLocale locale = PageLocale::FromName(PageLocaleName(o));
   const std::string gameDir = GameDirectory(env, o);
   EmpireView v = LoadView(env, o, gameDir);
   auto planets = ReadRecords<Planet>(env, gameDir, gamedb::GameFile::kPlanets);
