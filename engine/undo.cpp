@@ -35,7 +35,9 @@ std::string Where(const io::UndoConflict& c) {
   return Span(c.offset, last, "byte", "bytes");
 }
 
-std::string Describe(const io::UndoRecord& r) { return r.program + ", game day " + IntText(r.gameDay) + ", " + r.time; }
+std::string Describe(const io::UndoRecord& r) {
+  return ShownText(r.program) + ", game day " + IntText(r.gameDay) + ", " + ShownText(r.time);
+}
 
 void Refuse(Console& out, const std::string& text) {
   out.FatalLine(Red() + "\xAF " + text + Red() + "  Nothing was changed.", InLog::kNo);
@@ -49,7 +51,7 @@ std::vector<std::string> DescribeConflicts(const std::vector<io::UndoConflict>& 
     if (std::find(paths.begin(), paths.end(), c.path) == paths.end()) paths.push_back(c.path);
   std::vector<std::string> lines;
   for (const std::string& path : paths) {
-    std::string line = path;
+    std::string line = ShownPath(path);
     std::size_t named = 0, more = 0;
     for (const io::UndoConflict& c : conflicts) {
       if (c.path != path) continue;
@@ -148,8 +150,8 @@ int TakeBackRuns(frame::BatchContext& ctx, const UndoRequest& request) {
     for (const std::string& line : DescribeConflicts(conflicts[k])) out.StatusLine(Yellow() + "\xAF     " + line);
   }
   std::string done = Count(chosen.size(), "run", "runs") + (ctx.dryRun ? " would be taken back" : " taken back");
-  if (total) done += "; " + Count(total, "region", "regions") + (ctx.dryRun ? " would be left" : " left") +
-                     " as they are";
+  if (total)
+    done += "; " + Count(total, "region", "regions") + (ctx.dryRun ? " would be left" : " left") + " as they are";
   out.StatusLine(White() + "\xAF " + done + ".");
   ctx.console.log().Close();
   return kExitOk;

@@ -96,8 +96,10 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
     return kUsageError;
   }
   if (!line.dir.empty() && ::chdir(line.dir.c_str()) != 0) {
-    std::fprintf(stderr, "%s\n",
-                 UsageErrorLine(info.name, "cannot work in " + line.dir + ": " + std::strerror(errno)).c_str());
+    std::fprintf(
+        stderr, "%s\n",
+        UsageErrorLine(info.name, "cannot work in " + console::ShownPath(line.dir) + ": " + std::strerror(errno))
+            .c_str());
     return kUsageError;
   }
   return std::nullopt;
@@ -207,7 +209,7 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, const io::RunFil
   using namespace console;
   const io::Recovery r = io::RecoverJournal(disk, empire::kJournalFileName, board, discard);
   std::string files;
-  for (const std::string& f : r.files) files += (files.empty() ? "" : ", ") + f;
+  for (const std::string& f : r.files) files += (files.empty() ? "" : ", ") + ShownPath(f);
   switch (r.outcome) {
     case io::Recovery::Outcome::kNone: return;
     case io::Recovery::Outcome::kDeleted:
@@ -227,9 +229,9 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, const io::RunFil
                      console::InLog::kNo);
       return;
     case io::Recovery::Outcome::kRefused:
-      out.FatalLine(Red() + "\xAF A run stopped while it wrote its changes, and " + LightRed() + r.detail + Red() +
-                        " has been changed since (by the game?): the journal " + LightRed() + empire::kJournalFileName +
-                        Red() + " cannot take it back.",
+      out.FatalLine(Red() + "\xAF A run stopped while it wrote its changes, and " + LightRed() + ShownText(r.detail) +
+                        Red() + " has been changed since (by the game?): the journal " + LightRed() +
+                        empire::kJournalFileName + Red() + " cannot take it back.",
                     console::InLog::kNo);
       out.FatalLine(
           Red() + "\xAF Changed since: " + LightRed() + files + Red() + ".  Nothing was written; the journal is kept.",
@@ -249,7 +251,7 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, const io::RunFil
     case io::Recovery::Outcome::kFailed: break;
   }
   out.FatalLine(Red() + "\xAF The journal " + LightRed() + empire::kJournalFileName + Red() + " of a stopped run: " +
-                    r.detail + " failed (" + IntText(io::Code(r.result)) + ").  Nothing else was changed.",
+                    ShownText(r.detail) + " failed (" + IntText(io::Code(r.result)) + ").  Nothing else was changed.",
                 console::InLog::kNo);
   throw ProgramExit{kExitFailure};
 }
@@ -356,7 +358,7 @@ void TellDryRun(BatchContext& ctx, const io::ChangeSet& changes) {
   const std::vector<FileSummary> files = SummarizeChanges(changes);
   if (files.empty()) out.StatusLine(Green() + "    no file at all", InLog::kNo);
   for (const FileSummary& f : files)
-    out.StatusLine(Green() + "    " + LightCyan() + f.path + Green() + ": " + f.what, InLog::kNo);
+    out.StatusLine(Green() + "    " + LightCyan() + ShownPath(f.path) + Green() + ": " + f.what, InLog::kNo);
   if (ctx.describeChanges)
     for (const std::string& l : ctx.describeChanges(changes)) out.StatusLine(Green() + "  " + l, InLog::kNo);
 }

@@ -203,7 +203,7 @@ std::string WantsOneOf(std::string_view option, std::string_view choices, std::s
 }
 
 std::string UsageErrorLine(std::string_view program, std::string_view error) {
-  return std::string(program) + ": " + std::string(error) + "; see '" + std::string(program) + " --help'";
+  return std::string(program) + ": " + console::ShownText(error) + "; see '" + std::string(program) + " --help'";
 }
 
 std::string VersionText(std::string_view program) {

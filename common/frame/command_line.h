@@ -61,7 +61,8 @@ std::string WantsWholeNumber(std::string_view option, std::uint64_t min, std::op
                              std::string_view given);
 std::string WantsOneOf(std::string_view option, std::string_view choices, std::string_view given);
 
-// "kaldrset: unrecognized option '--dri'; see 'kaldrset --help'"
+// "kaldrset: unrecognized option '--dri'; see 'kaldrset --help'"; the error
+// may quote the command line: its control bytes are shown as "?".
 std::string UsageErrorLine(std::string_view program, std::string_view error);
 
 // The --version text: "kaldorns 2.0.0", then the copyright and the licence.

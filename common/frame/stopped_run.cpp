@@ -1,5 +1,6 @@
 #include "frame/stopped_run.h"
 
+#include "console/text.h"
 #include "empire/own_files.h"
 #include "frame/file_set.h"
 #include "io/journal.h"
@@ -15,7 +16,7 @@ int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostre
   const RunFiles scope = BoardFiles(SettingsGameDirectory(disk));
   const int waitMs = LockWaitMilliseconds();
   const auto onWait = [&](const std::string& who) {
-    err << program << ": waiting for " << who << " to finish (" << LockWaitText(waitMs) << ")\n";
+    err << program << ": waiting for " << console::ShownText(who) << " to finish (" << LockWaitText(waitMs) << ")\n";
   };
   // Both directories, the working one first, as the batch programs take them.
   for (const std::string& dir : {std::string(), scope.GameDirectory()}) {
@@ -25,17 +26,18 @@ int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostre
       case RunLock::Outcome::kTaken:
       case RunLock::Outcome::kNoDirectory: break;
       case RunLock::Outcome::kBusy:
-        err << program << ": " << holder << " is still working on " << (dir.empty() ? "the working directory" : dir)
+        err << program << ": " << console::ShownText(holder) << " is still working on "
+            << (dir.empty() ? "the working directory" : console::ShownPath(dir))
             << "; nothing was changed, try again later\n";
         return kLockBusyExit;
       case RunLock::Outcome::kFailed:
-        err << program << ": cannot lock " << holder << "; nothing was changed\n";
+        err << program << ": cannot lock " << console::ShownText(holder) << "; nothing was changed\n";
         return 1;
     }
   }
   const Recovery r = RecoverJournal(disk, empire::kJournalFileName, scope, false);
   std::string files;
-  for (const std::string& f : r.files) files += (files.empty() ? "" : ", ") + f;
+  for (const std::string& f : r.files) files += (files.empty() ? "" : ", ") + console::ShownPath(f);
   switch (r.outcome) {
     case Recovery::Outcome::kNone:
     case Recovery::Outcome::kDiscarded: return 0;
@@ -47,7 +49,7 @@ int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostre
       err << program << ": a run stopped while it wrote its changes: " << files << " are back as they were before it\n";
       return 0;
     case Recovery::Outcome::kRefused:
-      err << program << ": a run stopped while it wrote its changes, and " << r.detail
+      err << program << ": a run stopped while it wrote its changes, and " << console::ShownText(r.detail)
           << " has been changed since (by the game?): the journal " << empire::kJournalFileName
           << " cannot take it back\n"
           << program << ": changed since: " << files << "; nothing was written, the journal is kept\n"
@@ -55,13 +57,14 @@ int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostre
           << "with " << kDiscardJournalOption << " to keep them as they are\n";
       return kJournalRefusedExit;
     case Recovery::Outcome::kForeign:
-      err << program << ": the journal " << empire::kJournalFileName << " cannot be used here: " << r.detail
-          << "; nothing was written, the journal is kept\n";
+      err << program << ": the journal " << empire::kJournalFileName
+          << " cannot be used here: " << console::ShownText(r.detail) << "; nothing was written, the journal is kept\n";
       return kJournalRefusedExit;
     case Recovery::Outcome::kFailed: break;
   }
-  err << program << ": the journal " << empire::kJournalFileName << " of a stopped run: " << r.detail << " failed ("
-      << Code(r.result) << "); nothing else was changed\n";
+  err << program << ": the journal " << empire::kJournalFileName
+      << " of a stopped run: " << console::ShownText(r.detail) << " failed (" << Code(r.result)
+      << "); nothing else was changed\n";
   return 1;
 }
 

@@ -267,6 +267,21 @@ TEST(HostileNamesPath, AGamePathWithControlsIsShownQuoted) {
   EXPECT_EQ(StrayControl(r.err, false), "");
   EXPECT_NE(r.out.find("$'no\\033]0;x\\asuch/TWCFIG.DAT'"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("$'no\\033]0;x\\asuch/TWCFIG.DAT'"), std::string::npos) << r.err;
+
+  // The command line, quoted in a usage error.
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  } const cases[] = {
+      {{"--\x1b]0;x\a"}, "kaldrset: unrecognized option '--?]0;x?'"},
+      {{"--dir", "no\n\x1b[2J"}, "kaldrset: cannot work in $'no\\n\\033[2J': "},
+  };
+  for (const Case& c : cases) {
+    const e2e::Result u = e2e::Run(dir.path(), "kaldrset", c.args);
+    EXPECT_EQ(u.code, 64);
+    EXPECT_EQ(StrayControl(u.err, false), "");
+    EXPECT_EQ(u.err.find(c.said), 0u) << u.err;
+  }
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ constexpr std::string_view kHelpText =
 // Messages may quote the command line, a record or a path: their control
 // bytes are shown as "?" (paths come already in their $'...' form).
 int UsageError(Environment& env, const std::string& message) {
-  env.err << frame::UsageErrorLine("twverse", console::ShownText(message)) << "\n";
+  env.err << frame::UsageErrorLine("twverse", message) << "\n";
   return kUsage;
 }
 

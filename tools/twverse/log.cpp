@@ -103,7 +103,7 @@ int ShowLog(const std::vector<std::string>& args, Environment& env) {
   const frame::ParsedLine line =
       frame::ParseArguments(std::vector<std::string>(args.begin() + 1, args.end()), kOptions, false);
   const auto usage = [&](const std::string& message) {
-    env.err << frame::UsageErrorLine("twverse", console::ShownText(message)) << "\n";
+    env.err << frame::UsageErrorLine("twverse", message) << "\n";
     return kUsage;
   };
   if (!line.error.empty()) return usage(line.error);

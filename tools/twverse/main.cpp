@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <system_error>
 
 #include "console/text.h"
@@ -48,15 +47,7 @@ int main(int argc, char** argv) {
               << "; nothing was changed\n";
     return 1;
   };
-  env.recoverStoppedRun = [&io] {
-    // Its lines may name files of the game directory: controls as "?".
-    std::ostringstream said;
-    const int code = frame::RecoverWorkingDirectory(*io, "twverse", said);
-    std::string line;
-    for (std::istringstream lines(said.str()); std::getline(lines, line);)
-      std::cerr << console::ShownText(line) << "\n";
-    return code;
-  };
+  env.recoverStoppedRun = [&io] { return frame::RecoverWorkingDirectory(*io, "twverse", std::cerr); };
   int code = twverse::Run(args, env);
   std::cout.flush();
   return code;
