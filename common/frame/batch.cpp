@@ -13,9 +13,9 @@
 #include "console/signals.h"
 #include "console/text.h"
 #include "empire/own_files.h"
+#include "frame/file_set.h"
 #include "frame/preview.h"
 #include "io/journal.h"
-#include "frame/file_set.h"
 #include "io/own_files.h"
 #include "io/temporary.h"
 #include "io/transaction.h"
@@ -88,7 +88,8 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
     return 0;
   }
   std::string error = line.error;
-  if (error.empty() && UndoFilesKept(line) < 0) error = WantsWholeNumber("keep-undo", 0, 999, *line.parsed.Value("keep-undo"));
+  if (error.empty() && UndoFilesKept(line) < 0)
+    error = WantsWholeNumber("keep-undo", 0, 999, *line.parsed.Value("keep-undo"));
   if (error.empty() && !*info.usage && !line.arguments.empty())
     error = std::string("unexpected argument '") + line.arguments.front() + "': " + info.name + " takes options only";
   if (!error.empty()) {
@@ -133,8 +134,9 @@ void BatchContext::TakeLock(const std::string& dir) {
     case io::RunLock::Outcome::kNoDirectory:  // opening the game files reports it
       return;
     case io::RunLock::Outcome::kBusy:
-      console.FatalLine(Red() + "\xAF Gave up waiting: " + LightRed() + ShownText(holder) + Red() + " is still working on " +
-                            LightRed() + where + Red() + ": nothing was changed.  Try again later.",
+      console.FatalLine(Red() + "\xAF Gave up waiting: " + LightRed() + ShownText(holder) + Red() +
+                            " is still working on " + LightRed() + where + Red() +
+                            ": nothing was changed.  Try again later.",
                         InLog::kNo);
       throw ProgramExit{io::kLockBusyExit};
     case io::RunLock::Outcome::kFailed: break;
@@ -242,7 +244,7 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, const io::RunFil
       throw ProgramExit{io::kJournalRefusedExit};
     case io::Recovery::Outcome::kForeign:
       out.FatalLine(Red() + "\xAF The journal " + LightRed() + empire::kJournalFileName + Red() +
-                        " cannot be used here: " + LightRed() + r.detail + Red() + ".",
+                        " cannot be used here: " + LightRed() + ShownText(r.detail) + Red() + ".",
                     console::InLog::kNo);
       out.FatalLine(Red() + "\xAF Nothing was written; the journal is kept.  Run again with " + LightRed() +
                         io::kDiscardJournalOption + Red() + " to delete it.",
@@ -265,7 +267,7 @@ void RefuseUnsafeFiles(console::Console& out, io::FileIo& disk, const io::RunFil
   const std::vector<UnsafeFile> unsafe = FindUnsafeFiles(disk, board);
   if (unsafe.empty()) return;
   for (const UnsafeFile& u : unsafe)
-    out.FatalLine(Red() + "\xAF " + LightRed() + u.path + Red() +
+    out.FatalLine(Red() + "\xAF " + LightRed() + ShownPath(u.path) + Red() +
                       (u.link ? " is a symbolic link, which these programs never follow: put the file itself there, "
                                 "or link its directory instead."
                               : " is not a regular file: put the file itself there."),
