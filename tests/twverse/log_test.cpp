@@ -178,3 +178,42 @@ TEST(TwverseLog, ALogCutAtItsHeadAndTheRefusals) {
 
 }  // namespace
 }  // namespace twverse
+
+namespace twverse {
+namespace {
+
+// The log is read in pieces, never whole: a line end split between two
+// pieces (CR at the end of one, LF at the start of the next) is one line
+// end, and the nights shown are the same wherever the pieces fall.
+TEST(TwverseLog, ALargeLogReadInPiecesShowsTheSameNights) {
+  int straddled = 0;
+  const std::size_t header = RunText("04/15/89", "11:00:00 PM", {}, false).size() - (kSep.size() + 2);
+  for (std::size_t shift = 0; shift < 3; ++shift) {
+    // A first line of a length that puts the CR LF of a later line of 68
+    // across the first 64 KiB boundary (shift 0), or just after it; then
+    // about 70 KB of lines.
+    std::vector<std::string> lines{std::string((65465 - header) % 70 + shift, 'x')};
+    for (int k = 0; k < 1000; ++k) lines.push_back(std::string(68, static_cast<char>('a' + k % 26)));
+    const std::string log = RunText("04/15/89", "11:00:00 PM", lines, false) +
+                            RunText("04/16/89", "11:45:10 PM", {"second night"}, false) +
+                            RunText("04/16/89", "11:46:10 PM", {"second run"}, false) + "no line end";
+    straddled += log.compare(65535, 2, "\r\n") == 0;
+    io::MemoryFileIo files;
+    files.SetFile("w/KALDORNS.LOG", log);
+    const Shown whole = Twverse(files, {"log", "--dir", "w"});
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    std::string expected = "== night 1 of 2: 04/15/89, 1 run\n" + kSep + "\n04/15/89 - 11:00:00 PM\n" + kSep + "\n";
+    for (const std::string& l : lines) expected += l + "\n";
+    expected += kSep + "\n";
+    const std::string second = "== night 2 of 2: 04/16/89, 2 runs\n" + kSep + "\n04/16/89 - 11:45:10 PM\n" + kSep +
+                               "\nsecond night\n" + kSep + "\n" + kSep + "\n04/16/89 - 11:46:10 PM\n" + kSep +
+                               "\nsecond run\n" + kSep + "\nno line end\n";
+    EXPECT_EQ(whole.out, expected + second) << "shift " << shift;
+    EXPECT_EQ(Twverse(files, {"log", "--dir", "w", "--last", "1"}).out, second) << "shift " << shift;
+    EXPECT_EQ(Twverse(files, {"log", "--dir", "w", "--night", "1"}).out, expected) << "shift " << shift;
+  }
+  EXPECT_GT(straddled, 0) << "no case puts a CR LF across the first piece boundary";
+}
+
+}  // namespace
+}  // namespace twverse

@@ -8,9 +8,14 @@
 // the first header (a log cut short at its head) make a night of their own.
 // The log is CP437 and may hold the programs' colour sequences (ANSIInLog):
 // on a colour terminal their colours are kept, otherwise they are removed.
+// After years the log is the largest file a sysop has: it is read in two
+// passes (find the nights, then show the ones asked for), holding one line
+// at a time, never the whole file.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <deque>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -29,10 +34,68 @@ constexpr int kDone = 0;
 constexpr int kFailure = 1;
 constexpr int kUsage = frame::kUsageError;
 
+// A night as the first pass finds it: where its first line starts, the
+// date of its runs and how many there are. The lines stay in the file: a log
+// grows by a night's lines every night, so only the nights shown are read a
+// second time, line by line.
 struct Night {
-  std::string date;  // "04/15/89", or "" before the first header
+  std::uint64_t start = 0;  // offset of its first line
+  std::string date;         // "04/15/89", or "" before the first header
   int runs = 0;
-  std::vector<std::string> lines;
+};
+
+// The lines of a file one at a time from an offset, through a buffer of
+// fixed size. A line ends at CR, LF or CR LF (a CR LF split between two
+// reads is one line end); a last line without its end is a line too.
+class LineReader {
+ public:
+  LineReader(io::FileIo& io, io::FileHandle handle) : io_(io), handle_(handle) {}
+  io::Result Start(std::uint64_t offset) {
+    at_ = offset;
+    used_ = size_ = 0;
+    end_ = false;
+    return io_.Seek(handle_, offset);
+  }
+  // The next line and where it starts; false at the end of the file (or on
+  // a failed read, left in rc).
+  bool Next(std::string& line, std::uint64_t& start) {
+    line.clear();
+    start = at_;
+    bool any = false;
+    for (;;) {
+      if (used_ == size_ && !Fill()) return any;
+      const char c = buffer_[used_++];
+      ++at_;
+      any = true;
+      if (c == '\n') return true;
+      if (c == '\r') {
+        if (used_ < size_ || Fill()) {
+          if (buffer_[used_] == '\n') ++used_, ++at_;
+        }
+        return true;
+      }
+      line += c;
+    }
+  }
+  io::Result rc = io::Result::kOk;
+
+ private:
+  bool Fill() {
+    if (end_) return false;
+    std::size_t got = 0;
+    rc = io_.Read(handle_, buffer_, sizeof buffer_, got);
+    if (io::Failed(rc)) got = 0;
+    if (got < sizeof buffer_) end_ = true;
+    used_ = 0;
+    size_ = got;
+    return got > 0;
+  }
+  io::FileIo& io_;
+  io::FileHandle handle_;
+  char buffer_[1 << 16];
+  std::size_t used_ = 0, size_ = 0;
+  std::uint64_t at_ = 0;
+  bool end_ = false;
 };
 
 bool IsDateLine(const std::string& plain) {
@@ -44,20 +107,35 @@ bool IsDateLine(const std::string& plain) {
          (plain.compare(19, 3, " AM") == 0 || plain.compare(19, 3, " PM") == 0);
 }
 
-std::vector<Night> SplitNights(const std::vector<std::string>& lines) {
+// The nights of the log, from one pass over its lines with three of them in
+// view (a run header is three lines).
+std::vector<Night> FindNights(LineReader& reader) {
   const std::string separator = console::SeparatorLine();
   std::vector<Night> nights;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const bool header = i + 2 < lines.size() && console::StripAnsi(lines[i]) == separator &&
-                        IsDateLine(console::StripAnsi(lines[i + 1])) && console::StripAnsi(lines[i + 2]) == separator;
+  struct Seen {
+    std::string plain;
+    std::uint64_t start = 0;
+  };
+  std::deque<Seen> window;
+  std::string line;
+  std::uint64_t start = 0;
+  bool more = true;
+  while (more || !window.empty()) {
+    while (more && window.size() < 3) {
+      more = reader.Next(line, start);
+      if (more) window.push_back({console::StripAnsi(line), start});
+    }
+    if (window.empty()) break;
+    const bool header = window.size() == 3 && window[0].plain == separator && IsDateLine(window[1].plain) &&
+                        window[2].plain == separator;
     if (header) {
-      const std::string date = console::StripAnsi(lines[i + 1]).substr(0, 8);
-      if (nights.empty() || nights.back().date != date) nights.push_back({date, 0, {}});
+      const std::string date = window[1].plain.substr(0, 8);
+      if (nights.empty() || nights.back().date != date) nights.push_back({window[0].start, date, 0});
       ++nights.back().runs;
     } else if (nights.empty()) {
-      nights.push_back({"", 0, {}});
+      nights.push_back({window[0].start, "", 0});
     }
-    nights.back().lines.push_back(lines[i]);
+    window.pop_front();
   }
   return nights;
 }
@@ -127,31 +205,51 @@ int ShowLog(const std::vector<std::string>& args, Environment& env) {
   const std::string found = io::FindNameAnyCase(env.io, dir, "KALDORNS.LOG");
   std::string path = found.empty() ? "KALDORNS.LOG" : found;
   if (dir != ".") path = dir + (dir.back() == '/' ? "" : "/") + path;
-  std::string content;
-  if (const io::Result rc = io::ReadWholeFile(env.io, path, content); io::Failed(rc)) {
+  io::FileHandle handle = io::kNoFile;
+  const auto cannotRead = [&](io::Result rc) {
     env.err << "twverse: cannot read " << console::ShownPath(path) << " (code " << rc
             << "); the log is written where the programs run while EnableLogging is on\n";
+    if (handle != io::kNoFile) io::Ignore(env.io.Close(handle));
     return kFailure;
-  }
-  const std::vector<Night> nights = SplitNights(io::SplitLines(content));
+  };
+  if (const io::Result rc = env.io.Open(path, io::OpenMode::kReadOnly, handle); io::Failed(rc)) return cannotRead(rc);
+  LineReader reader(env.io, handle);
+  if (const io::Result rc = reader.Start(0); io::Failed(rc)) return cannotRead(rc);
+  const std::vector<Night> nights = FindNights(reader);
+  if (io::Failed(reader.rc)) return cannotRead(reader.rc);
   const int count = static_cast<int>(nights.size());
   int from = 0, to = count;
   if (night) {
-    if (night > count)
+    if (night > count) {
+      io::Ignore(env.io.Close(handle));
       return usage("there is no night " + std::to_string(night) + "; " + path + " holds " + std::to_string(count));
+    }
     from = night - 1;
     to = night;
   } else if (last) {
     from = std::max(0, count - last);
   }
-  for (int k = from; k < to; ++k) {
-    const Night& n = nights[static_cast<std::size_t>(k)];
-    env.out << "== night " << k + 1 << " of " << count << ": "
-            << (n.date.empty() ? "before the first run header"
-                               : n.date + ", " + std::to_string(n.runs) + (n.runs == 1 ? " run" : " runs"))
-            << "\n";
-    for (const std::string& l : n.lines) env.out << ShowLine(l, colour) << "\n";
+  if (from < to) {
+    if (const io::Result rc = reader.Start(nights[static_cast<std::size_t>(from)].start); io::Failed(rc))
+      return cannotRead(rc);
+    std::string text;
+    std::uint64_t start = 0;
+    int k = from;
+    while (reader.Next(text, start)) {
+      if (k < count && start == nights[static_cast<std::size_t>(k)].start) {
+        if (k == to) break;
+        const Night& n = nights[static_cast<std::size_t>(k)];
+        env.out << "== night " << k + 1 << " of " << count << ": "
+                << (n.date.empty() ? "before the first run header"
+                                   : n.date + ", " + std::to_string(n.runs) + (n.runs == 1 ? " run" : " runs"))
+                << "\n";
+        ++k;
+      }
+      env.out << ShowLine(text, colour) << "\n";
+    }
+    if (io::Failed(reader.rc)) return cannotRead(reader.rc);
   }
+  io::Ignore(env.io.Close(handle));
   return kDone;
 }
 
