@@ -154,9 +154,11 @@ void Log::Warn(const std::string& what, io::Result rc) {
 
 void Log::Open(const std::string& path, bool truncate, const std::string& dateText, const std::string& timeText) {
   if (IsOpen()) {
+    io::Ignore(Flush());
     io::Ignore(io_.Close(handle_));
     handle_ = io::kNoFile;
   }
+  block_.clear();
   path_ = path;
   dateText_ = dateText;
   timeText_ = timeText;
@@ -183,6 +185,7 @@ void Log::Open(const std::string& path, bool truncate, const std::string& dateTe
 void Log::Close() {
   if (!IsOpen()) return;
   io::Ignore(Write(LightBlue() + SeparatorLine() + LightGray(), true));
+  io::Ignore(Flush());
   const io::Result rc = io_.Close(handle_);
   handle_ = io::kNoFile;
   if (io::Failed(rc)) Warn("could not be closed; its last lines may be missing", rc);
@@ -199,20 +202,25 @@ bool Log::Reopen() {
 
 io::Result Log::Write(std::string_view text, bool newline) {
   if (!IsOpen()) return io::Result::kFileNotOpen;
-  // The pieces of a line wait for its end and go out with it in one write:
-  // a stop in between leaves no piece behind, and a night's thirteen
-  // thousand lines are as many writes, not twice as many.
+  // The pieces of a line wait for its end; whole lines wait for a block.
   pending_ += ansiInLog_ ? std::string(Cut(text)) : StripAnsi(Cut(text));
   if (!newline) return io::Result::kOk;
-  std::string line = std::move(pending_);
+  block_ += pending_;
+  block_ += "\r\n";
   pending_.clear();
-  line += "\r\n";
-  const io::Result rc = io_.Write(handle_, line.data(), line.size());
+  return block_.size() >= kBlock ? Flush() : io::Result::kOk;
+}
+
+io::Result Log::Flush() {
+  if (!IsOpen() || block_.empty()) return io::Result::kOk;
+  const io::Result rc = io_.Write(handle_, block_.data(), block_.size());
   if (!io::Failed(rc)) {
-    size_ += line.size();
+    size_ += block_.size();
+    block_.clear();
     return rc;
   }
-  // No piece of a line stays behind; the next line starts where this one
+  block_.clear();
+  // No piece of a line stays behind; the next lines start where these
   // would have.
   if (!io::Failed(io_.Truncate(handle_, size_))) io::Ignore(io_.Seek(handle_, size_));
   if (!writeFailed_) Warn("cannot be written; lines of this run are missing from it", rc);

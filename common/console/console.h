@@ -56,13 +56,20 @@ class Log {
   // true when still open.
   bool Reopen();
   bool IsOpen() const { return handle_ != io::kNoFile; }
-  // The result code of the write; callers ignore it. Each line is one
-  // write: a piece without newline is kept until the line's end comes
-  // (or the trailer, at Close). A write that fails (a full disk) is taken
-  // back whole and said on
-  // standard error (once a run). The run's exit code stays that of its
-  // work: the log is its record, not its work.
+  // The result code of the write; callers ignore it. Whole lines are
+  // gathered and written in blocks of kBlock bytes or more (a night logs
+  // thousands of lines); a piece without newline is kept until the line's
+  // end comes (or the trailer, at Close). Only whole lines ever reach the
+  // file: a run killed outright loses the lines of its last block, never
+  // part of a line. A write that fails (a full disk) is taken back whole
+  // and said on standard error (once a run). The run's exit code stays
+  // that of its work: the log is its record, not its work.
   io::Result Write(std::string_view text, bool newline);
+  // Writes the lines gathered. Close does it, and so does a run's stop
+  // (its unwinding closes the log); a reader of the log during the run
+  // calls it first.
+  io::Result Flush();
+  static constexpr std::size_t kBlock = 64 * 1024;
   void SetAnsiInLog(bool keep) { ansiInLog_ = keep; }
   // Where the log's own failures are told (standard error unless set).
   void SetWarningSink(std::function<void(const std::string&)> sink) { warn_ = std::move(sink); }
@@ -76,6 +83,7 @@ class Log {
   std::string dateText_, timeText_;  // of the header
   std::uint64_t size_ = 0;  // the log's length after the last whole line
   std::string pending_;     // the pieces of a line not ended yet
+  std::string block_;       // whole lines not written yet
   bool ansiInLog_ = true;
   bool writeFailed_ = false;
   std::function<void(const std::string&)> warn_;

@@ -97,8 +97,12 @@ TEST(RunLog, FailuresAreToldAndLeaveWholeLines) {
     told.clear();
     log2.SetWarningSink([&](const std::string& line) { told.push_back(line); });
     log2.Open("KALDORNS.LOG", true, kDate, kTime);
+    EXPECT_EQ(log2.Flush(), io::Result::kOk);
+    // The lines of a block go out together, and are lost together.
     io2.InjectFault(io2.OperationCount() + 1, c.fault, 101);
-    EXPECT_EQ(log2.Write("lost line", true), io::Result::kWriteError);
+    EXPECT_EQ(log2.Write("lost line", true), io::Result::kOk);
+    EXPECT_EQ(log2.Write("lost too", true), io::Result::kOk);
+    EXPECT_EQ(log2.Flush(), io::Result::kWriteError);
     EXPECT_EQ(log2.Write("kept", true), io::Result::kOk);
     log2.Close();
     EXPECT_EQ(io2.FileText("KALDORNS.LOG"), Header() + "kept\r\n" + Trailer());
@@ -116,8 +120,9 @@ struct ConsoleTest : ::testing::Test {
     console.log().Open("KALDORNS.LOG", true, kDate, kTime);
     console.SetLogging(true);
   }
-  std::string Logged() const {
-    // Everything after the three header lines.
+  std::string Logged() {
+    // Everything after the three header lines, the lines gathered written.
+    io::Ignore(console.log().Flush());
     std::string text = io.FileText("KALDORNS.LOG");
     std::size_t at = 0;
     for (int i = 0; i < 3 && at != std::string::npos; ++i) {
@@ -135,9 +140,10 @@ TEST_F(ConsoleTest, StatusLineGoesToScreenAndLog) {
   EXPECT_EQ(Logged(), "") << "a piece waits for the end of its line";
   const std::uint64_t before = io.OperationCount();
   console.StatusLine(White() + "Done");
-  EXPECT_EQ(io.OperationCount(), before + 1) << "the whole line in one write";
   console.StatusLine(Green() + "screen only", InLog::kNo);
+  EXPECT_EQ(io.OperationCount(), before) << "whole lines wait for a block";
   EXPECT_EQ(Logged(), line + White() + "Done\r\n");
+  EXPECT_EQ(io.OperationCount(), before + 1) << "the block in one write";
   EXPECT_EQ(screen.RowText(1), "\xAF Checking Day... Done");
   EXPECT_EQ(screen.RowText(2), "screen only");
   EXPECT_EQ(screen.Row(), 3);

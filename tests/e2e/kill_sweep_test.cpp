@@ -105,6 +105,12 @@ void Sweep(const std::string& dir, const Step& step, int every, Tally& tally) {
         e2e::Run(dir, step.program, step.args, "", Env(step.seed, {{"KALDORNS_KILL_AT", std::to_string(n)}}));
     ASSERT_EQ(killed.code, 128 + 9) << killed.out << killed.err;
     const Snapshot left = Files(dir);
+    // The log of the attempts so far holds whole lines: a killed run loses
+    // the lines it had gathered, never a part of one.
+    if (e2e::FileExists(dir + "/KALDORNS.LOG")) {
+      const std::string log = e2e::ReadFile(dir + "/KALDORNS.LOG");
+      ASSERT_TRUE(log.empty() || log.ends_with("\r\n")) << "the log ends in part of a line";
+    }
     const bool journal = e2e::FileExists(dir + "/" + empire::kJournalFileName);
     if (!inCommit) {
       ASSERT_FALSE(journal);

@@ -40,7 +40,7 @@ struct RunHarness {
 
   // The status lines written since the log was opened (header left out).
   std::vector<std::string> Lines() const {
-    std::vector<std::string> lines = io::SplitLines(h.io.FileText(kLogPath));
+    std::vector<std::string> lines = io::SplitLines(h.LogText(kLogPath));
     if (lines.size() >= 3) lines.erase(lines.begin(), lines.begin() + 3);
     return lines;
   }

@@ -571,6 +571,7 @@ TEST(RunUpkeep, NothingOnADayWithoutRestock) {
   Expansion e;
   e.r.flags.RestockToday = false;
   e.Start();
+  io::Ignore(e.r.h.console.log().Flush());  // the log's header on the disk before the snapshot
   const auto files = e.r.h.io.files();
   engine::RunUpkeep(*e.r.run);
   EXPECT_TRUE(e.r.Lines().empty());

@@ -506,7 +506,7 @@ TEST(Messages, PurgeReportsAndBlanksEachMessageOfTheUser) {
   EXPECT_EQ(h.screen.At(3, 1).attribute & 0x0F, 4);
   EXPECT_EQ(h.screen.At(17, 1).attribute & 0x0F, 12);
   EXPECT_EQ(h.screen.At(1, 2).attribute & 0x0F, 10);
-  const std::string log = h.io.FileText("KALDORNS.LOG");
+  const std::string log = h.LogText();
   EXPECT_NE(log.find("Your ship was hit"), std::string::npos);
   EXPECT_NE(console::StripAnsi(log).find("From [-3], Dated [01/02/95]"), std::string::npos);
   for (int n : {1, 3}) {

@@ -81,11 +81,11 @@ class InstallFixture {
 
   // The status lines so far, as logged (without the three header lines).
   std::vector<std::string> Lines() const {
-    auto all = io::SplitLines(h.io.FileText("KALDORNS.LOG"));
+    auto all = io::SplitLines(h.LogText());
     if (all.size() <= 3) return {};
     return {all.begin() + 3, all.end()};
   }
-  std::string LogText() const { return h.io.FileText("KALDORNS.LOG"); }
+  std::string LogText() const { return h.LogText(); }
   bool Logged(const std::string& line) const {
     for (const auto& l : Lines())
       if (l == line) return true;

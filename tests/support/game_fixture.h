@@ -105,6 +105,12 @@ struct GameHarness {
   // The screen's rows without trailing blanks, joined by "\n", without the
   // empty rows at the end.
   std::string ScreenText() const;
+  // The run log as a reader finds it now: the lines the console's log
+  // gathered are written first, as before any reader of a real run.
+  std::string LogText(const std::string& path = "KALDORNS.LOG") const {
+    io::Ignore(const_cast<console::Console&>(console).log().Flush());
+    return io.FileText(path);
+  }
 };
 
 }  // namespace fixture
