@@ -8,7 +8,12 @@
 // report page and map against that night. Runs alternate, each on a fresh
 // copy of its files (the copying is not timed); medians of the repetitions.
 //
-//   bench_night_bench [--repetitions N] [--keep DIR]
+//   bench_night_bench [--repetitions N] [--keep DIR] [--programs DIR] [--no-page]
+//
+// --programs DIR measures the programs of another build (an older one, for
+// a before-and-after), each against a limit traced from its own runs;
+// --no-page leaves out the report page and the map (which took minutes
+// before their layout was made fast).
 //   bench_night_bench --write-day DIR | --write-grown DIR
 //
 // The goals are printed beside the figures (see bench/README.md).
@@ -36,8 +41,9 @@ struct Cost {
   double wall = 0, cpu = 0;  // seconds
 };
 
-std::string g_bin;  // the directory of the programs
-std::string g_lib;  // the directory of the trace shim
+std::string g_bin;   // the directory of the programs
+std::string g_tool;  // the directory of limit_replay
+std::string g_lib;   // the directory of the trace shim
 
 // Runs argv in dir with the fixed seed and clock, standard streams on
 // /dev/null; extra environment entries "NAME=value".
@@ -101,13 +107,13 @@ Figures Measure(const std::string& work, const bench::Files& files, const std::v
   const std::string trace = work + "/" + name + ".trace", ops = work + "/" + name + ".ops";
   Fresh(dir, files);
   RunProcess(dir, argv, {"LD_PRELOAD=" + g_lib + "/libkaldorns_trace_shim.so", "KALDORNS_TRACE=" + trace});
-  if (RunProcess(work, {g_bin + "/limit_replay", "--compile", trace, ops}, {}).wall < 0) std::exit(1);
+  if (RunProcess(work, {g_tool + "/limit_replay", "--compile", trace, ops}, {}).wall < 0) std::exit(1);
   std::vector<double> pw, pc, lw, lc;
   for (int r = 0; r < reps; ++r) {
     Fresh(dir, files);
     const Cost p = RunProcess(dir, argv, {});
     Fresh(dir, files);
-    const Cost l = RunProcess(dir, {g_bin + "/limit_replay", ops}, {});
+    const Cost l = RunProcess(dir, {g_tool + "/limit_replay", ops}, {});
     pw.push_back(p.wall), pc.push_back(p.cpu), lw.push_back(l.wall), lc.push_back(l.cpu);
   }
   return {{Median(pw), Median(pc)}, {Median(lw), Median(lc)}};
@@ -164,12 +170,17 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--write-grown") return bench::WriteFiles(bench::Grown(4500), argv[2]) ? 0 : 1;
   int reps = 5;
   std::string keep;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool pages = true;
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--no-page") pages = false;
+  for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--repetitions") reps = std::max(1, std::atoi(argv[i + 1]));
     if (std::string(argv[i]) == "--keep") keep = argv[i + 1];
+    if (std::string(argv[i]) == "--programs") g_bin = fs::canonical(argv[i + 1]).string();
   }
   const fs::path self = fs::canonical("/proc/self/exe").parent_path();
-  g_bin = self.string();
+  g_tool = self.string();
+  if (g_bin.empty()) g_bin = g_tool;
   g_lib = (self.parent_path() / "lib").string();
   char pattern[] = "/tmp/kaldorns-night-XXXXXX";
   const std::string work = keep.empty() ? std::string(mkdtemp(pattern)) : keep;
@@ -178,6 +189,7 @@ int main(int argc, char** argv) {
   const double loadBefore = Load();
   std::printf("Nights as whole processes against their limits (%d repetitions, medians; load %.1f at the start)\n",
               reps, loadBefore);
+  std::printf("  programs of %s\n", g_bin.c_str());
   std::printf("  %-10s %-34s %17s %17s %13s\n", "program", "night", "wall ms prog/lim", "CPU ms prog/lim",
               "ratio wall/CPU");
   struct Case {
@@ -210,8 +222,9 @@ int main(int argc, char** argv) {
   const Cost old = Alone(work, grown, {g_bin + "/kaldorns"}, reps);
   const bench::Files afterNight = After(work, grown, {g_bin + "/kaldorns"});
   const int pageReps = std::max(1, reps / 2);
-  const Cost page = Alone(work, afterNight, {g_bin + "/twverse", "report", "--html", "page.html"}, pageReps);
-  const Cost map = Alone(work, afterNight, {g_bin + "/twverse", "map", "--svg", "map.svg"}, pageReps);
+  const Cost page =
+      pages ? Alone(work, afterNight, {g_bin + "/twverse", "report", "--html", "page.html"}, pageReps) : Cost{};
+  const Cost map = pages ? Alone(work, afterNight, {g_bin + "/twverse", "map", "--svg", "map.svg"}, pageReps) : Cost{};
   std::printf("\nThe grown empire (territory at 4,500 of 5,000 sectors), wall / CPU ms\n");
   std::printf("  young empire's night %8.1f / %8.1f\n", young.wall * 1e3, young.cpu * 1e3);
   std::printf("  grown empire's night %8.1f / %8.1f\n", old.wall * 1e3, old.cpu * 1e3);
@@ -221,8 +234,10 @@ int main(int argc, char** argv) {
   std::printf("\nGoals (load %.1f at the end)\n", Load());
   for (std::size_t k = 0; k < ratios.size(); ++k) Row(ratios[k].first.c_str(), ratios[k].second, cases[k].goal, "x");
   Row("grown night / young night (wall)", old.wall / std::max(young.wall, 1e-6), 3.0, "x");
-  Row("report page, s (goal 2 s + 10 x grown night)", page.wall, 2 + 10 * old.wall, "s");
-  Row("map, s (goal 2 s + 10 x grown night)", map.wall, 2 + 10 * old.wall, "s");
+  if (pages) {
+    Row("report page, s (goal 2 s + 10 x grown night)", page.wall, 2 + 10 * old.wall, "s");
+    Row("map, s (goal 2 s + 10 x grown night)", map.wall, 2 + 10 * old.wall, "s");
+  }
   if (keep.empty()) {
     std::error_code ec;
     fs::remove_all(work, ec);
