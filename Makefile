@@ -16,7 +16,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR     ?= ON
 CMAKE_GEN  := -G Ninja
 
-.PHONY: all need deps configure check check-normal check-asan demo install uninstall bench fuzz clean
+.PHONY: all need deps configure check check-fast check-normal check-asan demo install uninstall bench fuzz clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -38,6 +38,14 @@ configure: need
 	fi
 
 check: deps check-normal check-asan
+
+# The edit-compile-test loop: the normal build, and every test but the slow
+# few (the package build, configuring a second build, the kill sweeps, the
+# browser, the demo, make install and a timed stop), each of which takes
+# seconds to a minute; make check still runs them all, in both builds.
+SLOW_TESTS ?= Packaging\.|Build\.|KillSweep\.|Chromium|Demo\.|MakeInstall\.|MakeUninstall\.|SysopE2E\.AStop
+check-fast: all
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '$(SLOW_TESTS)'
 
 check-normal: deps all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
