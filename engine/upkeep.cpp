@@ -240,13 +240,7 @@ void ExpandTerritory(Run& run) {
       // name back: no line, no annexation (the same sector is the candidate
       // again on the next restock day).
       const std::string uninstall(empire::kUninstallFileName);
-      // A line end in the name would start a line of the uninstaller's own.
-      const std::string_view kept = empire::SavedRegionName(oldRegion);
-      if (kept.size() != oldRegion.size())
-        run.Status(Red() + "    " + kChevron + " The old name of sector " + LightRed() + IntText(t) + Red() +
-                   " holds a line end; it is saved as " + LightRed() +
-                   (kept.empty() ? std::string("an empty name") : ShownText(kept)) + Red() + " in " + LightRed() +
-                   uninstall + Red() + "...");
+      if (const std::string cut = empire::CutNameLine(t, oldRegion, uninstall); !cut.empty()) run.Status(cut);
       if (const io::Result rc = empire::AppendUninstallLine(run.io, uninstall, empire::UninstallLine(t, oldRegion));
           io::Failed(rc)) {
         run.files.ReportIoError(rc, "appending to " + uninstall);

@@ -14,6 +14,15 @@ std::string UninstallLine(std::int32_t sector, std::string_view regionName) {
   return IntText(sector, static_cast<int>(kUninstallSectorColumns)) + std::string(SavedRegionName(regionName)) + "\r\n";
 }
 
+std::string CutNameLine(std::int32_t sector, std::string_view regionName, std::string_view path) {
+  const std::string_view kept = SavedRegionName(regionName);
+  if (kept.size() == regionName.size()) return {};
+  return Red() + "    \xAF The old name of sector " + LightRed() + IntText(sector) + Red() +
+         " holds a line end; it is saved as " + LightRed() +
+         (kept.empty() ? std::string("an empty name") : ShownText(kept)) + Red() + " in " + LightRed() +
+         std::string(path) + Red() + "...";
+}
+
 UninstallEntry ParseUninstallLine(std::string_view line) {
   UninstallEntry e;
   if (line.size() < kUninstallSectorColumns) return e;
@@ -71,11 +80,7 @@ io::Result UninstallFile::Create() {
 void UninstallFile::RecordConvertedSector(std::int32_t sector, std::string_view regionName) {
   if (!IsOpen()) return;
   const std::string line = UninstallLine(sector, regionName);
-  if (const std::string_view kept = SavedRegionName(regionName); kept.size() != regionName.size())
-    out_.StatusLine(Red() + "    \xAF The old name of sector " + LightRed() + IntText(sector) + Red() +
-                    " holds a line end; it is saved as " + LightRed() +
-                    (kept.empty() ? std::string("an empty name") : ShownText(kept)) + Red() + " in " + LightRed() +
-                    path_ + Red() + "...");
+  if (const std::string cut = CutNameLine(sector, regionName, path_); !cut.empty()) out_.StatusLine(cut);
   if (!io::Failed(io_.Write(handle_, line.data(), line.size()))) {
     written_ += line.size();
     return;

@@ -33,6 +33,9 @@ inline constexpr std::size_t kUninstallNameLength = 41;  // a region name's
 std::string_view SavedRegionName(std::string_view regionName);
 // One line, CR LF included, for a sector and the region name it had.
 std::string UninstallLine(std::int32_t sector, std::string_view regionName);
+// The status line that tells the sysop a name was cut (the file at path
+// keeps what is before its line end); empty when the name is kept whole.
+std::string CutNameLine(std::int32_t sector, std::string_view regionName, std::string_view path);
 
 // What one line of the file says. A line shorter than its four sector
 // columns is what a cut-off write left: its number is not the sector's
