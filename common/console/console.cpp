@@ -180,6 +180,8 @@ void Log::Open(const std::string& path, bool truncate, const std::string& dateTe
   io::Ignore(Write(LightBlue() + SeparatorLine(), true));
   io::Ignore(Write(Yellow() + dateText + Green() + " - " + Yellow() + timeText, true));
   io::Ignore(Write(LightBlue() + SeparatorLine(), true));
+  // The header goes out at once: whoever watches the log sees the run begin.
+  io::Ignore(Flush());
 }
 
 void Log::Close() {
@@ -234,12 +236,15 @@ Console::Console(Screen& screen, io::FileIo& io) : screen_(screen), writer_(scre
 
 void Console::Line(std::string_view text, bool newline, bool log) {
   text = Cut(text);
-  if (newline)
-    AnsiWriteLn(text);
-  else
-    AnsiWrite(text);
-  // On the screen before the log, whose warning (standard error) follows it.
-  screen_.TextDone();
+  // A night's thousands of lines are not drawn where no one sees them.
+  if (!screen_.Discards()) {
+    if (newline)
+      AnsiWriteLn(text);
+    else
+      AnsiWrite(text);
+    // On the screen before the log, whose warning (standard error) follows it.
+    screen_.TextDone();
+  }
   if (logging_ && log) io::Ignore(log_.Write(text, newline));
 }
 

@@ -50,6 +50,9 @@ class Screen {
   virtual void Flush() {}
   // True for the screen that draws on a real terminal.
   virtual bool IsTerminal() const { return false; }
+  // True for a screen whose output no one sees (standard output on
+  // /dev/null): the status lines need not be drawn on it at all.
+  virtual bool Discards() const { return false; }
   // A line the user typed at a prompt, as the console shows it: the text,
   // then CR LF. The terminal, which has echoed the line itself, only moves
   // its idea of the cursor.

@@ -1,6 +1,7 @@
 // The two screens for standard output. Both keep a VirtualScreen as their
 // model of the cells and the cursor, so wrapping, scrolling and clamping
 // behave exactly as in the tests; they differ only in what they print.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -343,6 +344,37 @@ class PlainScreen : public Screen {
   std::uint8_t attribute_ = 7;
 };
 
+// Standard output on /dev/null: the cursor and the colour are kept, as a
+// caller may ask for them, and nothing is drawn.
+class DiscardingScreen : public Screen {
+ public:
+  void Put(std::uint8_t) override {}
+  void SetAttribute(std::uint8_t attribute) override { attribute_ = attribute; }
+  std::uint8_t Attribute() const override { return attribute_; }
+  void MoveTo(int column, int row) override {
+    column_ = std::clamp(column, 1, kColumns);
+    row_ = std::clamp(row, 1, kRows);
+  }
+  int Column() const override { return column_; }
+  int Row() const override { return row_; }
+  void Clear() override { column_ = row_ = 1; }
+  void ClearToEndOfLine() override {}
+  void SetWindow(int, int, int, int) override {}
+  void EchoInput(std::string_view) override {}
+  bool Discards() const override { return true; }
+
+ private:
+  int column_ = 1, row_ = 1;
+  std::uint8_t attribute_ = 7;
+};
+
+// Standard output is the null device (cron's >/dev/null, a timer's unit).
+bool StandardOutputIsNull() {
+  struct stat out {}, null {};
+  return ::fstat(STDOUT_FILENO, &out) == 0 && S_ISCHR(out.st_mode) && ::stat("/dev/null", &null) == 0 &&
+         S_ISCHR(null.st_mode) && out.st_rdev == null.st_rdev;
+}
+
 }  // namespace
 
 std::unique_ptr<Screen> MakeTerminalScreen(std::FILE* out, bool colour, const Glyphs& glyphs) {
@@ -367,6 +399,7 @@ std::unique_ptr<Screen> MakeStdoutScreen() {
   const bool terminal = ::isatty(STDOUT_FILENO);
   // What stdio holds for standard output goes first.
   std::fflush(stdout);
+  if (!terminal && StandardOutputIsNull()) return std::make_unique<DiscardingScreen>();
   if (!terminal || dumb) return std::make_unique<PlainScreen>(Sink(StandardOutput()), glyphs, terminal);
   // NO_COLOR counts when it is set to something, as its convention says.
   const char* noColour = std::getenv("NO_COLOR");

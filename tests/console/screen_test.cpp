@@ -1,5 +1,6 @@
 // What the plain and terminal screens print.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -175,6 +176,49 @@ TEST(TerminalScreen, ControlBytesInCellsAreShownAsGlyphs) {
   EXPECT_NE(out.find("a\xE2\x86\x90"
                      "b\xE2\x98\xBA"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace console
+
+namespace console {
+namespace {
+
+// Standard output on /dev/null (cron's >/dev/null): the status lines are
+// not drawn, and the log still gets every one of them; on a file they are
+// printed as before.
+TEST(StdoutScreen, NothingIsDrawnForTheNullDeviceAndTheLogIsWhole) {
+  struct Case {
+    const char* path;
+    bool discards;
+  };
+  for (const Case c : {Case{"/dev/null", true}, Case{nullptr, false}}) {
+    SCOPED_TRACE(c.path ? c.path : "a file");
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    std::FILE* target = c.path ? std::fopen(c.path, "w") : std::tmpfile();
+    ASSERT_NE(target, nullptr);
+    ::dup2(::fileno(target), STDOUT_FILENO);
+    std::unique_ptr<Screen> screen = MakeStdoutScreen();
+    const bool discards = screen->Discards();
+    io::MemoryFileIo io;
+    {
+      Console console(*screen, io);
+      console.log().Open("KALDORNS.LOG", true, "03/07/89", "09:05:07 PM");
+      console.SetLogging(true);
+      console.StatusLine(Green() + "\xAF Checking Day... ", LineEnd::kSame);
+      console.StatusLine(White() + "Done");
+      console.log().Close();
+    }
+    screen.reset();
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    std::fclose(target);
+    EXPECT_EQ(discards, c.discards);
+    EXPECT_NE(io.FileText("KALDORNS.LOG").find(Green() + "\xAF Checking Day... " + White() + "Done\r\n"),
+              std::string::npos);
+  }
 }
 
 }  // namespace
