@@ -32,13 +32,13 @@ struct GraphDeleter {
 constexpr int kLargeMap = 400;
 
 // Node centres from Graphviz, in the picture's coordinates.
-std::vector<MapPoint> PlaceNodes(const LayoutGraph& graph, double& width, double& height) {
+std::vector<MapPoint> PlaceNodes(const LayoutGraph& graph, const char* overlap, double& width, double& height) {
   std::unique_ptr<GVC_t, ContextDeleter> gvc(gvContext());
   if (!gvc) throw std::runtime_error("Graphviz could not start");
   std::unique_ptr<Agraph_t, GraphDeleter> g(agopen(Text("map"), Agundirected, nullptr));
   Agraph_t* gp = g.get();
   const bool large = graph.nodeCount > kLargeMap;
-  agattr(gp, AGRAPH, Text("overlap"), Text("prism"));
+  agattr(gp, AGRAPH, Text("overlap"), Text(overlap));
   agattr(gp, AGRAPH, Text("splines"), Text("false"));
   // Room between sectors for a warp to pass with its clearance.
   agattr(gp, AGRAPH, Text("sep"), Text("+11"));
@@ -134,6 +134,14 @@ class NodeGrid {
   long columns_ = 0, rows_ = 0;
   std::vector<std::vector<int>> cells_;  // row by row
 };
+
+// True when two of the centres are closer than `apart`.
+bool Crowded(const std::vector<MapPoint>& centres, double apart) {
+  const NodeGrid grid(centres, 4 * kMapNodeRadius);
+  for (std::size_t i = 0; i < centres.size(); ++i)
+    if (!grid.Clear(centres[i], centres[i], apart, static_cast<int>(i), -1)) return true;
+  return false;
+}
 
 // Beyond this many sectors in its way a warp is no longer routed round them
 // (never seen on a laid-out map: the search stops before its cost does).
@@ -275,7 +283,12 @@ MapLayout LayOutMap(const LayoutGraph& graph) {
     if (e.from < 0 || e.to < 0 || e.from >= graph.nodeCount || e.to >= graph.nodeCount || e.from == e.to)
       throw std::invalid_argument("a warp of the map joins no two of its sectors");
   if (graph.nodeCount <= 0) return layout;
-  layout.centres = PlaceNodes(graph, layout.width, layout.height);
+  // Overlaps removed in 20 rounds at first, which on a large map saves a
+  // second and leaves the same picture; in as many as it takes when that
+  // left two sectors without room for a warp between them.
+  const double apart = 2 * (kMapNodeRadius + kMapClearance);
+  layout.centres = PlaceNodes(graph, "prism20", layout.width, layout.height);
+  if (Crowded(layout.centres, apart)) layout.centres = PlaceNodes(graph, "prism", layout.width, layout.height);
 
   const double keepOut = kMapNodeRadius + kMapClearance;
   const NodeGrid grid(layout.centres, 4 * kMapNodeRadius);
@@ -301,7 +314,10 @@ MapLayout LayOutMap(const LayoutGraph& graph) {
       obstacles.clear();
       std::vector<int> near;
       for (std::size_t k = 1; k < line.size(); ++k)
-        for (int i : grid.Near(line[k - 1], line[k], 2 * keepOut)) near.push_back(i);
+        grid.ForNear(line[k - 1], line[k], 2 * keepOut, [&](int i) {
+          if (SegmentDistance(line[k - 1], line[k], layout.centres[static_cast<std::size_t>(i)]) < 2 * keepOut)
+            near.push_back(i);
+        });
       std::sort(near.begin(), near.end());
       near.erase(std::unique(near.begin(), near.end()), near.end());
       for (int i : near)
