@@ -71,11 +71,16 @@ std::string StrayControl(const std::string& bytes, bool colours) {
 }
 
 // On a terminal: ESC only in the terminal screen's own sequences (CSI with
-// digits, ";" and "?" ending in a letter), no bell, no backspace.
+// digits, ";" and "?" ending in one of its finals, and the index ESC "D"),
+// no bell, no backspace.
 std::string StrayOnTerminal(const std::string& bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c == '\r' || c == '\n') continue;
+    if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == 'D') {  // index: a scroll
+      ++i;
+      continue;
+    }
     if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
       std::size_t end = i + 2;
       while (end < bytes.size() &&
@@ -86,7 +91,9 @@ std::string StrayOnTerminal(const std::string& bytes) {
         continue;
       }
     }
-    if (c < 32 || c == 127) return "byte " + std::to_string(c) + " at " + std::to_string(i);
+    if (c < 32 || c == 127)
+      return "byte " + std::to_string(c) + " at " + std::to_string(i) + ": ..." +
+             console::ShownText(bytes.substr(i < 40 ? 0 : i - 40, 80)) + "...";
   }
   return {};
 }
@@ -188,11 +195,16 @@ TEST_P(HostileNames, NoControlOfANameReachesTheScreenTheLogOrStandardError) {
   ASSERT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Restocking Planet " + OnScreen("Home" + kHostile[1])), std::string::npos) << r.out;
 
-  // On a terminal the names reach it through the screen writer only.
-  const e2e::Result terminal = e2e::RunOnTerminal(dir.path(), "kaldrset", {});
-  EXPECT_EQ(terminal.code, 0);
-  EXPECT_EQ(StrayOnTerminal(terminal.out), "");
-  EXPECT_NE(terminal.out.find(OnScreen(Trimmed(commanders[0]))), std::string::npos);
+  // On a terminal the names reach it through the screen writer only: the
+  // turn reset, and the night once more in memory.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"kaldrset"}, {"kaldorns", "--again", "--dry-run"}}) {
+    const e2e::Result terminal =
+        e2e::RunOnTerminal(dir.path(), args[0], std::vector<std::string>(args.begin() + 1, args.end()));
+    EXPECT_EQ(terminal.code, 0) << args[0];
+    EXPECT_EQ(StrayOnTerminal(terminal.out), "") << args[0];
+    EXPECT_NE(terminal.out.find(OnScreen(Trimmed(commanders[0]))), std::string::npos) << args[0];
+  }
 
   // The players' messages and the game's log keep the names as the records
   // hold them: nothing of the game's is rewritten.
