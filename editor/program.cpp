@@ -56,8 +56,10 @@ int UsageError(const std::string& error) {
 
 int Main(int argc, char** argv) {
   // K and NOIDLE: nothing to adjust on Linux.
-  const frame::ParsedLine line = frame::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), kOptions, true);
+  frame::ParsedLine line = frame::ParseArguments(std::vector<std::string>(argv + 1, argv + argc), kOptions, true);
   if (!line.error.empty()) return UsageError(line.error);
+  frame::IgnoreOperandsFrom(line, 0);  // it takes none
+  for (const std::string& what : line.ignored) std::fprintf(stderr, "%s\n", frame::IgnoredLine("kaldcfg", what).c_str());
   if (line.Has("help")) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -66,8 +68,6 @@ int Main(int argc, char** argv) {
     std::fputs(frame::VersionText("kaldcfg").c_str(), stdout);
     return 0;
   }
-  if (!line.operands.empty())
-    return UsageError("unexpected argument '" + line.operands.front() + "': kaldcfg takes options only");
   if (std::optional<std::string> dir = line.Value("dir")) {
     if (dir->empty()) return UsageError(frame::NeedsValue("dir", "DIR"));
     if (::chdir(dir->c_str()) != 0) {

@@ -43,11 +43,17 @@ int UndoFilesKept(const CommandLine& line) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(int argc, char** argv, std::span<const Option> programOptions) {
+CommandLine ParseCommandLine(int argc, char** argv, const ProgramInfo& info) {
   CommandLine line;
   std::vector<Option> options(std::begin(kBatchOptions), std::end(kBatchOptions));
-  options.insert(options.end(), programOptions.begin(), programOptions.end());
-  const ParsedLine parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), options, true);
+  options.insert(options.end(), info.options.begin(), info.options.end());
+  ParsedLine parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc), options, true);
+  bool parameterFile = std::string_view(info.usage).find('@') != std::string_view::npos;
+  IgnoreOperands(parsed, [&parameterFile](const std::string& operand) {
+    if (!parameterFile || operand.find('@') == std::string::npos) return false;
+    parameterFile = false;  // the first one names it
+    return true;
+  });
   line.parsed = parsed;
   line.switches = parsed.switches;
   line.error = parsed.error;
@@ -62,6 +68,10 @@ CommandLine ParseCommandLine(int argc, char** argv, std::span<const Option> prog
 }
 
 std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine& line) {
+  std::string error = line.error;
+  if (error.empty() && UndoFilesKept(line) < 0) error = WantsWholeNumber("keep-undo", 0, 999, *line.parsed.Value("keep-undo"));
+  if (error.empty())
+    for (const std::string& what : line.parsed.ignored) std::fprintf(stderr, "%s\n", IgnoredLine(info.name, what).c_str());
   if (line.help) {
     std::printf("Usage: %s [OPTION]...%s%s\n%s\n\n", info.name, *info.usage ? " " : "", info.usage, info.summary);
     std::printf(
@@ -87,11 +97,6 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
     std::fputs(VersionText(info.name).c_str(), stdout);
     return 0;
   }
-  std::string error = line.error;
-  if (error.empty() && UndoFilesKept(line) < 0)
-    error = WantsWholeNumber("keep-undo", 0, 999, *line.parsed.Value("keep-undo"));
-  if (error.empty() && !*info.usage && !line.arguments.empty())
-    error = std::string("unexpected argument '") + line.arguments.front() + "': " + info.name + " takes options only";
   if (!error.empty()) {
     std::fprintf(stderr, "%s\n", UsageErrorLine(info.name, error).c_str());
     return kUsageError;
@@ -426,7 +431,7 @@ int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, c
 }
 
 int BatchMain(int argc, char** argv, const ProgramInfo& info, const BatchWork& run) {
-  CommandLine line = ParseCommandLine(argc, argv, info.options);
+  CommandLine line = ParseCommandLine(argc, argv, info);
   if (auto code = HandleCommandLine(info, line)) return *code;
 
   console::InstallInterruptHandlers();

@@ -45,10 +45,15 @@ struct CommandLine {
   ParsedLine parsed;  // every option given, the program's own among them
 };
 
-CommandLine ParseCommandLine(int argc, char** argv, std::span<const Option> programOptions = {});
+// The command line of a program; the operands it does not take (all, or
+// all but the first holding "@" for a program whose usage names a
+// parameter file) are ignored with a warning.
+CommandLine ParseCommandLine(int argc, char** argv, const ProgramInfo& info);
 
 // Handles --help, --version, usage errors and --dir (by changing into the
-// directory). Returns an exit code when the program should end here.
+// directory), after the warnings of what was ignored (none after a usage
+// error: its one line is all). Returns an exit code when the program should
+// end here.
 std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine& line);
 
 class BatchContext {

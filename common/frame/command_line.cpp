@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "console/text.h"
@@ -48,8 +49,10 @@ const Option* LongOption(const std::string& arg, std::span<const Option> options
   return m.size() == 1 ? m[0] : nullptr;
 }
 
-bool AllDigits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+// A next argument that can be an optional value: not empty, and not a
+// switch ("-x", or "/x" where those are switches).
+bool IsValueWord(const std::string& text, bool slashSwitches) {
+  return !text.empty() && text[0] != '-' && !(slashSwitches && text[0] == '/');
 }
 
 // Whether args[i] is an option whose value is the next argument, so that
@@ -68,6 +71,20 @@ bool TakesNextArgument(const std::string& arg, std::span<const Option> options) 
     }
   }
   return false;
+}
+
+// Whether "-xyz" is a cluster of the short options: every letter one, up to
+// the first that takes a value (the rest of the argument, or the next one).
+bool ShortCluster(const std::string& arg, std::span<const Option> options) {
+  if (arg.size() < 2 || arg[0] != '-') return false;
+  for (std::size_t k = 1; k < arg.size(); ++k) {
+    const Option* found = nullptr;
+    for (const Option& o : options)
+      if (o.shortName != 0 && o.shortName == arg[k]) found = &o;
+    if (!found) return false;
+    if (found->value) return true;
+  }
+  return true;
 }
 
 std::string DescribeLongProblem(const std::string& arg, std::span<const Option> options) {
@@ -102,20 +119,46 @@ std::optional<std::string> ParsedLine::Value(std::string_view name) const {
 ParsedLine ParseArguments(const std::vector<std::string>& args, std::span<const Option> options,
                           bool keyboardSwitches) {
   ParsedLine line;
+  // The options and their values go to getopt_long; the operands are taken
+  // out here, in their order, and so are the switches no option names.
   std::vector<std::string> kept;
   bool ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (!ended && arg == "--") ended = true;
-    if (!ended && keyboardSwitches && IsKeyboardSwitch(arg, line.switches)) continue;
-    // "--undo 2": an optional value written as the next argument.
-    if (const Option* o = ended ? nullptr : LongOption(arg, options);
-        o && OptionalValue(*o) && i + 1 < args.size() && AllDigits(args[i + 1])) {
+    if (ended) {
+      line.operands.push_back(arg);
+      line.operandAt.push_back(i);
+      continue;
+    }
+    if (arg == "--") {
+      ended = true;
+      continue;
+    }
+    if (keyboardSwitches && IsKeyboardSwitch(arg, line.switches)) continue;
+    // "--undo 2": an optional value written as the next argument. Any word
+    // there is the value, so that "--undo x" is refused as a bad number
+    // rather than taken for "--undo" and a word to ignore.
+    if (const Option* o = LongOption(arg, options);
+        o && OptionalValue(*o) && i + 1 < args.size() && IsValueWord(args[i + 1], keyboardSwitches)) {
       kept.push_back(arg + "=" + args[++i]);
       continue;
     }
+    const bool isLong = arg.size() > 2 && arg.rfind("--", 0) == 0;
+    // A word holding "@" names a parameter file, whatever it starts with.
+    const bool word = !isLong && (arg.size() < 2 || arg.find('@') != std::string::npos ||
+                                  (arg[0] != '-' && (arg[0] != '/' || !keyboardSwitches)));
+    if (word) {
+      line.operands.push_back(arg);
+      line.operandAt.push_back(i);
+      continue;
+    }
+    if (!isLong && !ShortCluster(arg, options)) {
+      line.ignored.push_back("unknown switch '" + arg + "'");
+      line.ignoredAt.push_back(i);
+      continue;
+    }
     kept.push_back(arg);
-    if (!ended && TakesNextArgument(arg, options) && i + 1 < args.size()) kept.push_back(args[++i]);
+    if (TakesNextArgument(arg, options) && i + 1 < args.size()) kept.push_back(args[++i]);
   }
 
   // getopt_long works on a NUL-terminated argv it may reorder: copies.
@@ -175,11 +218,38 @@ ParsedLine ParseArguments(const std::vector<std::string>& args, std::span<const 
     }
     if (const Option* o = byId(c)) line.options.emplace_back(o->name, optarg ? optarg : "");
   }
-  if (line.error.empty()) {
-    for (int k = optind; k < argc; ++k) line.operands.emplace_back(argv[static_cast<std::size_t>(k)]);
-  }
   optind = 0;
+  if (!line.error.empty()) line.operands.clear();
   return line;
+}
+
+void IgnoreOperands(ParsedLine& line, const std::function<bool(const std::string&)>& taken) {
+  std::vector<std::string> kept;
+  std::vector<std::size_t> keptAt;
+  for (std::size_t k = 0; k < line.operands.size(); ++k) {
+    const std::size_t at = k < line.operandAt.size() ? line.operandAt[k] : SIZE_MAX;
+    if (taken(line.operands[k])) {
+      kept.push_back(std::move(line.operands[k]));
+      keptAt.push_back(at);
+      continue;
+    }
+    // In its place among the ignored switches.
+    std::size_t to = 0;
+    while (to < line.ignoredAt.size() && line.ignoredAt[to] < at) ++to;
+    line.ignored.insert(line.ignored.begin() + static_cast<std::ptrdiff_t>(to), "argument '" + line.operands[k] + "'");
+    line.ignoredAt.insert(line.ignoredAt.begin() + static_cast<std::ptrdiff_t>(to), at);
+  }
+  line.operands = std::move(kept);
+  line.operandAt = std::move(keptAt);
+}
+
+void IgnoreOperandsFrom(ParsedLine& line, std::size_t keep) {
+  std::size_t seen = 0;
+  IgnoreOperands(line, [&](const std::string&) { return seen++ < keep; });
+}
+
+std::string IgnoredLine(std::string_view program, std::string_view what) {
+  return std::string(program) + ": warning: ignoring " + console::ShownText(what);
 }
 
 namespace {

@@ -4,12 +4,18 @@
 // keyboard switches K and NOIDLE, written after "-" or "/" in any letter
 // case, are taken out first, wherever they stand before "--".
 //
-// A usage error (an unknown option, a missing value, a value given to an
-// option that takes none, an operand a program does not take) is one line
-// on standard error naming --help, and exit code 64.
+// One rule for every program, as the DOS programs had: a switch no option
+// names ("-Z", and for the batch programs "/Z") and a word a program does
+// not take ("hello") are ignored, with one warning line each on standard
+// error ("kaldrset: warning: ignoring argument 'hello'"), so that a stray
+// word in a board's batch line never stops a night. A usage error (an
+// unknown --long option, a known option without its value or with a value
+// it takes none of, an ambiguous abbreviation) is one line on standard
+// error naming --help, and exit code 64; the warnings are then not shown.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +45,12 @@ struct ParsedLine {
   std::vector<std::string> operands;
   console::Switches switches;
   std::string error;  // a usage error, without the program's name
+  // What was ignored, in order, each for one warning line:
+  // "unknown switch '-Z'", "argument 'hello'".
+  std::vector<std::string> ignored;
+  // Where each operand and each ignored argument stood (an index of args),
+  // so that the warnings keep the command line's order.
+  std::vector<std::size_t> operandAt, ignoredAt;
 
   bool Has(std::string_view name) const;
   // The value of the last --name given, or nothing.
@@ -60,6 +72,13 @@ std::string NeedsValue(std::string_view option, std::string_view value);
 std::string WantsWholeNumber(std::string_view option, std::uint64_t min, std::optional<std::uint64_t> max,
                              std::string_view given);
 std::string WantsOneOf(std::string_view option, std::string_view choices, std::string_view given);
+
+// Ignores the operands `taken` refuses, each with a warning in line.ignored.
+void IgnoreOperands(ParsedLine& line, const std::function<bool(const std::string&)>& taken);
+// Ignores the operands after the first `keep`.
+void IgnoreOperandsFrom(ParsedLine& line, std::size_t keep);
+// "kaldrset: warning: ignoring argument 'hello'" for an entry of ignored.
+std::string IgnoredLine(std::string_view program, std::string_view what);
 
 // "kaldrset: unrecognized option '--dri'; see 'kaldrset --help'"; the error
 // may quote the command line: its control bytes are shown as "?".

@@ -1,8 +1,10 @@
 // The one command line of the six programs, run for real: GNU long options
 // with --opt=value, abbreviations and "--", usage errors as one line naming
-// --help with exit code 64, one --version and one Usage: form, the keyboard
-// switches and the @FILE parameter files; and what the batch programs show
-// in a directory without KALDORNS.INI and in a locale that is not UTF-8.
+// --help with exit code 64, switches and words a program does not take
+// ignored with a warning line each, one --version and one Usage: form, the
+// keyboard switches and the @FILE parameter files; and what the batch
+// programs show in a directory without KALDORNS.INI and in a locale that is
+// not UTF-8.
 #include <gtest/gtest.h>
 
 #include <locale.h>
@@ -62,7 +64,6 @@ TEST(CommandLine, EveryProgramTakesTheSameOptionsTheSameWay) {
   RunCases(std::vector<const char*>(std::begin(kAll), std::end(kAll)),
            {
                {{"--bogus"}, 64, 'e', "{p}: unrecognized option '--bogus'; see '{p} --help'\n"},
-               {{"-x"}, 64, 'e', "unrecognized option '-x'"},
                {{"--help=yes"}, 64, 'e', "option '--help' takes no value"},
                {{"--version"},
                 0,
@@ -85,15 +86,88 @@ TEST(CommandLine, TheFiveProgramsOfTheBoardShareDirAndTheKeyboardSwitches) {
                      // A switch in the place of a value is the value.
                      {{"--dir", "-K"}, 64, 'e', "cannot work in -K"},
                      {{"--help", "-K", "/noidle", "-NOIDLE", "/k"}, 0, 'o', "Usage: {p} [OPTION]..."},
-                     {{"-Kx"}, 64, 'e', "unrecognized option '-K'"},
+                     {{"--help", "-Kx"}, 0, 'e', "{p}: warning: ignoring unknown switch '-Kx'\n"},
                  });
-  // kaldorns, kaldinst and kaldcfg take no operands, before "--" or after.
+  // kaldorns, kaldinst and kaldcfg take no operands, before "--" or after:
+  // they are ignored.
   RunCases({"kaldorns", "kaldinst", "kaldcfg"},
            {
-               {{"extra"}, 64, 'e', "unexpected argument 'extra': {p} takes options only"},
-               {{"--", "--dir={dir}"}, 64, 'e', "unexpected argument '--dir={dir}'"},
-               {{"@params"}, 64, 'e', "unexpected argument '@params'"},
+               {{"--help", "extra"}, 0, 'e', "{p}: warning: ignoring argument 'extra'\n"},
+               {{"--help", "--", "--dir={dir}"}, 0, 'e', "{p}: warning: ignoring argument '--dir={dir}'\n"},
+               {{"--help", "@params"}, 0, 'e', "{p}: warning: ignoring argument '@params'\n"},
            });
+}
+
+// The rule every program follows: a switch no option names (-Z, /Q) and a
+// word it does not take are ignored with one warning line each on standard
+// error, in the command line's order, and the run goes on as without them;
+// an unknown --long option, or a known one given wrongly, is refused with
+// 64 and one line naming --help. The same rows for all six programs, each
+// after a command line that does its ordinary work.
+TEST(CommandLine, OneRuleForEveryProgramIgnoresWhatItDoesNotTake) {
+  struct Program {
+    const char* name;
+    std::vector<std::string> base;  // "{dir}": an empty directory
+    int code;
+    char stream;
+    const char* text;  // what the base run shows
+  };
+  const Program programs[] = {
+      {"kaldorns", {"--dir={dir}"}, 1, 'o', "No KALDORNS.INI in {dir}"},
+      {"kaldinst", {"--dir={dir}"}, 1, 'o', "No KALDORNS.INI in {dir}"},
+      {"kaldunin", {"--dir={dir}"}, 1, 'o', "No KALDORNS.INI in {dir}"},
+      {"kaldrset", {"--dir={dir}"}, 1, 'o', "No KALDORNS.INI in {dir}"},
+      {"kaldcfg", {"--dir={dir}"}, 1, 'e', "kaldcfg: standard input and output must be a terminal."},
+      {"twverse", {"make", "{dir}/u", "--sectors=50"}, 0, 'o', "50 sectors (seed 1) in {dir}/u"},
+  };
+  struct Row {
+    std::vector<std::string> args;
+    std::vector<std::string> warned;  // the ignored arguments, in order ("" : refused with 64)
+  };
+  const Row rows[] = {
+      {{"hello"}, {"'hello'"}},
+      {{"-Z"}, {"'-Z'"}},
+      {{"/Q"}, {"'/Q'"}},
+      {{"noidle"}, {"'noidle'"}},  // a board's "kaldorns noidle"
+      {{"-Z", "node7", "/Q", "-xy"}, {"'-Z'", "'node7'", "'/Q'", "'-xy'"}},
+      {{"--no-such"}, {""}},
+      {{"hello", "--no-such", "-Z"}, {""}},
+      {{"--version=1"}, {""}},
+  };
+  for (const Program& p : programs) {
+    for (const Row& row : rows) {
+      e2e::TempDir work, dir;
+      std::vector<std::string> args;
+      std::string shown = p.name;
+      for (const std::string& a : p.base) args.push_back(Fill(a, p.name, dir.path()));
+      for (const std::string& a : row.args) {
+        args.push_back(a);
+        shown += " " + a;
+      }
+      SCOPED_TRACE(shown);
+      const e2e::Result r = e2e::Run(work.path(), p.name, args);
+      if (row.warned.front().empty()) {
+        EXPECT_EQ(r.code, 64) << r.out << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line:\n" << r.err;
+        EXPECT_NE(r.err.find("see '" + std::string(p.name) + " --help'"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        continue;
+      }
+      EXPECT_EQ(r.code, p.code) << r.out << r.err;
+      const std::string& where = p.stream == 'o' ? r.out : r.err;
+      EXPECT_NE(where.find(Fill(p.text, p.name, dir.path())), std::string::npos) << r.out << r.err;
+      std::size_t at = 0;
+      for (const std::string& w : row.warned) {
+        const std::string line = std::string(p.name) + ": warning: ignoring ";
+        at = r.err.find(line, at);
+        ASSERT_NE(at, std::string::npos) << w << " not warned of, in order:\n" << r.err;
+        const std::size_t end = r.err.find('\n', at);
+        EXPECT_NE(r.err.substr(at, end - at).find(w), std::string::npos) << r.err;
+        at = end;
+      }
+      EXPECT_EQ(r.err.find(std::string(p.name) + ": warning: ", at), std::string::npos) << "one line each:\n" << r.err;
+    }
+  }
 }
 
 TEST(CommandLine, TheBatchProgramsRunInDirWithTheSwitchesGiven) {
@@ -133,7 +207,7 @@ TEST(CommandLine, TwverseCommandsTakeTheirOptionsTheSameWay) {
                             {{"make", "{dir}/u", "--sectors=50", "--seed=3"}, 0, 'o', "50 sectors (seed 3) in {dir}/u"},
                             {{"make", "--sect", "50", "--", "-u"}, 0, 'o', "50 sectors (seed 1) in -u"},
                             {{"make", "{dir}/u", "--force=yes"}, 64, 'e', "option '--force' takes no value"},
-                            {{"make", "{dir}/u", "-K"}, 64, 'e', "unrecognized option '-K'"},
+                            {{"make", "{dir}/u", "-K"}, 0, 'e', "twverse: warning: ignoring unknown switch '-K'\n"},
                             {{"dump", "{dir}", "sector", "1", "--all"}, 64, 'e', "unrecognized option '--all'"},
                             {{"log", "--night"}, 64, 'e', "option '--night' needs a value (N)"},
                             {{"log", "--dir={dir}", "--last=2", "--night=1"}, 64, 'e', "do not go together"},

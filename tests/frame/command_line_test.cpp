@@ -16,7 +16,7 @@ constexpr frame::Option kOptions[] = {
 };
 
 // The parse as one text: options "--name=value", operands "[x]", switches
-// "K" and "NOIDLE" when given, or "error: ...".
+// "K" and "NOIDLE" when given, what was ignored "{...}", or "error: ...".
 std::string Parsed(const std::vector<std::string>& args, bool switches = true) {
   const frame::ParsedLine line = frame::ParseArguments(args, kOptions, switches);
   if (!line.error.empty()) return "error: " + line.error;
@@ -25,6 +25,7 @@ std::string Parsed(const std::vector<std::string>& args, bool switches = true) {
   for (const std::string& operand : line.operands) text += "[" + operand + "] ";
   if (!line.switches.enhancedKeyboard) text += "K ";
   if (!line.switches.idleCall) text += "NOIDLE ";
+  for (const std::string& what : line.ignored) text += "{" + what + "} ";
   return text;
 }
 
@@ -47,19 +48,23 @@ TEST(ParseArguments, EachArgumentBecomesWhatItSays) {
       {{"--dir", "-K"}, "--dir=-K "},  // the value of --dir, not a switch
       {{"--di", "/NOIDLE"}, "--dir=/NOIDLE "},
       {{"-n", "-NOIDLE"}, "--last=-NOIDLE "},
-      {{"/X", "/tmp"}, "[/X] [/tmp] "},  // other words after a slash are operands
+      {{"/X", "/tmp", "/K"}, "K {unknown switch '/X'} {unknown switch '/tmp'} "},  // DOS switches
+      {{"-x", "a", "-Kx", "-NOIDLEX"},  // switches no option names are ignored, one by one
+       "[a] {unknown switch '-x'} {unknown switch '-Kx'} {unknown switch '-NOIDLEX'} "},
+      {{"-hx", "-nh"}, "--last=h {unknown switch '-hx'} "},  // a cluster with an unknown letter, whole
+      {{"-x@par", "/Q@par", "@par"}, "[-x@par] [/Q@par] [@par] "},  // a parameter file's word
+      {{"--dir", "-Z", "-n", "/Q"}, "--dir=-Z --last=/Q "},         // values, not switches
       {{"-"}, "[-] "},
       {{"--undo"}, "--undo= "},  // a value that may be left out
       {{"--undo", "3"}, "--undo=3 "},
       {{"--un", "2", "-K"}, "--undo=2 K "},
       {{"--undo=4", "5"}, "--undo=4 [5] "},
-      {{"--undo", "x"}, "--undo= [x] "},  // only digits are its value
+      {{"--undo", "x"}, "--undo=x "},  // any word is its value, to be checked
+      {{"--undo", "/K"}, "--undo= K "},
       {{"--undo", "-K"}, "--undo= K "},
       {{"--", "--undo", "2"}, "[--undo] [2] "},
       {{"--bogus"}, "error: unrecognized option '--bogus'"},
       {{"--bogus=1"}, "error: unrecognized option '--bogus'"},
-      {{"-x"}, "error: unrecognized option '-x'"},
-      {{"-hx"}, "error: unrecognized option '-x'"},
       {{"--d", "a"}, "error: option '--d' is ambiguous; it may be '--dir' or '--dump'"},
       {{"--dir"}, "error: option '--dir' needs a value (DIR)"},
       {{"-n"}, "error: option '-n' needs a value (N)"},
@@ -73,9 +78,30 @@ TEST(ParseArguments, EachArgumentBecomesWhatItSays) {
   }
 }
 
-TEST(ParseArguments, WithoutKeyboardSwitchesTheyAreOptionsLikeAnyOther) {
-  EXPECT_EQ(Parsed({"-K"}, false), "error: unrecognized option '-K'");
-  EXPECT_EQ(Parsed({"/K", "a"}, false), "[/K] [a] ");
+TEST(ParseArguments, WithoutKeyboardSwitchesASlashStartsAWord) {
+  // twverse: "/" starts a path; "-K" is a switch no option names.
+  EXPECT_EQ(Parsed({"-K"}, false), "{unknown switch '-K'} ");
+  EXPECT_EQ(Parsed({"/K", "a", "/tmp/u"}, false), "[/K] [a] [/tmp/u] ");
+  // A bad long option still ends the parse with its error.
+  EXPECT_EQ(Parsed({"-Z", "--no-such"}, false), "error: unrecognized option '--no-such'");
+}
+
+TEST(IgnoreOperands, WarnsOfEachWordAProgramDoesNotTake) {
+  frame::ParsedLine line = frame::ParseArguments({"node7", "@door.par", "@other", "x"}, kOptions, true);
+  bool first = true;
+  frame::IgnoreOperands(line, [&first](const std::string& w) {
+    const bool take = first && w.find('@') != std::string::npos;
+    first = first && !take;
+    return take;
+  });
+  EXPECT_EQ(line.operands, std::vector<std::string>{"@door.par"});
+  EXPECT_EQ(line.ignored, (std::vector<std::string>{"argument 'node7'", "argument '@other'", "argument 'x'"}));
+  frame::IgnoreOperandsFrom(line, 0);
+  EXPECT_TRUE(line.operands.empty());
+  // In the command line's order.
+  EXPECT_EQ(line.ignored.at(1), "argument '@door.par'");
+  EXPECT_EQ(frame::IgnoredLine("kaldrset", line.ignored.at(1)), "kaldrset: warning: ignoring argument '@door.par'");
+  EXPECT_EQ(frame::IgnoredLine("kaldrset", "argument 'a\x1B[2Jb'"), "kaldrset: warning: ignoring argument 'a?[2Jb'");
 }
 
 TEST(ParseArguments, EachParseStartsAfresh) {

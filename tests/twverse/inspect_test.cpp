@@ -121,7 +121,7 @@ TEST(TwverseInspect, FindsTheGameFilesOrSaysHow) {
       {{"empire", "--dir", "w", "--game", "w/tw"}, "", 0, "Home sector    50"},
       {{"empire", "--dir", "w"}, "\r\n[GLOBAL]\r\nPathToTW=nowhere\r\n", 1, "cannot read w/nowhere/TWCFIG.DAT"},
       {{"empire", "--bogus"}, kIni, 64, "unrecognized option '--bogus'; see 'twverse --help'"},
-      {{"empire", "extra"}, kIni, 64, "no arguments"},
+      {{"empire", "--dir", "w", "extra", "-x"}, kIni, 0, "Home sector    50"},  // ignored, with a warning
       {{"journal", "--last", "x"}, kIni, 64, "option '--last' wants a whole number from 0 up, not 'x'"},
       {{"messages", "--colour", "sometimes"}, kIni, 64, "auto, always or never"},
       {{"map", "--dir", "w"}, kIni, 64, "map needs --svg FILE"},
@@ -147,6 +147,9 @@ TEST(TwverseInspect, FindsTheGameFilesOrSaysHow) {
     EXPECT_EQ(t.Run(c.args), c.code) << c.args[1] << "\n" << t.err.str();
     EXPECT_NE((c.code == 0 ? t.out : t.err).str().find(c.text), std::string::npos) << c.text << "\n"
                                                                                    << t.out.str() << t.err.str();
+    if (c.args.size() > 3 && c.args[3] == "extra")
+      EXPECT_EQ(t.err.str(),
+                "twverse: warning: ignoring argument 'extra'\ntwverse: warning: ignoring unknown switch '-x'\n");
   }
 }
 

@@ -164,7 +164,6 @@ TEST(TwverseLog, ALogCutAtItsHeadAndTheRefusals) {
       {{"log", "--dir", "w", "--night", "0"}, 64, "option '--night' wants a whole number from 1 up, not '0'"},
       {{"log", "--dir", "w", "--last", "x"}, 64, "option '--last' wants a whole number from 1 up, not 'x'"},
       {{"log", "--dir", "w", "--colour", "often"}, 64, "auto, always or never"},
-      {{"log", "--dir", "w", "extra"}, 64, "log takes no arguments"},
       {{"log", "--dir", "nowhere"}, 1, "cannot read nowhere/KALDORNS.LOG"},
   };
   for (const Case& c : cases) {
@@ -174,6 +173,11 @@ TEST(TwverseLog, ALogCutAtItsHeadAndTheRefusals) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+  // A word it does not take is ignored, with a warning.
+  const Shown extra = Twverse(files, {"log", "--dir", "w", "--night", "1", "extra"});
+  EXPECT_EQ(extra.code, 0);
+  EXPECT_EQ(extra.out, first.out);
+  EXPECT_EQ(extra.err, "twverse: warning: ignoring argument 'extra'\n");
 }
 
 }  // namespace

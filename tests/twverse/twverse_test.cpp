@@ -496,7 +496,6 @@ TEST(TwverseSet, RefusedAssignmentsLeaveTheFileAlone) {
       {{"make", "v", "--seed", "-3"}, 64, "--seed"},
       {{"make", "v", "--sectors", "50", "--ports", "50"}, 64, "--ports"},
       {{"make", "v", "--colour", "3"}, 64, "unrecognized option"},
-      {{"make", "v", "w"}, 64, "one too many"},
       {{"make", "u"}, 1, "--force"},
   };
   for (const Case& c : cases) {
@@ -508,6 +507,20 @@ TEST(TwverseSet, RefusedAssignmentsLeaveTheFileAlone) {
     EXPECT_NE(t.err.str().find(c.message), std::string::npos) << t.err.str();
     EXPECT_EQ(t.io.files(), before);
   }
+}
+
+TEST(TwverseMake, WordsAndSwitchesItDoesNotTakeAreIgnoredWithAWarning) {
+  Tool t;
+  ASSERT_EQ(t.Run({"make", "v", "w", "-K", "--sectors", "50"}), 0) << t.err.str();
+  EXPECT_EQ(t.err.str(), "twverse: warning: ignoring argument 'w'\ntwverse: warning: ignoring unknown switch '-K'\n");
+  EXPECT_TRUE(t.io.files().count("v/TWCFIG.DAT"));
+  for (const auto& [path, bytes] : t.io.files()) EXPECT_NE(path.rfind("w/", 0), 0u) << path;
+  // dump: the same; "-1" stays a record number.
+  ASSERT_EQ(t.Run({"dump", "v", "sector", "5", "6", "-Q"}), 0) << t.err.str();
+  EXPECT_EQ(t.err.str(), "twverse: warning: ignoring unknown switch '-Q'\ntwverse: warning: ignoring argument '6'\n");
+  EXPECT_NE(t.out.str().find("# TWSECT.DAT record 5"), std::string::npos) << t.out.str();
+  EXPECT_EQ(t.Run({"dump", "v", "sector", "-1"}), 64);
+  EXPECT_NE(t.err.str().find("record number"), std::string::npos) << t.err.str();
 }
 
 TEST(TwverseMake, ForceOverwritesAGameDirectoryInItsOwnCase) {

@@ -133,18 +133,23 @@ bool ParseWhole(std::string_view s, T& v) {
   return !s.empty() && ec == std::errc() && end == s.data() + s.size();
 }
 
+// One warning line for each argument a command ignores.
+void Warn(Environment& env, const std::vector<std::string>& ignored) {
+  for (const std::string& what : ignored) env.err << frame::IgnoredLine("twverse", what) << "\n";
+}
+
 int Make(const std::vector<std::string>& args, Environment& env) {
   static constexpr frame::Option kMakeOptions[] = {
       {"sectors", 0, "N"}, {"seed", 0, "S"},  {"users", 0, "N"},     {"ships", 0, "N"},
       {"planets", 0, "N"}, {"ports", 0, "N"}, {"force", 0, nullptr}, {"start-day", 0, "D"},
   };
-  const frame::ParsedLine line =
+  frame::ParsedLine line =
       frame::ParseArguments(std::vector<std::string>(args.begin() + 1, args.end()), kMakeOptions, false);
   if (!line.error.empty()) return UsageError(env, line.error);
+  frame::IgnoreOperandsFrom(line, 1);  // make takes one directory
+  Warn(env, line.ignored);
   MakeOptions options;
   const bool force = line.Has("force");
-  if (line.operands.size() > 1)
-    return UsageError(env, "make takes one directory; '" + line.operands[1] + "' is one too many");
   const bool haveDir = line.operands.size() == 1;
   const std::string dir = haveDir ? line.operands[0] : std::string();
   for (const auto& [name, value] : line.options) {
@@ -280,6 +285,7 @@ class Closer {
 // negative number is an operand (refused later as a record number).
 std::optional<std::vector<std::string>> OperandsOnly(const std::vector<std::string>& args, Environment& env) {
   std::vector<std::string> operands{args[0]};
+  std::vector<std::string> ignored;
   bool ended = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -288,20 +294,31 @@ std::optional<std::vector<std::string>> OperandsOnly(const std::vector<std::stri
       continue;
     }
     const bool number = arg.size() > 1 && arg[1] >= '0' && arg[1] <= '9';
-    if (!ended && arg.size() > 1 && arg[0] == '-' && !number) {
+    if (!ended && arg.rfind("--", 0) == 0 && arg.size() > 2) {
       UsageError(env, "unrecognized option '" + arg.substr(0, arg.find('=')) + "'");
       return std::nullopt;
     }
+    if (!ended && arg.size() > 1 && arg[0] == '-' && !number) {
+      ignored.push_back("unknown switch '" + arg + "'");
+      continue;
+    }
     operands.push_back(arg);
   }
+  Warn(env, ignored);
   return operands;
 }
 
 int Dump(const std::vector<std::string>& given, Environment& env) {
-  const std::optional<std::vector<std::string>> operands = OperandsOnly(given, env);
+  std::optional<std::vector<std::string>> operands = OperandsOnly(given, env);
   if (!operands) return kUsage;
-  const std::vector<std::string>& args = *operands;
-  if (args.size() != 4) return UsageError(env, "dump takes DIR FILE N");
+  std::vector<std::string>& args = *operands;
+  if (args.size() < 4) return UsageError(env, "dump takes DIR FILE N");
+  if (args.size() > 4) {
+    std::vector<std::string> ignored;
+    for (std::size_t i = 4; i < args.size(); ++i) ignored.push_back("argument '" + args[i] + "'");
+    Warn(env, ignored);
+    args.resize(4);
+  }
   const FileKind* kind = nullptr;
   std::int64_t number = 0;
   OpenRecord rec;
@@ -360,6 +377,12 @@ int Run(const std::vector<std::string>& given, Environment& env) {
     std::rotate(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(taken),
                 args.begin() + static_cast<std::ptrdiff_t>(taken) + 1);
   }
+  // A switch no option names, before the command, is ignored as anywhere.
+  while (!args.empty() && args[0].size() > 1 && args[0][0] == '-' && args[0][1] != '-' && args[0] != "-h") {
+    Warn(env, {"unknown switch '" + args[0] + "'"});
+    args.erase(args.begin());
+  }
+  if (args.empty()) return UsageError(env, "no command given");
   const std::string& command = args[0];
   bool help = command == "-h" || command == "help";
   for (const std::string& arg : args) help = help || arg == "--help";

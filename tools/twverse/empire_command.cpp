@@ -39,8 +39,7 @@ void WrapNumbers(std::ostream& out, const std::vector<int>& numbers, const std::
 int EmpireCommand(const std::vector<std::string>& args, Environment& env) {
   InspectOptions o;
   std::vector<std::string> positional;
-  ParseInspectOptions(args, {"--dir", "--game"}, o, positional);
-  if (!positional.empty()) throw InspectError{kInspectUsage, "empire takes no arguments, only options"};
+  ParseInspectOptions(args, {"--dir", "--game"}, o, positional, 0, env.err);
   const std::string gameDir = GameDirectory(env, o);
   EmpireView v = LoadView(env, o, gameDir);
   auto planets = ReadRecords<Planet>(env, gameDir, gamedb::GameFile::kPlanets);

@@ -145,8 +145,7 @@ int NextGameDay(frame::BatchContext& ctx) {
 int ForecastCommand(const std::vector<std::string>& args, Environment& env) {
   InspectOptions o;
   std::vector<std::string> positional;
-  ParseInspectOptions(args, {"--dir", "--nights", "--seed", "--html", "--locale"}, o, positional);
-  if (!positional.empty()) throw InspectError{kInspectUsage, "forecast takes no arguments, only options"};
+  ParseInspectOptions(args, {"--dir", "--nights", "--seed", "--html", "--locale"}, o, positional, 0, env.err);
   if (o.nights < 0) throw InspectError{kInspectUsage, "forecast needs --nights N (1 to 366)"};
 
   DirectoryFileIo disk(env.io, o.dir);

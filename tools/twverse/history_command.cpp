@@ -68,8 +68,7 @@ void PrintHistoryTable(std::ostream& out, const std::vector<empire::NightFigures
 int HistoryCommand(const std::vector<std::string>& args, Environment& env) {
   InspectOptions o;
   std::vector<std::string> positional;
-  ParseInspectOptions(args, {"--dir", "--csv"}, o, positional);
-  if (!positional.empty()) throw InspectError{kInspectUsage, "history takes no arguments, only options"};
+  ParseInspectOptions(args, {"--dir", "--csv"}, o, positional, 0, env.err);
   const empire::History history = ReadHistory(env, o, true);
   if (o.csv) {
     // The file's own form, with the lines that did not read left out.

@@ -33,7 +33,7 @@ std::string IoText(io::Result rc) {
 }
 
 void ParseInspectOptions(const std::vector<std::string>& args, const std::set<std::string>& allowed, InspectOptions& o,
-                         std::vector<std::string>& positional) {
+                         std::vector<std::string>& positional, std::size_t takes, std::ostream& err) {
   auto fail = [](const std::string& message) { throw InspectError{kInspectUsage, message}; };
   // The word for each option's value, as --help writes it.
   auto valueWord = [](const std::string& name) -> const char* {
@@ -47,9 +47,9 @@ void ParseInspectOptions(const std::vector<std::string>& args, const std::set<st
   };
   std::vector<frame::Option> options;
   for (const std::string& name : allowed) options.push_back({name.c_str() + 2, 0, valueWord(name)});
-  const frame::ParsedLine line =
-      frame::ParseArguments(std::vector<std::string>(args.begin() + 1, args.end()), options, false);
+  frame::ParsedLine line = frame::ParseArguments(std::vector<std::string>(args.begin() + 1, args.end()), options, false);
   if (!line.error.empty()) fail(line.error);
+  frame::IgnoreOperandsFrom(line, takes);
   positional = line.operands;
   for (const auto& [key, value] : line.options) {
     const std::string name = "--" + key;
@@ -88,6 +88,7 @@ void ParseInspectOptions(const std::vector<std::string>& args, const std::set<st
       o.seed = seed;
     }
   }
+  for (const std::string& what : line.ignored) err << frame::IgnoredLine("twverse", what) << "\n";
 }
 
 std::string GameDirectory(Environment& env, const InspectOptions& o) {

@@ -56,8 +56,10 @@ struct InspectOptions {
 // Parses the options named in allowed ("--dir", ...; each takes a value
 // but the flag --csv). Other words go to positional.
 // Throws InspectError (usage) on a bad option.
+// The operands after the first `takes` and the unknown switches are
+// ignored, each with a warning on err.
 void ParseInspectOptions(const std::vector<std::string>& args, const std::set<std::string>& allowed, InspectOptions& o,
-                         std::vector<std::string>& positional);
+                         std::vector<std::string>& positional, std::size_t takes, std::ostream& err);
 
 // The game directory: --game, else PathToTW of the working directory's
 // KALDORNS.INI, taken relative to the working directory as the programs do.

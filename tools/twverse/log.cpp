@@ -178,14 +178,15 @@ int ShowLog(const std::vector<std::string>& args, Environment& env) {
   static constexpr frame::Option kOptions[] = {
       {"dir", 0, "DIR"}, {"last", 0, "N"}, {"night", 0, "N"}, {"colour", 0, "WHEN"}, {"color", 0, "WHEN"},
   };
-  const frame::ParsedLine line =
+  frame::ParsedLine line =
       frame::ParseArguments(std::vector<std::string>(args.begin() + 1, args.end()), kOptions, false);
   const auto usage = [&](const std::string& message) {
     env.err << frame::UsageErrorLine("twverse", message) << "\n";
     return kUsage;
   };
   if (!line.error.empty()) return usage(line.error);
-  if (!line.operands.empty()) return usage("log takes no arguments, only options");
+  frame::IgnoreOperandsFrom(line, 0);  // log takes options only
+  for (const std::string& what : line.ignored) env.err << frame::IgnoredLine("twverse", what) << "\n";
   std::string dir = line.Value("dir").value_or(".");
   if (dir.empty()) return usage(frame::NeedsValue("dir", "DIR"));
   int last = 0, night = 0;

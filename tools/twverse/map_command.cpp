@@ -100,8 +100,7 @@ std::string DrawEmpireMap(const EmpireMap& map, bool standalone) {
 int MapCommand(const std::vector<std::string>& args, Environment& env) {
   InspectOptions o;
   std::vector<std::string> positional;
-  ParseInspectOptions(args, {"--dir", "--game", "--svg"}, o, positional);
-  if (!positional.empty()) throw InspectError{kInspectUsage, "map takes no arguments, only options"};
+  ParseInspectOptions(args, {"--dir", "--game", "--svg"}, o, positional, 0, env.err);
   if (o.svg.empty()) throw InspectError{kInspectUsage, "map needs --svg FILE"};
   const std::string gameDir = GameDirectory(env, o);
   EmpireView v = LoadView(env, o, gameDir);

@@ -34,8 +34,7 @@ std::string UserName(const std::vector<User>& users, std::size_t last, int n) {
 int MessagesCommand(const std::vector<std::string>& args, Environment& env) {
   InspectOptions o;
   std::vector<std::string> positional;
-  ParseInspectOptions(args, {"--dir", "--game", "--colour", "--color"}, o, positional);
-  if (positional.size() > 1) throw InspectError{kInspectUsage, "messages takes at most one USER (a number or a name)"};
+  ParseInspectOptions(args, {"--dir", "--game", "--colour", "--color"}, o, positional, 1, env.err);
   const std::string gameDir = GameDirectory(env, o);
   GameConfig cfg = ReadConfig(env, gameDir);
   auto users = ReadRecords<User>(env, gameDir, gamedb::GameFile::kUsers);
@@ -83,8 +82,7 @@ int MessagesCommand(const std::vector<std::string>& args, Environment& env) {
 int JournalCommand(const std::vector<std::string>& args, Environment& env) {
   InspectOptions o;
   std::vector<std::string> positional;
-  ParseInspectOptions(args, {"--dir", "--game", "--colour", "--color", "--last"}, o, positional);
-  if (!positional.empty()) throw InspectError{kInspectUsage, "journal takes no arguments, only options"};
+  ParseInspectOptions(args, {"--dir", "--game", "--colour", "--color", "--last"}, o, positional, 0, env.err);
   const std::string gameDir = GameDirectory(env, o);
   auto entries = ReadRecords<JournalEntry>(env, gameDir, gamedb::GameFile::kJournal);
   std::vector<std::size_t> shown;

@@ -164,8 +164,7 @@ void PlayersSection(Environment& env, const InspectOptions& o, const PageLocale&
 int ReportCommand(const std::vector<std::string>& args, Environment& env) {
   InspectOptions o;
   std::vector<std::string> positional;
-  ParseInspectOptions(args, {"--dir", "--game", "--html", "--locale"}, o, positional);
-  if (!positional.empty()) throw InspectError{kInspectUsage, "report takes no arguments, only options"};
+  ParseInspectOptions(args, {"--dir", "--game", "--html", "--locale"}, o, positional, 0, env.err);
   if (o.html.empty()) throw InspectError{kInspectUsage, "report needs --html FILE"};
   CheckLocaleOption(o.locale);
   const PageLocale locale = PageLocale::FromName(PageLocaleName(o));
