@@ -40,16 +40,7 @@ std::string HolderLine(int dirFd, const std::string& name) {
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = ::pread(fd, buffer, sizeof buffer - 1, 0);
   ::close(fd);
   if (n <= 0) return "another program";
-  std::string line(buffer, static_cast<std::size_t>(n));
-  if (const auto end = line.find('\n'); end != std::string::npos) line.resize(end);
-  // "PID PROGRAM" as written below; anything else is shown as it is, cut to
-  // printable characters.
-  std::string shown;
-  for (char c : line)
-    if (c >= ' ' && c <= '~') shown += c;
-  if (const auto blank = shown.find(' '); blank != std::string::npos && blank > 0)
-    return shown.substr(blank + 1) + " (process " + shown.substr(0, blank) + ")";
-  return shown.empty() ? "another program" : shown;
+  return HolderText(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
 // Writes the holder's note; false where none can be written (a read-only
@@ -71,6 +62,19 @@ bool WriteNote(int dirFd, const std::string& name, const std::string& program) {
 }
 
 }  // namespace
+
+std::string HolderText(std::string_view bytes) {
+  std::string line(bytes.substr(0, 159));
+  if (const auto end = line.find('\n'); end != std::string::npos) line.resize(end);
+  // "PID PROGRAM" as written below; anything else is shown as it is, cut to
+  // printable characters.
+  std::string shown;
+  for (char c : line)
+    if (c >= ' ' && c <= '~') shown += c;
+  if (const auto blank = shown.find(' '); blank != std::string::npos && blank > 0)
+    return shown.substr(blank + 1) + " (process " + shown.substr(0, blank) + ")";
+  return shown.empty() ? "another program" : shown;
+}
 
 std::string RunLock::LockFilePath(const std::string& dir) const {
   if (dir.empty()) return fileName_;

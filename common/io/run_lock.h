@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,11 @@ namespace io {
 // The exit code of a program that gave up waiting for another one working
 // on the same files (EX_TEMPFAIL of sysexits.h: try again later).
 inline constexpr int kLockBusyExit = 75;
+
+// How a holder's note is shown to the one that waits: "kaldorns (process
+// 123)" for "123 kaldorns", else its printable characters of the first line
+// (at most 159 bytes are read), or "another program".
+std::string HolderText(std::string_view bytes);
 
 // How long a program waits for the lock, in milliseconds: the environment
 // variable KALDORNS_LOCK_WAIT in whole seconds (0 to 3600), else 10 seconds.
