@@ -105,13 +105,14 @@ void PlayersSection(Environment& env, const InspectOptions& o, const PageLocale&
                              "damage dealt"},
                             {false, false, true, true, true, true, true, true, true, true},
                             {},
-                            "No commander met a player's ship, planet or defences."};
+                            "No commander met a player's ship, planet or defences.", {}};
+  data.lastNightByPlayer.noughtsLeftOut = true;
   data.hurtTheEmpire = {"hurt-the-empire",
                         "",
                         {"player", "commanders' ships destroyed", "damage dealt", "nights"},
                         {false, true, true, true},
                         {},
-                        "No player's ship, planet or defence has hurt a commander."};
+                        "No player's ship, planet or defence has hurt a commander.", {}};
   if (outcomes.lines.empty()) {
     data.hurtTheEmpire.caption = "Over the nights recorded";
     return;
@@ -226,13 +227,13 @@ int ReportCommand(const std::vector<std::string>& args, Environment& env) {
                    {"planet", "sector", "class", "citadel", "colonists", "fighters"},
                    {false, true, false, true, true, true},
                    {},
-                   "The empire holds no planet."};
+                   "The empire holds no planet.", {}};
   ReportTable others{"intruders",
                      "Players' planets and ships in the empire's space",
                      {"what", "name", "owner", "sector"},
                      {false, false, false, true},
                      {},
-                     "No player holds a planet or keeps a ship in the territory or neutral zone."};
+                     "No player holds a planet or keeps a ship in the territory or neutral zone.", {}};
   auto inEmpireSpace = [&](int s) { return s >= 1 && s <= v.SectorCount() && v.AreaOf(s) != Area::kElsewhere; };
   for (std::size_t p = 1; p <= Last(planets, v.config.Get(GameConfig::planetCount)); ++p) {
     const Planet& pl = planets[p];
@@ -254,7 +255,7 @@ int ReportCommand(const std::vector<std::string>& args, Environment& env) {
                          {"commander", "sector", "turns", "last on", "ship", "fighters"},
                          {false, true, true, false, false, true},
                          {},
-                         "The empire has no commander."};
+                         "The empire has no commander.", {}};
   for (std::size_t u = 1; u <= lastUser; ++u) {
     const User& us = users[u];
     if (us.Get(User::inUse) != 1) continue;

@@ -41,7 +41,7 @@ thead th { background: #f0eeee; }
 tbody th { font-weight: normal; }
 td, tbody th { overflow-wrap: anywhere; }
 .n { text-align: right; font-variant-numeric: tabular-nums; }
-td.n { white-space: nowrap; }
+td.n, td.w { white-space: nowrap; }
 ol.journal { margin: 0; padding-left: 1.4em; }
 ol.journal li { margin: 0 0 4px; overflow-wrap: anywhere; }
 .charts { display: grid; grid-template-columns: repeat(auto-fit, minmax(min(460px, 100%), 1fr)); gap: 12px; }
@@ -232,7 +232,9 @@ void Table(std::ostream& out, const ReportTable& t) {
       const char* cell = c == 0 ? "th" : "td";
       // A nought is left out of a row's block on a phone's width.
       out << "<" << cell << (c == 0 ? " scope=\"row\"" : "")
-          << (numeric(c) ? row[c] == "0" ? " class=\"n zero\"" : " class=\"n\"" : "");
+          << (numeric(c) ? row[c] == "0" && t.noughtsLeftOut ? " class=\"n zero\"" : " class=\"n\""
+              : c < t.whole.size() && t.whole[c] ? " class=\"w\""
+                                                 : "");
       if (c > 0 && c < t.head.size()) out << " data-label=\"" << Esc(t.head[c]) << "\"";
       out << ">" << Esc(row[c]) << "</" << cell << ">";
     }
@@ -457,7 +459,8 @@ std::string ReportHtml(const ReportData& data, const PageLocale& locale) {
                    "planets claimed", "planets destroyed", "ports destroyed", "messages", "turns"},
                   {true, false, true, true, true, true, true, true, true, true, true, true},
                   {},
-                  ""};
+                  "",
+                  {false, true}};
     for (auto it = data.history.rbegin(); it != data.history.rend(); ++it)
       t.rows.push_back(
           {std::to_string(it->gameDay), locale.Date(it->date), locale.Number(it->territory),

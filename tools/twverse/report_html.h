@@ -38,6 +38,8 @@ struct ReportTable {
   std::vector<bool> numeric;                   // per column: right-aligned
   std::vector<std::vector<std::string>> rows;  // UTF-8, not escaped
   std::string empty;                           // shown when there are no rows
+  std::vector<bool> whole;                     // per column: never broken (dates)
+  bool noughtsLeftOut = false;                 // counts of 0 not shown in a row's block
 };
 
 struct ReportData {
