@@ -136,7 +136,6 @@ Result TransactionFileIo::Load(const std::string& path, Content*& content, bool 
   if (!Failed(rc)) rc = closed;
   if (Failed(rc)) return rc;
   c.existedBefore = c.exists = true;
-  c.data = c.before;
   if (forWriting) writableChecked_.insert(path);
   files_[path] = std::move(c);
   content = &files_[path];
@@ -199,13 +198,13 @@ Result TransactionFileIo::Open(const std::string& path, OpenMode mode, FileHandl
     }
     c = &it->second;
     c->exists = true;
-    c->data.clear();
+    c->Empty();
     handle = NewHandle(path, true, 0);
     return Result::kOk;
   }
   if (const Result rc = Load(path, c, writing); Failed(rc)) return rc;
   if (!c->exists) return Result::kFileNotFound;
-  handle = NewHandle(path, writing, mode == OpenMode::kAppend ? c->data.size() : 0);
+  handle = NewHandle(path, writing, mode == OpenMode::kAppend ? c->Now().size() : 0);
   return Result::kOk;
 }
 
@@ -239,10 +238,10 @@ Result TransactionFileIo::Read(FileHandle handle, void* buffer, std::size_t len,
   Handle* h = Find(handle);
   if (!h) return Unknown(handle);
   if (h->real != kNoFile) return real_.Read(h->real, buffer, len, got);
-  const Content& c = ContentOf(*h);
-  if (!c.exists || h->position >= c.data.size()) return Result::kOk;  // a removed file reads as empty
-  got = std::min<std::size_t>(len, static_cast<std::size_t>(c.data.size() - h->position));
-  std::memcpy(buffer, c.data.data() + h->position, got);
+  const std::string& now = ContentOf(*h).Now();
+  if (!ContentOf(*h).exists || h->position >= now.size()) return Result::kOk;  // a removed file reads as empty
+  got = std::min<std::size_t>(len, static_cast<std::size_t>(now.size() - h->position));
+  std::memcpy(buffer, now.data() + h->position, got);
   h->position += got;
   return Result::kOk;
 }
@@ -257,11 +256,12 @@ Result TransactionFileIo::Write(FileHandle handle, const void* buffer, std::size
     // Written after its removal: the name comes back, as an open
     // descriptor would not give it; keep the bytes with the handle's file.
     c.exists = true;
-    c.data.clear();
+    c.Empty();
   }
   const std::size_t at = static_cast<std::size_t>(h->position);
-  if (c.data.size() < at + len) c.data.resize(at + len, '\0');
-  if (len) std::memcpy(c.data.data() + at, buffer, len);
+  std::string& data = c.Changing();
+  if (data.size() < at + len) data.resize(at + len, '\0');
+  if (len) std::memcpy(data.data() + at, buffer, len);
   h->position += len;
   return Result::kOk;
 }
@@ -271,7 +271,7 @@ Result TransactionFileIo::Size(FileHandle handle, std::uint64_t& size) {
   Handle* h = Find(handle);
   if (!h) return Unknown(handle);
   if (h->real != kNoFile) return real_.Size(h->real, size);
-  size = ContentOf(*h).data.size();
+  size = ContentOf(*h).Now().size();
   return Result::kOk;
 }
 
@@ -280,7 +280,7 @@ Result TransactionFileIo::Truncate(FileHandle handle, std::uint64_t size) {
   if (!h) return Unknown(handle);
   if (h->real != kNoFile) return real_.Truncate(h->real, size);
   if (!h->writable) return Result::kAccessDenied;
-  ContentOf(*h).data.resize(static_cast<std::size_t>(size), '\0');
+  ContentOf(*h).Changing().resize(static_cast<std::size_t>(size), '\0');
   return Result::kOk;
 }
 
@@ -300,7 +300,7 @@ Result TransactionFileIo::Remove(const std::string& path) {
   if (!c->exists) return Result::kFileNotFound;
   NotePermissionsBefore(path, *c);
   c->exists = false;
-  c->data.clear();
+  c->Empty();
   c->newPermissions.reset();
   return Result::kOk;
 }
@@ -327,10 +327,11 @@ Result TransactionFileIo::Rename(const std::string& from, const std::string& to)
   // The target keeps its place (and so its owner and mode) on the disk; a new
   // name takes the permissions the run chose for the source.
   target->exists = true;
-  target->data = std::move(source->data);
+  target->data = source->own ? std::move(source->data) : source->before;
+  target->own = true;
   if (!target->existedBefore) target->newPermissions = source->newPermissions;
   source->exists = false;
-  source->data.clear();
+  source->Empty();
   source->newPermissions.reset();
   for (auto& [handle, h] : handles_)
     if (h.path == from) {
@@ -414,18 +415,18 @@ ChangeSet TransactionFileIo::Changes() const {
   ChangeSet out;
   for (const auto& [path, c] : files_) {
     if (!c.loaded) continue;
-    if (c.exists == c.existedBefore && (!c.exists || c.data == c.before)) continue;
+    if (c.exists == c.existedBefore && (!c.exists || !c.own || c.data == c.before)) continue;
     FileChange f;
     f.path = path;
     f.existedBefore = c.existedBefore;
     f.sizeBefore = c.existedBefore ? c.before.size() : 0;
     f.existsAfter = c.exists;
-    f.sizeAfter = c.exists ? c.data.size() : 0;
+    f.sizeAfter = c.exists ? c.Now().size() : 0;
     if (!c.exists) f.permissionsBefore = c.permissionsBefore;
     // References, not a conditional's copies: the files are megabytes.
     static const std::string kNothing;
     const std::string& before = c.existedBefore ? c.before : kNothing;
-    const std::string& after = c.exists ? c.data : kNothing;
+    const std::string& after = c.exists ? c.Now() : kNothing;
     f.regions = Regions(before, after);
     out.push_back(std::move(f));
   }
@@ -439,7 +440,7 @@ Result TransactionFileIo::Commit(const std::string& journalPath, const RunFiles&
   for (const auto& [path, c] : files_) {
     if (!c.loaded) continue;
     if (c.exists && !c.existedBefore && c.newPermissions) permissions[path] = *c.newPermissions;
-    images[path] = FileImages{c.existedBefore ? c.before : kNothing, c.exists ? c.data : kNothing};
+    images[path] = FileImages{c.existedBefore ? c.before : kNothing, c.exists ? c.Now() : kNothing};
   }
   const Result rc = CommitChanges(real_, Changes(), journalPath, scope, permissions, images, journalLeft);
   Discard();

@@ -78,7 +78,24 @@ class TransactionFileIo : public FileIo {
     bool existedBefore = false;
     std::string before;
     bool exists = false;
+    // The file as the run has it: the before-image itself until the run
+    // first changes it, then a copy of its own, made at that first change
+    // (a file only read is never copied).
+    bool own = false;
     std::string data;
+    const std::string& Now() const { return own ? data : before; }
+    std::string& Changing() {
+      if (!own) {
+        data = before;
+        own = true;
+      }
+      return data;
+    }
+    // Now holds nothing (a file made anew, truncated or removed).
+    void Empty() {
+      data.clear();
+      own = true;
+    }
     std::optional<unsigned> newPermissions;  // a file made by the run
     std::optional<unsigned> permissionsBefore;  // a file that was there, once the run removes it
   };
