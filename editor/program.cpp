@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/exit_codes.h"
 #include "console/runtime.h"
 #include "editor/editor.h"
 #include "empire/own_files.h"
@@ -49,7 +50,7 @@ constexpr frame::Option kOptions[] = {
 
 int UsageError(const std::string& error) {
   std::fprintf(stderr, "%s\n", frame::UsageErrorLine("kaldcfg", error).c_str());
-  return frame::kUsageError;
+  return console::kExitUsage;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "console/exit_codes.h"
 #include "engine/kaldorns.h"
 #include "engine/report_page.h"
 #include "frame/batch.h"
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
         if (const std::string error = engine::ParseEngineOptions(line, options); !error.empty()) {
           ctx.screen.Flush();
           std::fprintf(stderr, "%s\n", frame::UsageErrorLine("kaldorns", error).c_str());
-          return frame::kUsageError;
+          return console::kExitUsage;
         }
         return engine::RunKaldornsWith(ctx, options);
       });

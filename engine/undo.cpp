@@ -134,7 +134,7 @@ int TakeBackRuns(frame::BatchContext& ctx, const UndoRequest& request) {
     out.FatalLine(Red() + "\xAF " + LightRed() + "--force" + Red() +
                       " takes back the rest and leaves those regions as they are now.",
                   InLog::kNo);
-    return io::kUndoRefusedExit;
+    return console::kExitChangedSince;
   }
 
   // A dry run tells what it would take back; the summary of the changes

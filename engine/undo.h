@@ -11,13 +11,14 @@
 //
 // Exit codes: 0 taken back (with --force also when regions were left);
 // 1 fewer undo files than asked for, a damaged undo file, TWCFIG.DAT
-// unreadable or a file that could not be read; 65 (io::kUndoRefusedExit)
+// unreadable or a file that could not be read; 65 (console::kExitChangedSince)
 // regions changed since, without --force. Nothing is changed unless 0.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "console/exit_codes.h"
 #include "frame/batch.h"
 #include "io/undo_file.h"
 

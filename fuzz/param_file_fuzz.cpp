@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/exit_codes.h"
 #include "frame/param_file.h"
 #include "fuzz/fuzz_support.h"
 
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int code = m.Run([&](frame::BatchContext& ctx) {
     return frame::HandleParameterFile(arguments, ctx.io, ctx.console).value_or(0);
   });
-  if (code != 0 && code != frame::kExitParameterFile) std::abort();
+  if (code != 0 && code != console::kExitFailure) std::abort();
   if (code != 0 && name && chunks[1] && !name->empty()) std::abort();
   return 0;
 }

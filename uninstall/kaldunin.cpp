@@ -96,7 +96,7 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
       out.FatalLine(Red() + "  \xAF " + LightRed() + name + Red() + " could not be deleted; delete it by hand.");
     ctx.PrintElapsedTime();
     out.log().Close();
-    return kExitRemovalIncomplete;
+    return console::kExitRemovalIncomplete;
   }
 
   out.StatusLine(Red() + "\xAF " + LightRed() + kEmpireName + Red() + " has been removed from this universe...");

@@ -19,8 +19,6 @@
 
 namespace uninstall {
 
-inline constexpr int kExitRemovalIncomplete = 3;
-
 // The whole run; arguments are the command line's (a parameter file after
 // an "@"). Returns the exit code.
 int RunKaldunin(frame::BatchContext& ctx, const std::vector<std::string>& arguments);

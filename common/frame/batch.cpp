@@ -99,14 +99,14 @@ std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine&
   }
   if (!error.empty()) {
     std::fprintf(stderr, "%s\n", UsageErrorLine(info.name, error).c_str());
-    return kUsageError;
+    return console::kExitUsage;
   }
   if (!line.dir.empty() && ::chdir(line.dir.c_str()) != 0) {
     std::fprintf(
         stderr, "%s\n",
         UsageErrorLine(info.name, "cannot work in " + console::ShownPath(line.dir) + ": " + std::strerror(errno))
             .c_str());
-    return kUsageError;
+    return console::kExitUsage;
   }
   return std::nullopt;
 }
@@ -143,12 +143,12 @@ void BatchContext::TakeLock(const std::string& dir) {
                             " is still working on " + LightRed() + where + Red() +
                             ": nothing was changed.  Try again later.",
                         InLog::kNo);
-      throw ProgramExit{io::kLockBusyExit};
+      throw ProgramExit{console::kExitLockBusy};
     case io::RunLock::Outcome::kFailed: break;
   }
   console.FatalLine(Red() + "\xAF Cannot lock " + LightRed() + ShownText(holder) + Red() + ": nothing was changed.",
                     InLog::kNo);
-  throw ProgramExit{1};
+  throw ProgramExit{kExitFailure};
 }
 
 bool BatchContext::OpenGameConfig() {
@@ -246,7 +246,7 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, const io::RunFil
       out.FatalLine(Red() + "\xAF Restore the game files from a backup, or run again with " + LightRed() +
                         io::kDiscardJournalOption + Red() + " to keep them as they are.",
                     console::InLog::kNo);
-      throw ProgramExit{io::kJournalRefusedExit};
+      throw ProgramExit{console::kExitChangedSince};
     case io::Recovery::Outcome::kForeign:
       out.FatalLine(Red() + "\xAF The journal " + LightRed() + empire::kJournalFileName + Red() +
                         " cannot be used here: " + LightRed() + ShownText(r.detail) + Red() + ".",
@@ -254,7 +254,7 @@ void RecoverStoppedRun(console::Console& out, io::FileIo& disk, const io::RunFil
       out.FatalLine(Red() + "\xAF Nothing was written; the journal is kept.  Run again with " + LightRed() +
                         io::kDiscardJournalOption + Red() + " to delete it.",
                     console::InLog::kNo);
-      throw ProgramExit{io::kJournalRefusedExit};
+      throw ProgramExit{console::kExitChangedSince};
     case io::Recovery::Outcome::kFailed: break;
   }
   out.FatalLine(Red() + "\xAF The journal " + LightRed() + empire::kJournalFileName + Red() + " of a stopped run: " +
@@ -402,7 +402,7 @@ int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, c
     RefuseUnsafeFiles(ctx.console, doors.disk, ctx.board);
     night.Discard();
     try {
-      code = RefuseOwnNameClashes(ctx) ? 1 : run(ctx, line);
+      code = RefuseOwnNameClashes(ctx) ? console::kExitFailure : run(ctx, line);
     } catch (const console::ProgramExit& e) {
       code = e.code;
     }

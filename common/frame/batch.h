@@ -88,7 +88,7 @@ class BatchContext {
 
   // Takes the lock of dir ("" = the working directory), waiting a while for
   // another program that holds it. A lock that stays busy, or that cannot be
-  // made, is reported and ends the run (kLockBusyExit, or 1) before
+  // made, is reported and ends the run (console::kExitLockBusy, or 1) before
   // anything is read or written. Nothing without a lock.
   void TakeLock(const std::string& dir);
   // The game directory's lock (so two working directories naming one game

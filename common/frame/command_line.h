@@ -27,10 +27,6 @@
 
 namespace frame {
 
-// The exit code of a usage error (as in sysexits.h); 2 already means an
-// I/O error on TWCORP.DAT.
-inline constexpr int kUsageError = console::kExitUsage;
-
 struct Option {
   const char* name;   // "dir" for --dir
   char shortName;     // 'h' for -h, or 0

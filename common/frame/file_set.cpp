@@ -4,8 +4,9 @@
 
 #include "config/ini_file.h"
 #include "config/settings.h"
-#include "gamedb/game_files.h"
+#include "console/exit_codes.h"
 #include "empire/own_files.h"
+#include "gamedb/game_files.h"
 #include "io/own_files.h"
 
 namespace frame {
@@ -27,7 +28,7 @@ int ExitCodeOf(const std::string& name) {
   const std::string upper = io::UpperAscii(name);
   for (const gamedb::GameFile f : kRecordFiles)
     if (upper == gamedb::FileName(f)) return gamedb::FileExitCode(f);
-  return 1;
+  return console::kExitFailure;
 }
 
 }  // namespace

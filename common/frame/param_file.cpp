@@ -1,5 +1,6 @@
 #include "frame/param_file.h"
 
+#include "console/exit_codes.h"
 #include "console/text.h"
 
 namespace frame {
@@ -47,7 +48,7 @@ std::optional<int> HandleParameterFile(const std::vector<std::string>& arguments
   out.ReportWrite("Error opening parameter file: " + console::ShownPath(*name) + ".", 7);
   out.ReportLine();
   out.screen().Flush();
-  return kExitParameterFile;
+  return console::kExitFailure;
 }
 
 }  // namespace frame

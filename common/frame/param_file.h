@@ -19,14 +19,13 @@ namespace frame {
 
 inline constexpr std::size_t kMaxParameterFileName = 79;
 inline constexpr std::size_t kMaxParameterFileBytes = 1 << 20;
-inline constexpr int kExitParameterFile = 1;
 
 // The name after the first "@" of the first argument holding one, cut to
 // 79 characters; nothing when no argument holds an "@".
 std::optional<std::string> ParameterFileName(const std::vector<std::string>& arguments);
 
 // Reads the parameter file when one is named. Returns the exit code when the
-// program should end here (kExitParameterFile after the report), nothing to
+// program should end here (console::kExitFailure after the report), nothing to
 // go on.
 std::optional<int> HandleParameterFile(const std::vector<std::string>& arguments, io::FileIo& io,
                                        console::Console& out);

@@ -1,5 +1,6 @@
 #include "frame/stopped_run.h"
 
+#include "console/exit_codes.h"
 #include "console/text.h"
 #include "empire/own_files.h"
 #include "frame/file_set.h"
@@ -29,10 +30,10 @@ int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostre
         err << program << ": " << console::ShownText(holder) << " is still working on "
             << (dir.empty() ? "the working directory" : console::ShownPath(dir))
             << "; nothing was changed, try again later\n";
-        return kLockBusyExit;
+        return console::kExitLockBusy;
       case RunLock::Outcome::kFailed:
         err << program << ": cannot lock " << console::ShownText(holder) << "; nothing was changed\n";
-        return 1;
+        return console::kExitFailure;
     }
   }
   const Recovery r = RecoverJournal(disk, empire::kJournalFileName, scope, false);
@@ -55,17 +56,17 @@ int RecoverWorkingDirectory(FileIo& disk, const std::string& program, std::ostre
           << program << ": changed since: " << files << "; nothing was written, the journal is kept\n"
           << program << ": restore the game files from a backup, or run kaldorns (or kaldrset, kaldinst, kaldunin) "
           << "with " << kDiscardJournalOption << " to keep them as they are\n";
-      return kJournalRefusedExit;
+      return console::kExitChangedSince;
     case Recovery::Outcome::kForeign:
       err << program << ": the journal " << empire::kJournalFileName
           << " cannot be used here: " << console::ShownText(r.detail) << "; nothing was written, the journal is kept\n";
-      return kJournalRefusedExit;
+      return console::kExitChangedSince;
     case Recovery::Outcome::kFailed: break;
   }
   err << program << ": the journal " << empire::kJournalFileName
       << " of a stopped run: " << console::ShownText(r.detail) << " failed (" << Code(r.result)
       << "); nothing else was changed\n";
-  return 1;
+  return console::kExitFailure;
 }
 
 }  // namespace frame

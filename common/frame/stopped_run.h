@@ -14,8 +14,8 @@ namespace frame {
 // directory and of the game directory of its settings (waiting as the batch
 // programs do), then rolls the journal back or deletes
 // it as io::RecoverJournal does, and releases the lock. Reports on err, each line
-// starting with "program: ". Returns 0 to go on; kJournalRefusedExit when the
-// files were changed since (the journal is kept), kLockBusyExit when a run
+// starting with "program: ". Returns 0 to go on; console::kExitChangedSince when the
+// files were changed since (the journal is kept), console::kExitLockBusy when a run
 // still holds the directory, 1 when a step failed.
 int RecoverWorkingDirectory(io::FileIo& disk, const std::string& program, std::ostream& err);
 

@@ -35,14 +35,14 @@ struct FileSpec {
 
 // Indexed by GameFile.
 constexpr std::array<FileSpec, 8> kFileSpecs{{
-    {GameFile::kUsers, "TWUSER.DAT", User::kSize, 9},
-    {GameFile::kShips, "TWSHIP.DAT", Ship::kSize, 8},
-    {GameFile::kMessages, "TWSMF.DAT", Message::kSize, 4},
-    {GameFile::kPlanets, "TWPLAN.DAT", Planet::kSize, 5},
-    {GameFile::kCorps, "TWCORP.DAT", Corp::kSize, 2},
-    {GameFile::kPorts, "TWPORT.DAT", Port::kSize, 6},
-    {GameFile::kSectors, "TWSECT.DAT", Sector::kSize, 7},
-    {GameFile::kJournal, "TWOPENG.DAT", JournalEntry::kSize, 11},
+    {GameFile::kUsers, "TWUSER.DAT", User::kSize, console::kExitUserFileError},
+    {GameFile::kShips, "TWSHIP.DAT", Ship::kSize, console::kExitShipFileError},
+    {GameFile::kMessages, "TWSMF.DAT", Message::kSize, console::kExitMessageFileError},
+    {GameFile::kPlanets, "TWPLAN.DAT", Planet::kSize, console::kExitPlanetFileError},
+    {GameFile::kCorps, "TWCORP.DAT", Corp::kSize, console::kExitCorpFileError},
+    {GameFile::kPorts, "TWPORT.DAT", Port::kSize, console::kExitPortFileError},
+    {GameFile::kSectors, "TWSECT.DAT", Sector::kSize, console::kExitSectorFileError},
+    {GameFile::kJournal, "TWOPENG.DAT", JournalEntry::kSize, console::kExitGameLogFileError},
 }};
 
 constexpr std::array<GameFile, 8> kOpenOrder{GameFile::kUsers,   GameFile::kShips,  GameFile::kMessages,

@@ -55,9 +55,6 @@ namespace io {
 
 inline constexpr std::size_t kPieceBytes = 512;
 
-// The exit code of a program that found a journal it may not roll back: a
-// file was changed since the stopped commit (EX_DATAERR of sysexits.h).
-inline constexpr int kJournalRefusedExit = 65;
 // The option that deletes such a journal, leaving the files as they are.
 inline constexpr const char* kDiscardJournalOption = "--drop-journal";
 

@@ -27,10 +27,6 @@
 
 namespace io {
 
-// The exit code of a program that gave up waiting for another one working
-// on the same files (EX_TEMPFAIL of sysexits.h: try again later).
-inline constexpr int kLockBusyExit = 75;
-
 // How a holder's note is shown to the one that waits: "kaldorns (process
 // 123)" for "123 kaldorns", else its printable characters of the first line
 // (at most 159 bytes are read), or "another program".

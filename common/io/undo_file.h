@@ -46,10 +46,6 @@
 namespace io {
 
 inline constexpr int kDefaultUndoKept = 7;
-// The exit code of an undo that refuses because regions the runs wrote have
-// been changed since (EX_DATAERR, as for a journal that cannot take a
-// stopped run back for the same reason).
-inline constexpr int kUndoRefusedExit = 65;
 
 struct UndoRecord {
   std::string program;  // "kaldorns"

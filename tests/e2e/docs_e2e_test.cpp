@@ -135,6 +135,17 @@ TEST(Docs, TheSettingsPageIsWhatTheKeyTableMakes) {
   }
 }
 
+TEST(Docs, TheGuidesExitCodesAreWhatTheTableMakes) {
+  const std::string guide = e2e::ReadFile(kSource + "/docs/sysop-guide.md");
+  e2e::Result r = e2e::Run("/", e2e::BinPath("mangen"), {"--exit-codes"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_NE(guide.find("## Exit codes\n"), std::string::npos);
+  EXPECT_NE(guide.find("\n" + r.out + "\n"), std::string::npos)
+      << "the guide's table of exit codes differs from the exit-code table; run: cmake --build BUILD --target "
+         "man-pages";
+}
+
 // The package as a distribution builds it: dpkg-buildpackage from a copy of
 // the source tree (without the tests, which this run already is), lintian
 // --pedantic with no error and no warning, then dpkg -i and -r in a scratch

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/exit_codes.h"
 #include "empire/own_files.h"
 #include "frame/file_set.h"
 #include "io/digest.h"
@@ -141,7 +142,7 @@ TEST_F(HostileFilesE2E, AForgedJournalIsRefusedAndWritesNothing) {
     e2e::WriteFile(dir / "KALDORNS.DAT", dat);
     e2e::WriteFile(dir / "KALDORNS.JNL", c.journal);
     const e2e::Result r = RunRefused("kaldrset", {}, "KALDORNS.JNL");
-    EXPECT_EQ(r.code, io::kJournalRefusedExit) << r.out;
+    EXPECT_EQ(r.code, console::kExitChangedSince) << r.out;
     EXPECT_NE(r.out.find(c.told), std::string::npos) << r.out;
     EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.DAT"), dat);
   }
@@ -158,7 +159,7 @@ TEST_F(HostileFilesE2E, AJournalOfAnotherBoardIsRefused) {
   change.regions.push_back({0, users.substr(0, 4), "XXXX"});
   e2e::WriteFile(dir / "KALDORNS.JNL", JournalIn(other.path(), {change}));
   const e2e::Result r = RunRefused("kaldrset", {}, "KALDORNS.JNL");
-  EXPECT_EQ(r.code, io::kJournalRefusedExit) << r.out;
+  EXPECT_EQ(r.code, console::kExitChangedSince) << r.out;
   EXPECT_NE(r.out.find("written for the directories of inodes"), std::string::npos) << r.out;
   // Asked to, the journal goes, and the sysop is told what it held.
   const e2e::Result dropped = e2e::Run(dir.path(), "kaldrset", {"--drop-journal"});
@@ -270,7 +271,7 @@ TEST_F(HostileFilesE2E, RecoveryKeepsWhatTheGameWroteSince) {
     SCOPED_TRACE(c.name);
     e2e::WriteFile(dir / "tw/TWSMF.DAT", c.since);
     const e2e::Result r = RunRefused("kaldrset", {}, "KALDORNS.JNL");
-    EXPECT_EQ(r.code, io::kJournalRefusedExit) << r.out;
+    EXPECT_EQ(r.code, console::kExitChangedSince) << r.out;
     EXPECT_NE(r.out.find("tw/TWSMF.DAT"), std::string::npos) << r.out;
     EXPECT_EQ(e2e::ReadFile(dir / "tw/TWSMF.DAT"), c.since) << "the player's message is kept";
   }
@@ -298,7 +299,7 @@ TEST_F(HostileFilesE2E, RecoveryWaitsForTheGameDirectorysLock) {
   ASSERT_EQ(other.Take(dir / "tw", "kaldorns", 0, nullptr, holder), io::RunLock::Outcome::kTaken);
   const std::string journal = e2e::ReadFile(dir / "KALDORNS.JNL");
   const e2e::Result r = e2e::Run(dir.path(), "kaldrset", {}, "", {{"KALDORNS_LOCK_WAIT", "1"}});
-  EXPECT_EQ(r.code, io::kLockBusyExit) << r.out;
+  EXPECT_EQ(r.code, console::kExitLockBusy) << r.out;
   EXPECT_EQ(e2e::ReadFile(dir / "tw/TWUSER.DAT"), after) << "nothing rolled back under another's lock";
   EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.JNL"), journal);
   other.Release();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/exit_codes.h"
 #include "empire/own_files.h"
 #include "gamedb/records.h"
 #include "io/run_lock.h"
@@ -230,7 +231,7 @@ TEST_F(NightE2E, ALockHeldForTheWholeWaitIsRefusedWith75) {
     ASSERT_EQ(holder.Take(locked, "kaldcfg", 0, nullptr, who), io::RunLock::Outcome::kTaken);
     std::vector<std::string> args(c.args.begin() + 1, c.args.end());
     const e2e::Result r = e2e::Run(dir.path(), c.args[0], args, "", {{"KALDORNS_LOCK_WAIT", "1"}});
-    EXPECT_EQ(r.code, io::kLockBusyExit) << r.out << r.err;
+    EXPECT_EQ(r.code, console::kExitLockBusy) << r.out << r.err;
     EXPECT_NE(r.err.find("kaldcfg (process " + std::to_string(::getpid()) + ")"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
     // The wait in words, and a report that begins as a sentence does.

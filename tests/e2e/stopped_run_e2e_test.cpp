@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/exit_codes.h"
 #include "empire/own_files.h"
 #include "frame/file_set.h"
 #include "io/change_set.h"
@@ -102,7 +103,7 @@ TEST_P(StoppedRun, ChangedSinceIsRefusedWithNothingWritten) {
   const std::string ini = e2e::ReadFile(dir / "KALDORNS.INI");
 
   const e2e::Result r = e2e::Run(dir.path(), c.program, Args(c, dir / "tw"));
-  EXPECT_EQ(r.code, io::kJournalRefusedExit) << r.err;
+  EXPECT_EQ(r.code, console::kExitChangedSince) << r.err;
   EXPECT_NE(r.err.find(io::kDiscardJournalOption), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("has been changed since"), std::string::npos) << r.err;
   EXPECT_EQ(e2e::ReadFile(dir / empire::kJournalFileName), journal);

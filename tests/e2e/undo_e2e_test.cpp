@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/exit_codes.h"
 #include "empire/own_files.h"
 #include "gamedb/records.h"
 #include "io/undo_file.h"
@@ -212,7 +213,7 @@ TEST_F(UndoE2E, ARecordChangedSinceIsRefusedThenLeftWhenForced) {
 
   const auto listing = e2e::Listing(dir.path());
   const e2e::Result refused = Kaldorns({"--undo"});
-  EXPECT_EQ(refused.code, io::kUndoRefusedExit) << refused.out << refused.err;
+  EXPECT_EQ(refused.code, console::kExitChangedSince) << refused.out << refused.err;
   EXPECT_EQ(e2e::Differences(e2e::Listing(dir.path()), listing), "") << "a refused undo changed something";
   for (const std::string& text :
        {std::string("KALDUNDO.002 (kaldorns, game day "), std::string("1 region it wrote has been changed since"),

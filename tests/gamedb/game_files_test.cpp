@@ -5,8 +5,10 @@
 #include <csignal>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "console/calendar.h"
+#include "console/exit_codes.h"
 #include "console/signals.h"
 #include "console/text.h"
 #include "gamedb/game_files.h"
@@ -591,6 +593,26 @@ TEST(MessageSlots, SearchGivesTheLowestFreeSlotAfterEveryKindOfWrite) {
   EXPECT_EQ(h.files.FindEmptyMessage(), 0);
   h.files.PurgeMessages(9);
   EXPECT_EQ(h.files.FindEmptyMessage(), 3);
+}
+
+// Every game file ends a run with a code of its own, one the exit-code
+// table names as that file's error.
+TEST(GameFileExitCodes, EachFileItsOwnNamedCode) {
+  using gamedb::GameFile;
+  std::set<int> seen;
+  for (GameFile f : {GameFile::kUsers, GameFile::kShips, GameFile::kMessages, GameFile::kPlanets, GameFile::kCorps,
+                     GameFile::kPorts, GameFile::kSectors, GameFile::kJournal}) {
+    const int code = gamedb::FileExitCode(f);
+    EXPECT_TRUE(seen.insert(code).second) << gamedb::FileName(f);
+    bool named = false;
+    for (const console::ExitCodeInfo& e : console::ExitCodes())
+      if (e.code == code) {
+        named = true;
+        EXPECT_NE(e.name.find("FileError"), std::string_view::npos) << e.name;
+        EXPECT_NE(e.meaning.find(gamedb::FileName(f)), std::string_view::npos) << e.meaning;
+      }
+    EXPECT_TRUE(named) << gamedb::FileName(f);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/exit_codes.h"
 #include "console/text.h"
 #include "frame/param_file.h"
 #include "gamedb/records.h"
@@ -534,7 +535,7 @@ TEST_F(KalduninTest, OwnFileThatCannotBeDeletedMakesTheRunIncomplete) {
     for (const char* cache : {"FEDSPACE.DAT", "MAXHOPS.DAT", "0&9PORTS.DAT"}) run.io.SetFile(cache, "1\r\n");
     run.io.SetReadOnly(kept, true);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(run.Run(Kaldunin), uninstall::kExitRemovalIncomplete);
+    EXPECT_EQ(run.Run(Kaldunin), console::kExitRemovalIncomplete);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(run.io.HasFile(kept));
     for (const char* gone : {"KALDORNS.DAT", "KALDORNS.UI", "FEDSPACE.DAT", "MAXHOPS.DAT", "0&9PORTS.DAT"})
@@ -581,7 +582,7 @@ TEST_F(KalduninTest, RunStoppedByAnIoErrorCanBeRunAgain) {
     const int first = run.Run(Kaldunin);
     run.io.ClearFault();
     if (first == 0) continue;  // a failure the run passes over (the log)
-    if (first == uninstall::kExitRemovalIncomplete) {
+    if (first == console::kExitRemovalIncomplete) {
       // The game's files are done; one of the system's own files is left.
       for (const char* file : compared) {
         const std::string path = fixture::GamePath(file);

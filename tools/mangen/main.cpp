@@ -1,17 +1,22 @@
 // mangen: writes the manual page kaldorns.ini(5) from the settings key table
-// the programs themselves read and write, so the page cannot drift from
-// them. The checked-in docs/man/kaldorns.ini.5 is this program's output; a
-// test compares the two.
+// the programs themselves read and write, and the sysop guide's table of
+// exit codes from the exit-code table, so neither can drift from the
+// programs. The checked-in docs/man/kaldorns.ini.5 and the table in
+// docs/sysop-guide.md are this program's output; tests compare them.
 //
-//   mangen [FILE]     the page to FILE, or to standard output
+//   mangen [FILE]                the page to FILE, or to standard output
+//   mangen --exit-codes [GUIDE]  the guide's table into GUIDE (in place of
+//                                the one there), or to standard output
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "config/settings.h"
+#include "console/exit_codes.h"
 
 #ifndef KALDORNS_VERSION
 #define KALDORNS_VERSION "2.0.0"
@@ -195,7 +200,48 @@ std::string Page() {
 
 }  // namespace
 
+// The guide's table of exit codes, Markdown, from its header line to its
+// last row (a line end after each).
+std::string ExitCodeTable() {
+  std::string t = "| code | meaning | what to do |\n|------|---------|------------|\n";
+  for (const console::ExitCodeInfo& e : console::ExitCodes())
+    t += "| " + std::string(e.codes) + " | " + std::string(e.meaning) + " | " + std::string(e.action) + " |\n";
+  return t;
+}
+
+// Puts the table into the guide in place of the one there (from its header
+// line to the first blank line).
+int WriteExitCodeTable(const char* guidePath) {
+  std::ifstream in(guidePath, std::ios::binary);
+  std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t from = guide.find("| code | meaning | what to do |\n");
+  const std::size_t to = from == std::string::npos ? from : guide.find("\n\n", from);
+  if (!in || to == std::string::npos) {
+    std::fprintf(stderr, "mangen: %s holds no table of exit codes\n", guidePath);
+    return 1;
+  }
+  guide.replace(from, to + 1 - from, ExitCodeTable());
+  std::ofstream out(guidePath, std::ios::binary | std::ios::trunc);
+  out << guide;
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "mangen: cannot write %s\n", guidePath);
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "--exit-codes") {
+    if (argc > 3) {
+      std::fprintf(stderr, "usage: mangen --exit-codes [GUIDE]\n");
+      return 2;
+    }
+    if (argc == 3) return WriteExitCodeTable(argv[2]);
+    std::cout << ExitCodeTable();
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+  }
   if (argc > 2) {
     std::fprintf(stderr, "usage: mangen [FILE]\n");
     return 2;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "console/exit_codes.h"
 #include "console/text.h"
 #include "frame/command_line.h"
 #include "gamedb/game_files.h"
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int kDone = 0;
 constexpr int kFileFailure = 1;
-constexpr int kUsage = frame::kUsageError;
+constexpr int kUsage = console::kExitUsage;
 
 constexpr std::string_view kUsageText =
     "Usage: twverse make DIR [--sectors N] [--seed S] [--users N] [--ships N]\n"

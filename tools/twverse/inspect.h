@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/exit_codes.h"
 #include "empire/empire_state.h"
 #include "empire/night_history.h"
 #include "frame/command_line.h"
@@ -28,7 +29,7 @@ namespace twverse {
 
 inline constexpr int kInspectDone = 0;
 inline constexpr int kInspectFailure = 1;
-inline constexpr int kInspectUsage = frame::kUsageError;
+inline constexpr int kInspectUsage = console::kExitUsage;
 inline constexpr int kMaxForecastNights = 366;  // a year, a leap year's too
 
 // Thrown by the views and turned into a message and an exit code.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "console/exit_codes.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "frame/command_line.h"
@@ -32,7 +33,7 @@ namespace {
 
 constexpr int kDone = 0;
 constexpr int kFailure = 1;
-constexpr int kUsage = frame::kUsageError;
+constexpr int kUsage = console::kExitUsage;
 
 // A night as the first pass finds it: where its first line starts, the
 // date of its runs and how many there are. The lines stay in the file: a log

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "console/exit_codes.h"
 #include "console/text.h"
 #include "empire/own_files.h"
 #include "frame/stopped_run.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
       case io::RunLock::Outcome::kBusy:
         std::cerr << "twverse: " << console::ShownText(holder) << " is still working on " << console::ShownPath(dir)
                   << "; nothing was changed, try again later\n";
-        return io::kLockBusyExit;
+        return console::kExitLockBusy;
       case io::RunLock::Outcome::kFailed: break;
     }
     std::cerr << "twverse: cannot lock " << console::ShownPath(dir) << ": " << console::ShownText(holder)
