@@ -48,9 +48,10 @@ constexpr ExitCodeInfo kExitCodes[] = {
      "whose special sectors are not connected within the maximum course length: delete "
      "`MAXHOPS.DAT` and `FEDSPACE.DAT` and answer 255"},
     {"64", kExitUsage, "kExitUsage",
-     "a usage error: `--dir` without a directory, or one that cannot be entered, or an unknown "
-     "option of `kaldorns`, `--undo` with a number outside 1 to 999, `--force` without "
-     "`--undo`; told on standard error",
+     "a usage error: `--dir` without a directory, or one that cannot be entered, an unknown `--long` option or an "
+     "option without its value (any program), `--undo` with a number outside 1 to 999, `--force` without `--undo`; "
+     "told in one line on standard error (a switch or a word a program does not know is no usage error: it is "
+     "ignored with a warning line)",
      "correct the command line"},
     {"65", kExitChangedSince, "kExitChangedSince",
      "a run was stopped while it wrote its changes, and a file it was writing has been changed "
