@@ -216,9 +216,9 @@ int Make(const std::vector<std::string>& args, Environment& env) {
     nebulae += counts[k] > 0;
     if (counts[k] > 0 && (largest == 0 || counts[k] > counts[largest])) largest = k;
   }
-  env.out << "twverse: " << options.sectors << " sectors (seed " << options.seed << ") in " << dir << ": " << players
-          << " players, " << ships << " ships, " << planets << " planets, " << corps << " corporations, "
-          << u.ports.size() - 1 << " ports, " << nebulae << " nebulae";
+  env.out << "twverse: " << options.sectors << " sectors (seed " << options.seed << ") in " << console::ShownPath(dir)
+          << ": " << players << " players, " << ships << " ships, " << planets << " planets, " << corps
+          << " corporations, " << u.ports.size() - 1 << " ports, " << nebulae << " nebulae";
   if (largest > 0) env.out << " (largest " << gamedb::NebulaName(largest) << ", " << counts[largest] << " sectors)";
   env.out << "\n";
   return kDone;

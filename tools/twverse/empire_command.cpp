@@ -49,10 +49,10 @@ int EmpireCommand(const std::vector<std::string>& args, Environment& env) {
   const std::int16_t today = v.config.Get(GameConfig::currentDay);
   std::ostream& out = env.out;
 
-  out << "The Kaldorn Star Empire in " << gameDir << ", game day " << today << " ("
+  out << "The Kaldorn Star Empire in " << console::ShownPath(gameDir) << ", game day " << today << " ("
       << console::MakeDateText(static_cast<std::int16_t>(today)) << ")\n";
   if (!v.statePresent) {
-    out << "  " << JoinPath(o.dir, empire::kEmpireStateFileName)
+    out << "  " << console::ShownPath(JoinPath(o.dir, empire::kEmpireStateFileName))
         << " not found: the empire is not installed here (or was removed);\n"
            "  what follows is only what the empire's names still mark.\n";
   }

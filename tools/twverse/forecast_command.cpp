@@ -150,7 +150,7 @@ int ForecastCommand(const std::vector<std::string>& args, Environment& env) {
 
   DirectoryFileIo disk(env.io, o.dir);
   if (disk.Exists(empire::kJournalFileName))
-    throw InspectError{kInspectFailure, "the journal " + JoinPath(o.dir, empire::kJournalFileName) +
+    throw InspectError{kInspectFailure, "the journal " + console::ShownPath(JoinPath(o.dir, empire::kJournalFileName)) +
                                             " of a stopped run is waiting: the next batch program recovers it. "
                                             "Nothing was played."};
   // What the nights read stays as it is while they play.
@@ -213,8 +213,8 @@ int ForecastCommand(const std::vector<std::string>& args, Environment& env) {
     std::string written, iso;
     PageTime(locale, written, iso);
     if (io::Result rc = io::WriteFileAtomic(env.io, o.html, ForecastHtml(nights, written, iso, locale)); io::Failed(rc))
-      throw InspectError{kInspectFailure, "cannot write " + o.html + ": " + IoText(rc)};
-    env.out << "twverse: the charts of those nights written to " << o.html << "\n";
+      throw InspectError{kInspectFailure, "cannot write " + console::ShownPath(o.html) + ": " + IoText(rc)};
+    env.out << "twverse: the charts of those nights written to " << console::ShownPath(o.html) << "\n";
   }
   return kInspectDone;
 }

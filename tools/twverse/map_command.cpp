@@ -31,8 +31,8 @@ EmpireMap BuildEmpireMap(Environment& env, const EmpireView& v, const std::strin
   for (int s = 1; s <= count; ++s)
     if (v.AreaOf(s) != Area::kElsewhere) empireSectors.insert(s);
   if (empireSectors.empty())
-    throw InspectError{kInspectFailure,
-                       "no sector of " + gameDir + " belongs to the Kaldorn Star Empire or its neutral zone"};
+    throw InspectError{kInspectFailure, "no sector of " + console::ShownPath(gameDir) +
+                                            " belongs to the Kaldorn Star Empire or its neutral zone"};
   // The empire and every sector one warp away from it, either way.
   std::set<int> nodes = empireSectors;
   for (int s = 1; s <= count; ++s)
@@ -107,12 +107,12 @@ int MapCommand(const std::vector<std::string>& args, Environment& env) {
   EmpireMap map = BuildEmpireMap(env, v, gameDir);
   const std::string text = DrawEmpireMap(map, true);
   if (io::Result rc = io::WriteFileAtomic(env.io, o.svg, text); io::Failed(rc))
-    throw InspectError{kInspectFailure, "cannot write " + o.svg + ": " + IoText(rc)};
+    throw InspectError{kInspectFailure, "cannot write " + console::ShownPath(o.svg) + ": " + IoText(rc)};
   std::size_t inside = 0;
   for (const MapSector& s : map.sectors)
     inside += s.area == MapArea::kHome || s.area == MapArea::kTerritory || s.area == MapArea::kNeutralZone;
   env.out << "twverse: map of " << inside << " empire and neutral zone sectors and " << map.sectors.size() - inside
-          << " around them written to " << o.svg << "\n";
+          << " around them written to " << console::ShownPath(o.svg) << "\n";
   return kInspectDone;
 }
 

@@ -82,11 +82,13 @@ void PlayersSection(Environment& env, const InspectOptions& o, const PageLocale&
   const std::string path = JoinPath(o.dir, empire::kOutcomesFileName);
   std::string text;
   if (const io::Result rc = io::ReadWholeFile(env.io, path, text); io::Failed(rc)) {
-    if (rc != io::Result::kFileNotFound) env.err << "twverse: cannot read " << path << ": " << IoText(rc) << "\n";
+    if (rc != io::Result::kFileNotFound)
+      env.err << "twverse: cannot read " << console::ShownPath(path) << ": " << IoText(rc) << "\n";
     return;
   }
   const empire::Outcomes outcomes = empire::ParseOutcomes(text);
-  for (const std::string& problem : outcomes.problems) env.err << "twverse: " << path << ", " << problem << "\n";
+  for (const std::string& problem : outcomes.problems)
+    env.err << "twverse: " << console::ShownPath(path) << ", " << console::ShownText(problem) << "\n";
   data.haveOutcomes = true;
   auto owner = [](const empire::OwnerOutcome& x) {
     std::string name = Utf8(x.ownerName);
@@ -311,10 +313,11 @@ int ReportCommand(const std::vector<std::string>& args, Environment& env) {
     if (e.code != kInspectFailure || !mapFile.empty()) throw;  // no empire sector: the page says so
   }
   if (io::Result rc = io::WriteFileAtomic(env.io, o.html, ReportHtml(data, locale)); io::Failed(rc))
-    throw InspectError{kInspectFailure, "cannot write " + o.html + ": " + IoText(rc)};
+    throw InspectError{kInspectFailure, "cannot write " + console::ShownPath(o.html) + ": " + IoText(rc)};
   env.out << "twverse: report of game day " << data.gameDay << " (" << data.history.size()
-          << (data.history.size() == 1 ? " night" : " nights") << " of history) written to " << o.html
-          << (mapFile.empty() ? "" : ", its full-size map to " + mapFile) << "\n";
+          << (data.history.size() == 1 ? " night" : " nights") << " of history) written to "
+          << console::ShownPath(o.html)
+          << (mapFile.empty() ? "" : ", its full-size map to " + console::ShownPath(mapFile)) << "\n";
   return kInspectDone;
 }
 
