@@ -32,7 +32,8 @@ constexpr std::string_view kUsageText =
     "       twverse log [--dir DIR] [--last N] [--night N] [--colour WHEN]\n"
     "       twverse history [--csv] [--dir DIR]\n"
     "       twverse report --html FILE [--locale NAME] [--dir DIR] [--game GAMEDIR]\n"
-    "       twverse forecast --nights N [--seed S] [--html FILE] [--locale NAME] [--dir DIR]\n"
+    "       twverse forecast --nights N [--seed S] [--html FILE] [--locale NAME]\n"
+    "                        [--dir DIR]\n"
     "       twverse --help | --version\n";
 
 constexpr std::string_view kHelpText =
