@@ -4,6 +4,7 @@
 
 #include "config/ini_file.h"
 #include "console/banner.h"
+#include "console/calendar.h"
 #include "console/program_exit.h"
 #include "console/text.h"
 #include "empire/empire_state.h"
@@ -50,28 +51,27 @@ bool DailyRun(frame::BatchContext& ctx, Run& run, nav::Navigator& navigator, Nig
   return played;
 }
 
-// false when today's game day was played already and the run is to end
-// here; a day file that exists but cannot be read ends the run (exit 1),
-// as it could not be rewritten either.
+// false when tonight's night was played already (the game day and the
+// date of KALDORNS.DAY are today's) and the run is to end here, with the
+// refusal on the screen and in the log; a day file that exists but cannot
+// be read ends the run (exit 1), as it could not be rewritten either.
 bool DayIsOpen(frame::BatchContext& ctx, const EngineOptions& options) {
   const std::int16_t today = ctx.files.config().Get(gamedb::GameConfig::currentDay);
   const empire::LastPlayedDay last = empire::ReadLastPlayedDay(ctx.io);
   if (io::Failed(last.result) && last.result != io::Result::kFileNotFound) {
     ctx.files.ReportIoError(last.result, std::string("reading ") + empire::kDayFileName);
     ctx.console.FatalLine(Red() + "\xAF " + LightRed() + empire::kDayFileName + Red() +
-                              " cannot be read, so today's game day may have been played: nothing was changed.",
-                          InLog::kNo);
+                          " cannot be read, so today's game day may have been played: nothing was changed.");
     throw ProgramExit{kExitFailure};
   }
   if (!io::Failed(last.result) && !last.day)
     ctx.console.StatusLine(Green() + "\xAF " + LightCyan() + empire::kDayFileName + Green() +
                                " names no game day; it is written anew after this run.",
                            InLog::kNo);
-  if (options.again || last.day != today) return true;
+  if (options.again || !empire::PlayedAlready(last, today, console::LocalDateText(ctx.clock))) return true;
   ctx.console.StatusLine(Green() + "\xAF Game day " + Yellow() + IntText(today) + Green() +
-                             " has been played already; nothing was changed (" + LightCyan() + "--again" + Green() +
-                             " plays it once more).",
-                         InLog::kNo);
+                         " has been played already; nothing was changed (" + LightCyan() + "--again" + Green() +
+                         " plays it once more).");
   return false;
 }
 
@@ -109,8 +109,11 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
   config::LoadSettings(ctx.settings, ctx.run, ctx.console, ctx.io, ctx.clock, ctx.random);
   PrintBanner(ctx.console, false);
   if (!ctx.OpenGameConfig()) return kExitFailure;
-  if (!DayIsOpen(ctx, options)) return kExitOk;
   ctx.OpenRunLog(false);
+  if (!DayIsOpen(ctx, options)) {
+    ctx.console.log().Close();
+    return kExitOk;
+  }
   ctx.files.OpenGameFiles();
   // A damaged universe is refused here, before the first change: the night
   // reads and writes every record file.
@@ -153,7 +156,8 @@ int Engine(frame::BatchContext& ctx, const EngineOptions& options) {
     };
   if (played) {
     if (const io::Result rc =
-            empire::WriteLastPlayedDay(ctx.io, ctx.files.config().Get(gamedb::GameConfig::currentDay));
+            empire::WriteLastPlayedDay(ctx.io, ctx.files.config().Get(gamedb::GameConfig::currentDay),
+                                       console::LocalDateText(ctx.clock));
         io::Failed(rc)) {
       ctx.files.ReportIoError(rc, std::string("writing ") + empire::kDayFileName);
       ctx.console.FatalLine(Red() + "\xAF The day was played, but " + LightRed() + empire::kDayFileName + Red() +

@@ -9,8 +9,9 @@ int main(int argc, char** argv) {
   static const frame::ProgramInfo info{
       "kaldorns", "The daily engine: the empire's upkeep and its commanders' turns.", "",
       "Options of the engine:\n"
-      "      --again      play today's game day even though KALDORNS.DAY says it\n"
-      "                   has been played already (a second night of upkeep and turns)\n"
+      "      --again      play tonight's night even though KALDORNS.DAY says this game\n"
+      "                   day was played on this date (a second night of upkeep\n"
+      "                   and turns)\n"
       "      --report FILE  after a night that ends with exit code 0, write the\n"
       "                   empire's report page to FILE (twverse report --html FILE,\n"
       "                   by the twverse installed beside kaldorns)\n"
@@ -21,8 +22,9 @@ int main(int argc, char** argv) {
       "                   no night and leaves no undo file of its own\n"
       "      --force      with --undo: take back what is still as the runs left it\n"
       "                   and leave the regions changed since (by the game)\n"
-      "\nA game day is played once: a second run on the same currentDay of\n"
-      "TWCFIG.DAT prints one line and ends with exit code 0, changing nothing.\n"
+      "\nOne night per game day and date: a run on the currentDay of TWCFIG.DAT and\n"
+      "the computer's date that KALDORNS.DAY names prints one line (to the log too)\n"
+      "and ends with exit code 0, changing nothing; a new game day or date plays.\n"
       "Exit code 65: --undo found regions the runs wrote changed since; nothing\n"
       "was changed (--force takes back the rest).\n"
       "Exit code 75: another program held the lock of the working or game\n"

@@ -101,12 +101,7 @@ empire::NightFigures NightFiguresOf(const NightCensus& before, const NightCensus
 
 namespace {
 
-std::string NightDate(const Run& run) {
-  const console::LocalTime now = run.clock.Now();
-  char date[16];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.year % 10000, now.month % 100, now.day % 100);
-  return date;
-}
+std::string NightDate(const Run& run) { return console::LocalDateText(run.clock); }
 
 io::Result AppendNightHistory(Run& run, const NightCensus& before, NightOutcome* outcome) {
   const NightCensus after = TakeNightCensus(run);

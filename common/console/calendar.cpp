@@ -128,6 +128,21 @@ std::string MakeTimeText(const Clock& clock) {
   return UpperText(t);
 }
 
+std::string LocalDateText(const Clock& clock) {
+  const LocalTime t = clock.Now();
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", std::clamp(t.year, 0, 9999), std::clamp(t.month, 0, 99),
+                std::clamp(t.day, 0, 99));
+  return text;
+}
+
+bool IsLocalDateText(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
 std::string MakeDateText(std::int16_t currentDay) {
   auto n = static_cast<std::int16_t>(static_cast<std::uint16_t>(currentDay) - 365);
   Date date = DateOfDay(n);

@@ -28,5 +28,10 @@ std::string ClockText(const Clock& clock);  // HHMMSShh
 std::string FormatTime(int flags, const std::string& clockText);
 std::string MakeTimeText(const Clock& clock);       // "09:05:07 PM"
 std::string MakeDateText(std::int16_t currentDay);  // "03/07/89"
+// The computer's date as YYYY-MM-DD ("2027-01-03"): the date of a night in
+// the history and in KALDORNS.DAY, never the game's.
+std::string LocalDateText(const Clock& clock);
+// Whether text has that form: four digits, "-", two, "-", two.
+bool IsLocalDateText(std::string_view text);
 
 }  // namespace console

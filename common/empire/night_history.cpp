@@ -4,6 +4,8 @@
 #include <map>
 #include <type_traits>
 
+#include "console/calendar.h"
+
 namespace empire {
 
 namespace {
@@ -53,13 +55,6 @@ bool Integer(const std::string& s, std::int64_t& v) {
 }
 
 bool Whole(const std::string& s, std::int64_t& v) { return Integer(s, v) && v >= 0; }
-
-bool IsDate(const std::string& s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
-  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-    if (s[i] < '0' || s[i] > '9') return false;
-  return true;
-}
 
 }  // namespace
 
@@ -123,7 +118,7 @@ History ParseHistory(std::string_view text) {
       night.gameDay = static_cast<int>(day);
     }
     night.date = fields[at["date"]];
-    if (ok && !IsDate(night.date)) {
+    if (ok && !console::IsLocalDateText(night.date)) {
       h.problems.push_back(where + "date is not YYYY-MM-DD: '" + night.date + "'");
       ok = false;
     }

@@ -1,7 +1,8 @@
-// One night at a time, and one night per game day, with the real programs:
-// two programs started together on one game are run one after the other or
-// refused, never interleaved; a second kaldorns on the same game day changes
-// nothing unless --again is given.
+// One night at a time, and one night per game day and date, with the real
+// programs: two programs started together on one game are run one after the
+// other or refused, never interleaved; a second kaldorns on the same game
+// day and date changes nothing but the log unless --again is given, and a
+// night is played when the game's day or the computer's date has moved on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -113,8 +114,12 @@ class NightE2E : public ::testing::Test {
     const e2e::Result install = e2e::Run(dir.path(), "kaldinst", {}, "", {{"KALDORNS_SEED", "4"}});
     ASSERT_EQ(install.code, 0) << install.out << install.err;
   }
-  e2e::Result Kaldorns(const std::string& where, std::vector<std::string> args = {}) {
-    return e2e::Run(where, "kaldorns", args, "", {{"KALDORNS_SEED", "21"}});
+  e2e::Result Kaldorns(const std::string& where, std::vector<std::string> args = {},
+                       const std::string& clock = "2027-01-03 04:30:00.00") {
+    return e2e::Run(where, "kaldorns", args, "", {{"KALDORNS_SEED", "21"}, {"KALDORNS_CLOCK", clock}});
+  }
+  int Today() const {
+    return e2e::Records<gamedb::GameConfig>(dir / "tw/TWCFIG.DAT").at(0).Get(gamedb::GameConfig::currentDay);
   }
   e2e::TempDir dir;
 };
@@ -123,19 +128,26 @@ TEST_F(NightE2E, ASecondRunOnTheSameGameDayChangesNothingUnlessAskedAgain) {
   const e2e::Result first = Kaldorns(dir.path());
   ASSERT_EQ(first.code, 0) << first.out << first.err;
   EXPECT_NE(first.out.find("\xC2\xBB Finished... "), std::string::npos);
-  EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.DAY"),
-            std::to_string(
-                e2e::Records<gamedb::GameConfig>(dir / "tw/TWCFIG.DAT").at(0).Get(gamedb::GameConfig::currentDay)) +
-                "\r\n");
+  EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.DAY"), std::to_string(Today()) + "\r\n2027-01-03\r\n");
 
   const auto game = e2e::Snapshot(dir / "tw");
-  const auto work = e2e::Snapshot(dir.path());
-  const e2e::Result second = Kaldorns(dir.path());
+  auto work = e2e::Snapshot(dir.path());
+  const std::string log = e2e::ReadFile(dir / "KALDORNS.LOG");
+  const e2e::Result second = Kaldorns(dir.path(), {}, "2027-01-03 23:59:00.00");
   EXPECT_EQ(second.code, 0) << second.out << second.err;
   EXPECT_EQ(Count(second.out, kPlayedAlready), 1u) << second.out;
   EXPECT_EQ(second.out.find("Checking Day"), std::string::npos) << second.out;
   EXPECT_EQ(e2e::Snapshot(dir / "tw"), game);
-  EXPECT_EQ(e2e::Snapshot(dir.path()), work) << "not even the log";
+  // The log tells of the refusal as of any run: its header, the line, its
+  // trailer; nothing else is written.
+  const std::string logged = e2e::ReadFile(dir / "KALDORNS.LOG").substr(log.size());
+  EXPECT_EQ(Count(logged, kPlayedAlready), 1u) << logged;
+  EXPECT_NE(logged.find("--again"), std::string::npos) << logged;
+  EXPECT_EQ(Count(logged, "\r\n"), 5u) << "header (3 lines), the line, the trailer:\n" << logged;
+  auto workNow = e2e::Snapshot(dir.path());
+  workNow.erase("KALDORNS.LOG");
+  work.erase("KALDORNS.LOG");
+  EXPECT_EQ(workNow, work);
 
   const e2e::Result again = Kaldorns(dir.path(), {"--again"});
   EXPECT_EQ(again.code, 0) << again.out << again.err;
@@ -150,7 +162,43 @@ TEST_F(NightE2E, ASecondRunOnTheSameGameDayChangesNothingUnlessAskedAgain) {
   const e2e::Result next = Kaldorns(dir.path());
   EXPECT_EQ(next.code, 0);
   EXPECT_EQ(Count(next.out, kPlayedAlready), 0u) << next.out;
-  EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.DAY"), std::to_string(day + 1) + "\r\n");
+  EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.DAY"), std::to_string(day + 1) + "\r\n2027-01-03\r\n");
+}
+
+// A game that does not move its day on a quiet day (or whose maintenance
+// runs after the night) still gets a night a day: the computer's date moved
+// on. A file of one line, as an older version wrote it, counts as played on
+// its game day whatever the date, so the day of the upgrade is not played
+// twice.
+TEST_F(NightE2E, ANewDateOnTheSameGameDayIsPlayedAndTheSameDateIsNot) {
+  ASSERT_EQ(Kaldorns(dir.path()).code, 0);
+  const int day = Today();
+  const std::size_t nights = Count(e2e::ReadFile(dir / "KALDHIST.CSV"), "\r\n");
+
+  const e2e::Result nextDate = Kaldorns(dir.path(), {}, "2027-01-04 04:30:00.00");
+  EXPECT_EQ(nextDate.code, 0) << nextDate.out << nextDate.err;
+  EXPECT_EQ(Count(nextDate.out, kPlayedAlready), 0u) << nextDate.out;
+  EXPECT_NE(nextDate.out.find("Finished... "), std::string::npos) << nextDate.out;
+  EXPECT_EQ(Today(), day) << "the game's day is the game's";
+  EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.DAY"), std::to_string(day) + "\r\n2027-01-04\r\n");
+  // Two nights on one game day: two history rows, two undo files.
+  EXPECT_EQ(Count(e2e::ReadFile(dir / "KALDHIST.CSV"), "\r\n"), nights + 1);
+  const e2e::Result list = Kaldorns(dir.path(), {"--list-undo"});
+  EXPECT_EQ(Count(list.out, "kaldorns  day " + std::to_string(day)), 2u) << list.out;
+
+  const auto game = e2e::Snapshot(dir / "tw");
+  const e2e::Result sameDate = Kaldorns(dir.path(), {}, "2027-01-04 23:00:00.00");
+  EXPECT_EQ(sameDate.code, 0);
+  EXPECT_EQ(Count(sameDate.out, kPlayedAlready), 1u) << sameDate.out;
+  EXPECT_EQ(e2e::Snapshot(dir / "tw"), game);
+
+  // The file of an older version: its game day is played, on any date.
+  e2e::WriteFile(dir / "KALDORNS.DAY", std::to_string(day) + "\r\n");
+  const e2e::Result upgraded = Kaldorns(dir.path(), {}, "2027-01-09 04:30:00.00");
+  EXPECT_EQ(upgraded.code, 0);
+  EXPECT_EQ(Count(upgraded.out, kPlayedAlready), 1u) << upgraded.out;
+  EXPECT_EQ(e2e::Snapshot(dir / "tw"), game);
+  EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.DAY"), std::to_string(day) + "\r\n") << "left as it was";
 }
 
 TEST_F(NightE2E, ABadOptionIsAUsageErrorThatChangesNothing) {
