@@ -5,6 +5,7 @@
 #include <graphviz/pathplan.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <queue>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace twverse {
 
@@ -292,11 +294,21 @@ MapLayout LayOutMap(const LayoutGraph& graph) {
 
   const double keepOut = kMapNodeRadius + kMapClearance;
   const NodeGrid grid(layout.centres, 4 * kMapNodeRadius);
-  for (const LayoutGraph::Edge& e : graph.edges) {
+  // Each warp's way, and the sectors its smoothing keeps clear of. The
+  // warps are independent of one another, so the ways are found on several
+  // threads, each warp by one of them; what each finds does not depend on
+  // which thread or in what order. (Graphviz's spline fitter, below, keeps
+  // state of its own and runs on this thread alone.)
+  struct Way {
+    std::vector<MapPoint> line, obstacles;
+  };
+  std::vector<Way> ways(graph.edges.size());
+  auto findWay = [&](std::size_t w) {
+    const LayoutGraph::Edge& e = graph.edges[w];
     const MapPoint a = layout.centres[static_cast<std::size_t>(e.from)];
     const MapPoint b = layout.centres[static_cast<std::size_t>(e.to)];
-    std::vector<MapPoint> line;
-    std::vector<MapPoint> obstacles;
+    std::vector<MapPoint>& line = ways[w].line;
+    std::vector<MapPoint>& obstacles = ways[w].obstacles;
     if (grid.Clear(a, b, keepOut - 0.01, e.from, e.to)) {
       line = {a, b};
     } else {
@@ -323,6 +335,23 @@ MapLayout LayOutMap(const LayoutGraph& graph) {
       for (int i : near)
         if (i != e.from && i != e.to) obstacles.push_back(layout.centres[static_cast<std::size_t>(i)]);
     }
+  };
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t w; (w = next++) < ways.size();) findWay(w);
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < threads && ways.size() > 64; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& t : pool) t.join();
+
+  for (std::size_t k = 0; k < graph.edges.size(); ++k) {
+    const LayoutGraph::Edge& e = graph.edges[k];
+    const MapPoint a = layout.centres[static_cast<std::size_t>(e.from)];
+    const MapPoint b = layout.centres[static_cast<std::size_t>(e.to)];
+    std::vector<MapPoint>& line = ways[k].line;
+    const std::vector<MapPoint>& obstacles = ways[k].obstacles;
     MapLayout::Route route;
     if (line.size() < 2) line = {a, b};  // no way round: straight (never seen)
     // From rim to rim, leaving room for the arrow.
