@@ -14,7 +14,8 @@
 // a before-and-after), each against a limit traced from its own runs;
 // --no-page leaves out the report page and the map (which took minutes
 // before their layout was made fast).
-//   bench_night_bench --write-day DIR | --write-grown DIR
+//   bench_night_bench --write-day DIR | --write-grown DIR | --write-new DIR
+//     (the busiest day, the grown empire, the universe before kaldinst)
 //
 // The goals are printed beside the figures (see bench/README.md).
 #include <sys/resource.h>
@@ -168,6 +169,8 @@ void Row(const char* name, double value, double goal, const char* unit) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--write-day") return bench::WriteFiles(bench::Installed(1, true, 2), argv[2]) ? 0 : 1;
   if (argc == 3 && std::string(argv[1]) == "--write-grown") return bench::WriteFiles(bench::Grown(4500), argv[2]) ? 0 : 1;
+  if (argc == 3 && std::string(argv[1]) == "--write-new")
+    return bench::WriteFiles(bench::Uninstalled(1, 2), argv[2]) ? 0 : 1;
   int reps = 5;
   std::string keep;
   bool pages = true;
