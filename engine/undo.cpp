@@ -97,10 +97,12 @@ int TakeBackRuns(frame::BatchContext& ctx, const UndoRequest& request) {
     std::string bytes, error;
     const io::Result rc = io::ReadWholeFile(ctx.io, name, bytes);
     if (io::Failed(rc)) error = "[" + IntText(io::Code(rc)) + "] " + std::string(gamedb::IoErrorText(io::Code(rc)));
-    if (!io::Failed(rc) && io::DecodeUndo(bytes, runs[k], error) && io::AdmitUndo(ctx.io, runs[k], ctx.board, error))
-      continue;
+    const bool decoded = !io::Failed(rc) && io::DecodeUndo(bytes, runs[k], error);
+    if (decoded && io::AdmitUndo(ctx.io, runs[k], ctx.board, error)) continue;
     Refuse(out, LightRed() + name + Red() + " cannot be used (" + error + "): the runs cannot be taken back.");
-    return kExitFailure;
+    // Whole, but naming what is not this board's: refused as data, as a
+    // journal of the kind is.
+    return decoded ? io::kUndoRefusedExit : kExitFailure;
   }
 
   // Every file the runs name is in the working or the game directory

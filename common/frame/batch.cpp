@@ -391,6 +391,7 @@ int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, c
     ctx.TakeLock("");
     ctx.board = BoardFiles(SettingsGameDirectory(doors.disk));
     if (!ctx.board.GameDirectory().empty()) ctx.TakeLock(ctx.board.gameDir);
+    RefuseUnsafeFiles(ctx.console, doors.disk, ctx.board);
     if (ctx.dryRun) {
       RefuseDryRunAfterStop(ctx.console, doors.disk);
     } else {
@@ -399,7 +400,6 @@ int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, c
       io::RemoveStaleTemporaries(doors.disk, "", names);
       RecoverStoppedRun(ctx.console, doors.disk, ctx.board, line.parsed.Has("drop-journal"));
     }
-    RefuseUnsafeFiles(ctx.console, doors.disk, ctx.board);
     night.Discard();
     try {
       code = RefuseOwnNameClashes(ctx) ? console::kExitFailure : run(ctx, line);

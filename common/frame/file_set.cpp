@@ -67,10 +67,13 @@ std::vector<UnsafeFile> FindUnsafeFiles(io::FileIo& disk, const io::RunFiles& fi
     std::vector<std::string> names;
     if (io::Failed(disk.ListDirectory(place == io::Place::kGame ? files.GameDirectory() : "", names))) continue;
     for (const std::string& name : names) {
-      if (!files.AllowsName(name) || io::UpperAscii(name) == empire::kLogFileName) continue;
+      // The journal too: a link there would take the commit's first write.
+      const bool journal = place == io::Place::kWorking && name == empire::kJournalFileName;
+      if ((!files.AllowsName(name) && !journal) || io::UpperAscii(name) == empire::kLogFileName) continue;
       const std::string path = files.PathOf({place, name});
       const io::EntryType type = disk.TypeOf(path);
-      if (type != io::EntryType::kLink && type != io::EntryType::kOther) continue;
+      // Anything else at the journal's name fails the commit (74), nothing written.
+      if (type != io::EntryType::kLink && (type != io::EntryType::kOther || journal)) continue;
       found.push_back({path, type == io::EntryType::kLink, ExitCodeOf(name)});
     }
   }

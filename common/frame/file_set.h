@@ -28,8 +28,8 @@ struct UnsafeFile {
   int exitCode = 1;   // the file's own: a game file's, 1 for the system's own
 };
 
-// Such entries in the working and the game directory, before a program
-// opens any. The run log is left out: a log that cannot be opened is
+// Such entries in the working and the game directory (and the journal),
+// before a program opens any. The run log is left out: a log that cannot be opened is
 // skipped with a warning.
 std::vector<UnsafeFile> FindUnsafeFiles(io::FileIo& io, const io::RunFiles& files);
 

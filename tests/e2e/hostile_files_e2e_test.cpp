@@ -16,6 +16,7 @@
 #include "io/digest.h"
 #include "io/journal.h"
 #include "io/run_lock.h"
+#include "io/undo_file.h"
 #include "support/board_fixture.h"
 #include "support/e2e.h"
 
@@ -201,9 +202,39 @@ TEST_F(HostileFilesE2E, AForgedUndoFileIsRefusedAndWritesNothing) {
     EXPECT_NE(listed.out.find("KALDUNDO.001  cannot be used: "), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find(c.told), std::string::npos) << listed.out;
     const e2e::Result r = RunRefused("kaldorns", {"--undo"}, "KALDUNDO.001");
-    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(r.code, io::kUndoRefusedExit) << r.out;
     EXPECT_NE(r.out.find(c.told), std::string::npos) << r.out;
   }
+}
+
+// An undo file a night of another board wrote, copied here.
+TEST_F(HostileFilesE2E, AnUndoFileOfAnotherBoardIsRefused) {
+  e2e::TempDir other;
+  e2e::MakeUniverse(other.path(), 300, 5);
+  e2e::WriteSettings(other.path(), {{"TurnsPerDay", "200"}});
+  e2e::WriteFile(other / "MAXHOPS.DAT", " 45\r\n");
+  ASSERT_EQ(e2e::Run(other.path(), "kaldinst", {}, "", {{"KALDORNS_SEED", "3"}}).code, 0);
+  ASSERT_TRUE(e2e::FileExists(other / "KALDUNDO.001"));
+  e2e::WriteFile(dir / "KALDUNDO.001", e2e::ReadFile(other / "KALDUNDO.001"));
+  const e2e::Result r = RunRefused("kaldorns", {"--undo"}, "KALDUNDO.001");
+  EXPECT_EQ(r.code, io::kUndoRefusedExit) << r.out;
+  EXPECT_NE(r.out.find("written for the directories of inodes"), std::string::npos) << r.out;
+}
+
+// A stopped night's journal as the version before wrote it (paths, 4096-byte
+// pieces at any offset) is still rolled back when its files are the board's.
+TEST_F(HostileFilesE2E, AJournalOfAnEarlierVersionIsStillRolledBack) {
+  const std::string users = e2e::ReadFile(dir / "tw/TWUSER.DAT");
+  std::string after = users;
+  after.replace(100, 6, "NIGHT!");
+  e2e::WriteFile(dir / "KALDORNS.JNL",
+                 JournalV2("tw/TWUSER.DAT", true, users.size(), users.size(), users.substr(0, 106),
+                           after.substr(0, 106)));
+  e2e::WriteFile(dir / "tw/TWUSER.DAT", after);
+  const e2e::Result r = e2e::Run(dir.path(), "kaldrset", {});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("tw/TWUSER.DAT are back as they were before it"), std::string::npos) << r.out;
+  EXPECT_FALSE(e2e::FileExists(dir / "KALDORNS.JNL"));
 }
 
 TEST_F(HostileFilesE2E, ALinkWhereABoardFileBelongsEndsTheRunBeforeItsFirstWrite) {
@@ -211,7 +242,7 @@ TEST_F(HostileFilesE2E, ALinkWhereABoardFileBelongsEndsTheRunBeforeItsFirstWrite
     const char* name;  // under the working directory
     int code;          // the file's own exit code
   } cases[] = {
-      {"KALDORNS.DAY", 1}, {"0&9PORTS.DAT", 1}, {"FEDSPACE.DAT", 1},   {"KALDORNS.DAT", 1},
+      {"KALDORNS.DAY", 1}, {"0&9PORTS.DAT", 1}, {"FEDSPACE.DAT", 1},   {"KALDORNS.DAT", 1}, {"KALDORNS.JNL", 1},
       {"KALDORNS.UI", 1},  {"KALDHIST.CSV", 1}, {"tw/TWOPENG.DAT", 11}, {"tw/TWSECT.DAT", 7},
       {"tw/twuser.dat", 9},
   };
