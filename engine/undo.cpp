@@ -102,7 +102,7 @@ int TakeBackRuns(frame::BatchContext& ctx, const UndoRequest& request) {
     Refuse(out, LightRed() + name + Red() + " cannot be used (" + error + "): the runs cannot be taken back.");
     // Whole, but naming what is not this board's: refused as data, as a
     // journal of the kind is.
-    return decoded ? io::kUndoRefusedExit : kExitFailure;
+    return decoded ? kExitChangedSince : kExitFailure;
   }
 
   // Every file the runs name is in the working or the game directory

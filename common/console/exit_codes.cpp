@@ -56,8 +56,9 @@ constexpr ExitCodeInfo kExitCodes[] = {
     {"65", kExitChangedSince, "kExitChangedSince",
      "a run was stopped while it wrote its changes, and a file it was writing has been changed "
      "since (the game ran in between): its journal `KALDORNS.JNL` cannot take the night back; "
+     "or the journal names a file that is not the board's, or belongs to another board; "
      "nothing was written, the journal is kept. `kaldorns --undo`: a region the runs wrote has "
-     "been changed since; nothing was changed",
+     "been changed since, or an undo file names what is not the board's; nothing was changed",
      "see \"A run stops with 65\" under Troubleshooting; for an undo, \"The morning after: "
      "taking runs back\" (`--force`)"},
     {"74", kExitCommitFailed, "kExitCommitFailed",

@@ -202,7 +202,7 @@ TEST_F(HostileFilesE2E, AForgedUndoFileIsRefusedAndWritesNothing) {
     EXPECT_NE(listed.out.find("KALDUNDO.001  cannot be used: "), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find(c.told), std::string::npos) << listed.out;
     const e2e::Result r = RunRefused("kaldorns", {"--undo"}, "KALDUNDO.001");
-    EXPECT_EQ(r.code, io::kUndoRefusedExit) << r.out;
+    EXPECT_EQ(r.code, console::kExitChangedSince) << r.out;
     EXPECT_NE(r.out.find(c.told), std::string::npos) << r.out;
   }
 }
@@ -217,7 +217,7 @@ TEST_F(HostileFilesE2E, AnUndoFileOfAnotherBoardIsRefused) {
   ASSERT_TRUE(e2e::FileExists(other / "KALDUNDO.001"));
   e2e::WriteFile(dir / "KALDUNDO.001", e2e::ReadFile(other / "KALDUNDO.001"));
   const e2e::Result r = RunRefused("kaldorns", {"--undo"}, "KALDUNDO.001");
-  EXPECT_EQ(r.code, io::kUndoRefusedExit) << r.out;
+  EXPECT_EQ(r.code, console::kExitChangedSince) << r.out;
   EXPECT_NE(r.out.find("written for the directories of inodes"), std::string::npos) << r.out;
 }
 
