@@ -9,6 +9,8 @@ namespace {
 constexpr ExitCodeInfo kExitCodes[] = {
     {"0", kExitOk, "kExitOk", "normal end (also: today is not a day to run)", "nothing"},
     {"1", kExitFailure, "kExitFailure",
+     "no `KALDORNS.INI` in the working directory (every batch program says where it looked, "
+     "\"No KALDORNS.INI in DIR.\", and how to make one, before it reads any game file); "
      "`TWCFIG.DAT` cannot be read; one of the system's files is there under two names that "
      "differ only in case (`KALDORNS.UI` and `kaldorns.ui`: keep one; the files are found "
      "whatever their case, new ones are made in upper case); `kaldrset`, `kaldunin`: the door "
@@ -20,7 +22,7 @@ constexpr ExitCodeInfo kExitCodes[] = {
      "empire, a setting such as `InitialShipClass` out of range); a negative record number; "
      "the journal could not be appended to; `kaldorns --undo`: fewer undo files than asked "
      "for, or a damaged one among them (nothing was changed)",
-     "check `PathToTW` and `--dir`; see Troubleshooting for the installer's refusals; a "
+     "check `PathToTW` and `--dir` (cron starts in the home directory); see Troubleshooting for the installer's refusals; a "
      "negative record number means a damaged game file"},
     {"2", kExitCorpFileError, "kExitCorpFileError", "an I/O error on `TWCORP.DAT` (corporations)",
      "read the message; check the file's permissions and the disk"},

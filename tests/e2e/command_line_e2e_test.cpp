@@ -242,6 +242,24 @@ TEST(MissingSettings, TheBatchProgramsSayWhereTheyLookedAndHowToMakeOne) {
   }
 }
 
+// What the guide's troubleshooting says of the two path errors: a missing
+// directory on the way is "[2] File not found", a file where a directory
+// should be "[3] Path not found"; both end with 1.
+TEST(MissingSettings, AGamePathThatLeadsNowhereIsTwoOrThree) {
+  const struct {
+    const char* path;  // under the test's directory
+    const char* report;
+  } cases[] = {{"/nodir/tw", "**ERROR** [2] - File not found."}, {"/KALDORNS.INI/tw", "**ERROR** [3] - Path not found."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    e2e::TempDir dir;
+    e2e::WriteFile(dir / "KALDORNS.INI", "[GLOBAL]\r\nPathToTW=" + dir.path() + c.path + "\r\n");
+    const e2e::Result r = e2e::Run(dir.path(), "kaldrset", {});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find(c.report), std::string::npos) << r.out;
+  }
+}
+
 // --- the terminal's character set ----------------------------------------------
 
 bool LocaleInstalled(const char* name) {
