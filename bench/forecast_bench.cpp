@@ -35,8 +35,8 @@ void BM_Forecast(benchmark::State& state) {
   for (auto _ : state) {
     std::ostringstream text, err;
     twverse::Environment env{*posix, text, err, nullptr};
-    const int code = twverse::Run({"forecast", "--dir", dir, "--nights", std::to_string(state.range(3)), "--seed", "1"},
-                                  env);
+    const int code =
+        twverse::Run({"forecast", "--dir", dir, "--nights", std::to_string(state.range(3)), "--seed", "1"}, env);
     if (code != 0) state.SkipWithError(("the forecast failed: " + err.str()).c_str());
     out = text.str();
   }

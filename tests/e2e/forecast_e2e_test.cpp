@@ -119,8 +119,8 @@ TEST_F(Forecast, RefusesWhatItCouldNotPlayWithoutWriting) {
     if (c.remove) e2e::RemoveFile(copy / c.remove);
     if (c.add) e2e::WriteFile(copy / c.add, "not a journal to play over\n");
     const auto before = e2e::Listing(copy.path());
-    const e2e::Result r = e2e::Run(copy.path(), "twverse", {"forecast", "--nights", "2"}, "",
-                                   {{"KALDORNS_CLOCK", ClockOf(0)}});
+    const e2e::Result r =
+        e2e::Run(copy.path(), "twverse", {"forecast", "--nights", "2"}, "", {{"KALDORNS_CLOCK", ClockOf(0)}});
     EXPECT_EQ(r.code, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");

@@ -220,8 +220,9 @@ TEST_F(Week, ThePageStandsAloneAndEscapesThePlayersTexts) {
     EXPECT_NE(page.find(escaped), std::string::npos) << escaped;
   EXPECT_NE(page.find("Content-Security-Policy"), std::string::npos);
   // When it was written (KALDORNS_CLOCK unset: the computer's clock).
-  EXPECT_TRUE(std::regex_search(page, std::regex("Written <time datetime=\"20[0-9]{2}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}\">")))
-      << page.substr(0, 3000);
+  const std::regex written(
+      "Written <time datetime=\"20[0-9]{2}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}\">");
+  EXPECT_TRUE(std::regex_search(page, written)) << page.substr(0, 3000);
 }
 
 // A commander in his death delay reads as dead, with the day he is back.
@@ -391,12 +392,14 @@ TEST_F(Week, ChromiumFitsThePageToADesktopAndAPhone) {
                    "function measure(f) {\n"
                    "  var d = f.contentDocument, e = d.documentElement, a = d.querySelector('a.full-map');\n"
                    "  var t = d.getElementById('last-night-players');\n"
-                   "  document.getElementById('out').textContent = ['scroll ' + e.scrollWidth, 'client ' +\n"
-                   "    e.clientWidth, 'map ' + (a ? a.getAttribute('href') : ''), 'players ' + (t ? t.innerText : '')]\n"
-                   "    .join('\\n');\n"
+                   "  document.getElementById('out').textContent = ['scroll ' + e.scrollWidth,\n"
+                   "    'client ' + e.clientWidth, 'map ' + (a ? a.getAttribute('href') : ''),\n"
+                   "    'players ' + (t ? t.innerText : ''), 'page ' + d.body.innerText].join('\\n');\n"
                    "}\n"
-                   "</script></head><body style=\"margin:0\"><iframe src=\"fit.html\" onload=\"measure(this)\" style=\"width:" +
-                       std::to_string(width) + "px;height:844px;border:0\"></iframe><pre id=\"out\"></pre></body></html>\n");
+                   "</script></head><body style=\"margin:0\">"
+                   "<iframe src=\"fit.html\" onload=\"measure(this)\" style=\"width:" +
+                       std::to_string(width) +
+                       "px;height:844px;border:0\"></iframe><pre id=\"out\"></pre></body></html>\n");
     const std::string dom = Chromium(browser, frame,
                                      {"--allow-file-access-from-files", "--window-size=" + std::to_string(width + 40) +
                                                                             ",900",
@@ -415,7 +418,12 @@ TEST_F(Week, ChromiumFitsThePageToADesktopAndAPhone) {
         for (std::size_t at; (at = t.find(entity)) != std::string::npos;) t.replace(at, std::string(entity).size(), c);
       return t;
     };
-    const std::string players = unescaped(report.substr(report.find("\nplayers ")));
+    const std::size_t playersAt = report.find("\nplayers "), pageAt = report.find("\npage ");
+    const std::string players = unescaped(report.substr(playersAt, pageAt - playersAt));
+    // The page as read names no directory of the server's.
+    const std::string text = unescaped(report.substr(pageAt));
+    EXPECT_GT(text.size(), 2000u);
+    EXPECT_EQ(text.find(Dir()), std::string::npos);
     for (const std::string& name : hit) EXPECT_NE(players.find(name), std::string::npos) << name << "\n" << players;
   }
   // The full-size map opens on its own.

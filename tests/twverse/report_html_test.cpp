@@ -34,11 +34,17 @@ TEST(ReportPage, TablesHeadTheirColumnsAndRowsAndChartsTheirOwnScale) {
   data.gameDay = 12;
   data.writtenText = "2027-01-03 04:12 (UTC+01:00)";
   data.writtenIso = "2027-01-03T04:12+01:00";
-  data.tables.push_back({"t", "Some", {"name", "count", "date"}, {false, true, false},
-                         {{"<Ann>", "0", "2027-01-02"}}, "none", {false, false, true}, false});
+  data.tables.push_back({"t",
+                         "Some",
+                         {"name", "count", "date"},
+                         {false, true, false},
+                         {{"<Ann>", "0", "2027-01-02"}},
+                         "none",
+                         {false, false, true},
+                         false});
   data.haveOutcomes = true;
-  data.lastNightByPlayer = {"p", "Last", {"player", "ships lost", "a", "b", "c", "d", "e"}, {false, true}, {{"Bo", "0"}},
-                            "", {}, true};
+  data.lastNightByPlayer = {
+      "p", "Last", {"player", "ships lost", "a", "b", "c", "d", "e"}, {false, true}, {{"Bo", "0"}}, "", {}, true};
   for (int day = 1; day <= 3; ++day) {
     empire::NightFigures n;
     n.gameDay = day;

@@ -46,9 +46,7 @@ class DirectoryFileIo : public io::ForwardingFileIo {
     return inner_.Open(In(path), mode, handle);
   }
   io::Result Remove(const std::string& path) override { return inner_.Remove(In(path)); }
-  io::Result Rename(const std::string& from, const std::string& to) override {
-    return inner_.Rename(In(from), In(to));
-  }
+  io::Result Rename(const std::string& from, const std::string& to) override { return inner_.Rename(In(from), In(to)); }
   bool Exists(const std::string& path) override { return inner_.Exists(In(path)); }
   io::Result ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
     return inner_.ListDirectory(In(dir), names);
@@ -86,9 +84,9 @@ class ClockDaysOn : public console::Clock {
   console::LocalTime Now() const override {
     using namespace std::chrono;
     console::LocalTime t = base_.Now();
-    const year_month_day ymd{sys_days{year{t.year} / month{static_cast<unsigned>(t.month)} /
-                                      day{static_cast<unsigned>(t.day)}} +
-                             days{days_}};
+    const year_month_day ymd{
+        sys_days{year{t.year} / month{static_cast<unsigned>(t.month)} / day{static_cast<unsigned>(t.day)}} +
+        days{days_}};
     t.year = static_cast<int>(ymd.year());
     t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
     t.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
@@ -191,7 +189,8 @@ int ForecastCommand(const std::vector<std::string>& args, Environment& env) {
       if (code == 0) continue;
       env.err << "twverse: night " << k << " of the forecast: " << step.program << " ended with exit code " << code
               << "; nothing was written. Its last lines:\n";
-      for (const std::string& line : io::SplitLines(screen.Tail(6))) env.err << "  " << console::ShownText(line) << "\n";
+      for (const std::string& line : io::SplitLines(screen.Tail(6)))
+        env.err << "  " << console::ShownText(line) << "\n";
       return kInspectFailure;
     }
   }
@@ -202,7 +201,8 @@ int ForecastCommand(const std::vector<std::string>& args, Environment& env) {
   env.out << "twverse: the next " << o.nights << (o.nights == 1 ? " night" : " nights") << ", game days " << firstDay
           << " to " << gamedb::DayAfter(static_cast<std::int16_t>(firstDay), o.nights - 1)
           << ", as kaldrset and kaldorns would play them";
-  if (o.seed) env.out << " with KALDORNS_SEED " << *o.seed + 1 << " to " << *o.seed + static_cast<std::uint64_t>(o.nights);
+  if (o.seed)
+    env.out << " with KALDORNS_SEED " << *o.seed + 1 << " to " << *o.seed + static_cast<std::uint64_t>(o.nights);
   env.out << ".\nIt assumes that no player acts. Nothing was written.\n";
   if (nights.empty())
     env.out << "No night was played (DaysToRun names none of those days).\n";

@@ -75,10 +75,11 @@ std::string StackedTables(const std::string& table, int width) {
   return "@media (max-width: " + std::to_string(width) + "px) {\n" + "  " + t +
          " thead { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); }\n  " + t +
          ", " + t + " caption, " + t + " tbody, " + t + " tr, " + t + " td, " + t +
-         " tbody th { display: block; width: 100%; }\n  " + t + " tr { border-bottom: 2px solid #d8d0d0; padding: 4px 0; }\n  " +
-         t + " tbody th { font-weight: bold; border: 0; padding: 2px 4px; }\n  " + t +
-         " td { border: 0; padding: 1px 4px; text-align: left; display: flex; gap: 8px; white-space: normal; }\n  " + t +
-         " td::before { content: attr(data-label); flex: 0 0 50%; color: #555; }\n  " + t +
+         " tbody th { display: block; width: 100%; }\n  " + t +
+         " tr { border-bottom: 2px solid #d8d0d0; padding: 4px 0; }\n  " + t +
+         " tbody th { font-weight: bold; border: 0; padding: 2px 4px; }\n  " + t +
+         " td { border: 0; padding: 1px 4px; text-align: left; display: flex; gap: 8px; white-space: normal; }\n  " +
+         t + " td::before { content: attr(data-label); flex: 0 0 50%; color: #555; }\n  " + t +
          " td.empty::before { content: none; }\n  " + t + " td.zero { display: none; }\n}\n";
 }
 
@@ -219,7 +220,8 @@ std::string Chart(const std::string& id, const std::string& title, const std::st
 
 void Table(std::ostream& out, const ReportTable& t) {
   auto numeric = [&](std::size_t c) { return c < t.numeric.size() && t.numeric[c]; };
-  out << "<table id=\"" << Esc(t.id) << "\" class=\"" << (t.head.size() > 6 ? "wide" : "stack") << "\"><caption>" << Esc(t.caption) << "</caption><thead><tr>";
+  out << "<table id=\"" << Esc(t.id) << "\" class=\"" << (t.head.size() > 6 ? "wide" : "stack") << "\"><caption>"
+      << Esc(t.caption) << "</caption><thead><tr>";
   for (std::size_t c = 0; c < t.head.size(); ++c)
     out << "<th scope=\"col\"" << (numeric(c) ? " class=\"n\"" : "") << ">" << Esc(t.head[c]) << "</th>";
   out << "</tr></thead><tbody>";
