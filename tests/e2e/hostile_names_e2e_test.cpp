@@ -272,13 +272,25 @@ INSTANTIATE_TEST_SUITE_P(AnsiInLog, HostileNames, ::testing::Bool(),
 // diagnostics of the game files, on the screen and on standard error.
 TEST(HostileNamesPath, AGamePathWithControlsIsShownQuoted) {
   e2e::TempDir dir;
-  e2e::WriteSettings(dir.path(), {{"PathToTW", "no\x1b]0;x\asuch"}});
-  const e2e::Result r = e2e::Run(dir.path(), "kaldrset", {});
-  EXPECT_NE(r.code, 0);
-  EXPECT_EQ(StrayControl(r.out, false), "");
-  EXPECT_EQ(StrayControl(r.err, false), "");
-  EXPECT_NE(r.out.find("$'no\\033]0;x\\asuch/TWCFIG.DAT'"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("$'no\\033]0;x\\asuch/TWCFIG.DAT'"), std::string::npos) << r.err;
+  struct Path {
+    std::string settings, shown;
+  } const paths[] = {
+      {"", "$'no\\033]0;x\\asuch/TWCFIG.DAT'"},
+      {"[GLOBAL]\r\nPathToTW=tw\0x\x1b[2J\r\n"s, "$'tw\\000x\\033[2J/TWCFIG.DAT'"},  // a NUL in the file
+  };
+  for (const Path& p : paths) {
+    if (p.settings.empty()) {
+      e2e::WriteSettings(dir.path(), {{"PathToTW", "no\x1b]0;x\asuch"}});
+    } else {
+      e2e::WriteFile(dir / "KALDORNS.INI", p.settings);
+    }
+    const e2e::Result r = e2e::Run(dir.path(), "kaldrset", {});
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(StrayControl(r.out, false), "");
+    EXPECT_EQ(StrayControl(r.err, false), "");
+    EXPECT_NE(r.out.find("This error occurred: Opening " + p.shown), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("This error occurred: Opening " + p.shown), std::string::npos) << r.err;
+  }
 
   // The command line, quoted in a usage error.
   struct Case {
