@@ -9,6 +9,7 @@
 #include "console/text.h"
 #include "empire/empire_texts.h"
 #include "empire/nav_hazard.h"
+#include "empire/territory.h"
 #include "engine/helpers.h"
 #include "engine/reports.h"
 #include "gamedb/owner_code.h"
@@ -48,7 +49,7 @@ std::int64_t WholeStrength(double v) {
 std::string Amount(std::int64_t n) { return Yellow() + AmountText(n) + Green(); }
 std::string PlanetName(const Planet& planet) { return Magenta() + ShownText(TrimRight(planet.Get(Planet::name))) + Green(); }
 
-bool IsEmpireSector(const Sector& sector) { return sector.Get(Sector::regionName) == empire::kEmpireRegion; }
+using empire::IsEmpireSector;
 
 // a - b, 0 when that is below 0 (in 64 bits: a count from the file may be
 // anything).
@@ -165,9 +166,7 @@ void Combat::EnterSector(std::int16_t commander, std::int16_t sector) {
     Planet planet;
     for (std::int16_t p : index_.PlanetsIn(sector)) {
       run_.files.ReadPlanet(p, planet);
-      if (planet.Get(Planet::sector) == sector && planet.Get(Planet::inUse) == 1 &&
-          planet.Get(Planet::owner) != OwnCode() && planet.Get(Planet::creatorName) != empire::kEmpireTitle)
-        ++crowd;
+      if (empire::IsCountedForPhotons(planet, sector, OwnCode())) ++crowd;
     }
     if (crowd > 2) {
       photon_ = true;

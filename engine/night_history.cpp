@@ -7,6 +7,7 @@
 #include "console/text.h"
 #include "empire/empire_texts.h"
 #include "empire/night_outcomes.h"
+#include "empire/territory.h"
 #include "gamedb/game_day.h"
 #include "gamedb/owner_code.h"
 #include "gamedb/record_ops.h"
@@ -30,9 +31,8 @@ NightCensus TakeNightCensus(Run& run) {
   Sector sector;
   for (std::int32_t n = 1; n <= files.limits().sectors; ++n) {
     files.ReadSector(n, sector);
-    const std::string region = sector.Get(Sector::regionName);
-    if (region == empire::kEmpireRegion) ++s.territory;
-    if (region == empire::kNeutralZoneRegion) ++s.neutralZone;
+    if (empire::IsEmpireSector(sector)) ++s.territory;
+    if (empire::IsNeutralZoneSector(sector)) ++s.neutralZone;
   }
   Planet planet;
   const std::int32_t planets = files.limits().planets;
@@ -41,7 +41,7 @@ NightCensus TakeNightCensus(Run& run) {
   for (std::int32_t n = 1; n <= planets; ++n) {
     files.ReadPlanet(n, planet);
     const bool inUse = planet.Get(Planet::inUse) == 1;
-    const bool ours = inUse && planet.Get(Planet::owner) == run.EmpireOwnerCode;
+    const bool ours = empire::IsHeldByEmpire(planet, run.EmpireOwnerCode);
     c.planetInUse[static_cast<std::size_t>(n)] = inUse;
     c.empirePlanet[static_cast<std::size_t>(n)] = ours;
     if (ours) {
@@ -67,8 +67,7 @@ NightCensus TakeNightCensus(Run& run) {
   for (std::int32_t n = 1; n <= files.limits().users; ++n) {
     files.ReadUser(n, user);
     // A commander in his death delay is back on a later day.
-    if (user.Get(User::inUse) == 1 && user.Get(User::secondName).find(empire::kCommanderMark) != std::string::npos &&
-        !gamedb::DayIsAfter(user.Get(User::lastOn), today))
+    if (user.Get(User::inUse) == 1 && empire::IsCommander(user) && !gamedb::DayIsAfter(user.Get(User::lastOn), today))
       ++s.commandersAlive;
   }
   gamedb::Message message;

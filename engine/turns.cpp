@@ -8,6 +8,7 @@
 #include "empire/colour_codes.h"
 #include "empire/empire_texts.h"
 #include "empire/ship_builder.h"
+#include "empire/territory.h"
 #include "engine/helpers.h"
 #include "engine/reports.h"
 #include "gamedb/owner_code.h"
@@ -78,7 +79,7 @@ void Commanders::CommanderTurns() {
   for (int u = 1; u <= users; ++u) {
     run_.ReleaseTimeSlice();
     run_.files.ReadUser(u, run_.user);
-    if (run_.user.Get(User::secondName).find(empire::kCommanderMark) == std::string::npos) continue;
+    if (!empire::IsCommander(run_.user)) continue;
     run_.Status("");
     CommanderTurn(static_cast<std::int16_t>(u));
   }

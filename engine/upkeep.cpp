@@ -10,6 +10,7 @@
 #include "empire/empire_texts.h"
 #include "empire/nav_hazard.h"
 #include "empire/planet_ops.h"
+#include "empire/territory.h"
 #include "empire/uninstall_file.h"
 #include "engine/reports.h"
 #include "gamedb/record_ops.h"
@@ -29,10 +30,10 @@ constexpr int kReadError = 100;
 const std::string kTitle(empire::kEmpireTitle);
 const std::string kRegion(empire::kEmpireRegion);
 
-bool IsEmpireSector(const Sector& sector) { return sector.Get(Sector::regionName) == empire::kEmpireRegion; }
+using empire::IsEmpireSector;
 
 bool IsEmpirePlanet(const Run& run, const Planet& planet) {
-  return gamedb::PlanetInUse(planet) && planet.Get(Planet::owner) == run.EmpireOwnerCode;
+  return empire::IsHeldByEmpire(planet, run.EmpireOwnerCode);
 }
 
 std::int32_t PlanetCount(const Run& run) { return run.files.limits().planets; }
@@ -197,7 +198,7 @@ void DestroyEnemyPlanets(Run& run) {
       run.files.ReadPlanet(p, run.planet);
       // A record out of use (a planet a commander destroyed keeps its
       // sector and name) is rubble, not a planet to destroy again.
-      if (run.planet.Get(Planet::creatorName) == empire::kEmpireTitle || run.planet.Get(Planet::sector) != s ||
+      if (empire::IsSparedByEnemyPlanetStep(run.planet) || run.planet.Get(Planet::sector) != s ||
           !gamedb::PlanetInUse(run.planet))
         continue;
       const std::string name = PlanetName(run.planet);

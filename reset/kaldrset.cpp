@@ -8,6 +8,7 @@
 #include "console/program_exit.h"
 #include "console/runtime.h"
 #include "console/text.h"
+#include "empire/territory.h"
 #include "frame/param_file.h"
 #include "gamedb/game_day.h"
 #include "nav/warp_array.h"
@@ -16,9 +17,7 @@ namespace reset {
 
 using namespace console;
 
-bool IsResetCommander(const gamedb::User& user) {
-  return user.Get(gamedb::User::secondName).find("KALDORN") != std::string::npos;
-}
+bool IsResetCommander(const gamedb::User& user) { return empire::IsCommander(user); }
 
 void ResetCommanders(gamedb::GameFiles& files, Console& out, std::uint16_t turnsPerDay, bool enableTimeSlices) {
   out.StatusLine(Green() + "\xAF Resetting " + "KALDORN" + " Players Turns...");

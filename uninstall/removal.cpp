@@ -8,6 +8,7 @@
 #include "console/text.h"
 #include "empire/colour_codes.h"
 #include "empire/empire_texts.h"
+#include "empire/territory.h"
 #include "gamedb/owner_code.h"
 #include "gamedb/record_ops.h"
 
@@ -119,9 +120,13 @@ void Removal::RemovePlanets() {
   for (std::int32_t n = 1; n <= files_.limits().planets; ++n) {
     Yield();
     files_.ReadPlanet(n, planet);
-    if (planet.Get(Planet::inUse) != 1) continue;
-    if (planet.Get(Planet::creatorName) != kEmpireName && planet.Get(Planet::owner) != empireOwnerCode_) continue;
-    out_.StatusLine(Red() + "  \xAF Deleting Planet: " + ShownText(TrimRight(planet.Get(Planet::name))));
+    if (!empire::IsRemovedByUninstaller(planet, empireOwnerCode_)) continue;
+    // A planet the empire made and a player took since goes too; the line
+    // says so, as the other views mark it lost.
+    const std::string lost = empire::IsLostByEmpire(planet, empireOwnerCode_)
+                                 ? " (lost to owner code " + IntText(planet.Get(Planet::owner)) + ")"
+                                 : "";
+    out_.StatusLine(Red() + "  \xAF Deleting Planet: " + ShownText(TrimRight(planet.Get(Planet::name))) + lost);
     gamedb::ClearPlanet(files_, n, planet);
   }
 }
@@ -172,7 +177,7 @@ void Removal::RemoveCommanders() {
   for (std::int32_t n = 1; n <= files_.limits().users; ++n) {
     Yield();
     files_.ReadUser(n, user);
-    if (UpperText(user.Get(User::secondName)).find("KALDORN") == std::string::npos) continue;
+    if (!empire::IsCommanderAnyCase(user)) continue;
     anyCommander = true;
     const auto number = static_cast<std::int16_t>(n);
     DeleteShipsOf(number);

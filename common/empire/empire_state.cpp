@@ -6,8 +6,6 @@
 
 namespace empire {
 
-std::int16_t EmpireOwnerCode(std::int16_t empireCorpNumber) { return gamedb::CorpOwnerCode(empireCorpNumber); }
-
 EmpireState ReadEmpireState(io::FileIo& io, console::Console& out, const IoErrorReport& report,
                             const std::string& path) {
   io::FileHandle handle = io::kNoFile;

@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "empire/own_files.h"
+#include "empire/territory.h"
 #include "gamedb/game_files.h"
 #include "io/file_io.h"
 
@@ -24,9 +25,6 @@ struct EmpireState {
   std::int16_t HomeSector = 0;
   std::int16_t EmpireCorpNumber = 0;
 };
-
-// The owner code of everything the empire owns: -10 - the corporation number.
-std::int16_t EmpireOwnerCode(std::int16_t empireCorpNumber);
 
 // Prints the report of a failed file step (code, context).
 using IoErrorReport = std::function<void(io::Result code, std::string_view context)>;

@@ -162,7 +162,7 @@ TEST_F(KalduninTest, RemovesTheEmpireAndReportsEachStep) {
       "\xAF Removing Limpets from Trader Ships...",
       "  \xAF Removing Limpet from ship: Ann's Trader",
       "\xAF Deleting/Unclaiming Planets...",
-      "  \xAF Deleting Planet: VESSARA",
+      "  \xAF Deleting Planet: VESSARA (lost to owner code 1)",  // made by the empire, a player's now
       "  \xAF Deleting Planet: Annsworld",
       "\xAF Deleting Corporation...",
       "  \xAF Deleting Corp: THE KALDORN STAR EMPIRE",

@@ -78,10 +78,16 @@ int EmpireCommand(const std::vector<std::string>& args, Environment& env) {
   WrapNumbers(out, neutral, "  ", 76);
 
   // Planets.
-  std::vector<std::size_t> ours;
-  for (std::size_t p = 1; p <= Last(planets, v.config.Get(GameConfig::planetCount)); ++p)
+  // The planets the night holds, then those the empire made and lost, each
+  // marked with the owner code that holds it now.
+  std::vector<std::size_t> ours, lost;
+  for (std::size_t p = 1; p <= Last(planets, v.config.Get(GameConfig::planetCount)); ++p) {
     if (IsEmpirePlanet(v, planets[p])) ours.push_back(p);
+    if (IsLostPlanet(v, planets[p])) lost.push_back(p);
+  }
   out << "\nPlanets        " << ours.size() << "\n";
+  if (!lost.empty()) out << "Lost planets   " << lost.size() << "\n";
+  ours.insert(ours.end(), lost.begin(), lost.end());
   if (!ours.empty()) {
     out << "  planet  name                  sector  class             citadel  colonists   fuel ore   "
            "organics  equipment   fighters  shields  citadel credits\n";
@@ -89,9 +95,8 @@ int EmpireCommand(const std::vector<std::string>& args, Environment& env) {
       const Planet& pl = planets[p];
       std::int64_t colonists = 0;
       for (int k = 0; k < 3; ++k) colonists += pl.Get(Planet::colonists, k);
-      std::string held = pl.Get(Planet::owner) == v.ownerCode || !v.haveOwner
-                             ? ""
-                             : "  (held by owner code " + std::to_string(pl.Get(Planet::owner)) + ")";
+      std::string held =
+          IsLostPlanet(v, pl) ? "  (lost: held by owner code " + std::to_string(pl.Get(Planet::owner)) + ")" : "";
       out << "  " << Pad(std::to_string(p), 6, true) << "  " << Utf8(Pad(console::TrimRight(pl.Get(Planet::name)), 20))
           << "  " << Pad(std::to_string(pl.Get(Planet::sector)), 6, true) << "  "
           << Pad(std::string(gamedb::PlanetClassName(pl.Get(Planet::planetClass))), 16) << "  "

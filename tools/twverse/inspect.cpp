@@ -9,8 +9,10 @@
 #include "config/settings.h"
 #include "console/text.h"
 #include "empire/empire_texts.h"
+#include "empire/territory.h"
 #include "frame/command_line.h"
 #include "gamedb/game_day.h"
+#include "gamedb/record_ops.h"
 #include "gamedb/tables.h"
 #include "nav/navigator.h"
 
@@ -128,9 +130,9 @@ GameConfig ReadConfig(Environment& env, const std::string& gameDir) {
 
 Area EmpireView::AreaOf(int s) const {
   if (s == home && home > 0) return Area::kHome;
-  std::string region = sectors[static_cast<std::size_t>(s)].Get(Sector::regionName);
-  if (region == empire::kEmpireRegion) return Area::kTerritory;
-  if (region == empire::kNeutralZoneRegion) return Area::kNeutralZone;
+  const Sector& sector = sectors[static_cast<std::size_t>(s)];
+  if (empire::IsEmpireSector(sector)) return Area::kTerritory;
+  if (empire::IsNeutralZoneSector(sector)) return Area::kNeutralZone;
   return Area::kElsewhere;
 }
 
@@ -161,11 +163,16 @@ EmpireView LoadView(Environment& env, const InspectOptions& o, const std::string
   return v;
 }
 
-bool IsCommander(const User& u) { return u.Get(User::secondName).find(empire::kCommanderMark) != std::string::npos; }
+bool IsCommander(const User& u) { return empire::IsCommander(u); }
 
+// Without the state file the owner code is not known: the planets the
+// empire made stand for the ones it holds.
 bool IsEmpirePlanet(const EmpireView& v, const Planet& p) {
-  if (p.Get(Planet::inUse) != 1) return false;
-  return p.Get(Planet::creatorName) == empire::kEmpireTitle || (v.haveOwner && p.Get(Planet::owner) == v.ownerCode);
+  return v.haveOwner ? empire::IsHeldByEmpire(p, v.ownerCode) : gamedb::PlanetInUse(p) && empire::IsCreatedByEmpire(p);
+}
+
+bool IsLostPlanet(const EmpireView& v, const Planet& p) {
+  return v.haveOwner && empire::IsLostByEmpire(p, v.ownerCode);
 }
 
 std::string Utf8(std::string_view cp437) {

@@ -106,7 +106,10 @@ struct EmpireView {
 
 EmpireView LoadView(Environment& env, const InspectOptions& o, const std::string& gameDir);
 bool IsCommander(const gamedb::User& u);
+// The empire's planets as the night holds them (empire/territory.h), and
+// those it made and lost.
 bool IsEmpirePlanet(const EmpireView& v, const gamedb::Planet& p);
+bool IsLostPlanet(const EmpireView& v, const gamedb::Planet& p);
 
 // CP437 text as UTF-8, numbers with their thousands grouped, columns.
 std::string Utf8(std::string_view cp437);

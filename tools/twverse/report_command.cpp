@@ -237,21 +237,28 @@ int ReportCommand(const std::vector<std::string>& args, Environment& env) {
                      {},
                      "No player holds a planet or keeps a ship in the territory or neutral zone.", {}};
   auto inEmpireSpace = [&](int s) { return s >= 1 && s <= v.SectorCount() && v.AreaOf(s) != Area::kElsewhere; };
+  std::vector<std::vector<std::string>> lostRows;
   for (std::size_t p = 1; p <= Last(planets, v.config.Get(GameConfig::planetCount)); ++p) {
     const Planet& pl = planets[p];
     if (pl.Get(Planet::inUse) != 1) continue;
-    if (IsEmpirePlanet(v, pl)) {
+    if (IsEmpirePlanet(v, pl) || IsLostPlanet(v, pl)) {
+      // A planet the empire made and lost stays in the table, marked, after
+      // the ones it holds.
       std::int64_t colonists = 0;
       for (int k = 0; k < 3; ++k) colonists += pl.Get(Planet::colonists, k);
-      ours.rows.push_back({Name(pl.Get(Planet::name)), std::to_string(pl.Get(Planet::sector)),
-                           std::string(gamedb::PlanetClassName(pl.Get(Planet::planetClass))),
-                           std::to_string(pl.Get(Planet::citadelLevel)), locale.Number(colonists),
-                           locale.Number(pl.Get(Planet::fighters))});
+      auto& rows = IsLostPlanet(v, pl) ? lostRows : ours.rows;
+      rows.push_back({Name(pl.Get(Planet::name)) +
+                          (IsLostPlanet(v, pl) ? " (lost to " + ownerName(pl.Get(Planet::owner)) + ")" : ""),
+                      std::to_string(pl.Get(Planet::sector)),
+                      std::string(gamedb::PlanetClassName(pl.Get(Planet::planetClass))),
+                      std::to_string(pl.Get(Planet::citadelLevel)), locale.Number(colonists),
+                      locale.Number(pl.Get(Planet::fighters))});
     } else if (inEmpireSpace(pl.Get(Planet::sector))) {
       others.rows.push_back({"planet", Name(pl.Get(Planet::name)), ownerName(pl.Get(Planet::owner)),
                              std::to_string(pl.Get(Planet::sector))});
     }
   }
+  ours.rows.insert(ours.rows.end(), lostRows.begin(), lostRows.end());
   ReportTable commanders{"commanders",
                          "The commanders",
                          {"commander", "sector", "turns", "last on", "ship", "fighters"},
