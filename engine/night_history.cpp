@@ -148,7 +148,8 @@ io::Result WriteNightOutcomes(Run& run, const std::string& date) {
   if (const io::Result rc = io::ReadWholeFile(run.io, empire::kOutcomesFileName, old);
       io::Failed(rc) && rc != io::Result::kFileNotFound)
     return rc;
-  const auto day = static_cast<std::uint16_t>(run.files.config().Get(GameConfig::currentDay));
+  // The day as the game stores it and the history writes it (16 bits, signed).
+  const int day = run.files.config().Get(GameConfig::currentDay);
   return io::WriteFileAtomic(run.io, empire::kOutcomesFileName,
                              empire::OutcomesWithNight(old, run.outcomes, day, date));
 }

@@ -128,7 +128,7 @@ Outcomes ParseOutcomes(std::string_view text) {
       }
       return v;
     };
-    o.gameDay = static_cast<int>(number("game_day", 0, 65535));
+    o.gameDay = static_cast<int>(number("game_day", -32768, 32767));
     o.date = f[at["date"]];
     o.commander = static_cast<int>(number("commander", 0, 2147483647));
     o.commanderName = f[at["commander_name"]];

@@ -6,7 +6,8 @@
 //   planets_taken,planets_destroyed,fighters_lost,mines_lost,shields_lost,
 //   commander_ships_destroyed,damage_dealt
 // One line per commander and owner that met in the night, in the order they
-// first met. commander is the commander's user number, owner the owner code
+// first met; the game day as the game stores it (16 bits, signed, as in
+// KALDHIST.CSV). commander is the commander's user number, owner the owner code
 // of what he met (a user number, or -10 - n for corporation n); the names
 // are as the records held them that night (CP437; a control byte as '?',
 // quoted when they hold a comma or a quote). The first six counts are the

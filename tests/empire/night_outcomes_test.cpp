@@ -37,17 +37,17 @@ TEST(NightOutcomes, NamesReadBackAsWrittenWhateverTheyHold) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text = OutcomesWithNight("", {Met(3, -12, c.name)}, 65535, "2027-01-02");
+    const std::string text = OutcomesWithNight("", {Met(3, -12, c.name)}, -32768, "2027-01-02");
     EXPECT_EQ(text,
               "game_day,date,commander,commander_name,owner,owner_name,ships_lost,planets_taken,planets_destroyed,"
               "fighters_lost,mines_lost,shields_lost,commander_ships_destroyed,damage_dealt\r\n"
-              "65535,2027-01-02,3,Kaldorn Vex,-12," +
+              "-32768,2027-01-02,3,Kaldorn Vex,-12," +
                   c.field + ",1,2,3,4000000000,5,6,7,8\r\n");
     const Outcomes back = ParseOutcomes(text);
     EXPECT_TRUE(back.problems.empty());
     ASSERT_EQ(back.lines.size(), 1u);
     OwnerOutcome want = Met(3, -12, c.read);
-    want.gameDay = 65535;
+    want.gameDay = -32768;
     want.date = "2027-01-02";
     EXPECT_EQ(back.lines[0], want);
   }
