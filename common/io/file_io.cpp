@@ -256,12 +256,13 @@ class PosixFileIo : public FileIo {
     return S_ISREG(st.st_mode) ? EntryType::kFile : EntryType::kOther;
   }
 
-  Result DirectoryIdentity(const std::string& dir, std::uint64_t& inode) override {
-    inode = 0;
+  Result DirectoryIdentity(const std::string& dir, std::uint64_t& inode, std::uint64_t& device) override {
+    inode = device = 0;
     struct stat st {};
     if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return ResultFromErrno(errno, false);
     if (!S_ISDIR(st.st_mode)) return Result::kPathNotFound;
     inode = static_cast<std::uint64_t>(st.st_ino);
+    device = static_cast<std::uint64_t>(st.st_dev);
     return Result::kOk;
   }
 

@@ -163,10 +163,11 @@ class FileIo {
   // What the entry at path is, never following a link there. This default
   // knows files only.
   virtual EntryType TypeOf(const std::string& path) { return Exists(path) ? EntryType::kFile : EntryType::kNone; }
-  // The inode number of a directory ("" = the working one), following a
-  // link at its name; kInvalidFunction where the file system has none.
-  virtual Result DirectoryIdentity(const std::string& /*dir*/, std::uint64_t& inode) {
-    inode = 0;
+  // The inode and device numbers of a directory ("" = the working one),
+  // following a link at its name; kInvalidFunction where the file system
+  // has none.
+  virtual Result DirectoryIdentity(const std::string& /*dir*/, std::uint64_t& inode, std::uint64_t& device) {
+    inode = device = 0;
     return Result::kInvalidFunction;
   }
 };
@@ -217,8 +218,8 @@ class ForwardingFileIo : public FileIo {
   Result ChangePermissions(FileHandle handle, unsigned permissions) override {
     return inner_.ChangePermissions(handle, permissions);
   }
-  Result DirectoryIdentity(const std::string& dir, std::uint64_t& inode) override {
-    return inner_.DirectoryIdentity(dir, inode);
+  Result DirectoryIdentity(const std::string& dir, std::uint64_t& inode, std::uint64_t& device) override {
+    return inner_.DirectoryIdentity(dir, inode, device);
   }
   EntryType TypeOf(const std::string& path) override { return inner_.TypeOf(path); }
   Result OpenArgument(const std::string& path, FileHandle& handle) override {

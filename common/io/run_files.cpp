@@ -16,10 +16,21 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::uint64_t DirectoryIdentity(FileIo& io, const std::string& dir) {
-  std::uint64_t id = 0;
-  if (Failed(io.DirectoryIdentity(dir, id))) return 0;
+  std::uint64_t id = 0, device = 0;
+  if (Failed(io.DirectoryIdentity(dir, id, device))) return 0;
   return id;
 }
+
+namespace {
+
+// Whether two directories are one now (inode and device; 0: not known).
+bool SameDirectory(FileIo& io, const std::string& a, const std::string& b) {
+  std::uint64_t ia = 0, da = 0, ib = 0, db = 0;
+  if (Failed(io.DirectoryIdentity(a, ia, da)) || Failed(io.DirectoryIdentity(b, ib, db))) return false;
+  return ia != 0 && ia == ib && da == db;
+}
+
+}  // namespace
 
 bool RunFiles::AllowsName(const std::string& base) const {
   const std::string upper = UpperAscii(base);
@@ -61,12 +72,11 @@ bool RunFiles::Name(FileIo& io, const std::string& path, NamedFile& out, std::st
     return true;
   }
   // The same directory named another way ("tw/../tw", an absolute path).
-  const std::uint64_t id = DirectoryIdentity(io, dir);
-  if (id != 0 && !game.empty() && id == DirectoryIdentity(io, game)) {
+  if (!game.empty() && SameDirectory(io, dir, game)) {
     out.place = Place::kGame;
     return true;
   }
-  if (id != 0 && id == DirectoryIdentity(io, "")) {
+  if (SameDirectory(io, dir, "")) {
     out.place = Place::kWorking;
     return true;
   }

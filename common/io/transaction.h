@@ -55,8 +55,8 @@ class TransactionFileIo : public FileIo {
   Result SyncDirectory(const std::string& dir) override;
   // Passes straight through: a parameter file is no file of the night.
   Result OpenArgument(const std::string& path, FileHandle& handle) override;
-  Result DirectoryIdentity(const std::string& dir, std::uint64_t& inode) override {
-    return real_.DirectoryIdentity(dir, inode);
+  Result DirectoryIdentity(const std::string& dir, std::uint64_t& inode, std::uint64_t& device) override {
+    return real_.DirectoryIdentity(dir, inode, device);
   }
 
   // What the run has changed so far, file by file in path order.

@@ -85,12 +85,14 @@ std::string JournalV3Naming(const std::string& name, const std::string& now) {
 
 // The journal a commit in dir writes for changes (bound to dir and tw).
 std::string JournalIn(const std::string& dir, const io::ChangeSet& changes) {
-  const fs::path back = fs::current_path();
-  fs::current_path(dir);
+  // Another test may have left this process in a directory since removed.
+  std::error_code unknown;
+  const std::filesystem::path back = std::filesystem::current_path(unknown);
+  std::filesystem::current_path(dir);
   auto disk = io::MakePosixFileIo();
   std::string why;
   const std::string bytes = io::JournalBytes(*disk, changes, frame::BoardFiles("tw"), why);
-  fs::current_path(back);
+  std::filesystem::current_path(unknown ? std::filesystem::path("/") : back);
   EXPECT_FALSE(bytes.empty()) << why;
   return bytes;
 }

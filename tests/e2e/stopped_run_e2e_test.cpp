@@ -20,12 +20,14 @@ namespace {
 // The journal a commit in dir writes for changes, bound to dir and its game
 // directory tw.
 std::string JournalFor(const std::string& dir, const io::ChangeSet& changes) {
-  const std::string back = std::filesystem::current_path();
+  // Another test may have left this process in a directory since removed.
+  std::error_code unknown;
+  const std::filesystem::path back = std::filesystem::current_path(unknown);
   std::filesystem::current_path(dir);
   auto disk = io::MakePosixFileIo();
   std::string why;
   const std::string bytes = io::JournalBytes(*disk, changes, frame::BoardFiles("tw"), why);
-  std::filesystem::current_path(back);
+  std::filesystem::current_path(unknown ? std::filesystem::path("/") : back);
   EXPECT_FALSE(bytes.empty()) << why;
   return bytes;
 }
