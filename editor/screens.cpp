@@ -1,5 +1,8 @@
 #include "editor/screens.h"
 
+#include <stdexcept>
+
+#include "config/settings.h"
 #include "console/text.h"
 
 namespace kaldcfg {
@@ -33,37 +36,40 @@ FieldSpec YesNo(std::string label, std::string_view key, int column, int row) {
   return f;
 }
 
+// A number field takes its range from the settings key table, the one the
+// programs read the value with: the editor accepts what they accept.
 FieldSpec Number(std::string label, std::string_view key, int column, int row, int width, FieldType type,
-                 std::int64_t min, std::int64_t max, PickKind pick = PickKind::kNone, tui::FieldOptions options = {}) {
+                 PickKind pick = PickKind::kNone, tui::FieldOptions options = {}) {
   FieldSpec f = Base(label, key, column, row, Repeat('#', width));
+  const config::KeyInfo* setting = config::FindKey(key);
+  if (!setting) throw std::logic_error("no setting " + std::string(key));
   f.type = type;
-  f.min = min;
-  f.max = max;
+  f.min = setting->min;
+  f.max = setting->max;
   f.options = options;
   f.pick = pick;
   return f;
 }
 
-FieldSpec Long(std::string label, std::string_view key, int column, int row, std::int64_t min, std::int64_t max) {
-  return Number(label, key, column, row, 7, FieldType::kLong, min, max);
+FieldSpec Long(std::string label, std::string_view key, int column, int row) {
+  return Number(label, key, column, row, 7, FieldType::kLong);
 }
 
 // The home sector, territorial and neutral zone screens differ only in
-// names, the fighters' lower bound and one column.
+// names and one column (the fighters' lower bound is each key's).
 ScreenSpec DefenceScreen(std::string_view item, std::string_view title, std::string_view section, std::string_view area,
-                         int right, int lineLength, int shift, std::int64_t fighterMin,
-                         const std::vector<std::string_view>& keys) {
+                         int right, int lineLength, int shift, const std::vector<std::string_view>& keys) {
   auto label = [&](std::string_view kind, std::string_view what) {
     return std::string(kind) + " " + std::string(area) + " " + std::string(what) + ":";
   };
   ScreenSpec s{item, title, section, 17, 8, right, 18, 20, lineLength, {}};
   s.fields = {
-      Long(label("Initial", "Fighters"), keys[0], 51 + shift, 10, fighterMin, 1000000),
-      Number(label("Initial", "Armids"), keys[1], 55 + shift, 11, 3, FieldType::kByte, 0, 250),
-      Number(label("Initial", "Limpets"), keys[2], 55 + shift, 12, 3, FieldType::kByte, 0, 250),
-      Long(label("Restock", "Fighters"), keys[3], 51 + shift, 14, fighterMin, 1000000),
-      Number(label("Restock", "Armids"), keys[4], 55 + shift, 15, 3, FieldType::kByte, 0, 250),
-      Number(label("Restock", "Limpets"), keys[5], 55 + shift, 16, 3, FieldType::kByte, 0, 250),
+      Long(label("Initial", "Fighters"), keys[0], 51 + shift, 10),
+      Number(label("Initial", "Armids"), keys[1], 55 + shift, 11, 3, FieldType::kByte),
+      Number(label("Initial", "Limpets"), keys[2], 55 + shift, 12, 3, FieldType::kByte),
+      Long(label("Restock", "Fighters"), keys[3], 51 + shift, 14),
+      Number(label("Restock", "Armids"), keys[4], 55 + shift, 15, 3, FieldType::kByte),
+      Number(label("Restock", "Limpets"), keys[5], 55 + shift, 16, 3, FieldType::kByte),
   };
   return s;
 }
@@ -87,33 +93,33 @@ std::vector<ScreenSpec> BuildScreens() {
   {
     ScreenSpec s{"Planetary Settings", "[PLANETARY SETTINGS]", "PLANETS", 20, 3, 60, 22, 23, 35, {}};
     s.fields = {
-        Long("Initial Fuel Ore:", "InitialPlanetFuelOre", 50, 5, 1, 1000000),
-        Long("Initial Organics:", "InitialPlanetOrganics", 50, 6, 1, 1000000),
-        Long("Initial Equipment:", "InitialPlanetEquipment", 50, 7, 1, 1000000),
-        Long("Initial Fighters:", "InitialPlanetFighters", 50, 8, 1, 1000000),
-        Long("Initial Colonists:", "InitialPlanetColonists", 50, 9, 1, 1000000),
-        Number("Initial Citadel Level:", "InitialPlanetCitadel", 56, 10, 1, FieldType::kByte, 0, 6),
-        Long("Initial Citadel Credits:", "InitialCitadelCredits", 50, 11, 1, 1000000),
-        Long("Initial Shields:", "InitialPlanetShieldLevel", 50, 12, 1, 500000),
-        Long("Restock Fuel Ore:", "RestockPlanetFuelOre", 50, 14, 1, 1000000),
-        Long("Restock Organics:", "RestockPlanetOrganics", 50, 15, 1, 1000000),
-        Long("Restock Equipment:", "RestockPlanetEquipment", 50, 16, 1, 1000000),
-        Long("Restock Fighters:", "RestockPlanetFighters", 50, 17, 1, 1000000),
-        Long("Restock Colonists:", "RestockPlanetColonists", 50, 18, 1, 1000000),
-        Long("Restock Shields:", "RestockPlanetShields", 50, 19, 1, 500000),
+        Long("Initial Fuel Ore:", "InitialPlanetFuelOre", 50, 5),
+        Long("Initial Organics:", "InitialPlanetOrganics", 50, 6),
+        Long("Initial Equipment:", "InitialPlanetEquipment", 50, 7),
+        Long("Initial Fighters:", "InitialPlanetFighters", 50, 8),
+        Long("Initial Colonists:", "InitialPlanetColonists", 50, 9),
+        Number("Initial Citadel Level:", "InitialPlanetCitadel", 56, 10, 1, FieldType::kByte),
+        Long("Initial Citadel Credits:", "InitialCitadelCredits", 50, 11),
+        Long("Initial Shields:", "InitialPlanetShieldLevel", 50, 12),
+        Long("Restock Fuel Ore:", "RestockPlanetFuelOre", 50, 14),
+        Long("Restock Organics:", "RestockPlanetOrganics", 50, 15),
+        Long("Restock Equipment:", "RestockPlanetEquipment", 50, 16),
+        Long("Restock Fighters:", "RestockPlanetFighters", 50, 17),
+        Long("Restock Colonists:", "RestockPlanetColonists", 50, 18),
+        Long("Restock Shields:", "RestockPlanetShields", 50, 19),
     };
     screens.push_back(s);
   }
+  screens.push_back(
+      DefenceScreen("Home Sector Settings", "[HOME SECTOR DEFENSE SETTINGS]", "HOME SECTOR", "Home Sector", 61, 39, 0,
+                    {"InitialHomeSectorFighters", "InitialHomeSectorArmids", "InitialHomeSectorLimpets",
+                     "RestockHomeSectorFighters", "RestockHomeSectorArmids", "RestockHomeSectorLimpets"}));
+  screens.push_back(
+      DefenceScreen("Territorial Settings", "[TERRITORIAL DEFENSE SETTINGS]", "TERRITORIAL", "Territorial", 61, 39, 0,
+                    {"InitialTerritorialFighters", "InitialTerritorialArmids", "InitialTerritorialLimpets",
+                     "RestockTerritorialFighters", "RestockTerritorialArmids", "RestockTerritorialLimpets"}));
   screens.push_back(DefenceScreen(
-      "Home Sector Settings", "[HOME SECTOR DEFENSE SETTINGS]", "HOME SECTOR", "Home Sector", 61, 39, 0, 1,
-      {"InitialHomeSectorFighters", "InitialHomeSectorArmids", "InitialHomeSectorLimpets", "RestockHomeSectorFighters",
-       "RestockHomeSectorArmids", "RestockHomeSectorLimpets"}));
-  screens.push_back(DefenceScreen(
-      "Territorial Settings", "[TERRITORIAL DEFENSE SETTINGS]", "TERRITORIAL", "Territorial", 61, 39, 0, 1,
-      {"InitialTerritorialFighters", "InitialTerritorialArmids", "InitialTerritorialLimpets",
-       "RestockTerritorialFighters", "RestockTerritorialArmids", "RestockTerritorialLimpets"}));
-  screens.push_back(DefenceScreen(
-      "Neutral Zone Settings", "[NEUTRAL ZONE DEFENSE SETTINGS]", "NEUTRAL ZONE", "Neutral Zone", 62, 40, 1, 0,
+      "Neutral Zone Settings", "[NEUTRAL ZONE DEFENSE SETTINGS]", "NEUTRAL ZONE", "Neutral Zone", 62, 40, 1,
       {"InitialNeutralZoneFighters", "InitialNeutralZoneArmids", "InitialNeutralZoneLimpets",
        "RestockNeutralZoneFighters", "RestockNeutralZoneArmids", "RestockNeutralZoneLimpets"}));
   {
@@ -124,9 +130,9 @@ std::vector<ScreenSpec> BuildScreens() {
         YesNo("Allow Photon Missles:", "AllowPhotons", 56, 12),
         YesNo("Allow Mine Disruptors:", "AllowMineDisruptors", 56, 13),
         YesNo("Allow Port Destruction:", "AllowPortDestruction", 56, 14),
-        Number("Port Destruction Odds:", "DestroyPortOdds", 54, 15, 3, FieldType::kByte, 0, 100, PickKind::kNone,
+        Number("Port Destruction Odds:", "DestroyPortOdds", 54, 15, 3, FieldType::kByte, PickKind::kNone,
                kRightAligned),
-        Number("Finding Cloaked Odds:", "FindCloakedPlayerOdds", 54, 16, 3, FieldType::kByte, 0, 100, PickKind::kNone,
+        Number("Finding Cloaked Odds:", "FindCloakedPlayerOdds", 54, 16, 3, FieldType::kByte, PickKind::kNone,
                kRightAligned),
         YesNo("Killed Out for Death Delay:", "UseDeathDelay", 56, 17),
     };
@@ -140,23 +146,23 @@ std::vector<ScreenSpec> BuildScreens() {
     mode.pick = PickKind::kFighterModes;
     s.fields = {
         YesNo("Allow Planet Creation:", "AllowNewPlanets", 56, 9),
-        Number("Planet Creation Odds:", "PlanetCreationOdds", 54, 10, 3, FieldType::kByte, 1, 100),
+        Number("Planet Creation Odds:", "PlanetCreationOdds", 54, 10, 3, FieldType::kByte),
         YesNo("Allow Territory Expansion:", "AllowTerritoryExpansion", 56, 11),
         YesNo("Allow Citadel Upgrading:", "AllowCitadelUpgrades", 56, 12),
         YesNo("Allow Fighter/Mine Drop:", "AllowFighterMineDrop", 56, 13),
-        Number("Fighter Drop Odds:", "FighterDropOdds", 54, 14, 3, FieldType::kByte, 1, 100),
-        Long("Max Fighters to Drop:", "MaxFightersToDrop", 50, 15, 0, 1000000),
+        Number("Fighter Drop Odds:", "FighterDropOdds", 54, 14, 3, FieldType::kByte),
+        Long("Max Fighters to Drop:", "MaxFightersToDrop", 50, 15),
         mode,
-        Number("Mine Drop Odds:", "MineDropOdds", 54, 17, 3, FieldType::kByte, 1, 100),
-        Number("Max Mines to Drop:", "MaxMinesToDrop", 54, 18, 3, FieldType::kByte, 0, 250),
+        Number("Mine Drop Odds:", "MineDropOdds", 54, 17, 3, FieldType::kByte),
+        Number("Max Mines to Drop:", "MaxMinesToDrop", 54, 18, 3, FieldType::kByte),
     };
     screens.push_back(s);
   }
   {
     ScreenSpec s{"Ship Class Settings", "[SHIP SETTINGS]", "SHIPS", 20, 9, 60, 14, 23, 35, {}};
     s.fields = {
-        Number("Initial Ship Class:", "InitialShipClass", 55, 11, 2, FieldType::kByte, 1, 19, PickKind::kShipClasses),
-        Number("Upgraded Ship Class:", "BestShipClass", 55, 12, 2, FieldType::kByte, 1, 19, PickKind::kShipClasses),
+        Number("Initial Ship Class:", "InitialShipClass", 55, 11, 2, FieldType::kByte, PickKind::kShipClasses),
+        Number("Upgraded Ship Class:", "BestShipClass", 55, 12, 2, FieldType::kByte, PickKind::kShipClasses),
     };
     screens.push_back(s);
   }
@@ -182,12 +188,12 @@ std::vector<ScreenSpec> BuildScreens() {
     restock.row = 16;
     s.fields = {
         YesNo("Kill Messages From Others:", "KillMessages", 57, 11),
-        Number("Max Players to Maintain:", "AllowAllToPlay", 57, 12, 1, FieldType::kByte, 1, 6, PickKind::kNumbers),
+        Number("Max Players to Maintain:", "AllowAllToPlay", 57, 12, 1, FieldType::kByte, PickKind::kNumbers),
         YesNo("Allow Players into FedSpace:", "AllowFedSpace", 57, 13),
         YesNo("Enable Sound Effects:", "EnableSound", 57, 14),
         run,
         restock,
-        Number("Turns Per Day:", "TurnsPerDay", 53, 17, 5, FieldType::kWord, 0, 65535),
+        Number("Turns Per Day:", "TurnsPerDay", 53, 17, 5, FieldType::kWord),
         YesNo("Enable TimeSlice Releasing:", "EnableTimeSlices", 57, 18),
         YesNo("Enable Path Calculations:", "EnablePathCalculations", 57, 19),
     };
