@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <ostream>
 
 #include "console/clock.h"
@@ -99,25 +100,20 @@ class ClockDaysOn : public console::Clock {
   int days_;
 };
 
-// The status lines of one program's run, kept to tell why it failed.
+// Where one program's status lines go: memory, dropped after its run. (A
+// fatal line goes to standard error as well, as in the real run.)
 class RunScreen {
  public:
-  RunScreen() : file_(::open_memstream(&text_, &size_)), screen_(console::MakePlainScreen(file_)) {}
+  RunScreen() : file_(::open_memstream(&text_, &size_)) {
+    if (!file_) throw std::bad_alloc();
+    screen_ = console::MakePlainScreen(file_);
+  }
   ~RunScreen() {
     screen_.reset();
     if (file_) std::fclose(file_);
     std::free(text_);
   }
   console::Screen& screen() { return *screen_; }
-  // The last lines written.
-  std::string Tail(std::size_t lines) {
-    screen_->Flush();
-    std::fflush(file_);
-    std::string all(text_ ? text_ : "", size_);
-    std::size_t at = all.size();
-    while (lines-- > 0 && at > 0) at = all.rfind('\n', at - 2) == std::string::npos ? 0 : all.rfind('\n', at - 2) + 1;
-    return all.substr(at);
-  }
 
  private:
   char* text_ = nullptr;
@@ -188,9 +184,7 @@ int ForecastCommand(const std::vector<std::string>& args, Environment& env) {
       if (k == 1 && n == 0 && code == 0) firstDay = ctx.files.config().Get(gamedb::GameConfig::currentDay);
       if (code == 0) continue;
       env.err << "twverse: night " << k << " of the forecast: " << step.program << " ended with exit code " << code
-              << "; nothing was written. Its last lines:\n";
-      for (const std::string& line : io::SplitLines(screen.Tail(6)))
-        env.err << "  " << console::ShownText(line) << "\n";
+              << " (why: above); nothing was written.\n";
       return kInspectFailure;
     }
   }
