@@ -81,6 +81,18 @@ int Main(int argc, char** argv) {
   {
     auto disk = io::MakePosixFileIo();
     if (const int code = frame::RecoverWorkingDirectory(*disk, "kaldcfg", std::cerr); code != 0) return code;
+    // The settings file is never read or replaced through a link: one
+    // there is named, and nothing is shown or saved.
+    io::OwnFilesAnyCase own(*disk, empire::SystemFileNames());
+    const io::EntryType type = own.TypeOf(empire::kSettingsFileName);
+    if (type == io::EntryType::kLink || type == io::EntryType::kOther) {
+      std::fprintf(stderr, "kaldcfg: %s %s; nothing was changed\n", own.Resolve(empire::kSettingsFileName).c_str(),
+                   type == io::EntryType::kLink
+                       ? "is a symbolic link, which kaldcfg never follows: put the file itself there, or link its "
+                         "directory instead"
+                       : "is not a regular file");
+      return console::kExitFailure;
+    }
   }
 
   std::setlocale(LC_ALL, "");

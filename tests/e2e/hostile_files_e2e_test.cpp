@@ -284,6 +284,18 @@ TEST_F(HostileFilesE2E, ALinkWhereABoardFileBelongsEndsTheRunBeforeItsFirstWrite
   EXPECT_EQ(e2e::Run(dir.path(), "kaldrset", {}).code, 0);
 }
 
+// kaldcfg never reads or replaces its settings through a link.
+TEST_F(HostileFilesE2E, KaldcfgRefusesALinkAtTheSettingsFile) {
+  fs::rename(dir / "KALDORNS.INI", outside / "victim");
+  const std::string settings = e2e::ReadFile(outside / "victim");
+  fs::create_symlink(outside / "victim", dir / "kaldorns.ini");
+  const e2e::Result r = e2e::Run(dir.path(), "kaldcfg", {});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("kaldorns.ini is a symbolic link"), std::string::npos) << r.err;
+  EXPECT_EQ(e2e::ReadFile(outside / "victim"), settings);
+  EXPECT_TRUE(fs::is_symlink(dir / "kaldorns.ini"));
+}
+
 // A night stopped at its first data sync, its journal left; then the game
 // appended a player's message to TWSMF.DAT before the next start.
 TEST_F(HostileFilesE2E, RecoveryKeepsWhatTheGameWroteSince) {
