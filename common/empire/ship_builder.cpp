@@ -7,7 +7,7 @@ namespace empire {
 
 using gamedb::Ship;
 
-bool OutfitShip(Ship& ship, int shipClass, console::Random& random, Cloak cloak) {
+bool FitShipFromClass(Ship& ship, int shipClass) {
   const gamedb::ShipClass* row = gamedb::FindShipClass(shipClass);
   if (!row) return false;
   ship.Set(Ship::shields, row->shields);
@@ -30,6 +30,11 @@ bool OutfitShip(Ship& ship, int shipClass, console::Random& random, Cloak cloak)
   ship.Set(Ship::corbomite, std::uint16_t{1000});
   ship.Set(Ship::interdictorShip, static_cast<std::uint8_t>(shipClass == 16 ? 1 : 0));
   ship.Set(Ship::byte115, std::uint8_t{5});
+  return true;
+}
+
+bool OutfitShip(Ship& ship, int shipClass, console::Random& random, Cloak cloak) {
+  if (!FitShipFromClass(ship, shipClass)) return false;
   const bool cloaked = cloak == Cloak::kDraw && random.Odds(50);
   ship.Set(Ship::cloaked, static_cast<std::uint8_t>(cloaked ? 1 : 0));
   return true;

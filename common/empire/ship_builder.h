@@ -9,7 +9,7 @@
 //                long108, shipClass 112, byte113 = 6, flag114 (class flag),
 //                block121 (6 bytes), kills 127, byte141, block144 (8),
 //                block153 (3) = 0; then OutfitShip.
-//   OutfitShip   shields 89, fighters 93, holds 97/98, cargo 99-101 = 0,
+//   OutfitShip   (FitShipFromClass, then the cloak) shields 89, fighters 93, holds 97/98, cargo 99-101 = 0,
 //                byte115 = 5, cloaked 116, scannerType 117 (2 when
 //                holographic, else kept), count118, shipArmids 119,
 //                shipLimpets 120, word129, photonMissiles 131, byte132 = 5,
@@ -43,8 +43,13 @@ struct ShipYard {
   console::Random& random;
 };
 
-// Refills the ship from class shipClass. A class outside 0..19 changes
-// nothing and answers false (the caller decides what such a ship gets).
+// The one outfitting: everything of OutfitShip but the cloak, with no draw
+// (twverse's sample ships are fitted so too, then loaded as a player's).
+// A class outside 0..19 changes nothing and answers false.
+bool FitShipFromClass(gamedb::Ship& ship, int shipClass);
+// Refills the ship from class shipClass, then draws the cloak. A class
+// outside 0..19 changes nothing and answers false (the caller decides what
+// such a ship gets).
 bool OutfitShip(gamedb::Ship& ship, int shipClass, console::Random& random, Cloak cloak = Cloak::kDraw);
 
 // Fills a new ship record of class shipClass, then OutfitShip. A class

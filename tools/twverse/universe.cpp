@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/calendar.h"
+#include "empire/ship_builder.h"
 #include "gamedb/game_day.h"
 #include "gamedb/owner_code.h"
 #include "gamedb/tables.h"
@@ -335,34 +336,24 @@ int InUse(int records, int minFree, int freePercent) {
   return std::max(0, records - free);
 }
 
+// A player's ship: the empire's outfitting for its class, then the marks
+// of use (cargo, kills, spent corbomite and disruptors), drawn in this order.
 void OutfitShip(Ship& ship, int shipClass, Rng& rng) {
   const gamedb::ShipClass& row = *gamedb::FindShipClass(shipClass);
+  empire::FitShipFromClass(ship, shipClass);
   ship.Set(Ship::inUse, 1);
-  ship.Set(Ship::shields, row.shields);
-  ship.Set(Ship::fighters, row.fighters);
   int cargo[3] = {0, 0, 0};
   int loaded = rng.Below(row.holds + 1);
   for (int k = 0; k < loaded; ++k) ++cargo[rng.Below(3)];
-  ship.Set(Ship::holds, row.holds);
   ship.Set(Ship::emptyHolds, static_cast<std::uint8_t>(row.holds - loaded));
   for (int k = 0; k < 3; ++k) ship.Set(Ship::cargo, k, static_cast<std::uint8_t>(cargo[k]));
   ship.Set(Ship::shipClass, static_cast<std::uint8_t>(shipClass));
   ship.Set(Ship::byte113, 6);
   ship.Set(Ship::flag114, row.flag114 ? 1 : 0);
-  ship.Set(Ship::byte115, 5);
-  ship.Set(Ship::scannerType, row.holographic ? 2 : 1);
-  ship.Set(Ship::count118, row.count118);
-  ship.Set(Ship::shipArmids, row.mines);
-  ship.Set(Ship::shipLimpets, row.mines);
+  if (!row.holographic) ship.Set(Ship::scannerType, 1);
   ship.Set(Ship::kills, static_cast<std::uint16_t>(rng.Percent(30) ? rng.Range(1, 20) : 0));
-  ship.Set(Ship::word129, row.word129);
-  ship.Set(Ship::photonMissiles, row.photonMissiles);
-  ship.Set(Ship::byte132, 5);
   ship.Set(Ship::corbomite, static_cast<std::uint16_t>(rng.Percent(20) ? rng.Range(1, 50) : 0));
   ship.Set(Ship::mineDisruptors, static_cast<std::uint16_t>(rng.Below(6)));
-  ship.Set(Ship::byte139, 1);
-  ship.Set(Ship::flag140, row.flag140 ? 1 : 0);
-  ship.Set(Ship::interdictorShip, shipClass == 16 ? 1 : 0);
 }
 
 // Makes one universe. Every step draws from the one generator, so the order
