@@ -98,6 +98,13 @@ TEST_F(Forecast, PlaysTheNightsTheBatchWouldAndWritesNothing) {
   for (const char* chart : {"chart-sectors", "chart-planets", "chart-turns"})
     EXPECT_NE(page.find(std::string("id=\"") + chart + "\""), std::string::npos) << chart;
   EXPECT_EQ(page.find("<script"), std::string::npos);
+  const std::size_t table = page.find("<table id=\"history-table\"");
+  ASSERT_NE(table, std::string::npos);
+  std::size_t rows = 0;
+  for (std::size_t at = page.find("<th scope=\"row\">", table); at < page.find("</table>", table);
+       at = page.find("<th scope=\"row\">", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, static_cast<std::size_t>(kNights));
 }
 
 TEST_F(Forecast, RefusesWhatItCouldNotPlayWithoutWriting) {

@@ -283,6 +283,25 @@ std::string Charts(const std::vector<empire::NightFigures>& nights, const PageLo
          "</div>\n";
 }
 
+// Every night, newest first.
+ReportTable HistoryTable(const std::vector<empire::NightFigures>& history, const PageLocale& locale) {
+  ReportTable t{"history-table",
+                "Every night",
+                {"day", "date", "territory", "neutral zone", "planets", "commanders", "ships destroyed",
+                 "planets claimed", "planets destroyed", "ports destroyed", "messages", "turns"},
+                {true, false, true, true, true, true, true, true, true, true, true, true},
+                {},
+                "",
+                {false, true}};
+  for (auto it = history.rbegin(); it != history.rend(); ++it)
+    t.rows.push_back(
+        {std::to_string(it->gameDay), locale.Date(it->date), locale.Number(it->territory),
+         locale.Number(it->neutralZone), locale.Number(it->Planets()), locale.Number(it->commandersAlive),
+         locale.Number(it->shipsDestroyed), locale.Number(it->planetsClaimed), locale.Number(it->planetsDestroyed),
+         locale.Number(it->portsDestroyed), locale.Number(it->messagesSent), locale.Number(it->turnsUsed)});
+  return t;
+}
+
 std::string Head(const std::string& title, const PageLocale& locale) {
   return "<!DOCTYPE html>\n<html lang=\"" + Esc(locale.language) + "\">\n<head>\n<meta charset=\"utf-8\">\n" +
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n" +
@@ -328,10 +347,12 @@ std::string ForecastHtml(const std::vector<empire::NightFigures>& nights, const 
       << (nights.size() == 1 ? " night" : " nights") << ", " << Esc(range) << ", as the daily engine would play them"
       << " if no player acted. Written " << Written(writtenText, writtenIso) << ".</p></header>\n<main>\n"
       << "<section id=\"history\"><h2>The nights to come</h2>";
-  if (nights.empty())
+  if (nights.empty()) {
     out << "<p class=\"empty\">No night was played.</p>";
-  else
+  } else {
     out << Charts(nights, locale);
+    Table(out, HistoryTable(nights, locale));
+  }
   out << "</section>\n</main>\n<footer>A forecast by twverse: no file was changed.</footer>\n</body>\n</html>\n";
   return out.str();
 }
@@ -455,21 +476,7 @@ std::string ReportHtml(const ReportData& data, const PageLocale& locale) {
     out << "<p class=\"empty\">No night in the history yet: the daily engine adds one every night it runs.</p>";
   } else {
     out << Charts(data.history, locale);
-    ReportTable t{"history-table",
-                  "Every night",
-                  {"day", "date", "territory", "neutral zone", "planets", "commanders", "ships destroyed",
-                   "planets claimed", "planets destroyed", "ports destroyed", "messages", "turns"},
-                  {true, false, true, true, true, true, true, true, true, true, true, true},
-                  {},
-                  "",
-                  {false, true}};
-    for (auto it = data.history.rbegin(); it != data.history.rend(); ++it)
-      t.rows.push_back(
-          {std::to_string(it->gameDay), locale.Date(it->date), locale.Number(it->territory),
-           locale.Number(it->neutralZone), locale.Number(it->Planets()), locale.Number(it->commandersAlive),
-           locale.Number(it->shipsDestroyed), locale.Number(it->planetsClaimed), locale.Number(it->planetsDestroyed),
-           locale.Number(it->portsDestroyed), locale.Number(it->messagesSent), locale.Number(it->turnsUsed)});
-    Table(out, t);
+    Table(out, HistoryTable(data.history, locale));
   }
   out << "</section>\n";
 
