@@ -101,8 +101,8 @@ TEST_F(Forecast, PlaysTheNightsTheBatchWouldAndWritesNothing) {
   const std::size_t table = page.find("<table id=\"history-table\"");
   ASSERT_NE(table, std::string::npos);
   std::size_t rows = 0;
-  for (std::size_t at = page.find("<th scope=\"row\">", table); at < page.find("</table>", table);
-       at = page.find("<th scope=\"row\">", at + 1))
+  for (std::size_t at = page.find("<th scope=\"row\"", table); at < page.find("</table>", table);
+       at = page.find("<th scope=\"row\"", at + 1))
     ++rows;
   EXPECT_EQ(rows, static_cast<std::size_t>(kNights));
 }
