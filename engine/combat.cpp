@@ -177,32 +177,32 @@ void Combat::EnterSector(std::int16_t commander, std::int16_t sector) {
   strength_ = static_cast<std::int64_t>(std::llround(std::clamp(ShipStrength(run_.ship), -4e18, 4e18)));
   strength_ = std::clamp(strength_, kMin32, kMax32);
 
-  if (!NavigationHazard()) return;
+  if (NavigationHazard() == Encounter::kEnds) return;
   LimpetMines();
   if (!photon_) {
-    if (!ArmidMines()) return;
-    if (!SectorQuasarPass(false)) return;
-    if (!SectorFighters()) return;
-    if (!SectorQuasarPass(true)) return;
+    if (ArmidMines() == Encounter::kEnds) return;
+    if (SectorQuasarPass(false) == Encounter::kEnds) return;
+    if (SectorFighters() == Encounter::kEnds) return;
+    if (SectorQuasarPass(true) == Encounter::kEnds) return;
   }
-  if (!ForeignShips()) return;
+  if (ForeignShips() == Encounter::kEnds) return;
   DestroyStarport();
-  if (!ForeignPlanets()) return;
+  if (ForeignPlanets() == Encounter::kEnds) return;
   if (run_.settings.AllowFighterMineDrop) DropFightersAndMines();
 }
 
-bool Combat::NavigationHazard() {
+Encounter Combat::NavigationHazard() {
   const int hazard = run_.sector.Get(Sector::navHazard);
-  if (hazard <= 0) return true;
-  if (static_cast<int>(run_.random.Below(100)) + 1 > hazard) return true;
+  if (hazard <= 0) return Encounter::kGoesOn;
+  if (static_cast<int>(run_.random.Below(100)) + 1 > hazard) return Encounter::kGoesOn;
   run_.EncounterSound(0, 2);
   const std::int64_t damage = 10 * hazard;
   strength_ -= damage;
   run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from Navigational Hazards...");
-  if (strength_ > 0) return true;
+  if (strength_ > 0) return Encounter::kGoesOn;
   Report([&] { JournalHazardDestroyedShip(run_, run_.user, CommanderClass()); });
   CommanderDestroyed(0);
-  return false;
+  return Encounter::kEnds;
 }
 
 void Combat::LimpetMines() {
@@ -217,11 +217,11 @@ void Combat::LimpetMines() {
   Report([&] { ReportLimpetActivated(run_, commander_, owner, sector_); });
 }
 
-bool Combat::ArmidMines() {
+Encounter Combat::ArmidMines() {
   Sector& sector = run_.sector;
   Ship& ship = run_.ship;
   const std::int16_t owner = sector.Get(Sector::mineOwner);
-  if (sector.Get(Sector::armids) == 0 || !Foreign(owner)) return true;
+  if (sector.Get(Sector::armids) == 0 || !Foreign(owner)) return Encounter::kGoesOn;
   if (run_.settings.AllowMineDisruptors) {
     while (ship.Get(Ship::mineDisruptors) > 0 && sector.Get(Sector::armids) > 0) {
       const int armids = sector.Get(Sector::armids);
@@ -243,13 +243,13 @@ bool Combat::ArmidMines() {
     ReportMineDamage(run_, commander_, owner, sector_, static_cast<std::int32_t>(damage), run_.user, CommanderClass());
   });
   HitShip(damage);
-  if (strength_ > 0) return true;
+  if (strength_ > 0) return Encounter::kGoesOn;
   Report([&] { ReportShipDestroyedByMines(run_, commander_, owner, sector_, run_.user, CommanderClass()); });
   CommanderDestroyed(owner);
-  return false;
+  return Encounter::kEnds;
 }
 
-bool Combat::SectorQuasarPass(bool second) {
+Encounter Combat::SectorQuasarPass(bool second) {
   Planet& planet = run_.planet;
   const std::vector<std::int16_t> candidates(index_.PlanetsIn(sector_).begin(), index_.PlanetsIn(sector_).end());
   for (std::int16_t p : candidates) {
@@ -284,18 +284,18 @@ bool Combat::SectorQuasarPass(bool second) {
     if (strength_ <= 0) {
       Report([&] { ReportShipDestroyedByQuasar(run_, commander_, owner, planet, run_.user, CommanderClass()); });
       CommanderDestroyed(owner);
-      return false;
+      return Encounter::kEnds;
     }
   }
-  return true;
+  return Encounter::kGoesOn;
 }
 
-bool Combat::SectorFighters() {
+Encounter Combat::SectorFighters() {
   Sector& sector = run_.sector;
   Ship& ship = run_.ship;
   const std::int32_t sectorFighters = sector.Get(Sector::fighters);
   const std::int16_t owner = sector.Get(Sector::fighterOwner);
-  if (sectorFighters <= 0 || !Foreign(owner)) return true;
+  if (sectorFighters <= 0 || !Foreign(owner)) return Encounter::kGoesOn;
   User owningUser;
   if (owner > 0 && owner <= run_.files.config().Get(GameConfig::userCount)) run_.files.ReadUser(owner, owningUser);
   const std::int32_t fightersAboard = ship.Get(Ship::fighters);
@@ -323,14 +323,14 @@ bool Combat::SectorFighters() {
     Report([&] { ReportFighterDamage(run_, commander_, owner, sector_, sectorFighters, run_.user, CommanderClass()); });
     Report([&] { ReportShipDestroyedByFighters(run_, commander_, owner, sector_, run_.user, CommanderClass()); });
     CommanderDestroyed(survivor);
-    return false;
+    return Encounter::kEnds;
   }
   Report([&] { ReportFightersDestroyed(run_, commander_, owner, run_.user, sectorFighters); });
   run_.Status(Lead(3) + LightRed() + " Destroyed " + Num(sectorFighters) + " Enemy Fighters...");
-  return true;
+  return Encounter::kGoesOn;
 }
 
-bool Combat::ForeignShips() {
+Encounter Combat::ForeignShips() {
   const std::int16_t own = ShipNumberValid(run_) ? run_.user.Get(User::shipNumber) : 0;
   const std::vector<std::int16_t> candidates(index_.ShipsIn(sector_).begin(), index_.ShipsIn(sector_).end());
   Ship target;
@@ -345,12 +345,12 @@ bool Combat::ForeignShips() {
     const int cloak = target.Get(Ship::cloaked);
     if (cloak >= 2 || (cloak == 1 && !found)) continue;
     if (!gamedb::FindShipClass(target.Get(Ship::shipClass))) continue;
-    if (!AttackShip(targetNumber, target)) return false;
+    if (AttackShip(targetNumber, target) == Encounter::kEnds) return Encounter::kEnds;
   }
-  return true;
+  return Encounter::kGoesOn;
 }
 
-bool Combat::AttackShip(std::int16_t targetNumber, Ship& target) {
+Encounter Combat::AttackShip(std::int16_t targetNumber, Ship& target) {
   ShipFight fight{targetNumber, target};
   fight.owner = target.Get(Ship::owner);
   fight.targetClass = target.Get(Ship::shipClass);
@@ -359,12 +359,12 @@ bool Combat::AttackShip(std::int16_t targetNumber, Ship& target) {
   FindPilot(fight);
   TargetStrikesBack(fight);
   CorbomiteTrap(fight);
-  if (AttackerLost(fight)) return false;
+  if (AttackerLost(fight) == Encounter::kEnds) return Encounter::kEnds;
   TargetLost(fight);
-  const bool photon = PhotonAboard(fight);
+  const Encounter afterPhoton = PhotonAboard(fight);
   gamedb::ClearShip(run_.files, targetNumber, target);
   index_.NoteShip(targetNumber, target);
-  return !photon;
+  return afterPhoton;
 }
 
 // Who is attacked: the owning player or corporation, read for its name.
@@ -428,8 +428,8 @@ void Combat::CorbomiteTrap(ShipFight& fight) {
 
 // The commander does not survive it: the target keeps what his fighters
 // and shields did not take from it.
-bool Combat::AttackerLost(ShipFight& fight) {
-  if (strength_ > 0) return false;
+Encounter Combat::AttackerLost(ShipFight& fight) {
+  if (strength_ > 0) return Encounter::kGoesOn;
   Ship& target = fight.target;
   target.Set(Ship::fighters,
              std::max(0, Clamp32(static_cast<std::int64_t>(target.Get(Ship::fighters)) - fight.fightersBefore)));
@@ -449,7 +449,7 @@ bool Combat::AttackerLost(ShipFight& fight) {
     });
   }
   CommanderDestroyed(owner);
-  return true;
+  return Encounter::kEnds;
 }
 
 // The target is destroyed: its pilot pays (alignment and experience to the
@@ -499,14 +499,14 @@ void Combat::TargetLost(ShipFight& fight) {
 }
 
 // A photon missile aboard the wreck goes off: the commander's turns are
-// gone. True when it did.
-bool Combat::PhotonAboard(ShipFight& fight) {
-  if (fight.target.Get(Ship::photonMissiles) <= 0) return false;
+// gone. kEnds when it did.
+Encounter Combat::PhotonAboard(ShipFight& fight) {
+  if (fight.target.Get(Ship::photonMissiles) <= 0) return Encounter::kGoesOn;
   run_.Status(Green() + "      \xAF Photon Detonation on Enemy Ship! " + CommanderName(run_) +
               " looses remaining turns...");
   run_.user.Set(User::turns, std::int16_t{0});
   WriteOwnUser();
-  return true;
+  return Encounter::kEnds;
 }
 
 void Combat::DestroyStarport() {
@@ -532,7 +532,7 @@ void Combat::DestroyStarport() {
   Report([&] { JournalPortDestroyed(run_, sector_, user); });
 }
 
-bool Combat::ForeignPlanets() {
+Encounter Combat::ForeignPlanets() {
   const std::vector<std::int16_t> candidates(index_.PlanetsIn(sector_).begin(), index_.PlanetsIn(sector_).end());
   for (std::int16_t p : candidates) {
     run_.ReleaseTimeSlice();
@@ -540,12 +540,12 @@ bool Combat::ForeignPlanets() {
     const Planet& planet = run_.planet;
     if (planet.Get(Planet::sector) != sector_ || !Foreign(planet.Get(Planet::owner)) || !gamedb::PlanetInUse(planet))
       continue;
-    if (!AttackPlanet(p)) return false;
+    if (AttackPlanet(p) == Encounter::kEnds) return Encounter::kEnds;
   }
-  return true;
+  return Encounter::kGoesOn;
 }
 
-bool Combat::AtmosphereBlast(Planet& planet, std::int16_t p) {
+Encounter Combat::AtmosphereBlast(Planet& planet, std::int16_t p) {
   std::int64_t damage = AtmosphereQuasarDamage(planet);
   run_.EncounterSound(1, 4);
   run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from " + PlanetName(planet) + "'s, [" + Num(p) +
@@ -557,26 +557,26 @@ bool Combat::AtmosphereBlast(Planet& planet, std::int16_t p) {
       [&] { ReportQuasarBlast(run_, commander_, owner, planet, run_.user, static_cast<std::int32_t>(damage), false); });
   run_.Status(Lead(3) + " Received " + Amount(damage) + " damage from Quasar Cannon...");
   HitShip(damage);
-  if (strength_ > 0) return true;
+  if (strength_ > 0) return Encounter::kGoesOn;
   Report([&] { ReportShipDestroyedByQuasar(run_, commander_, owner, planet, run_.user, CommanderClass()); });
   CommanderDestroyed(owner);
-  return false;
+  return Encounter::kEnds;
 }
 
-bool Combat::AttackPlanet(std::int16_t p) {
+Encounter Combat::AttackPlanet(std::int16_t p) {
   Planet& planet = run_.planet;
   run_.Status(Lead(3) + LightRed() + " attacks " + Green() + "planet " + PlanetName(planet) + ", [" + Num(p) + "]... ");
   Report([&] { ReportPlanetInvaded(run_, commander_, planet.Get(Planet::owner), run_.user, planet); });
-  if (CannonBehindShields(planet) && !AtmosphereBlast(planet, p)) return false;
-  if (!BreakShields(planet, p)) return false;
-  if (CannonInOpenAir(planet) && !AtmosphereBlast(planet, p)) return false;
-  if (!MilitaryReaction(planet, p)) return false;
+  if (CannonBehindShields(planet) && AtmosphereBlast(planet, p) == Encounter::kEnds) return Encounter::kEnds;
+  if (BreakShields(planet, p) == Encounter::kEnds) return Encounter::kEnds;
+  if (CannonInOpenAir(planet) && AtmosphereBlast(planet, p) == Encounter::kEnds) return Encounter::kEnds;
+  if (MilitaryReaction(planet, p) == Encounter::kEnds) return Encounter::kEnds;
   ThinOutFighters(planet, p, 2);
-  if (!RemainingFighters(planet, p)) return false;
+  if (RemainingFighters(planet, p) == Encounter::kEnds) return Encounter::kEnds;
   ThinOutFighters(planet, p, 3);
   TakeOrDestroy(planet, p);
   ReturnHome();
-  return true;
+  return Encounter::kGoesOn;
 }
 
 // The atmosphere cannon fires while the shields stand (citadel 5), and
@@ -591,10 +591,10 @@ bool Combat::CannonInOpenAir(const Planet& planet) const {
          planet.Get(Planet::fuelOre) > 0;
 }
 
-// Ten fighters take down one shield. False when some stand: the commander
+// Ten fighters take down one shield. kEnds when some stand: the commander
 // retreats home.
-bool Combat::BreakShields(Planet& planet, std::int16_t p) {
-  if (planet.Get(Planet::shields) == 0) return true;
+Encounter Combat::BreakShields(Planet& planet, std::int16_t p) {
+  if (planet.Get(Planet::shields) == 0) return Encounter::kGoesOn;
   Ship& ship = run_.ship;
   run_.EncounterSound(1, 4);
   run_.Status(Lead(3) + LightRed() + " attacks " + PlanetName(planet) + "'s, [" + Num(p) + "] planetary shielding...");
@@ -616,32 +616,33 @@ bool Combat::BreakShields(Planet& planet, std::int16_t p) {
     run_.Status(LightRed() + "      \xAF Insufficient Fighters to destroy all shields; returning to home sector...");
     ReturnHome();
     Report([&] { JournalInvasionRetreat(run_, run_.user, planet); });
-    return false;
+    return Encounter::kEnds;
   }
   Report([&] {
     ReportShieldsDestroyed(run_, commander_, planet.Get(Planet::owner), run_.user, planet,
                            static_cast<std::int32_t>(destroyed));
   });
-  return true;
+  return Encounter::kGoesOn;
 }
 
 // The military reaction (citadel 2, not after a photon missile): a multiple
-// of the planet's fighters, twice over. False when the commander is lost.
-bool Combat::MilitaryReaction(Planet& planet, std::int16_t p) {
-  if (photon_ || planet.Get(Planet::citadelLevel) < 2 || planet.Get(Planet::fighters) <= 0) return true;
+// of the planet's fighters, twice over. kEnds when the commander is lost.
+Encounter Combat::MilitaryReaction(Planet& planet, std::int16_t p) {
+  if (photon_ || planet.Get(Planet::citadelLevel) < 2 || planet.Get(Planet::fighters) <= 0) return Encounter::kGoesOn;
   const std::int64_t reacting =
       static_cast<std::int64_t>(planet.Get(Planet::militaryReaction)) * planet.Get(Planet::fighters);
-  if (!PlanetFightersStrike(planet, p, Clamp32(2 * reacting), Clamp32(reacting), "Military Reaction Fighters"))
-    return false;
+  if (PlanetFightersStrike(planet, p, Clamp32(2 * reacting), Clamp32(reacting), "Military Reaction Fighters") ==
+      Encounter::kEnds)
+    return Encounter::kEnds;
   planet.Set(Planet::fighters, Clamp32(std::max<std::int64_t>(0, planet.Get(Planet::fighters) - reacting)));
   index_.WritePlanet(p, planet);
-  return true;
+  return Encounter::kGoesOn;
 }
 
-// The planet's fighters hit the commander; false when he is lost (only
+// The planet's fighters hit the commander; kEnds when he is lost (only
 // below 0 here). The report names the fighters he destroyed.
-bool Combat::PlanetFightersStrike(Planet& planet, std::int16_t p, std::int64_t damage, std::int32_t destroyed,
-                                  std::string_view which) {
+Encounter Combat::PlanetFightersStrike(Planet& planet, std::int16_t p, std::int64_t damage, std::int32_t destroyed,
+                                       std::string_view which) {
   const std::int16_t owner = planet.Get(Planet::owner);
   run_.EncounterSound(1, 4);
   run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from " + PlanetName(planet) + "'s, [" + Num(p) + "] " +
@@ -650,10 +651,10 @@ bool Combat::PlanetFightersStrike(Planet& planet, std::int16_t p, std::int64_t d
   if (strength_ < 0) {
     Report([&] { ReportShipDestroyedByPlanetFighters(run_, commander_, owner, run_.user, planet, CommanderClass()); });
     CommanderDestroyed(owner);
-    return false;
+    return Encounter::kEnds;
   }
   Report([&] { ReportPlanetFightersDestroyed(run_, commander_, owner, run_.user, planet, destroyed); });
-  return true;
+  return Encounter::kGoesOn;
 }
 
 // The commander's fighters take a share of the planet's (a half, then a
@@ -664,16 +665,17 @@ void Combat::ThinOutFighters(Planet& planet, std::int16_t p, int share) {
   index_.WritePlanet(p, planet);
 }
 
-// What fighters are left (citadel 2) strike three times over. False when
+// What fighters are left (citadel 2) strike three times over. kEnds when
 // the commander is lost.
-bool Combat::RemainingFighters(Planet& planet, std::int16_t p) {
-  if (planet.Get(Planet::citadelLevel) < 2 || planet.Get(Planet::fighters) <= 0) return true;
+Encounter Combat::RemainingFighters(Planet& planet, std::int16_t p) {
+  if (planet.Get(Planet::citadelLevel) < 2 || planet.Get(Planet::fighters) <= 0) return Encounter::kGoesOn;
   const std::int64_t all = planet.Get(Planet::fighters);
-  if (!PlanetFightersStrike(planet, p, Clamp32(3 * all), static_cast<std::int32_t>(all), "remaining Fighters"))
-    return false;
+  if (PlanetFightersStrike(planet, p, Clamp32(3 * all), static_cast<std::int32_t>(all), "remaining Fighters") ==
+      Encounter::kEnds)
+    return Encounter::kEnds;
   planet.Set(Planet::fighters, 0);
   index_.WritePlanet(p, planet);
-  return true;
+  return Encounter::kGoesOn;
 }
 
 // The planet falls: claimed or destroyed as the settings allow (an even

@@ -51,6 +51,11 @@ std::int32_t AlignmentChange(std::int32_t mine, std::int32_t victims, std::int64
 // a + b held to the 32-bit range.
 std::int32_t AddClamped32(std::int32_t a, std::int64_t b);
 
+// What a step of an encounter leaves: the commander goes on to the next
+// step, or the encounter ends there (his ship destroyed, a photon missile
+// gone off aboard a ship he attacked).
+enum class Encounter { kGoesOn, kEnds };
+
 class Combat {
  public:
   Combat(Run& run, RecordIndex& index) : run_(run), index_(index) {}
@@ -75,13 +80,13 @@ class Combat {
   bool PhotonLaunched() const { return photon_; }
 
  private:
-  // Steps of EnterSector; false when the encounter ends there.
-  bool NavigationHazard();
+  // Steps of EnterSector, each telling whether the commander goes on.
+  Encounter NavigationHazard();
   void LimpetMines();
-  bool ArmidMines();
-  bool SectorQuasarPass(bool second);
-  bool SectorFighters();
-  bool ForeignShips();
+  Encounter ArmidMines();
+  Encounter SectorQuasarPass(bool second);
+  Encounter SectorFighters();
+  Encounter ForeignShips();
   // A foreign ship in the sector, and the steps of the fight with it.
   struct ShipFight {
     std::int16_t number;  // the target's ship record
@@ -96,27 +101,27 @@ class Combat {
     std::int16_t pilotNumber = 0;  // 0: nobody aboard
     std::int32_t fightersBefore = 0, shieldsBefore = 0;
   };
-  bool AttackShip(std::int16_t targetNumber, gamedb::Ship& target);
+  Encounter AttackShip(std::int16_t targetNumber, gamedb::Ship& target);
   void AnnounceShipAttack(ShipFight& fight);
   void FindPilot(ShipFight& fight);
   void TargetStrikesBack(ShipFight& fight);
   void CorbomiteTrap(ShipFight& fight);
-  bool AttackerLost(ShipFight& fight);  // true: the commander is destroyed
+  Encounter AttackerLost(ShipFight& fight);  // kEnds: the commander is destroyed
   void TargetLost(ShipFight& fight);
-  bool PhotonAboard(ShipFight& fight);  // true: the missile went off
-  bool ForeignPlanets();
-  bool AttackPlanet(std::int16_t p);
+  Encounter PhotonAboard(ShipFight& fight);  // kEnds: the missile went off
+  Encounter ForeignPlanets();
+  Encounter AttackPlanet(std::int16_t p);
   bool CannonBehindShields(const gamedb::Planet& planet) const;
   bool CannonInOpenAir(const gamedb::Planet& planet) const;
-  bool BreakShields(gamedb::Planet& planet, std::int16_t p);
-  bool MilitaryReaction(gamedb::Planet& planet, std::int16_t p);
+  Encounter BreakShields(gamedb::Planet& planet, std::int16_t p);
+  Encounter MilitaryReaction(gamedb::Planet& planet, std::int16_t p);
   void ThinOutFighters(gamedb::Planet& planet, std::int16_t p, int share);
-  bool RemainingFighters(gamedb::Planet& planet, std::int16_t p);
-  bool PlanetFightersStrike(gamedb::Planet& planet, std::int16_t p, std::int64_t damage, std::int32_t destroyed,
-                            std::string_view which);
+  Encounter RemainingFighters(gamedb::Planet& planet, std::int16_t p);
+  Encounter PlanetFightersStrike(gamedb::Planet& planet, std::int16_t p, std::int64_t damage, std::int32_t destroyed,
+                                 std::string_view which);
   void TakeOrDestroy(gamedb::Planet& planet, std::int16_t p);
   void ReturnHome();
-  bool AtmosphereBlast(gamedb::Planet& planet, std::int16_t p);
+  Encounter AtmosphereBlast(gamedb::Planet& planet, std::int16_t p);
 
   bool Foreign(std::int16_t owner) const;
   std::int16_t OwnCode() const;
