@@ -29,7 +29,11 @@ int main(int argc, char** argv) {
       "was changed (--force takes back the rest).\n"
       "Exit code 75: another program held the lock of the working or game\n"
       "directory for KALDORNS_LOCK_WAIT seconds (10 unless set).\n",
-      engine::kEngineOptions};
+      engine::kEngineOptions,
+      [](const frame::CommandLine& line) {
+        engine::EngineOptions options;
+        return engine::ParseEngineOptions(line, options);
+      }};
   engine::EngineOptions options;
   bool dryRun = false;
   const int code =

@@ -70,6 +70,7 @@ CommandLine ParseCommandLine(int argc, char** argv, const ProgramInfo& info) {
 std::optional<int> HandleCommandLine(const ProgramInfo& info, const CommandLine& line) {
   std::string error = line.error;
   if (error.empty() && UndoFilesKept(line) < 0) error = WantsWholeNumber("keep-undo", 0, 999, *line.parsed.Value("keep-undo"));
+  if (error.empty() && info.checkOptions) error = info.checkOptions(line);
   if (error.empty())
     for (const std::string& what : line.parsed.ignored) std::fprintf(stderr, "%s\n", IgnoredLine(info.name, what).c_str());
   if (line.help) {

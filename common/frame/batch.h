@@ -24,6 +24,8 @@
 
 namespace frame {
 
+struct CommandLine;
+
 struct ProgramInfo {
   const char* name;     // "kaldorns"
   const char* summary;  // one line: what the program does
@@ -33,6 +35,9 @@ struct ProgramInfo {
   // The program's own options besides --dir, --help and --version (their
   // --help lines belong in details).
   std::span<const Option> options = {};
+  // The usage error of the program's own options ("" when none), checked
+  // with the others, before any warning is shown or anything is done.
+  std::string (*checkOptions)(const CommandLine&) = nullptr;
 };
 
 struct CommandLine {

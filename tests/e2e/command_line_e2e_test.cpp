@@ -96,6 +96,11 @@ TEST(CommandLine, TheFiveProgramsOfTheBoardShareDirAndTheKeyboardSwitches) {
                {{"--help", "--", "--dir={dir}"}, 0, 'e', "{p}: warning: ignoring argument '--dir={dir}'\n"},
                {{"--help", "@params"}, 0, 'e', "{p}: warning: ignoring argument '@params'\n"},
            });
+  // The engine's own usage errors are one line too, with no warning before.
+  RunCases({"kaldorns"}, {
+                             {{"hello", "--force"}, 64, 'e', "kaldorns: --force goes with --undo; see"},
+                             {{"-Z", "--undo", "x"}, 64, 'e', "option '--undo' wants a whole number from 1 to 999, not 'x'"},
+                         });
 }
 
 // The rule every program follows: a switch no option names (-Z, /Q) and a
