@@ -48,8 +48,10 @@ ol.journal li { margin: 0 0 4px; overflow-wrap: anywhere; }
 figure { margin: 0; }
 figcaption { font-weight: bold; margin: 0 0 4px; }
 figure svg { width: 100%; height: auto; display: block; }
-.map { display: block; overflow: hidden; border: 1px solid #ddd; }
+.map { display: block; overflow: auto; max-height: 85vh; border: 1px solid #ddd; }
 .map svg { display: block; width: 100%; height: auto; }
+/* On a phone the map keeps its own size, readable, and its box scrolls. */
+@media (max-width: 700px) { .map svg { width: auto; max-width: none; } }
 .full-map { font-weight: bold; }
 .empty { color: #666; font-style: italic; }
 .note { color: #555; font-size: .9em; }
@@ -64,6 +66,8 @@ footer { color: #555; font-size: .85em; text-align: center; }
   .charts { grid-template-columns: 1fr 1fr; }
   a { color: #000; text-decoration: none; }
   .full-map::after { content: " (" attr(href) ")"; font-weight: normal; }
+  .map { max-height: none; overflow: visible; border: 0; }
+  .map svg { width: 100%; max-width: 100%; }
 }
 )css";
 
@@ -487,9 +491,9 @@ std::string ReportHtml(const ReportData& data, const PageLocale& locale) {
     out << "<div class=\"map\">" << data.mapSvg << "</div>";
   } else {
     out << "<p><a class=\"full-map\" href=\"" << Esc(data.mapHref)
-        << "\">The full-size map</a> <span class=\"note\">(its own picture: zoom in there to read every sector)"
-           "</span></p><a class=\"map\" href=\""
-        << Esc(data.mapHref) << "\" aria-label=\"The map; opens the full-size map\">" << data.mapSvg << "</a>";
+        << "\">The full-size map</a> <span class=\"note\">(its own picture, to zoom into; on a phone the map below "
+           "moves under the finger)</span></p><div class=\"map\">"
+        << data.mapSvg << "</div>";
   }
   out << "</section>\n</main>\n<footer>Written by twverse, " << Written(data.writtenText, data.writtenIso)
       << ".</footer>\n</body>\n</html>\n";
