@@ -50,10 +50,8 @@ void SendMessageToPlayer(Run& run, std::int16_t sender, std::int16_t recipient, 
 
 void SendMessageToMembers(Run& run, std::int16_t sender, std::int16_t owner, std::string_view text) {
   const std::int16_t users = run.files.config().Get(gamedb::GameConfig::userCount);
-  User member;
   for (std::int32_t i = 1; i <= users; ++i) {
-    run.files.ReadUser(i, member);
-    if (gamedb::CorpOwnerCode(member.Get(User::corpNumber)) == owner)
+    if (gamedb::CorpOwnerCode(run.files.ReadUserField(i, User::corpNumber)) == owner)
       SendMessageToPlayer(run, sender, static_cast<std::int16_t>(i), text);
   }
 }

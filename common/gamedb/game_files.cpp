@@ -440,6 +440,28 @@ void GameFiles::WriteSector(std::int32_t n, const Sector& r) {
 void GameFiles::ReadShip(std::int32_t n, Ship& r) { ReadRecord(GameFile::kShips, "ReadShip", n, r.data()); }
 void GameFiles::WriteShip(std::int32_t n, const Ship& r) { WriteRecord(GameFile::kShips, "WriteShip", n, r.data()); }
 void GameFiles::ReadUser(std::int32_t n, User& r) { ReadRecord(GameFile::kUsers, "ReadUser", n, r.data()); }
+
+std::uint8_t GameFiles::ReadUserField(std::int32_t n, const U8Field& field) {
+  const auto& f = files_[static_cast<std::size_t>(GameFile::kUsers)];
+  const std::uint64_t start = static_cast<std::uint64_t>(n) * User::kSize;
+  std::uint64_t size = 0;
+  if (n < 0 || f.handle == io::kNoFile || io::Failed(io_.Size(f.handle, size)) || size < start + User::kSize) {
+    // Not a whole record: the whole read fails as ReadUser does.
+    User whole;
+    ReadUser(n, whole);
+    return whole.Get(field);
+  }
+  console::ThrowIfInterrupted();
+  const auto suffix = [&] { return Number(n) + ", " + f.shownName; };
+  io::Result rc = io_.Seek(f.handle, start + field.offset);
+  if (io::Failed(rc)) Fail(GameFile::kUsers, rc, "SEEKING During READ, Record #" + suffix());
+  std::uint8_t value = 0;
+  std::size_t got = 0;
+  rc = io_.Read(f.handle, &value, 1, got);
+  if (!io::Failed(rc) && got != 1) rc = io::Result::kReadError;
+  if (io::Failed(rc)) Fail(GameFile::kUsers, rc, "READING Record #" + suffix());
+  return value;
+}
 void GameFiles::WriteUser(std::int32_t n, const User& r) { WriteRecord(GameFile::kUsers, "WriteUser", n, r.data()); }
 
 // --- messages and the journal ------------------------------------------------

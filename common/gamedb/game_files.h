@@ -93,6 +93,10 @@ class GameFiles {
   void ReadShip(std::int32_t n, Ship& r);
   void WriteShip(std::int32_t n, const Ship& r);
   void ReadUser(std::int32_t n, User& r);
+  // One byte of user n as ReadUser would read it, with its checks and its
+  // failures, without copying the record: the scans of every user for a
+  // corporation's members look at one field.
+  std::uint8_t ReadUserField(std::int32_t n, const U8Field& field);
   void WriteUser(std::int32_t n, const User& r);
 
   void StoreMessage(Message message);

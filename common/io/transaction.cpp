@@ -149,8 +149,13 @@ FileHandle TransactionFileIo::NewHandle(const std::string& path, bool writable, 
 }
 
 TransactionFileIo::Handle* TransactionFileIo::Find(FileHandle handle) {
+  // A record read is a seek and a read of one handle: the last one found
+  // is asked for again.
+  if (last_ && lastHandle_ == handle) return last_;
   auto it = handles_.find(handle);
-  return it == handles_.end() ? nullptr : &it->second;
+  if (it == handles_.end()) return nullptr;
+  lastHandle_ = handle;
+  return last_ = &it->second;
 }
 
 TransactionFileIo::Content& TransactionFileIo::ContentOf(Handle& h) {
@@ -221,6 +226,7 @@ Result TransactionFileIo::Close(FileHandle handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return Unknown(handle);
   const FileHandle real = it->second.real;
+  if (last_ == &it->second) last_ = nullptr;
   handles_.erase(it);
   return real != kNoFile ? real_.Close(real) : Result::kOk;
 }

@@ -126,6 +126,8 @@ class TransactionFileIo : public FileIo {
   std::map<std::string, Content> files_;
   std::set<std::string> writableChecked_;
   std::map<FileHandle, Handle> handles_;
+  Handle* last_ = nullptr;  // handles_[lastHandle_], the last one found
+  FileHandle lastHandle_ = kNoFile;
   FileHandle next_ = 1000;
 };
 

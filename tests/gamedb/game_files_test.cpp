@@ -378,6 +378,55 @@ TEST(RecordOperations, FailingStepsNameTheStepRecordAndFile) {
   }
 }
 
+// The scan of every user for a corporation's members reads one byte of
+// each: the byte ReadUser gives, and ReadUser's failure where the record is
+// not whole or the disk fails at its seek or its read.
+TEST(RecordOperations, AUserFieldReadsAsTheWholeRecordDoes) {
+  auto u = fixture::MakeUniverse({.users = 3});
+  u.users[2].Set(User::corpNumber, std::uint8_t{7});
+  {
+    fixture::GameHarness h;
+    ASSERT_TRUE(h.Start(u));
+    for (std::int32_t n = 0; n <= 3; ++n) {
+      User whole;
+      h.files.ReadUser(n, whole);
+      EXPECT_EQ(h.files.ReadUserField(n, User::corpNumber), whole.Get(User::corpNumber)) << n;
+    }
+    EXPECT_EQ(h.files.ReadUserField(2, User::corpNumber), 7);
+  }
+  struct Case {
+    const char* what;
+    std::int32_t record;
+    std::size_t userBytes;  // 0: as made
+    int faultAt;            // the operation that fails after the size (0: none)
+    std::string line1, line2;
+    int exit;
+  } cases[] = {
+      {"past the end", 4, 0, 0, "**ERROR** [100] - Disk read error.", "This error occurred: READING Record #4, tw/TWUSER.DAT",
+       9},
+      {"half a record", 3, 3 * 1426 + 700, 0, "**ERROR** [100] - Disk read error.",
+       "This error occurred: READING Record #3, tw/TWUSER.DAT", 9},
+      {"negative", -1, 0, 0, "**ERROR**", "Negative Record Number passed to ReadUser() - Record #-1", 1},
+      {"seek", 1, 0, 1, "**ERROR** [156] - Disk seek error.",
+       "This error occurred: SEEKING During READ, Record #1, tw/TWUSER.DAT", 9},
+      {"read", 1, 0, 2, "**ERROR** [100] - Disk read error.", "This error occurred: READING Record #1, tw/TWUSER.DAT",
+       9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::GameHarness h;
+    fixture::WriteUniverse(h.io, u);
+    if (c.userBytes) h.io.files()["tw/TWUSER.DAT"].resize(c.userBytes);
+    ASSERT_TRUE(h.files.OpenGameConfig("tw"));
+    h.files.OpenGameFiles();
+    if (c.faultAt)
+      h.io.InjectFault(h.io.OperationCount() + 1 + c.faultAt, MemoryFileIo::Fault::kOnce,
+                       c.faultAt == 1 ? 156 : 100);
+    EXPECT_EQ(ExitCode([&] { h.files.ReadUserField(c.record, User::corpNumber); }), c.exit);
+    EXPECT_EQ(h.ScreenText(), Join({c.line1, c.line2}));
+  }
+}
+
 // A short write is reported, and leaves no part of a record: the record
 // rewritten in place is written once more whole.
 TEST(RecordOperations, AShortWriteIsReportedAndLeavesTheRecordWhole) {
