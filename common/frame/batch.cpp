@@ -1,6 +1,9 @@
 #include "frame/batch.h"
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -431,10 +434,27 @@ int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, c
   return code;
 }
 
+namespace {
+
+// A run makes, frees and makes again images of files of megabytes (the
+// files, the changes, the journal, the undo file). Left to itself the
+// allocator maps each such block and unmaps it when freed, so that every
+// page is faulted in anew; kept in the heap, the pages are reused. A batch
+// program is done in seconds, and what it frees goes back at its end.
+void KeepFreedMemory() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
+
+}  // namespace
+
 int BatchMain(int argc, char** argv, const ProgramInfo& info, const BatchWork& run) {
   CommandLine line = ParseCommandLine(argc, argv, info);
   if (auto code = HandleCommandLine(info, line)) return *code;
 
+  KeepFreedMemory();
   console::InstallInterruptHandlers();
   auto clock = console::MakeRunClock();
   auto disk = io::MakePosixFileIo();
