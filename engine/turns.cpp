@@ -85,7 +85,7 @@ void Commanders::CommanderTurns() {
   }
 }
 
-// Step 2: the ship he flies, or a new one. False when the turn ends here.
+// The ship he flies, or a new one. False when the turn ends here.
 bool Commanders::SettleShip(std::int16_t u, bool& newShip) {
   const GameConfig& config = run_.files.config();
   User& user = run_.user;
@@ -156,81 +156,107 @@ bool Commanders::SettleShip(std::int16_t u, bool& newShip) {
   return true;
 }
 
+// One turn, step by step; a step that ends the turn says so.
 void Commanders::CommanderTurn(std::int16_t u) {
-  const GameConfig& config = run_.files.config();
-  User& user = run_.user;
-  Ship& ship = run_.ship;
-  const std::int16_t today = config.Get(GameConfig::currentDay);
-  const config::Settings& settings = run_.settings;
-
-  // 1. May he play?
-  const std::int16_t lastOn = user.Get(User::lastOn);
-  const int daysOut = gamedb::DaysFrom(today, lastOn);
-  if (user.Get(User::turns) <= 0 || daysOut > 0) {
-    if (daysOut > 0) {
-      run_.Status(CommanderLead(run_, 0) + " cannot play for " + Num(daysOut) + " days...");
-    } else {
-      run_.Status(CommanderLead(run_, 0) + " is out of turns for today...");
-    }
-    return;
-  }
-
-  // 2. Ship state.
+  if (!MayPlay()) return;
   bool newShip = false;
   if (!SettleShip(u, newShip)) return;
+  GiveDaysTurns();
+  ReturnHome(u);
+  DeleteMessages(u);
+  UpgradeShip(newShip);
+  const std::int16_t limpetOwner = RefitShip();
+  ScanHullForLimpets(u, limpetOwner);
+  ChaseLimpets(u);
+  const bool hunted = Hunt(u);
+  EndTurn(u, hunted);
+}
 
-  // 3. Turns.
-  if (user.Get(User::lastOn) != today) {
-    user.Set(User::turns, static_cast<std::int16_t>(std::min<int>(settings.TurnsPerDay, 32767)));
+// Out of turns, or in his death delay: the turn ends before it starts.
+bool Commanders::MayPlay() {
+  const std::int16_t today = run_.files.config().Get(GameConfig::currentDay);
+  const User& user = run_.user;
+  const int daysOut = gamedb::DaysFrom(today, user.Get(User::lastOn));
+  if (user.Get(User::turns) > 0 && daysOut <= 0) return true;
+  if (daysOut > 0) {
+    run_.Status(CommanderLead(run_, 0) + " cannot play for " + Num(daysOut) + " days...");
+  } else {
+    run_.Status(CommanderLead(run_, 0) + " is out of turns for today...");
+  }
+  return false;
+}
+
+// The day's turns, on his first turn of the day.
+void Commanders::GiveDaysTurns() {
+  User& user = run_.user;
+  if (user.Get(User::lastOn) != run_.files.config().Get(GameConfig::currentDay)) {
+    user.Set(User::turns, static_cast<std::int16_t>(std::min<int>(run_.settings.TurnsPerDay, 32767)));
   }
   run_.Status(CommanderLead(run_, 0) + " begins his rounds with " + Num(user.Get(User::turns)) + " turns...");
+}
 
-  // 4. Return home; the whole route must be paid for at every hop.
-  if (user.Get(User::sector) != run_.HomeSector) {
-    run_.Status(CommanderLead(run_, 1) + " returns to his home sector...");
-    PlotCourse(user.Get(User::sector), run_.HomeSector);
-    Walk(
-        u, [](int w, int turns, int hops) { return turns < w * (hops + 1); },
-        CommanderLead(run_, 1) + " did not have enough turns to get home...");
-  }
+// Back to the home sector; the whole route must be paid for at every hop.
+void Commanders::ReturnHome(std::int16_t u) {
+  const User& user = run_.user;
+  if (user.Get(User::sector) == run_.HomeSector) return;
+  run_.Status(CommanderLead(run_, 1) + " returns to his home sector...");
+  PlotCourse(user.Get(User::sector), run_.HomeSector);
+  Walk(
+      u, [](int w, int turns, int hops) { return turns < w * (hops + 1); },
+      CommanderLead(run_, 1) + " did not have enough turns to get home...");
+}
 
-  // 5. Messages.
-  if (settings.KillMessages) {
-    run_.Status(Green() + "\xAF Deleting " + CommanderName(run_) + "'s Messages...");
-    run_.files.PurgeMessages(u);
-  }
+void Commanders::DeleteMessages(std::int16_t u) {
+  if (!run_.settings.KillMessages) return;
+  run_.Status(Green() + "\xAF Deleting " + CommanderName(run_) + "'s Messages...");
+  run_.files.PurgeMessages(u);
+}
 
-  // 6. Upgrade (a ship issued today waits for tomorrow).
-  if (ship.Get(Ship::shipClass) == settings.InitialShipClass && !newShip) {
-    run_.Status(Green() + "\xAF Upgrading " + CommanderName(run_) + "'s Ship...");
-    if (gamedb::FindShipClass(settings.BestShipClass)) ship.Set(Ship::shipClass, settings.BestShipClass);
-    if (ShipNumberValid(run_)) index_.WriteShip(user.Get(User::shipNumber), ship);
-  }
+// The initial class becomes the best one; a ship issued today waits for
+// tomorrow.
+void Commanders::UpgradeShip(bool newShip) {
+  const config::Settings& settings = run_.settings;
+  Ship& ship = run_.ship;
+  if (ship.Get(Ship::shipClass) != settings.InitialShipClass || newShip) return;
+  run_.Status(Green() + "\xAF Upgrading " + CommanderName(run_) + "'s Ship...");
+  if (gamedb::FindShipClass(settings.BestShipClass)) ship.Set(Ship::shipClass, settings.BestShipClass);
+  if (ShipNumberValid(run_)) index_.WriteShip(run_.user.Get(User::shipNumber), run_.ship);
+}
 
-  // 7. Refit.
+// Refills the ship from its class; the owner of a limpet on the hull
+// before the refit (0: none), which the refit clears.
+std::int16_t Commanders::RefitShip() {
+  Ship& ship = run_.ship;
   const std::int16_t limpetOwner = ship.Get(Ship::limpetOwner);
   run_.Status(Green() + "\xAF Restocking " + CommanderName(run_) + "'s Ship...");
   empire::OutfitShip(ship, ship.Get(Ship::shipClass), run_.random);
-  if (ShipNumberValid(run_)) index_.WriteShip(user.Get(User::shipNumber), ship);
+  if (ShipNumberValid(run_)) index_.WriteShip(run_.user.Get(User::shipNumber), ship);
+  return limpetOwner;
+}
 
-  // 8. An enemy limpet on his own hull.
+// An enemy limpet on his own hull.
+void Commanders::ScanHullForLimpets(std::int16_t u, std::int16_t limpetOwner) {
   run_.Status(Green() + "\xAF Scanning " + CommanderName(run_) + "'s Ship for " + LightRed() + "ENEMY " + Green() +
               "Limpet Mines...");
   if (limpetOwner != 0) RemoveHullLimpet(u, limpetOwner);
+}
 
-  // 9. Activated limpets.
-  ChaseLimpets(u);
+// Hunting, with the turns left; whether he went.
+bool Commanders::Hunt(std::int16_t u) {
+  const User& user = run_.user;
+  if (user.Get(User::turns) <= 0) return false;
+  if (ShipNumberValid(run_)) run_.files.ReadShip(user.Get(User::shipNumber), run_.ship);
+  GoHunting(u);
+  return true;
+}
 
-  // 10. Hunting.
-  const bool hunted = user.Get(User::turns) > 0;
-  if (hunted) {
-    if (ShipNumberValid(run_)) run_.files.ReadShip(user.Get(User::shipNumber), ship);
-    GoHunting(u);
-  }
-
-  // 11. End of turn. A commander destroyed today keeps the death delay
-  // (his ship number is then 0).
-  if (user.Get(User::shipNumber) != 0) user.Set(User::lastOn, today);
+// The end of the turn: the day he played, his record and his ship where he
+// is. A commander destroyed today keeps the death delay (his ship number is
+// then 0).
+void Commanders::EndTurn(std::int16_t u, bool hunted) {
+  User& user = run_.user;
+  Ship& ship = run_.ship;
+  if (user.Get(User::shipNumber) != 0) user.Set(User::lastOn, run_.files.config().Get(GameConfig::currentDay));
   index_.WriteUser(u, user);
   if (ShipNumberValid(run_)) {
     if (!hunted) run_.files.ReadShip(user.Get(User::shipNumber), ship);

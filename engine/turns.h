@@ -73,7 +73,17 @@ class Commanders {
   bool PlotCourse(int from, int to);
   void ChaseLimpets(std::int16_t u);
   void RemoveHullLimpet(std::int16_t u, std::int16_t limpetOwner);
+  // The steps of CommanderTurn, in their order.
+  bool MayPlay();
   bool SettleShip(std::int16_t u, bool& newShip);
+  void GiveDaysTurns();
+  void ReturnHome(std::int16_t u);
+  void DeleteMessages(std::int16_t u);
+  void UpgradeShip(bool newShip);
+  std::int16_t RefitShip();
+  void ScanHullForLimpets(std::int16_t u, std::int16_t limpetOwner);
+  bool Hunt(std::int16_t u);
+  void EndTurn(std::int16_t u, bool hunted);
 
   Run& run_;
   RecordIndex index_;
