@@ -206,11 +206,23 @@ std::int16_t Installation::ChooseHomeSector(std::string_view nebula) {
   return 0;  // not reached: a chosen nebula has sectors
 }
 
+// The territory: the largest nebula that can take it, its home sector, the
+// rest of the nebula and the neutral zone around it.
 std::int16_t Installation::BuildTerritory() {
-  auto& out = ctx_.out;
-  const std::string empireName(empire::kEmpireRegion);
+  MeasureNebulae();
+  SortNebulae();
+  const Nebula& chosen = ChooseNebula();
+  const std::int16_t home = ChooseHomeSector(chosen.name);
+  ConvertHomeSector(home);
+  ConvertNebula(chosen.name);
+  ConvertNeutralZone();
+  ctx_.out.StatusLine("");
+  return home;
+}
 
-  // 1. Sizes, in table order.
+// The size of each nebula, in table order.
+void Installation::MeasureNebulae() {
+  auto& out = ctx_.out;
   out.StatusLine(Green() + "\xAF Calculating Nebulae Sizes...");
   SectorStore& sectors = Sectors();
   nebulae_.clear();
@@ -222,12 +234,18 @@ std::int16_t Installation::BuildTerritory() {
     nebulae_.push_back(nebula);
   }
   out.StatusLine("");
+}
 
-  // 2. Ascending by size; equal sizes keep their table order.
-  out.StatusLine(Green() + "\xAF Sorting Nebulaes...");
+// Ascending by size; equal sizes keep their table order.
+void Installation::SortNebulae() {
+  ctx_.out.StatusLine(Green() + "\xAF Sorting Nebulaes...");
   std::stable_sort(nebulae_.begin(), nebulae_.end(), [](const Nebula& a, const Nebula& b) { return a.size < b.size; });
+}
 
-  // 3. The largest nebula that qualifies.
+// The largest nebula that qualifies; none ends the installation.
+const Installation::Nebula& Installation::ChooseNebula() {
+  auto& out = ctx_.out;
+  const std::string empireName(empire::kEmpireRegion);
   out.StatusLine(Green() + "\xAF Searching for a Nebulae...");
   const Nebula* chosen = nullptr;
   for (auto it = nebulae_.rbegin(); it != nebulae_.rend(); ++it) {
@@ -253,24 +271,35 @@ std::int16_t Installation::BuildTerritory() {
                    " failed because it either contains existing planets,");
     out.StatusLine(Red() + "is located in FedSpace or in a Major Space Lane...");
   }
-  const std::string nebula(chosen->name);
-  out.StatusLine(Green() + "\xAF " + LightGreen() + nebula + Green() + " will become the " + LightGreen() + empireName +
-                 Green() + " with " + LightGreen() + IntText(chosen->size, 2) + Green() + " sectors...");
-  out.StatusLine("");
-
-  // 4. The home sector.
-  const std::int16_t home = ChooseHomeSector(nebula);
-  out.StatusLine(Green() + "\xAF Making " + LightGreen() + Number(home) + Green() + " the Home Sector...");
-  {
-    Sector record = sectors[home];
-    ctx_.uninstall.RecordConvertedSector(home, RegionOf(record));
-    record.Set(Sector::regionName, empire::kEmpireRegion);
-    record.Set(Sector::beacon, empire::kHomeSectorBeacon);
-    sectors.Write(home, record);
+  if (!chosen) {  // not reached: the nebula table is never empty
+    ctx_.files.CloseGameFiles();
+    throw ProgramExit{kExitFailure};
   }
+  out.StatusLine(Green() + "\xAF " + LightGreen() + std::string(chosen->name) + Green() + " will become the " +
+                 LightGreen() + empireName + Green() + " with " + LightGreen() + IntText(chosen->size, 2) + Green() +
+                 " sectors...");
   out.StatusLine("");
+  return *chosen;
+}
 
-  // 5. The rest of the nebula.
+void Installation::ConvertHomeSector(std::int16_t home) {
+  SectorStore& sectors = Sectors();
+  ctx_.out.StatusLine(Green() + "\xAF Making " + LightGreen() + Number(home) + Green() + " the Home Sector...");
+  Sector record = sectors[home];
+  ctx_.uninstall.RecordConvertedSector(home, RegionOf(record));
+  record.Set(Sector::regionName, empire::kEmpireRegion);
+  record.Set(Sector::beacon, empire::kHomeSectorBeacon);
+  sectors.Write(home, record);
+  ctx_.out.StatusLine("");
+}
+
+// Every other sector of the nebula, but those of FedSpace and the space
+// lanes.
+void Installation::ConvertNebula(std::string_view nebulaName) {
+  auto& out = ctx_.out;
+  const std::string empireName(empire::kEmpireRegion);
+  const std::string nebula(nebulaName);
+  SectorStore& sectors = Sectors();
   out.StatusLine(Green() + "\xAF Creating the rest of " + LightGreen() + empireName + Green() + "...");
   for (int s = 1; s <= sectors.Count(); ++s) {
     Sector record = sectors[s];
@@ -285,13 +314,9 @@ std::int16_t Installation::BuildTerritory() {
     sectors.Write(s, record);
   }
   out.StatusLine("");
-
-  // 6. The neutral zone, one warp deep.
-  ConvertNeutralZone();
-  out.StatusLine("");
-  return home;
 }
 
+// The neutral zone, one warp deep.
 void Installation::ConvertNeutralZone() {
   auto& out = ctx_.out;
   SectorStore& sectors = Sectors();

@@ -89,6 +89,12 @@ class Installation {
   SectorStore& Sectors();
   const std::vector<gamedb::Planet>& Planets();
   bool Excluded(int sector) const;  // FedSpace or in a major space lane
+  // The steps of BuildTerritory, in their order (ConvertNeutralZone last).
+  void MeasureNebulae();
+  void SortNebulae();
+  const Nebula& ChooseNebula();
+  void ConvertHomeSector(std::int16_t home);
+  void ConvertNebula(std::string_view nebulaName);
   bool NebulaQualifies(const Nebula& nebula);
   std::int16_t ChooseHomeSector(std::string_view nebula);
   void ConvertNeutralZone();
