@@ -96,13 +96,18 @@ int TodayWeekDay(const Clock& clock) {
   return WeekDay(DayNumber(now.day, now.month, now.year));
 }
 
-std::string ClockText(const Clock& clock) {
-  LocalTime t = clock.Now();
+namespace {
+
+std::string ClockTextOf(const LocalTime& t) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%02d%02d%02d%02d", std::clamp(t.hour, 0, 99), std::clamp(t.minute, 0, 99),
                 std::clamp(t.second, 0, 99), std::clamp(t.hundredths, 0, 99));
   return buffer;
 }
+
+}  // namespace
+
+std::string ClockText(const Clock& clock) { return ClockTextOf(clock.Now()); }
 
 std::string FormatTime(int flags, const std::string& clockText) {
   int hours = TextToInt(TwoDigits(clockText, 0));
@@ -120,12 +125,22 @@ std::string FormatTime(int flags, const std::string& clockText) {
 }
 
 std::string MakeTimeText(const Clock& clock) {
-  std::string t = FormatTime(1 + 2 + 4 + 16 + 32, ClockText(clock));
+  // A night stamps its messages by the thousand, most of them within the
+  // same hundredth of a second: the text of the last moment is kept.
+  thread_local LocalTime lastTime;
+  thread_local std::string last;
+  const LocalTime now = clock.Now();
+  if (!last.empty() && now.hour == lastTime.hour && now.minute == lastTime.minute && now.second == lastTime.second &&
+      now.hundredths == lastTime.hundredths)
+    return last;
+  std::string t = FormatTime(1 + 2 + 4 + 16 + 32, ClockTextOf(now));
   for (std::size_t i = 0; i < t.size() && i < 8; ++i) {
     if (t[i] == ' ') t[i] = '0';
     if (t[i] < '0' || t[i] > '9') t[i] = ':';
   }
-  return UpperText(t);
+  lastTime = now;
+  last = UpperText(t);
+  return last;
 }
 
 std::string LocalDateText(const Clock& clock) {
@@ -143,13 +158,27 @@ bool IsLocalDateText(std::string_view text) {
   return true;
 }
 
-std::string MakeDateText(std::int16_t currentDay) {
+namespace {
+
+std::string DateTextOfDay(std::int16_t currentDay) {
   auto n = static_cast<std::int16_t>(static_cast<std::uint16_t>(currentDay) - 365);
   Date date = DateOfDay(n);
   std::string year = IntText(date.year, 4);
   std::string text = IntText(date.month, 2) + "/" + IntText(date.day, 2) + "/" + year.substr(2, 2);
   std::replace(text.begin(), text.end(), ' ', '0');
   return text;
+}
+
+}  // namespace
+
+std::string MakeDateText(std::int16_t currentDay) {
+  // Kept likewise: a night has one game day.
+  thread_local std::int16_t lastDay = 0;
+  thread_local std::string last;
+  if (!last.empty() && currentDay == lastDay) return last;
+  lastDay = currentDay;
+  last = DateTextOfDay(currentDay);
+  return last;
 }
 
 }  // namespace console
