@@ -96,10 +96,10 @@ int Combat::CommanderClass() const { return run_.ship.Get(Ship::shipClass); }
 std::string Combat::Lead(int depth) const { return CommanderLead(run_, depth); }
 
 void Combat::WriteOwnShip() {
-  if (ShipNumberValid(run_)) index_.WriteShip(run_.user.Get(User::shipNumber), run_.ship);
+  if (ShipNumberValid(run_)) run_.files.WriteShip(run_.user.Get(User::shipNumber), run_.ship);
 }
 
-void Combat::WriteOwnUser() { index_.WriteUser(commander_, run_.user); }
+void Combat::WriteOwnUser() { run_.files.WriteUser(commander_, run_.user); }
 
 template <class F>
 void Combat::Report(F&& report) {
@@ -133,7 +133,7 @@ void Combat::CommanderDestroyed(std::int16_t killer) {
   run_.ship.Set(Ship::shipClass, std::uint8_t{0});
   run_.ship.Set(Ship::byte113, std::uint8_t{0});
   run_.ship.Set(Ship::sector, std::int16_t{0});
-  if (hadShip) index_.WriteShip(shipNumber, run_.ship);
+  if (hadShip) run_.files.WriteShip(shipNumber, run_.ship);
   empire::AddNavHazard(run_.sector, 1);
   run_.files.WriteSector(sector_, run_.sector);
   run_.Status(Red() + "  \xAF Damage exceeded strength; " + LightCyan() + ShownText(TrimRight(user.Get(User::name))) + Red() +
@@ -143,7 +143,7 @@ void Combat::CommanderDestroyed(std::int16_t killer) {
 void Combat::BurnQuasarFuel(std::int32_t damage, Planet& planet, std::int32_t p) {
   const std::int64_t left = static_cast<std::int64_t>(planet.Get(Planet::fuelOre)) - damage / 2;
   planet.Set(Planet::fuelOre, left > 0 ? Clamp32(left) : 0);
-  index_.WritePlanet(p, planet);
+  run_.files.WritePlanet(p, planet);
 }
 
 // --- the encounter ------------------------------------------------------------
@@ -363,7 +363,6 @@ Encounter Combat::AttackShip(std::int16_t targetNumber, Ship& target) {
   TargetLost(fight);
   const Encounter afterPhoton = PhotonAboard(fight);
   gamedb::ClearShip(run_.files, targetNumber, target);
-  index_.NoteShip(targetNumber, target);
   return afterPhoton;
 }
 
@@ -435,7 +434,7 @@ Encounter Combat::AttackerLost(ShipFight& fight) {
              std::max(0, Clamp32(static_cast<std::int64_t>(target.Get(Ship::fighters)) - fight.fightersBefore)));
   target.Set(Ship::shields,
              std::max(0, Clamp32(static_cast<std::int64_t>(target.Get(Ship::shields)) - fight.shieldsBefore)));
-  index_.WriteShip(fight.number, target);
+  run_.files.WriteShip(fight.number, target);
   const std::int16_t owner = fight.owner;
   if (owner > 0) {
     Report([&] {
@@ -474,7 +473,7 @@ void Combat::TargetLost(ShipFight& fight) {
     }
     pilot.Set(User::status, commander_);
     pilot.Set(User::deaths, Plus1Byte(pilot.Get(User::deaths)));
-    index_.WriteUser(fight.pilotNumber, pilot);
+    run_.files.WriteUser(fight.pilotNumber, pilot);
   } else if (owner > 0 || owner < -10) {
     std::string ownerName;
     if (owner > 0) {
@@ -611,7 +610,7 @@ Encounter Combat::BreakShields(Planet& planet, std::int16_t p) {
     planet.Set(Planet::shields, std::uint16_t{0});
     ship.Set(Ship::fighters, Clamp32(fighters - need));
   }
-  index_.WritePlanet(p, planet);
+  run_.files.WritePlanet(p, planet);
   if (planet.Get(Planet::shields) > 0) {
     run_.Status(LightRed() + "      \xAF Insufficient Fighters to destroy all shields; returning to home sector...");
     ReturnHome();
@@ -635,7 +634,7 @@ Encounter Combat::MilitaryReaction(Planet& planet, std::int16_t p) {
       Encounter::kEnds)
     return Encounter::kEnds;
   planet.Set(Planet::fighters, Clamp32(std::max<std::int64_t>(0, planet.Get(Planet::fighters) - reacting)));
-  index_.WritePlanet(p, planet);
+  run_.files.WritePlanet(p, planet);
   return Encounter::kGoesOn;
 }
 
@@ -662,7 +661,7 @@ Encounter Combat::PlanetFightersStrike(Planet& planet, std::int16_t p, std::int6
 void Combat::ThinOutFighters(Planet& planet, std::int16_t p, int share) {
   planet.Set(Planet::fighters,
              LessNotBelowZero(planet.Get(Planet::fighters), std::max(0, run_.ship.Get(Ship::fighters)) / share));
-  index_.WritePlanet(p, planet);
+  run_.files.WritePlanet(p, planet);
 }
 
 // What fighters are left (citadel 2) strike three times over. kEnds when
@@ -674,7 +673,7 @@ Encounter Combat::RemainingFighters(Planet& planet, std::int16_t p) {
       Encounter::kEnds)
     return Encounter::kEnds;
   planet.Set(Planet::fighters, 0);
-  index_.WritePlanet(p, planet);
+  run_.files.WritePlanet(p, planet);
   return Encounter::kGoesOn;
 }
 
@@ -694,7 +693,7 @@ void Combat::TakeOrDestroy(Planet& planet, std::int16_t p) {
   } else if (destroy) {
     DestroyPlanet(planet, p);
   } else {
-    index_.WritePlanet(p, planet);
+    run_.files.WritePlanet(p, planet);
     run_.Status(Lead(1) + " has done enough destruction for one day; returning to home sector...");
   }
 }
@@ -715,7 +714,7 @@ void Combat::DestroyPlanet(Planet& planet, std::int32_t p) {
   empire::AddNavHazard(run_.sector, 20);
   run_.files.WriteSector(sector_, run_.sector);
   planet.Set(Planet::inUse, std::uint8_t{0});
-  index_.WritePlanet(p, planet);
+  run_.files.WritePlanet(p, planet);
   User& user = run_.user;
   user.Set(User::alignment, AddClamped32(user.Get(User::alignment), -50));
   user.Set(User::experience, AddClamped32(user.Get(User::experience), 25));
@@ -729,7 +728,7 @@ void Combat::ClaimPlanet(Planet& planet, std::int32_t p) {
               Num(p) + "]...");
   Report([&] { ReportPlanetCaptured(run_, commander_, owner, planet, run_.user); });
   planet.Set(Planet::owner, OwnCode());
-  index_.WritePlanet(p, planet);
+  run_.files.WritePlanet(p, planet);
   run_.Status(Lead(3) + LightRed() + " Captured " + Green() + " planet " + PlanetName(planet) + ", [" + Num(p) +
               "]; returning to home sector...");
 }

@@ -85,31 +85,29 @@ std::span<const std::int16_t> RecordIndex::UsersFlying(int t) {
   return users_.At(t);
 }
 
-void RecordIndex::WritePlanet(std::int32_t n, const Planet& planet) {
-  files_.WritePlanet(n, planet);
-  NotePlanet(n, planet);
-}
-
-void RecordIndex::WriteShip(std::int32_t n, const Ship& ship) {
-  files_.WriteShip(n, ship);
-  NoteShip(n, ship);
-}
-
-void RecordIndex::WriteUser(std::int32_t n, const User& user) {
-  files_.WriteUser(n, user);
-  NoteUser(n, user);
-}
-
-void RecordIndex::NotePlanet(std::int32_t n, const Planet& planet) {
-  if (built_) planets_.Move(n, planet.Get(Planet::sector));
-}
-
-void RecordIndex::NoteShip(std::int32_t n, const Ship& ship) {
-  if (built_) ships_.Move(n, ship.Get(Ship::sector));
-}
-
-void RecordIndex::NoteUser(std::int32_t n, const User& user) {
-  if (built_) users_.Move(n, user.Get(User::shipNumber));
+void RecordIndex::RecordWritten(gamedb::GameFile file, std::int32_t n, const std::uint8_t* data) {
+  if (!built_) return;  // built from the files as they are, when first asked
+  switch (file) {
+    case gamedb::GameFile::kPlanets: {
+      Planet planet;
+      std::copy(data, data + Planet::kSize, planet.data());
+      planets_.Move(n, planet.Get(Planet::sector));
+      return;
+    }
+    case gamedb::GameFile::kShips: {
+      Ship ship;
+      std::copy(data, data + Ship::kSize, ship.data());
+      ships_.Move(n, ship.Get(Ship::sector));
+      return;
+    }
+    case gamedb::GameFile::kUsers: {
+      User user;
+      std::copy(data, data + User::kSize, user.data());
+      users_.Move(n, user.Get(User::shipNumber));
+      return;
+    }
+    default: return;
+  }
 }
 
 }  // namespace engine

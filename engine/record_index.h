@@ -7,10 +7,10 @@
 // encounter sees exactly what a scan of all records would see as long as
 // every record that now meets "is in sector s" (or "flies ship t") is among
 // the candidates. That holds because during the commanders' phase the
-// engine alone writes these files, and every write of a planet, ship or user
-// record goes through the Write* members here (or is followed by Note*),
-// which move the record to its new place in the index. A candidate that no
-// longer qualifies costs one read and fails its test.
+// engine alone writes these files, and the index watches every record the
+// game-file door writes (gamedb::RecordWriteWatcher): a planet, ship or user
+// record written by any step moves to its new place at once. A candidate
+// that no longer qualifies costs one read and fails its test.
 //
 // The index is built on first use (one pass over each file), which is when
 // the scan it replaces would first have read those records.
@@ -25,9 +25,12 @@
 
 namespace engine {
 
-class RecordIndex {
+class RecordIndex : public gamedb::RecordWriteWatcher {
  public:
-  explicit RecordIndex(gamedb::GameFiles& files) : files_(files) {}
+  explicit RecordIndex(gamedb::GameFiles& files) : files_(files) { files_.SetWriteWatcher(this); }
+  ~RecordIndex() override { files_.SetWriteWatcher(nullptr); }
+  RecordIndex(const RecordIndex&) = delete;
+  RecordIndex& operator=(const RecordIndex&) = delete;
 
   // Planet and ship record numbers whose sector field was s when last read
   // or written, ascending. Empty for s outside 1..sectorCount.
@@ -36,14 +39,8 @@ class RecordIndex {
   // User record numbers whose ship number was t, ascending.
   std::span<const std::int16_t> UsersFlying(int t);
 
-  // Write the record and keep the index up to date.
-  void WritePlanet(std::int32_t n, const gamedb::Planet& planet);
-  void WriteShip(std::int32_t n, const gamedb::Ship& ship);
-  void WriteUser(std::int32_t n, const gamedb::User& user);
-  // For writes made elsewhere (a cleared record, a new ship).
-  void NotePlanet(std::int32_t n, const gamedb::Planet& planet);
-  void NoteShip(std::int32_t n, const gamedb::Ship& ship);
-  void NoteUser(std::int32_t n, const gamedb::User& user);
+  // Every record write of the game files: the written record's new place.
+  void RecordWritten(gamedb::GameFile file, std::int32_t n, const std::uint8_t* data) override;
 
   bool Built() const { return built_; }
 

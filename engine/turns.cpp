@@ -114,14 +114,13 @@ bool Commanders::SettleShip(std::int16_t u, bool& newShip) {
                 "], Initiating Self Destruct Sequence... ");
     JournalSelfDestruct(run_, user);
     gamedb::ClearShip(run_.files, shipNumber, ship);
-    index_.NoteShip(shipNumber, ship);
     user.Set(User::shipNumber, std::int16_t{0});
     user.Set(User::status, std::int16_t{-2});
     user.Set(User::lastOn, DayAfter(today, config.Get(GameConfig::deathDelay)));
     user.Set(User::turns, std::int16_t{0});
     user.Set(User::deaths, Plus1Byte(user.Get(User::deaths)));
     user.Set(User::sector, run_.HomeSector);
-    index_.WriteUser(u, user);
+    run_.files.WriteUser(u, user);
     return false;
   }
 
@@ -147,11 +146,11 @@ bool Commanders::SettleShip(std::int16_t u, bool& newShip) {
   ship.Set(Ship::name, gamedb::EmpireShipName(1, freeShip));
   ship.Set(Ship::owner, gamedb::CorpOwnerCode(user.Get(User::corpNumber)));
   ship.Set(Ship::sector, run_.HomeSector);
-  index_.WriteShip(freeShip, ship);
+  run_.files.WriteShip(freeShip, ship);
   user.Set(User::status, std::int16_t{0});
   user.Set(User::shipNumber, freeShip);
   user.Set(User::sector, run_.HomeSector);
-  index_.WriteUser(u, user);
+  run_.files.WriteUser(u, user);
   newShip = true;
   return true;
 }
@@ -220,7 +219,7 @@ void Commanders::UpgradeShip(bool newShip) {
   if (ship.Get(Ship::shipClass) != settings.InitialShipClass || newShip) return;
   run_.Status(Green() + "\xAF Upgrading " + CommanderName(run_) + "'s Ship...");
   if (gamedb::FindShipClass(settings.BestShipClass)) ship.Set(Ship::shipClass, settings.BestShipClass);
-  if (ShipNumberValid(run_)) index_.WriteShip(run_.user.Get(User::shipNumber), run_.ship);
+  if (ShipNumberValid(run_)) run_.files.WriteShip(run_.user.Get(User::shipNumber), run_.ship);
 }
 
 // Refills the ship from its class; the owner of a limpet on the hull
@@ -230,7 +229,7 @@ std::int16_t Commanders::RefitShip() {
   const std::int16_t limpetOwner = ship.Get(Ship::limpetOwner);
   run_.Status(Green() + "\xAF Restocking " + CommanderName(run_) + "'s Ship...");
   empire::OutfitShip(ship, ship.Get(Ship::shipClass), run_.random);
-  if (ShipNumberValid(run_)) index_.WriteShip(run_.user.Get(User::shipNumber), ship);
+  if (ShipNumberValid(run_)) run_.files.WriteShip(run_.user.Get(User::shipNumber), ship);
   return limpetOwner;
 }
 
@@ -257,11 +256,11 @@ void Commanders::EndTurn(std::int16_t u, bool hunted) {
   User& user = run_.user;
   Ship& ship = run_.ship;
   if (user.Get(User::shipNumber) != 0) user.Set(User::lastOn, run_.files.config().Get(GameConfig::currentDay));
-  index_.WriteUser(u, user);
+  run_.files.WriteUser(u, user);
   if (ShipNumberValid(run_)) {
     if (!hunted) run_.files.ReadShip(user.Get(User::shipNumber), ship);
     ship.Set(Ship::sector, user.Get(User::sector));
-    index_.WriteShip(user.Get(User::shipNumber), ship);
+    run_.files.WriteShip(user.Get(User::shipNumber), ship);
   }
 }
 
@@ -277,7 +276,7 @@ void Commanders::RemoveHullLimpet(std::int16_t u, std::int16_t limpetOwner) {
   else
     SendMessageToMembers(run_, u, limpetOwner, text);
   run_.ship.Set(Ship::limpetOwner, std::int16_t{0});
-  if (ShipNumberValid(run_)) index_.WriteShip(run_.user.Get(User::shipNumber), run_.ship);
+  if (ShipNumberValid(run_)) run_.files.WriteShip(run_.user.Get(User::shipNumber), run_.ship);
 }
 
 void Commanders::ChaseLimpets(std::int16_t u) {
@@ -352,10 +351,10 @@ void Commanders::WarpTo(std::int16_t u, std::int16_t to) {
     const std::int16_t shipNumber = user.Get(User::shipNumber);
     run_.files.ReadShip(shipNumber, run_.ship);
     run_.ship.Set(Ship::sector, to);
-    index_.WriteShip(shipNumber, run_.ship);
+    run_.files.WriteShip(shipNumber, run_.ship);
   }
   SpendWarp();
-  index_.WriteUser(u, user);
+  run_.files.WriteUser(u, user);
   run_.Status(CommanderLead(run_, 2) + " warps to sector " + Num(to) + ", " + LightBlue() +
               console::IntText(user.Get(User::turns)) + Green() + " turns left...");
   combat_.EnterSector(u, to);
@@ -416,9 +415,9 @@ bool Commanders::SelectWarp(std::int16_t u) {
   user.Set(User::sector, to);
   gamedb::MarkExplored(user, to, sectors);
   SpendWarp();
-  index_.WriteUser(u, user);
+  run_.files.WriteUser(u, user);
   run_.ship.Set(Ship::sector, to);
-  if (ShipNumberValid(run_)) index_.WriteShip(user.Get(User::shipNumber), run_.ship);
+  if (ShipNumberValid(run_)) run_.files.WriteShip(user.Get(User::shipNumber), run_.ship);
   run_.Status(CommanderLead(run_, 2) + " warps to sector " + Num(to) + ", " + LightBlue() +
               console::IntText(user.Get(User::turns)) + Green() + " turns left...");
   return true;

@@ -387,6 +387,7 @@ void GameFiles::WriteRecord(GameFile file, std::string_view op, std::int32_t n, 
     const std::string suffix = Number(n) + ", " + shown;
     WriteAt(file, n, data, "SEEKING During WRITE, Record #" + suffix, "WRITING Record #" + suffix);
   }
+  if (watcher_) watcher_->RecordWritten(file, n, data);
 }
 
 void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data, std::string_view seekContext,

@@ -43,6 +43,14 @@ int FileExitCode(GameFile file);
 std::string_view FileName(GameFile file);  // "TWUSER.DAT", ...
 std::size_t RecordSize(GameFile file);
 
+// Told of every planet, ship, user... record a GameFiles writes, after the
+// write went through (the daily engine's record index keeps its places so).
+class RecordWriteWatcher {
+ public:
+  virtual ~RecordWriteWatcher() = default;
+  virtual void RecordWritten(GameFile file, std::int32_t n, const std::uint8_t* data) = 0;
+};
+
 class GameFiles {
  public:
   GameFiles(io::FileIo& io, console::Console& out, const console::Clock& clock);
@@ -53,6 +61,8 @@ class GameFiles {
   // Reads TWCFIG.DAT from the game path (a "/" is added when the path does
   // not end in one). False after the report when it cannot be read.
   bool OpenGameConfig(const std::string& pathToTw);
+  // The one watcher of the record writes (nullptr: none).
+  void SetWriteWatcher(RecordWriteWatcher* watcher) { watcher_ = watcher; }
   // Writes the in-memory record as the whole of TWCFIG.DAT; false after the
   // report when it could not be written.
   [[nodiscard]] bool RewriteGameConfig();
@@ -144,6 +154,7 @@ class GameFiles {
   // Every message record below this one is known to be in use, so the
   // search for a free slot starts here; only our own writes change that.
   std::int32_t firstFreeMessage_ = 1;
+  RecordWriteWatcher* watcher_ = nullptr;
 };
 
 }  // namespace gamedb
