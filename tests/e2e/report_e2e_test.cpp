@@ -196,6 +196,54 @@ TEST_F(Week, HistoryWithoutTheFileSaysWhereItComesFrom) {
       << r.err;
 }
 
+// What keeps markup from being well formed: an end tag that closes another
+// element than the one open, an element left open, an id used twice, an
+// attribute value without quotes. Void elements and self-closed SVG
+// elements close themselves; a style element's text is skipped.
+std::string MarkupProblems(const std::string& page) {
+  static const std::set<std::string> kVoid = {"meta", "br", "hr", "img", "input", "link", "wbr"};
+  static const std::regex kId(" id=\"([^\"]*)\"");
+  std::vector<std::string> open;
+  std::set<std::string> ids;
+  std::string problems;
+  for (std::size_t at = page.find('<'); at != std::string::npos; at = page.find('<', at + 1)) {
+    if (page.compare(at, 2, "<!") == 0 || page.compare(at, 2, "<?") == 0) continue;
+    const std::size_t end = page.find('>', at);
+    if (end == std::string::npos) return problems + "a tag without its end; ";
+    const std::string tag = page.substr(at + 1, end - at - 1);
+    const bool closing = tag[0] == '/', selfClosed = tag.back() == '/';
+    const std::string name = tag.substr(closing, tag.find_first_of(" /", closing) - closing);
+    std::smatch m;
+    if (!closing && std::regex_search(tag, m, kId) && !ids.insert(m[1]).second)
+      problems += "id " + m[1].str() + " twice; ";
+    // Each attribute's value in double quotes.
+    for (std::size_t a = tag.find(' '); a != std::string::npos && a < tag.size();) {
+      const std::size_t eq = tag.find_first_of("= ", a + 1);
+      if (eq == std::string::npos || tag[eq] == ' ') {
+        a = eq;
+        continue;
+      }
+      if (eq + 1 >= tag.size() || tag[eq + 1] != '"') {
+        problems += "a value without quotes in <" + tag + ">; ";
+        break;
+      }
+      a = tag.find('"', eq + 2);
+      if (a != std::string::npos) a = tag.find(' ', a);
+    }
+    if (closing) {
+      if (open.empty() || open.back() != name)
+        problems += "</" + name + "> closes <" + (open.empty() ? std::string("nothing") : open.back()) + ">; ";
+      else
+        open.pop_back();
+    } else if (!selfClosed && !kVoid.count(name)) {
+      open.push_back(name);
+      if (name == "style") at = page.find("</style>", at) - 1;
+    }
+  }
+  for (const std::string& name : open) problems += "<" + name + "> left open; ";
+  return problems;
+}
+
 // The page as written: one file and its full-size map beside it, nothing
 // fetched, every player's text escaped, no path of the server's.
 TEST_F(Week, ThePageStandsAloneAndEscapesThePlayersTexts) {
@@ -219,6 +267,10 @@ TEST_F(Week, ThePageStandsAloneAndEscapesThePlayersTexts) {
         "&quot;&gt;&lt;img src=x onerror=document.title=&#39;P&#39;&gt;", "&lt;script&gt;alert(1)&lt;/script&gt;"})
     EXPECT_NE(page.find(escaped), std::string::npos) << escaped;
   EXPECT_NE(page.find("Content-Security-Policy"), std::string::npos);
+  EXPECT_EQ(MarkupProblems(page), "");
+  EXPECT_EQ(MarkupProblems(map), "");
+  for (const char* broken : {"<p><b>x</p></b>", "<i id=\"a\"></i><b id=\"a\"></b>", "<td class=n>1</td>", "<main>"})
+    EXPECT_NE(MarkupProblems(broken), "") << broken;
   // When it was written (KALDORNS_CLOCK unset: the computer's clock).
   const std::regex written(
       "Written <time datetime=\"20[0-9]{2}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}\">");
