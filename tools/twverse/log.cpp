@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -65,17 +66,18 @@ class LineReader {
     bool any = false;
     for (;;) {
       if (used_ == size_ && !Fill()) return any;
+      any = true;
+      // The line's bytes in this buffer, taken at once.
+      std::size_t end = used_;
+      while (end < size_ && buffer_[end] != '\n' && buffer_[end] != '\r') ++end;
+      line.append(buffer_ + used_, end - used_);
+      at_ += end - used_;
+      used_ = end;
+      if (used_ == size_) continue;
       const char c = buffer_[used_++];
       ++at_;
-      any = true;
-      if (c == '\n') return true;
-      if (c == '\r') {
-        if (used_ < size_ || Fill()) {
-          if (buffer_[used_] == '\n') ++used_, ++at_;
-        }
-        return true;
-      }
-      line += c;
+      if (c == '\r' && (used_ < size_ || Fill()) && buffer_[used_] == '\n') ++used_, ++at_;
+      return true;
     }
   }
   io::Result rc = io::Result::kOk;
@@ -112,10 +114,21 @@ bool IsDateLine(const std::string& plain) {
 // view (a run header is three lines).
 std::vector<Night> FindNights(LineReader& reader) {
   const std::string separator = console::SeparatorLine();
+  // Taking the escapes out only takes bytes away: a line with fewer '=' than
+  // the separator is none, and is not stripped to learn it (most are not).
+  const auto separatorEquals = std::count(separator.begin(), separator.end(), '=');
   std::vector<Night> nights;
   struct Seen {
-    std::string plain;
+    std::string line;
     std::uint64_t start = 0;
+    std::optional<std::string> plain;
+    const std::string& Plain() {
+      if (!plain) plain = console::StripAnsi(line);
+      return *plain;
+    }
+  };
+  const auto isSeparator = [&](Seen& seen) {
+    return std::count(seen.line.begin(), seen.line.end(), '=') >= separatorEquals && seen.Plain() == separator;
   };
   std::deque<Seen> window;
   std::string line;
@@ -124,13 +137,13 @@ std::vector<Night> FindNights(LineReader& reader) {
   while (more || !window.empty()) {
     while (more && window.size() < 3) {
       more = reader.Next(line, start);
-      if (more) window.push_back({console::StripAnsi(line), start});
+      if (more) window.push_back({line, start, std::nullopt});
     }
     if (window.empty()) break;
-    const bool header = window.size() == 3 && window[0].plain == separator && IsDateLine(window[1].plain) &&
-                        window[2].plain == separator;
+    const bool header = window.size() == 3 && isSeparator(window[0]) && IsDateLine(window[1].Plain()) &&
+                        isSeparator(window[2]);
     if (header) {
-      const std::string date = window[1].plain.substr(0, 8);
+      const std::string date = window[1].Plain().substr(0, 8);
       if (nights.empty() || nights.back().date != date) nights.push_back({window[0].start, date, 0});
       ++nights.back().runs;
     } else if (nights.empty()) {
