@@ -20,12 +20,14 @@
 
 #include "console/console.h"
 #include "empire/empire_state.h"
+#include "empire/empire_texts.h"
 #include "empire/uninstall_file.h"
 #include "gamedb/game_files.h"
 
 namespace uninstall {
 
-inline constexpr const char* kEmpireName = "THE KALDORN STAR EMPIRE";
+// The empire's title as the uninstaller's lines show it.
+inline const std::string kEmpireName{empire::kEmpireTitle};
 
 class Removal {
  public:
