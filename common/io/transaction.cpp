@@ -1,6 +1,8 @@
 #include "io/transaction.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "io/journal.h"
@@ -41,6 +43,21 @@ std::size_t FirstDifference(const char* a, const char* b, std::size_t at, std::s
   return at;
 }
 
+// The first offset from at on, below end, where a and b differ, or end:
+// eight bytes at a time, for the few dozen bytes after a change.
+std::size_t NearDifference(const char* a, const char* b, std::size_t at, std::size_t end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; at + 8 <= end; at += 8) {
+      std::uint64_t x = 0, y = 0;
+      std::memcpy(&x, a + at, 8);
+      std::memcpy(&y, b + at, 8);
+      if (x != y) return at + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+    }
+  }
+  while (at < end && a[at] == b[at]) ++at;
+  return at;
+}
+
 std::vector<RegionChange> Regions(const std::string& before, const std::string& after) {
   std::vector<RegionChange> out;
   const std::size_t common = std::min(before.size(), after.size());
@@ -48,14 +65,14 @@ std::vector<RegionChange> Regions(const std::string& before, const std::string& 
   while (at < common) {
     at = FirstDifference(before.data(), after.data(), at, common);
     if (at >= common) break;
-    std::size_t end = at + 1, equal = 0;
-    for (std::size_t k = at + 1; k < common && equal < kJoinGap; ++k) {
-      if (before[k] == after[k]) {
-        ++equal;
-      } else {
-        equal = 0;
-        end = k + 1;
-      }
+    // The stretch ends at its last difference before kJoinGap equal bytes
+    // (or the end of the shorter image).
+    std::size_t end = at + 1;
+    for (;;) {
+      const std::size_t limit = std::min(common, end + kJoinGap);
+      const std::size_t next = NearDifference(before.data(), after.data(), end, limit);
+      if (next >= limit) break;
+      end = next + 1;
     }
     if (!out.empty() && at - (out.back().offset + out.back().after.size()) < kJoinGap) {
       RegionChange& last = out.back();

@@ -296,6 +296,51 @@ TEST(Recovery, AnIncompleteJournalIsDeletedAndAnUntouchedOneRolledBack) {
   EXPECT_EQ(RecoverJournal(clean, empire::kJournalFileName, Board()).outcome, Recovery::Outcome::kNone);
 }
 
+// Changed bytes with fewer than 32 equal bytes between them are one
+// stretch, from the first change to the last; 32 equal bytes part two. A
+// file grown is one stretch from its old end, joined to a change near it.
+TEST(Transaction, ChangesFewerThan32BytesApartAreOneStretch) {
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> changed;
+    std::size_t grownTo;  // 0: the same size
+    std::vector<std::pair<std::uint64_t, std::size_t>> regions;  // offset, bytes after
+  } cases[] = {
+      {"31 equal between", {10, 42}, 0, {{10, 33}}},
+      {"32 equal between", {10, 43}, 0, {{10, 1}, {43, 1}}},
+      {"a word and a byte", {8, 9, 10, 11, 12, 13, 14, 15, 17}, 0, {{8, 10}}},
+      {"across words", {5, 30, 61, 93}, 0, {{5, 89}}},
+      {"the last byte, then grown", {199}, 210, {{199, 11}}},
+      {"far from the end, then grown", {100}, 210, {{100, 1}, {200, 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileIo disk;
+    std::string ships(200, '\0');
+    for (std::size_t i = 0; i < ships.size(); ++i) ships[i] = static_cast<char>(i * 7 + 1);
+    disk.SetFile("tw/TWSHIP.DAT", ships);
+    TransactionFileIo night(disk);
+    FileHandle h = kNoFile;
+    ASSERT_EQ(night.Open("tw/TWSHIP.DAT", OpenMode::kReadWrite, h), Result::kOk);
+    for (const std::size_t at : c.changed) {
+      const char changed = static_cast<char>(~ships[at]);
+      ASSERT_EQ(night.Seek(h, at), Result::kOk);
+      ASSERT_EQ(night.Write(h, &changed, 1), Result::kOk);
+    }
+    if (c.grownTo) {
+      const std::string grown(c.grownTo - ships.size(), 'g');
+      ASSERT_EQ(night.Seek(h, ships.size()), Result::kOk);
+      ASSERT_EQ(night.Write(h, grown.data(), grown.size()), Result::kOk);
+    }
+    ASSERT_EQ(night.Close(h), Result::kOk);
+    const ChangeSet changes = night.Changes();
+    ASSERT_EQ(changes.size(), 1u);
+    std::vector<std::pair<std::uint64_t, std::size_t>> regions;
+    for (const RegionChange& r : changes[0].regions) regions.emplace_back(r.offset, r.after.size());
+    EXPECT_EQ(regions, c.regions);
+  }
+}
+
 // A whole journal of a version these programs do not know may hold a
 // stopped night of a later release: it is kept and nothing is written, never
 // taken for an incomplete one and deleted.
