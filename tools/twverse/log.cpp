@@ -15,6 +15,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <ostream>
@@ -68,8 +69,12 @@ class LineReader {
       if (used_ == size_ && !Fill()) return any;
       any = true;
       // The line's bytes in this buffer, taken at once.
-      std::size_t end = used_;
-      while (end < size_ && buffer_[end] != '\n' && buffer_[end] != '\r') ++end;
+      const char* from = buffer_ + used_;
+      const char* cr = static_cast<const char*>(std::memchr(from, '\r', size_ - used_));
+      const char* stop = cr ? cr : buffer_ + size_;
+      if (const void* lf = std::memchr(from, '\n', static_cast<std::size_t>(stop - from)))
+        stop = static_cast<const char*>(lf);
+      const std::size_t end = static_cast<std::size_t>(stop - buffer_);
       line.append(buffer_ + used_, end - used_);
       at_ += end - used_;
       used_ = end;
@@ -114,8 +119,9 @@ bool IsDateLine(const std::string& plain) {
 // view (a run header is three lines).
 std::vector<Night> FindNights(LineReader& reader) {
   const std::string separator = console::SeparatorLine();
-  // Taking the escapes out only takes bytes away: a line with fewer '=' than
-  // the separator is none, and is not stripped to learn it (most are not).
+  // Taking the escapes out only takes bytes away: a line shorter than the
+  // separator, or with fewer '=', is none, and is not stripped to learn it
+  // (most are not).
   const auto separatorEquals = std::count(separator.begin(), separator.end(), '=');
   std::vector<Night> nights;
   struct Seen {
@@ -128,16 +134,20 @@ std::vector<Night> FindNights(LineReader& reader) {
     }
   };
   const auto isSeparator = [&](Seen& seen) {
-    return std::count(seen.line.begin(), seen.line.end(), '=') >= separatorEquals && seen.Plain() == separator;
+    return seen.line.size() >= separator.size() &&
+           std::count(seen.line.begin(), seen.line.end(), '=') >= separatorEquals && seen.Plain() == separator;
   };
   std::deque<Seen> window;
-  std::string line;
+  std::string line, spare;  // the lines' buffers, passed round
   std::uint64_t start = 0;
   bool more = true;
   while (more || !window.empty()) {
     while (more && window.size() < 3) {
       more = reader.Next(line, start);
-      if (more) window.push_back({line, start, std::nullopt});
+      if (more) {
+        window.push_back({std::move(line), start, std::nullopt});
+        line = std::move(spare);
+      }
     }
     if (window.empty()) break;
     const bool header = window.size() == 3 && isSeparator(window[0]) && IsDateLine(window[1].Plain()) &&
@@ -149,6 +159,7 @@ std::vector<Night> FindNights(LineReader& reader) {
     } else if (nights.empty()) {
       nights.push_back({window[0].start, "", 0});
     }
+    spare = std::move(window.front().line);
     window.pop_front();
   }
   return nights;
