@@ -10,7 +10,7 @@ set -e
 # To build the programs and the tests.
 packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libncurses-dev libgraphviz-dev"
 # Only for make check, make demo, make bench and make fuzz.
-test_packages="clang libbenchmark-dev tmux groff-base libxml2-utils locales dpkg-dev debhelper lintian mandoc chromium"
+test_packages="clang libbenchmark-dev tmux groff-base libxml2-utils tidy locales dpkg-dev debhelper lintian mandoc chromium"
 
 missing_of() {
   missing=""

@@ -1,5 +1,5 @@
 // twverse forecast: the nights it plays in memory are the nights the board's
-// batch would play (twverse set currentDay, kaldrset, kaldorns with the seed
+// batch would play (twverse set currentDay=+1, kaldrset, kaldorns with the seed
 // and the clock of each night), and it leaves every file as it was, also
 // when it refuses.
 #include <gtest/gtest.h>
@@ -76,10 +76,10 @@ TEST_F(Forecast, PlaysTheNightsTheBatchWouldAndWritesNothing) {
   const int today = e2e::Records<GameConfig>(real / "tw/TWCFIG.DAT").at(0).Get(GameConfig::currentDay);
   for (int k = 1; k <= kNights; ++k) {
     SCOPED_TRACE(k);
-    ASSERT_EQ(
-        e2e::Run(real.path(), "twverse", {"set", real / "tw", "config", "0", "currentDay=" + std::to_string(today + k)})
-            .code,
-        0);
+    const e2e::Result set = e2e::Run(real.path(), "twverse", {"set", real / "tw", "config", "0", "currentDay=+1"});
+    ASSERT_EQ(set.code, 0) << set.err;
+    ASSERT_EQ(e2e::Records<GameConfig>(real / "tw/TWCFIG.DAT").at(0).Get(GameConfig::currentDay),
+              static_cast<std::int16_t>(today + k));
     ASSERT_EQ(e2e::Run(real.path(), "kaldrset", {}).code, 0);
     const e2e::Result night = e2e::Run(real.path(), "kaldorns", {}, "",
                                        {{"KALDORNS_SEED", std::to_string(kSeed + k)}, {"KALDORNS_CLOCK", ClockOf(k)}});

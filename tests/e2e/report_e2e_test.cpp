@@ -277,6 +277,38 @@ TEST_F(Week, ThePageStandsAloneAndEscapesThePlayersTexts) {
   EXPECT_TRUE(std::regex_search(page, written)) << page.substr(0, 3000);
 }
 
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// The page is valid HTML5 by a validator of its own (tidy, HTML5-aware):
+// no error and no warning; the full-size map is well-formed XML by a real
+// parser (xmllint). Skipped only when tidy is missing.
+TEST_F(Week, TidyFindsNoFaultInThePageAndXmllintNoneInTheMap) {
+  const e2e::Result r = e2e::Run(Dir(), "twverse", {"report", "--html", Dir() + "/valid.html"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string tidy = FindOnPath("tidy"), xmllint = FindOnPath("xmllint");
+  if (!xmllint.empty()) {
+    const e2e::Result x = e2e::Run(Dir(), xmllint, {"--noout", Dir() + "/valid-map.svg"});
+    EXPECT_EQ(x.code, 0) << x.out << x.err;
+  }
+  if (tidy.empty()) GTEST_SKIP() << "tidy is not on PATH (make deps installs it): the page's HTML was not validated";
+  // -e: the faults only; exit 0 for none, 1 for warnings, 2 for errors.
+  const e2e::Result t =
+      e2e::Run(Dir(), tidy, {"-q", "-e", "--show-warnings", "yes", "--show-info", "no", Dir() + "/valid.html"});
+  EXPECT_EQ(t.code, 0) << t.out << t.err;
+}
+
 // A commander in his death delay reads as dead, with the day he is back.
 TEST_F(Week, ADeadCommanderIsDeadUntilTheDayHeIsBack) {
   e2e::TempDir copy;
@@ -322,20 +354,6 @@ TEST_F(Week, ThePageFollowsTheLocale) {
 }
 
 // --- the page in a browser ---------------------------------------------------
-
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
 
 // Runs headless Chromium on the page with extra arguments, in a fresh
 // profile; its standard output.

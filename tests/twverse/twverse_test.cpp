@@ -423,6 +423,54 @@ TEST(TwverseSet, DayFieldsTakeTheCountersUnsignedForms) {
   }
 }
 
+// A change by a number counts from the field's value: on a day field in the
+// counter's 16 bits (across the wrap both ways), on any other field within
+// its range, refused (and nothing written) when it would leave it; "-N"
+// stays the number -N.
+TEST(TwverseSet, PlusAndMinusFormsGoOnOrBackFromTheFieldsValue) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> assignments;  // the first sets the value counted from
+    int code;
+    std::string stored;  // the dumped line afterwards, or a word of the refusal
+  };
+  const Case cases[] = {
+      {"config", {"currentDay=731", "currentDay=+1"}, 0, "currentDay = 732"},
+      {"config", {"currentDay=32767", "currentDay=+1"}, 0, "currentDay = -32768"},
+      {"config", {"currentDay=-32768", "currentDay-=1"}, 0, "currentDay = 32767"},
+      {"config", {"currentDay=-1", "currentDay+=65535"}, 0, "currentDay = -2"},
+      {"config", {"currentDay=731", "currentDay=-5"}, 0, "currentDay = -5"},
+      {"user", {"lastOn=32760", "lastOn+=10"}, 0, "lastOn = -32766"},
+      {"user", {"turns=100", "turns-=30"}, 0, "turns = 70"},
+      {"sector", {"warps=1,2,3,0,0,0", "warps+=1,0,2,0,0,0"}, 0, "warps = 2,2,5,0,0,0"},
+      {"sector", {"warps=1,2,3,0,0,0", "warps[2]=+4"}, 0, "warps = 1,2,7,0,0,0"},
+      {"sector", {"fighters=5", "fighters-=6"}, 0, "fighters = -1"},
+      {"config", {"currentDay=731", "currentDay+=65536"}, 64, "0 to 65535"},
+      {"config", {"currentDay=731", "currentDay+=-1"}, 64, "0 to 65535"},
+      {"sector", {"navHazard=250", "navHazard=+6"}, 64, "holds 250"},
+      {"sector", {"armids=0", "armids-=1"}, 64, "0 to 255"},
+      {"user", {"turns=1", "name+=1"}, 64, "only a number field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.assignments.back());
+    Tool t;
+    ASSERT_EQ(t.Run({"make", "u", "--sectors", "100"}), 0);
+    const std::string record = c.file == std::string("config") ? "0" : "5";
+    ASSERT_EQ(t.Run({"set", "u", c.file, record, c.assignments.front()}), 0) << t.err.str();
+    ASSERT_EQ(t.Run({"dump", "u", c.file, record}), 0);
+    const std::string before = t.out.str();
+    EXPECT_EQ(t.Run({"set", "u", c.file, record, c.assignments.back()}), c.code) << t.err.str();
+    const std::string refusal = t.err.str();
+    ASSERT_EQ(t.Run({"dump", "u", c.file, record}), 0);
+    if (c.code != 0) {
+      EXPECT_NE(refusal.find(c.stored), std::string::npos) << refusal;
+      EXPECT_EQ(t.out.str(), before) << "a refused change wrote the record";
+      continue;
+    }
+    EXPECT_NE(t.out.str().find("\n" + c.stored + "\n"), std::string::npos) << t.out.str();
+  }
+}
+
 TEST(TwverseMake, StartDayIsTheGamesFirstDayAndMayLieAcrossTheWrap) {
   struct Case {
     std::string value;

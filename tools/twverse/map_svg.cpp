@@ -173,9 +173,10 @@ std::string MapSvg(const EmpireMap& map, const MapLayout& layout, bool standalon
 
   std::ostringstream svg;
   if (standalone) svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  svg << "<svg id=\"empire-map\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << Fixed(width) << "\" height=\""
-      << Fixed(height) << "\" viewBox=\"0 0 " << Fixed(width) << " " << Fixed(height)
-      << "\" font-family=\"DejaVu Sans, Verdana, sans-serif\" role=\"img\">\n";
+  svg << "<svg id=\"empire-map\" xmlns=\"http://www.w3.org/2000/svg\" width=\""
+      << static_cast<long long>(std::ceil(width)) << "\" height=\"" << static_cast<long long>(std::ceil(height))
+      << "\" viewBox=\"0 0 " << Fixed(width) << " " << Fixed(height)
+      << "\" style=\"font-family: DejaVu Sans, Verdana, sans-serif\" role=\"img\">\n";
   int empireSectors = 0;
   for (const MapSector& s : map.sectors)
     empireSectors += s.area == MapArea::kHome || s.area == MapArea::kTerritory || s.area == MapArea::kNeutralZone;

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "console/screen.h"
+#include "gamedb/game_day.h"
 #include "tools/twverse/twverse.h"
 
 namespace twverse {
@@ -225,25 +226,81 @@ bool HoldsGameDay(const FieldInfo& f) {
   return false;
 }
 
-// One element of a number field from its text; empty when stored.
-Refusal StoreNumber(const FieldInfo& f, std::uint8_t* p, std::string_view text) {
-  std::string shown = "'" + std::string(text) + "'";
+// The text of a change by a number: N on (+1) or back (-1) from the value
+// the field holds. Whole digits only, so "-5" stays the number -5.
+struct Change {
+  int sign = 0;  // 0: the text is the value itself
+  std::string_view amount;
+};
+
+// The form of one element's text: "+N" is N on from its value, within the
+// sign of an assignment's "+=" or "-=" the text is the amount.
+Change ChangeOf(int assignmentSign, std::string_view text) {
+  if (assignmentSign != 0) return {assignmentSign, text};
+  if (!text.empty() && text[0] == '+') return {1, text.substr(1)};
+  return {0, text};
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// One element of a number field from its text; empty when stored. A change
+// by a number is counted from the element's value: on a day field in the
+// counter's 16 bits (a day 1 on from 32767 is -32768, as the game counts),
+// on any other whole number within the field's range.
+Refusal StoreNumber(const FieldInfo& f, std::uint8_t* p, std::string_view text, int assignmentSign) {
+  const Change change = ChangeOf(assignmentSign, text);
+  const std::string shown = "'" + std::string(text) + "'";
+  const std::string by = change.sign > 0 ? "on by " : "back by ";
   if (IsInteger(f.kind)) {
-    auto v = ParseInt(text);
     auto [lo, hi] = IntRange(f.kind);
     if (HoldsGameDay(f)) hi = 65535;
+    if (change.sign != 0) {
+      const std::int64_t n = AllDigits(change.amount) ? ParseInt(change.amount).value_or(-1) : -1;
+      if (HoldsGameDay(f)) {
+        if (n < 0 || n > 65535)
+          return std::string(f.name) + " goes " + by + "a whole number of days from 0 to 65535, not " + shown;
+        StoreInt(f.kind, p,
+                 gamedb::DayAfter(static_cast<std::int16_t>(LoadInt(f.kind, p)),
+                                  static_cast<std::int32_t>(change.sign * n)));
+        return std::nullopt;
+      }
+      const std::int64_t now = LoadInt(f.kind, p);
+      if (n < 0) return std::string(f.name) + " goes " + by + "a whole number, not " + shown;
+      if (n > hi - lo || now + change.sign * n < lo || now + change.sign * n > hi)
+        return std::string(f.name) + " (" + std::string(KindName(f.kind)) + ") holds " + std::to_string(now) +
+               ": going " + by + std::string(change.amount) + " leaves " + std::to_string(lo) + " to " +
+               std::to_string(hi);
+      StoreInt(f.kind, p, now + change.sign * n);
+      return std::nullopt;
+    }
+    auto v = ParseInt(text);
     if (!v || *v < lo || *v > hi)
       return std::string(f.name) + " (" + std::string(KindName(f.kind)) + ") takes a whole number from " +
              std::to_string(lo) + " to " + std::to_string(hi) + ", not " + shown;
     StoreInt(f.kind, p, *v);
     return std::nullopt;
   }
-  auto v = ParseDouble(text);
-  if (!v) return std::string(f.name) + " takes a finite number, not " + shown;
-  if (f.kind == FieldKind::kDouble) {
-    gamedb::StoreLeDouble(p, *v);
+  const bool isDouble = f.kind == FieldKind::kDouble;
+  double value = 0;
+  if (change.sign != 0) {
+    const double n = !change.amount.empty() && change.amount[0] != '+' && change.amount[0] != '-'
+                         ? ParseDouble(change.amount).value_or(-1)
+                         : -1;
+    const double now = isDouble ? gamedb::LoadLeDouble(p) : gamedb::LoadReal48(p);
+    if (n < 0 || !std::isfinite(now + change.sign * n))
+      return std::string(f.name) + " goes " + by + "a finite number, not " + shown;
+    value = now + change.sign * n;
   } else {
-    gamedb::StoreReal48(p, *v);
+    auto v = ParseDouble(text);
+    if (!v) return std::string(f.name) + " takes a finite number, not " + shown;
+    value = *v;
+  }
+  if (isDouble) {
+    gamedb::StoreLeDouble(p, value);
+  } else {
+    gamedb::StoreReal48(p, value);
   }
   return std::nullopt;
 }
@@ -312,6 +369,12 @@ Refusal SetField(const FileKind& kind, std::span<std::uint8_t> record, std::stri
     return "'" + std::string(assignment) + "' is not of the form field=value";
   std::string_view lhs = assignment.substr(0, eq);
   std::string_view value = assignment.substr(eq + 1);
+  // name+=N and name-=N: on or back by N from the value the field holds.
+  int sign = 0;
+  if (lhs.size() > 1 && (lhs.back() == '+' || lhs.back() == '-')) {
+    sign = lhs.back() == '+' ? 1 : -1;
+    lhs.remove_suffix(1);
+  }
   std::optional<std::int64_t> index;
   if (std::size_t bracket = lhs.find('['); bracket != std::string_view::npos) {
     if (lhs.back() != ']') return "'" + std::string(lhs) + "' is not of the form field[index]";
@@ -331,6 +394,9 @@ Refusal SetField(const FileKind& kind, std::span<std::uint8_t> record, std::stri
   std::uint8_t* p = copy.data() + f->offset;
   std::string name(f->name);
 
+  if (sign != 0 && (f->kind == FieldKind::kString || f->kind == FieldKind::kRaw))
+    return name + (f->kind == FieldKind::kString ? " is a text" : " is a block of bytes") +
+           ": only a number field goes on or back by a number";
   if (f->kind == FieldKind::kString) {
     if (index) return name + " is a text and takes no index";
     std::string error;
@@ -362,14 +428,14 @@ Refusal SetField(const FileKind& kind, std::span<std::uint8_t> record, std::stri
     if (index) {
       if (*index < 0 || *index >= f->count)
         return name + " has elements 0 to " + std::to_string(f->count - 1) + ", not " + std::to_string(*index);
-      if (Refusal refusal = StoreNumber(*f, p + *index * width, value)) return refusal;
+      if (Refusal refusal = StoreNumber(*f, p + *index * width, value, sign)) return refusal;
     } else {
       std::vector<std::string_view> parts = SplitCommas(value);
       if (parts.size() != f->count)
         return name + " has " + std::to_string(f->count) + (f->count == 1 ? " element" : " elements") + "; give " +
                (f->count == 1 ? "one value" : "that many values separated by commas, or " + name + "[i]=value");
       for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (Refusal refusal = StoreNumber(*f, p + k * width, parts[k])) return refusal;
+        if (Refusal refusal = StoreNumber(*f, p + k * width, parts[k], sign)) return refusal;
       }
     }
   }

@@ -170,7 +170,7 @@ std::string Chart(const std::string& id, const std::string& title, const std::st
   std::ostringstream svg;
   svg << "<figure id=\"" << id << "\" class=\"chart\"><figcaption>" << Esc(title) << "</figcaption>"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " << W << " " << H << "\" role=\"img\" aria-label=\""
-      << Esc(title) << "\" font-size=\"14\" font-family=\"DejaVu Sans, Verdana, sans-serif\">" << key.str();
+      << Esc(title) << "\" style=\"font-size: 14px; font-family: DejaVu Sans, Verdana, sans-serif\">" << key.str();
   for (int g = 0; g <= 4; ++g) {
     const double v = topValue * g / 4, gy = y(v);
     svg << "<line x1=\"" << left << "\" x2=\"" << W - right << "\" y1=\"" << Fixed(gy) << "\" y2=\"" << Fixed(gy)
