@@ -65,14 +65,15 @@ inline constexpr const char* kGameDir = "tw";
 inline constexpr std::string_view kGameFileNames[] = {"TWCFIG.DAT", "TWSECT.DAT", "TWPORT.DAT",
                                                       "TWPLAN.DAT", "TWSHIP.DAT", "TWUSER.DAT",
                                                       "TWCORP.DAT", "TWSMF.DAT",  "TWOPENG.DAT"};
-// The system's own files that follow them in a universe blob.
-inline constexpr std::string_view kOwnFileNames[] = {"KALDORNS.DAT", "KALDORNS.UI", "FEDSPACE.DAT", "0&9PORTS.DAT",
-                                                     "MAXHOPS.DAT"};
-inline constexpr std::size_t kUniverseChunks = std::size(kGameFileNames) + std::size(kOwnFileNames);
+// The chunks after the game files in a fuzz universe blob: the files of
+// ours a run reads beside them (not the product's list of its own files).
+inline constexpr std::string_view kUniverseOwnChunks[] = {"KALDORNS.DAT", "KALDORNS.UI", "FEDSPACE.DAT", "0&9PORTS.DAT",
+                                                          "MAXHOPS.DAT"};
+inline constexpr std::size_t kUniverseChunks = std::size(kGameFileNames) + std::size(kUniverseOwnChunks);
 
 inline std::string UniversePath(std::size_t chunk) {
   if (chunk < std::size(kGameFileNames)) return std::string(kGameDir) + "/" + std::string(kGameFileNames[chunk]);
-  return std::string(kOwnFileNames[chunk - std::size(kGameFileNames)]);
+  return std::string(kUniverseOwnChunks[chunk - std::size(kGameFileNames)]);
 }
 
 // Settings for a full day: every weekday a run and a restock, the game in
