@@ -1,5 +1,6 @@
-// The programs' exit codes: one table with each code's name and meaning,
-// from which the sysop guide's table is generated (tools/mangen). A fatal
+// The programs' exit codes: one table with each code's name, meaning and
+// the programs that can end with it, from which the sysop guide's table and
+// the manual pages' EXIT STATUS sections are generated (tools/mangen). A fatal
 // end throws ProgramExit with one of these (program_exit.h). An I/O
 // failure on a game file ends with that file's own code (its row here; the
 // file's entry in gamedb's file table names it), a caught signal with
@@ -48,6 +49,22 @@ inline constexpr int kExitCommitFailed = 74;
 inline constexpr int kExitLockBusy = 75;
 inline constexpr int kExitSignalBase = 128;
 
+// The programs, as bits of a set (ExitCodeInfo::programs).
+inline constexpr unsigned kKaldorns = 1u << 0;
+inline constexpr unsigned kKaldinst = 1u << 1;
+inline constexpr unsigned kKaldunin = 1u << 2;
+inline constexpr unsigned kKaldrset = 1u << 3;
+inline constexpr unsigned kKaldcfg = 1u << 4;
+inline constexpr unsigned kTwverse = 1u << 5;
+inline constexpr unsigned kBatchPrograms = kKaldorns | kKaldinst | kKaldunin | kKaldrset;
+inline constexpr unsigned kAllPrograms = kBatchPrograms | kKaldcfg | kTwverse;
+
+struct ProgramInfo {
+  unsigned bit;
+  std::string_view name;  // "kaldorns", as its manual page is named
+};
+std::span<const ProgramInfo> Programs();
+
 struct ExitCodeInfo {
   std::string_view codes;  // as the guide shows them: "65", "129, 130, 143"
   int code;                // the constant (for signals, the base)
@@ -55,9 +72,23 @@ struct ExitCodeInfo {
   // The guide's columns (Markdown): what the code means, what to do.
   std::string_view meaning;
   std::string_view action;
+  unsigned programs;  // the programs that can end with it
 };
 
-// Every code, in the order the guide lists them.
+// Every code, in the order the guide and the manual pages list them.
 std::span<const ExitCodeInfo> ExitCodes();
+
+// A piece of a manual page's EXIT STATUS section (roff source, each line
+// ending in a line end). A program's entry for a row of codes is the
+// pieces of that program naming the row's codes, in this table's order;
+// pieces naming no code are the paragraphs after the entries. Several rows
+// may share one entry ("2, 4, 5"), and then each piece of the entry names
+// all of them. "@PROGRAM@" stands for the page's program.
+struct ExitStatusText {
+  unsigned programs;
+  std::string_view codes;  // as in ExitCodeInfo::codes, joined by ", "
+  std::string_view roff;
+};
+std::span<const ExitStatusText> ExitStatusTexts();
 
 }  // namespace console

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "console/exit_codes.h"
 #include "support/e2e.h"
 
 namespace {
@@ -144,6 +145,31 @@ TEST(Docs, TheGuidesExitCodesAreWhatTheTableMakes) {
   EXPECT_NE(guide.find("\n" + r.out + "\n"), std::string::npos)
       << "the guide's table of exit codes differs from the exit-code table; run: cmake --build BUILD --target "
          "man-pages";
+}
+
+// Each program's EXIT STATUS section is what mangen makes of the exit-code
+// table: an entry for every code the table gives the program, none for a
+// code it does not.
+TEST(Docs, TheManualPagesExitStatusIsWhatTheTableMakes) {
+  for (const console::ProgramInfo& program : console::Programs()) {
+    const std::string name(program.name);
+    const std::string page = e2e::ReadFile(kSource + "/docs/man/" + name + ".1");
+    const std::size_t from = page.find(".SH EXIT STATUS\n");
+    ASSERT_NE(from, std::string::npos) << name;
+    const std::string section = page.substr(from, page.find("\n.SH ", from) + 1 - from);
+    e2e::Result r = e2e::Run("/", e2e::BinPath("mangen"), {"--exit-status", name});
+    ASSERT_EQ(r.code, 0) << name << ": " << r.err;
+    EXPECT_TRUE(r.out == section) << name << "(1)'s EXIT STATUS differs from the exit-code table; run: cmake --build "
+                                  << "BUILD --target man-pages\n" << r.out;
+    for (const console::ExitCodeInfo& e : console::ExitCodes()) {
+      const std::string first(e.codes.substr(0, e.codes.find(',')));
+      const bool listed = section.find("\n.B " + first + "\n") != std::string::npos ||
+                          section.find("\n.BR " + first + " ") != std::string::npos ||
+                          section.find(" \", \" " + first + "\n") != std::string::npos ||
+                          section.find(" \", \" " + first + " ") != std::string::npos;
+      EXPECT_EQ(listed, (e.programs & program.bit) != 0) << name << ", exit code " << e.codes;
+    }
+  }
 }
 
 // The package as a distribution builds it: dpkg-buildpackage from a copy of

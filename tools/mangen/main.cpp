@@ -1,19 +1,27 @@
 // mangen: writes the manual page kaldorns.ini(5) from the settings key table
 // the programs themselves read and write, and the sysop guide's table of
-// exit codes from the exit-code table, so neither can drift from the
-// programs. The checked-in docs/man/kaldorns.ini.5 and the table in
-// docs/sysop-guide.md are this program's output; tests compare them.
+// exit codes and each program's manual page's EXIT STATUS section from the
+// exit-code table, so none can drift from the programs. The checked-in
+// docs/man/kaldorns.ini.5, the table in docs/sysop-guide.md and the EXIT
+// STATUS sections of docs/man/*.1 are this program's output; tests compare
+// them.
 //
 //   mangen [FILE]                the page to FILE, or to standard output
 //   mangen --exit-codes [GUIDE]  the guide's table into GUIDE (in place of
 //                                the one there), or to standard output
+//   mangen --exit-status PROGRAM [PAGE]
+//                                PROGRAM's EXIT STATUS section into its
+//                                manual page PAGE, or to standard output
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/settings.h"
 #include "console/exit_codes.h"
@@ -209,29 +217,144 @@ std::string ExitCodeTable() {
   return t;
 }
 
-// Puts the table into the guide in place of the one there (from its header
-// line to the first blank line).
-int WriteExitCodeTable(const char* guidePath) {
-  std::ifstream in(guidePath, std::ios::binary);
-  std::string guide((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::size_t from = guide.find("| code | meaning | what to do |\n");
-  const std::size_t to = from == std::string::npos ? from : guide.find("\n\n", from);
+// Puts `text` into the file at `path` in place of what runs from the line
+// `begin` up to the line before the first `end` after it; `what` names the
+// part in the message when there is none.
+int ReplaceInFile(const char* path, std::string_view begin, std::string_view end, const std::string& text,
+                  const char* what) {
+  std::ifstream in(path, std::ios::binary);
+  std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t from = file.find(begin);
+  const std::size_t to = from == std::string::npos ? from : file.find(end, from);
   if (!in || to == std::string::npos) {
-    std::fprintf(stderr, "mangen: %s holds no table of exit codes\n", guidePath);
+    std::fprintf(stderr, "mangen: %s holds no %s\n", path, what);
     return 1;
   }
-  guide.replace(from, to + 1 - from, ExitCodeTable());
-  std::ofstream out(guidePath, std::ios::binary | std::ios::trunc);
-  out << guide;
+  file.replace(from, to + 1 - from, text);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << file;
   out.close();
   if (!out) {
-    std::fprintf(stderr, "mangen: cannot write %s\n", guidePath);
+    std::fprintf(stderr, "mangen: cannot write %s\n", path);
     return 1;
   }
   return 0;
 }
 
+// Puts the table into the guide in place of the one there (from its header
+// line to the first blank line).
+int WriteExitCodeTable(const char* guidePath) {
+  return ReplaceInFile(guidePath, "| code | meaning | what to do |\n", "\n\n", ExitCodeTable(), "table of exit codes");
+}
+
+namespace {
+
+// "2, 4, 5" as numbers.
+std::vector<int> CodeList(std::string_view codes) {
+  std::vector<int> list;
+  while (!codes.empty()) {
+    const std::size_t comma = codes.find(", ");
+    list.push_back(std::stoi(std::string(codes.substr(0, comma))));
+    codes = comma == std::string_view::npos ? std::string_view() : codes.substr(comma + 2);
+  }
+  return list;
+}
+
+bool Covers(std::string_view entry, int code) {
+  for (int c : CodeList(entry))
+    if (c == code) return true;
+  return false;
+}
+
+std::string ReplaceProgram(std::string_view text, std::string_view program) {
+  std::string out(text);
+  for (std::size_t at = out.find("@PROGRAM@"); at != std::string::npos; at = out.find("@PROGRAM@", at))
+    out.replace(at, 9, program);
+  return out;
+}
+
+// A program's EXIT STATUS section, from ".SH EXIT STATUS" to its last line:
+// an entry for each row of the exit-code table the program can end with,
+// made of the program's pieces of text for it, then the paragraphs after
+// the entries. Nothing when the table and the texts disagree (told on
+// standard error): a row without text, a text for a code the program does
+// not end with, or a code in two entries.
+std::optional<std::string> ExitStatusSection(std::string_view program) {
+  unsigned bit = 0;
+  for (const console::ProgramInfo& p : console::Programs())
+    if (p.name == program) bit = p.bit;
+  if (bit == 0) {
+    std::fprintf(stderr, "mangen: no program %.*s\n", static_cast<int>(program.size()), program.data());
+    return std::nullopt;
+  }
+  const auto fail = [&](const std::string& what) {
+    std::fprintf(stderr, "mangen: %.*s: %s\n", static_cast<int>(program.size()), program.data(), what.c_str());
+    return std::nullopt;
+  };
+  std::vector<int> ends;  // the codes the program can end with
+  for (const console::ExitCodeInfo& e : console::ExitCodes())
+    if (e.programs & bit)
+      for (int c : CodeList(e.codes)) ends.push_back(c);
+  const auto endsWith = [&](int code) { return std::find(ends.begin(), ends.end(), code) != ends.end(); };
+  for (const console::ExitStatusText& t : console::ExitStatusTexts()) {
+    if (!(t.programs & bit)) continue;
+    for (int c : CodeList(t.codes))
+      if (!endsWith(c)) return fail("a text for exit code " + std::to_string(c) + ", which the table does not give it");
+  }
+  std::string section = ".SH EXIT STATUS\n.\\\" Generated by tools/mangen from the exit-code table; do not edit.\n";
+  std::vector<int> done;
+  for (int code : ends) {
+    if (std::find(done.begin(), done.end(), code) != done.end()) continue;
+    std::string_view entry;
+    std::string text;
+    for (const console::ExitStatusText& t : console::ExitStatusTexts()) {
+      if (!(t.programs & bit) || !Covers(t.codes, code)) continue;
+      if (!entry.empty() && t.codes != entry)
+        return fail("exit code " + std::to_string(code) + " in two entries, " + std::string(entry) + " and " +
+                    std::string(t.codes));
+      entry = t.codes;
+      text += ReplaceProgram(t.roff, program);
+    }
+    if (entry.empty()) return fail("no text for exit code " + std::to_string(code));
+    const std::vector<int> codes = CodeList(entry);
+    section += ".TP\n";
+    if (codes.size() == 1) {
+      section += ".B " + std::to_string(code) + "\n";
+    } else {
+      section += ".BR";
+      for (std::size_t i = 0; i < codes.size(); ++i) section += (i ? " \", \" " : " ") + std::to_string(codes[i]);
+      section += "\n";
+    }
+    section += text;
+    done.insert(done.end(), codes.begin(), codes.end());
+  }
+  for (const console::ExitStatusText& t : console::ExitStatusTexts())
+    if ((t.programs & bit) && t.codes.empty()) section += ".PP\n" + ReplaceProgram(t.roff, program);
+  return WrapLines(section);
+}
+
+// Puts PROGRAM's section into its page in place of the one there.
+int WriteExitStatus(std::string_view program, const char* pagePath) {
+  const std::optional<std::string> section = ExitStatusSection(program);
+  if (!section) return 1;
+  return ReplaceInFile(pagePath, ".SH EXIT STATUS\n", "\n.SH ", *section, "EXIT STATUS section");
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "--exit-status") {
+    if (argc < 3 || argc > 4) {
+      std::fprintf(stderr, "usage: mangen --exit-status PROGRAM [PAGE]\n");
+      return 2;
+    }
+    if (argc == 4) return WriteExitStatus(argv[2], argv[3]);
+    const std::optional<std::string> section = ExitStatusSection(argv[2]);
+    if (!section) return 1;
+    std::cout << *section;
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+  }
   if (argc >= 2 && std::string_view(argv[1]) == "--exit-codes") {
     if (argc > 3) {
       std::fprintf(stderr, "usage: mangen --exit-codes [GUIDE]\n");
