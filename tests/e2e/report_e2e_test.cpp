@@ -426,6 +426,55 @@ TEST_F(Week, ChromiumShowsTheMapTheChartsAndTheTablesAndRunsNoScript) {
   }
 }
 
+// The page prints: Chromium makes a PDF of it, of more than one sheet, and
+// the print styles hide no text a reader needs (measured by a page of the
+// test's own that applies the page's print rules to the page on screen and
+// compares what it reads before and after).
+TEST_F(Week, ChromiumPrintsThePageAndThePrintStylesHideNoText) {
+  const std::string browser = FindOnPath("chromium");
+  if (browser.empty()) GTEST_SKIP() << "chromium is not on PATH (make deps installs it): the page was not printed";
+  const e2e::Result r = e2e::Run(Dir(), "twverse", {"report", "--html", Dir() + "/print.html"});
+  ASSERT_EQ(r.code, 0) << r.err;
+
+  const std::string pdf = Dir() + "/print.pdf";
+  Chromium(browser, Dir() + "/print.html", {"--no-pdf-header-footer", "--print-to-pdf=" + pdf});
+  const std::string bytes = e2e::ReadFile(pdf);
+  EXPECT_EQ(bytes.rfind("%PDF-", 0), 0u) << bytes.substr(0, 40);
+  EXPECT_GT(bytes.size(), 20000u);
+  EXPECT_NE(bytes.find("%%EOF"), std::string::npos) << "the PDF ends";
+  const std::size_t sheets = Count(bytes, "/Type /Page\n") + Count(bytes, "/Type /Page\r") +
+                             Count(bytes, "/Type /Page/") + Count(bytes, "/Type /Page>");
+  EXPECT_GE(sheets, 2u) << "the page printed on one sheet or none";
+
+  const std::string frame = Dir() + "/print-frame.html";
+  e2e::WriteFile(frame,
+                 "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><script>\n"
+                 "function measure(f) {\n"
+                 "  var d = f.contentDocument, rules = 0;\n"
+                 "  var before = d.body.innerText;\n"
+                 "  for (var s of d.styleSheets) for (var rule of s.cssRules)\n"
+                 "    if (rule.media && rule.media.mediaText.indexOf('print') >= 0) {\n"
+                 "      rule.media.mediaText = 'all'; ++rules;\n"
+                 "    }\n"
+                 "  var after = d.body.innerText;\n"
+                 "  document.getElementById('out').textContent = 'rules ' + rules + '\\n' +\n"
+                 "    (before === after ? 'same' : 'before ' + before + '\\nafter ' + after);\n"
+                 "}\n"
+                 "</script></head><body style=\"margin:0\">"
+                 "<iframe src=\"print.html\" onload=\"measure(this)\" style=\"width:1280px;height:900px;border:0\">"
+                 "</iframe><pre id=\"out\"></pre></body></html>\n");
+  const std::string dom = Chromium(
+      browser, frame,
+      {"--allow-file-access-from-files", "--window-size=1320,950", "--virtual-time-budget=10000", "--dump-dom"});
+  const std::string pre = "<pre id=\"out\">";
+  const std::size_t out = dom.find(pre);
+  ASSERT_NE(out, std::string::npos) << dom.substr(0, 2000);
+  const std::string report = dom.substr(out + pre.size(), dom.find("</pre>", out) - out - pre.size());
+  EXPECT_EQ(report.rfind("rules ", 0), 0u) << report.substr(0, 200);
+  EXPECT_NE(report.substr(0, report.find('\n')), "rules 0") << "the page has print styles to apply";
+  EXPECT_EQ(report.substr(report.find('\n') + 1, 4), "same") << report.substr(0, 4000);
+}
+
 // The page at a desktop's and a phone's width, measured in the browser by a
 // page of the test's own that holds it in a frame of that width (the
 // report itself runs no script): the body never scrolls sideways, the
