@@ -75,7 +75,7 @@ void RunDay(io::FileIo& io, benchmark::State& state) {
   console::FixedClock clock;
   std::unique_ptr<console::Screen> screen;
   std::unique_ptr<frame::BatchContext> ctx(NewContext(io, screen, clock));
-  if (engine::RunKaldorns(*ctx) != 0) state.SkipWithError("the daily run did not succeed");
+  if (frame::RunProgram(*ctx, engine::KaldornsWork) != 0) state.SkipWithError("the daily run did not succeed");
 }
 
 // Counts the record reads per file, to show where the work goes, and times

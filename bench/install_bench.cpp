@@ -83,7 +83,7 @@ void Install(io::FileIo& io, benchmark::State& state) {
   auto screen = console::MakePlainScreen(devNull);
   console::FixedClock clock;
   frame::BatchContext ctx(io, *screen, clock, 1);
-  const int code = install::RunKaldinst(ctx);
+  const int code = frame::RunProgram(ctx, install::KaldinstWork);
   if (code != 0) state.SkipWithError("the installation did not succeed");
 }
 

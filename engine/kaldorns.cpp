@@ -204,10 +204,8 @@ std::string ParseEngineOptions(const frame::CommandLine& line, EngineOptions& op
   return "";
 }
 
-int RunKaldornsWith(frame::BatchContext& ctx, const EngineOptions& options) {
-  return frame::RunProgram(ctx, [&ctx, &options] { return Engine(ctx, options); });
-}
+int KaldornsWorkWith(frame::BatchContext& ctx, const EngineOptions& options) { return Engine(ctx, options); }
 
-int RunKaldorns(frame::BatchContext& ctx) { return RunKaldornsWith(ctx, EngineOptions{}); }
+int KaldornsWork(frame::BatchContext& ctx) { return Engine(ctx, EngineOptions{}); }
 
 }  // namespace engine

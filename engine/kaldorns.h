@@ -39,8 +39,9 @@ extern const std::span<const frame::Option> kEngineOptions;
 // The engine's options from a parsed command line; a usage error's text, or "".
 std::string ParseEngineOptions(const frame::CommandLine& line, EngineOptions& options);
 
-// The whole run on an opened context; returns the exit code.
-int RunKaldornsWith(frame::BatchContext& ctx, const EngineOptions& options);
-int RunKaldorns(frame::BatchContext& ctx);
+// The whole run on an opened context: the exit code, or a fatal end thrown
+// as ProgramExit (frame::RunProgram runs it and returns the code).
+int KaldornsWorkWith(frame::BatchContext& ctx, const EngineOptions& options);
+int KaldornsWork(frame::BatchContext& ctx);
 
 }  // namespace engine

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "%s\n", frame::UsageErrorLine("kaldorns", error).c_str());
           return console::kExitUsage;
         }
-        return engine::RunKaldornsWith(ctx, options);
+        return engine::KaldornsWorkWith(ctx, options);
       });
   // The page reads the files as committed, so it comes after the run and its
   // locks are over. A dry run writes nothing, the page included.

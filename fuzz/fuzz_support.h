@@ -118,7 +118,7 @@ struct Machine {
   int Run(RunFunction run, std::uint64_t seed = 11) {
     frame::BatchContext ctx(io, screen, clock, seed);
     ctx.console.SetLineSource([](std::string&) { return false; });
-    return run(ctx);
+    return frame::RunProgram(ctx, run);
   }
 };
 

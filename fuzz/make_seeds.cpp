@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       const std::string fresh = Blob(m.io);
 
       m.io.SetFile(config::kSettingsFileName, fuzzsupport::FullDaySettings());
-      if (m.Run(install::RunKaldinst) != 0) continue;
+      if (m.Run(install::KaldinstWork) != 0) continue;
       ++installedOfSize;
       Save(dir / "universe_install", name, fresh);
       const std::string installed = Blob(m.io);

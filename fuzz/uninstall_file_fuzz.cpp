@@ -31,7 +31,7 @@ const std::map<std::string, std::vector<std::uint8_t>>& InstalledFiles() {
     options.planets = 8;
     io::Ignore(twverse::WriteUniverse(m.io, fuzzsupport::kGameDir, twverse::MakeUniverse(options)));
     m.io.SetFile("KALDORNS.INI", fuzzsupport::FullDaySettings());
-    if (m.Run(install::RunKaldinst) != 0) std::abort();
+    if (m.Run(install::KaldinstWork) != 0) std::abort();
     return m.io.files();
   }();
   return files;
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string sectorPath = std::string(fuzzsupport::kGameDir) + "/TWSECT.DAT";
   const std::vector<std::uint8_t> before = m.io.files()[sectorPath];
 
-  const int code = m.Run([](frame::BatchContext& ctx) { return uninstall::RunKaldunin(ctx, {}); });
+  const int code = m.Run([](frame::BatchContext& ctx) { return uninstall::KalduninWork(ctx, {}); });
   if (code != 0) std::abort();  // every game record is sound here
 
   std::set<std::int32_t> named;

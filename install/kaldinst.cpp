@@ -110,8 +110,6 @@ int Run(frame::BatchContext& ctx) {
 
 }  // namespace
 
-int RunKaldinst(frame::BatchContext& ctx) {
-  return frame::RunProgram(ctx, [&ctx] { return Run(ctx); });
-}
+int KaldinstWork(frame::BatchContext& ctx) { return Run(ctx); }
 
 }  // namespace install

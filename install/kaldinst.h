@@ -14,7 +14,8 @@
 
 namespace install {
 
-// The whole run on a context; returns the exit code.
-int RunKaldinst(frame::BatchContext& ctx);
+// The whole run on a context: the exit code, or a fatal end thrown as
+// ProgramExit (frame::RunProgram runs it and returns the code).
+int KaldinstWork(frame::BatchContext& ctx);
 
 }  // namespace install

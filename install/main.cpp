@@ -7,5 +7,5 @@ int main(int argc, char** argv) {
                                        "Needs KALDORNS.INI in the working directory; refuses to run while\n"
                                        "KALDORNS.UI (the record of an installation) is there.\n"};
   return frame::BatchMain(
-      argc, argv, info, [](frame::BatchContext& ctx, const frame::CommandLine&) { return install::RunKaldinst(ctx); });
+      argc, argv, info, [](frame::BatchContext& ctx, const frame::CommandLine&) { return install::KaldinstWork(ctx); });
 }

@@ -69,8 +69,6 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-int RunKaldrset(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
-  return frame::RunProgram(ctx, [&ctx, &arguments] { return Run(ctx, arguments); });
-}
+int KaldrsetWork(frame::BatchContext& ctx, const std::vector<std::string>& arguments) { return Run(ctx, arguments); }
 
 }  // namespace reset

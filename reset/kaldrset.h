@@ -25,7 +25,8 @@ bool IsResetCommander(const gamedb::User& user);
 void ResetCommanders(gamedb::GameFiles& files, console::Console& out, std::uint16_t turnsPerDay, bool enableTimeSlices);
 
 // The whole run; arguments are the command line's (a parameter file after
-// an "@"). Returns the exit code.
-int RunKaldrset(frame::BatchContext& ctx, const std::vector<std::string>& arguments);
+// an "@"). The exit code, or a fatal end thrown as ProgramExit
+// (frame::RunProgram runs it and returns the code).
+int KaldrsetWork(frame::BatchContext& ctx, const std::vector<std::string>& arguments);
 
 }  // namespace reset

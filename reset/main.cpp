@@ -7,6 +7,6 @@ int main(int argc, char** argv) {
       "@PARAMFILE  a parameter file, read and otherwise ignored; when it cannot\n"
       "            be read the program says so and ends with exit code 1\n"};
   return frame::BatchMain(argc, argv, info, [](frame::BatchContext& ctx, const frame::CommandLine& line) {
-    return reset::RunKaldrset(ctx, line.arguments);
+    return reset::KaldrsetWork(ctx, line.arguments);
   });
 }

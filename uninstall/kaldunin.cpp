@@ -107,8 +107,6 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-int RunKaldunin(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
-  return frame::RunProgram(ctx, [&ctx, &arguments] { return Run(ctx, arguments); });
-}
+int KalduninWork(frame::BatchContext& ctx, const std::vector<std::string>& arguments) { return Run(ctx, arguments); }
 
 }  // namespace uninstall

@@ -20,7 +20,8 @@
 namespace uninstall {
 
 // The whole run; arguments are the command line's (a parameter file after
-// an "@"). Returns the exit code.
-int RunKaldunin(frame::BatchContext& ctx, const std::vector<std::string>& arguments);
+// an "@"). The exit code, or a fatal end thrown as ProgramExit
+// (frame::RunProgram runs it and returns the code).
+int KalduninWork(frame::BatchContext& ctx, const std::vector<std::string>& arguments);
 
 }  // namespace uninstall

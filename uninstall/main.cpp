@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
       "KALDORNS.UI, then deletes both and the navigation cache files. KALDORNS.INI,\n"
       "KALDORNS.LOG and the history KALDHIST.CSV are kept.\n"};
   return frame::BatchMain(argc, argv, info, [](frame::BatchContext& ctx, const frame::CommandLine& line) {
-    return uninstall::RunKaldunin(ctx, line.arguments);
+    return uninstall::KalduninWork(ctx, line.arguments);
   });
 }

@@ -110,7 +110,7 @@ const Files& Installed(int half, bool tame, int bestClass) {
     console::FixedClock clock;
     std::unique_ptr<console::Screen> screen;
     std::unique_ptr<frame::BatchContext> ctx(NewContext(io, screen, clock));
-    if (install::RunKaldinst(*ctx) != 0) std::abort();
+    if (frame::RunProgram(*ctx, install::KaldinstWork) != 0) std::abort();
   }
   if (tame) {
     const std::string state = io.FileText("KALDORNS.DAT");

@@ -186,10 +186,10 @@ void BatchContext::RestoreScreen() {
   screen.Flush();
 }
 
-int RunProgram(BatchContext& ctx, const std::function<int()>& work) {
+int RunProgram(BatchContext& ctx, const ProgramWork& work) {
   int code = 0;
   try {
-    code = work();
+    code = work(ctx);
   } catch (const console::ProgramExit& e) {
     code = e.code;
   }
@@ -405,12 +405,10 @@ int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, c
       RecoverStoppedRun(ctx.console, doors.disk, ctx.board, line.parsed.Has("drop-journal"));
     }
     night.Discard();
-    try {
-      code = RefuseOwnNameClashes(ctx) ? console::kExitFailure : run(ctx, line);
-    } catch (const console::ProgramExit& e) {
-      code = e.code;
-    }
+    code = RefuseOwnNameClashes(ctx) ? console::kExitFailure
+                                     : RunProgram(ctx, [&run, &line](BatchContext& c) { return run(c, line); });
     if (code == 0 && ctx.dryRun) {
+      // Shown on the screen as the work left it, and left the same way.
       TellDryRun(ctx, night.Changes());
       ctx.RestoreScreen();
       night.Discard();
@@ -428,6 +426,8 @@ int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, c
       night.Discard();
     }
   } catch (const console::ProgramExit& e) {
+    // The frame's own refusals before the work (the lock, a stopped run,
+    // an unsafe file); the work's ends are RunProgram's.
     code = e.code;
   }
   doors.screen.Flush();

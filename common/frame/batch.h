@@ -114,9 +114,15 @@ class BatchContext {
 // and the program ends with exit code 1 before any work.
 bool RefuseOwnNameClashes(BatchContext& ctx);
 
-// Runs a program's work: a fatal end (ProgramExit) becomes its exit code,
-// and the screen is restored either way.
-int RunProgram(BatchContext& ctx, const std::function<int()>& work);
+// A program's work on a run's context: its exit code, or a fatal end by
+// throwing ProgramExit.
+using ProgramWork = std::function<int(BatchContext&)>;
+
+// The one way into a program's work and back: a fatal end (ProgramExit)
+// becomes its exit code, and the screen is restored either way. RunBatch
+// runs every program's work through it, and so do the callers that run a
+// program in-process (tests, fuzz targets, benchmarks, twverse forecast).
+int RunProgram(BatchContext& ctx, const ProgramWork& work);
 
 using BatchWork = std::function<int(BatchContext&, const CommandLine&)>;
 

@@ -297,10 +297,10 @@ namespace {
 // As each program's main() runs its work.
 int RunIn(Program program, frame::BatchContext& ctx, const frame::CommandLine& line) {
   switch (program) {
-    case Program::kKaldorns: return engine::RunKaldorns(ctx);
-    case Program::kKaldinst: return install::RunKaldinst(ctx);
-    case Program::kKaldunin: return uninstall::RunKaldunin(ctx, line.arguments);
-    case Program::kKaldrset: return reset::RunKaldrset(ctx, line.arguments);
+    case Program::kKaldorns: return engine::KaldornsWork(ctx);
+    case Program::kKaldinst: return install::KaldinstWork(ctx);
+    case Program::kKaldunin: return uninstall::KalduninWork(ctx, line.arguments);
+    case Program::kKaldrset: return reset::KaldrsetWork(ctx, line.arguments);
   }
   return -1;
 }

@@ -55,7 +55,7 @@ class KaldinstRun : public ::testing::Test {
       line = maxHopsAnswer;
       return true;
     });
-    const int code = install::RunKaldinst(ctx);
+    const int code = frame::RunProgram(ctx, install::KaldinstWork);
     window = screen->window();
     return code;
   }

@@ -16,7 +16,9 @@ using gamedb::User;
 
 constexpr std::int16_t kToday = 32573;  // the fixture's current day
 
-int Kaldrset(frame::BatchContext& ctx, const std::vector<std::string>& args) { return reset::RunKaldrset(ctx, args); }
+int Kaldrset(frame::BatchContext& ctx, const std::vector<std::string>& args) {
+  return frame::RunProgram(ctx, [&args](frame::BatchContext& c) { return reset::KaldrsetWork(c, args); });
+}
 
 User MakeUser(const char* name, const char* second, std::int16_t lastOn) {
   User u;

@@ -30,7 +30,7 @@ constexpr std::int16_t kEmpire = -13;                                           
 const std::string kLongName = "Fifty Characters Of Nebula Name Given By Hand Here";  // 50
 
 int Kaldunin(frame::BatchContext& ctx, const std::vector<std::string>& args) {
-  return uninstall::RunKaldunin(ctx, args);
+  return frame::RunProgram(ctx, [&args](frame::BatchContext& c) { return uninstall::KalduninWork(c, args); });
 }
 
 // Ann trades in a universe the empire (corporation 3) holds:

@@ -125,13 +125,11 @@ class RunScreen {
 // Sets the game day one on, as "twverse set ... currentDay=" does between
 // two nights.
 int NextGameDay(frame::BatchContext& ctx) {
-  return frame::RunProgram(ctx, [&ctx] {
-    config::LoadSettings(ctx.settings, ctx.run, ctx.console, ctx.io, ctx.clock, ctx.random);
-    if (!ctx.files.OpenGameConfig(ctx.settings.PathToTW)) return console::kExitFailure;
-    gamedb::GameConfig& config = ctx.files.config();
-    config.Set(gamedb::GameConfig::currentDay, gamedb::DayAfter(config.Get(gamedb::GameConfig::currentDay), 1));
-    return ctx.files.RewriteGameConfig() ? 0 : console::kExitFailure;
-  });
+  config::LoadSettings(ctx.settings, ctx.run, ctx.console, ctx.io, ctx.clock, ctx.random);
+  if (!ctx.files.OpenGameConfig(ctx.settings.PathToTW)) return console::kExitFailure;
+  gamedb::GameConfig& config = ctx.files.config();
+  config.Set(gamedb::GameConfig::currentDay, gamedb::DayAfter(config.Get(gamedb::GameConfig::currentDay), 1));
+  return ctx.files.RewriteGameConfig() ? 0 : console::kExitFailure;
 }
 
 }  // namespace
@@ -168,11 +166,11 @@ int ForecastCommand(const std::vector<std::string>& args, Environment& env) {
     const std::uint64_t seed = o.seed ? *o.seed + static_cast<std::uint64_t>(k) : console::RunSeed(clock);
     struct Step {
       const char* program;
-      std::function<int(frame::BatchContext&)> run;
+      frame::ProgramWork work;
     } steps[] = {
         {"twverse", NextGameDay},
-        {"kaldrset", [](frame::BatchContext& ctx) { return reset::RunKaldrset(ctx, {}); }},
-        {"kaldorns", [&](frame::BatchContext& ctx) { return engine::RunKaldornsWith(ctx, engineOptions); }},
+        {"kaldrset", [](frame::BatchContext& ctx) { return reset::KaldrsetWork(ctx, {}); }},
+        {"kaldorns", [&](frame::BatchContext& ctx) { return engine::KaldornsWorkWith(ctx, engineOptions); }},
     };
     for (std::size_t n = 0; n < std::size(steps); ++n) {
       const Step& step = steps[n];
@@ -180,7 +178,7 @@ int ForecastCommand(const std::vector<std::string>& args, Environment& env) {
       frame::BatchContext ctx(io, screen.screen(), clock, seed);
       ctx.programName = step.program;
       ctx.dryRun = true;  // no run log
-      const int code = frame::RefuseOwnNameClashes(ctx) ? console::kExitFailure : step.run(ctx);
+      const int code = frame::RefuseOwnNameClashes(ctx) ? console::kExitFailure : frame::RunProgram(ctx, step.work);
       if (k == 1 && n == 0 && code == 0) firstDay = ctx.files.config().Get(gamedb::GameConfig::currentDay);
       if (code == 0) continue;
       env.err << "twverse: night " << k << " of the forecast: " << step.program << " ended with exit code " << code
