@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <map>
@@ -114,8 +115,17 @@ TEST(SysopE2E, OneStreamForBothKeepsTheirOrder) {
   EXPECT_LT(warning, day) << r.out;
 }
 
+// The length of a file, 0 while it is missing.
+std::size_t FileSize(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+}
+
 // A run stopped by SIGTERM shows, into a file, everything it printed up to
 // the stop: its last status line is the log's last line before the trailer.
+// Each stop comes a while after the log's header is written, however long a
+// loaded machine takes to get the run that far (a stop before the run has
+// set up its handling of it would show nothing).
 TEST(SysopE2E, AStopShowsWhatWasPrintedBeforeIt) {
   e2e::TempDir dir;
   e2e::MakeUniverse(dir.path(), 5000, 9);
@@ -126,7 +136,7 @@ TEST(SysopE2E, AStopShowsWhatWasPrintedBeforeIt) {
   const std::string bin = e2e::BinPath("kaldorns");
   int stopped = 0;
   for (const int delayMicroseconds : {0, 3000, 10000, 30000}) {
-    const std::size_t logBefore = e2e::ReadFile(dir / "KALDORNS.LOG").size();
+    const std::size_t logBefore = FileSize(dir / "KALDORNS.LOG");
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -139,11 +149,23 @@ TEST(SysopE2E, AStopShowsWhatWasPrintedBeforeIt) {
       ::execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    for (int i = 0; i < 20000 && e2e::ReadFile(dir / "KALDORNS.LOG").size() == logBefore; ++i) ::usleep(100);
-    ::usleep(static_cast<useconds_t>(delayMicroseconds));
-    ::kill(pid, SIGTERM);
+    // Waits, a minute at most, until `ready` holds or the run has ended.
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
+    bool ended = false;
+    const auto waitFor = [&](const auto& ready) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!ended && !ready() && std::chrono::steady_clock::now() < deadline) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) ::usleep(100);
+      }
+    };
+    waitFor([&] { return FileSize(dir / "KALDORNS.LOG") > logBefore; });
+    const auto stopAt = std::chrono::steady_clock::now() + std::chrono::microseconds(delayMicroseconds);
+    waitFor([&] { return std::chrono::steady_clock::now() >= stopAt; });
+    if (!ended) {
+      ::kill(pid, SIGTERM);
+      while (::waitpid(pid, &status, 0) < 0) {
+      }
     }
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 0) continue;  // it had finished
