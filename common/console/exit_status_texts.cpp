@@ -19,7 +19,7 @@ constexpr ExitStatusText kExitStatusTexts[] = {
     // 1
     {kBatchPrograms, "1",
      "There is no\n.B KALDORNS.INI\nin the working directory (the program says where it looked and how to make\n"
-     "one, and reads no game file), or the game configuration\n.B TWCFIG.DAT\ncould not be read"},
+     "one, and reads no game file), the game configuration\n.B TWCFIG.DAT\ncould not be read"},
     {kKaldorns, "1",
      ",\n.B KALDORNS.DAT\nis missing or names no home sector and corporation of this universe (the\n"
      "empire is not installed here), a record number was negative,\nor the daily journal could not be appended to.\n"},
@@ -27,7 +27,7 @@ constexpr ExitStatusText kExitStatusTexts[] = {
      ",\n.I KALDORNS.UI\nis already present (or there but not readable: the error is reported), the\n"
      "space lanes are unavailable,\n.B InitialShipClass\nis not a ship class from 1 to 19, or no nebula can take the empire.\n"},
     {kKaldunin, "1",
-     ", or\n.B KALDORNS.DAT\nor the door parameter file was unreadable, or\n.B KALDORNS.UI\n"
+     ",\n.B KALDORNS.DAT\nor the door parameter file was unreadable,\n.B KALDORNS.UI\n"
      "is there but cannot be read, or the empire's corporation cannot be told;\nnothing was changed.\n"
      "Also a negative record number or a failed journal append.\n"},
     {kKaldrset, "1", ", or the door parameter file was unreadable; nothing was done.\n"},
