@@ -98,6 +98,12 @@ TEST_F(Forecast, PlaysTheNightsTheBatchWouldAndWritesNothing) {
   for (const char* chart : {"chart-sectors", "chart-planets", "chart-turns"})
     EXPECT_NE(page.find(std::string("id=\"") + chart + "\""), std::string::npos) << chart;
   EXPECT_EQ(page.find("<script"), std::string::npos);
+  // Valid HTML5, as the report page is (tidy: 0 for no fault; 77 when tidy is
+  // missing, which the report page's test says).
+  const e2e::Result tidy = e2e::Run(
+      real.path(), "/bin/sh",
+      {"-c", "command -v tidy >/dev/null || exit 77; exec tidy -q -e --show-info no \"$0\"", real / "forecast.html"});
+  EXPECT_TRUE(tidy.code == 0 || tidy.code == 77) << tidy.out << tidy.err;
   const std::size_t table = page.find("<table id=\"history-table\"");
   ASSERT_NE(table, std::string::npos);
   std::size_t rows = 0;
