@@ -150,12 +150,12 @@ constexpr KeyInfo kKeys[] = {
     {"MISCELLANEOUS", "DaysToRun", K::kDaySet, 0, 0, 7, "1234567", "",
      "weekdays of the daily run: digits 1 (Sunday) to 7 (Saturday); R runs on every "
      "Friday and on any other day with an even chance (a lost draw leaves the Friday "
-     "rule); without the file, Fridays only",
+     "rule); built-in (a file that cannot be read): Fridays only",
      false, &S::DaysToRun, NumberRule::kLowBits, &RunFlags::RunToday},
     {"MISCELLANEOUS", "DaysToRestock", K::kDaySet, 0, 0, 7, "1234567", "",
      "weekdays on which the empire is restocked, digits as for DaysToRun; R restocks on "
      "every day, because a lost draw leaves the restock as it was and it starts on; "
-     "without the file, every day",
+     "built-in (a file that cannot be read): every day",
      false, &S::DaysToRestock, NumberRule::kLowBits, &RunFlags::RestockToday},
     {"MISCELLANEOUS", "TurnsPerDay", K::kUint16, 0, 65535, 0, "250", "100", "turns each commander gets per day", false,
      &S::TurnsPerDay},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/calendar.h"
+#include "console/output.h"
 #include "console/program_exit.h"
 #include "console/signals.h"
 #include "console/text.h"
@@ -167,6 +168,10 @@ void BatchContext::OpenRunLog(bool truncate) {
   console.SetLogging(settings.EnableLogging && !dryRun);
   if (!settings.EnableLogging || dryRun) return;
   console.log().SetAnsiInLog(settings.ANSIInLog);
+  // The log's own warnings name the program, as its other warnings do.
+  console.log().SetWarningSink([name = std::string(programName)](const std::string& line) {
+    console::WriteStandardError(name + ": " + line);
+  });
   console.log().Open(empire::kLogFileName, truncate,
                      console::MakeDateText(files.config().Get(gamedb::GameConfig::currentDay)),
                      console::MakeTimeText(clock));

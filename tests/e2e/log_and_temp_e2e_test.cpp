@@ -22,14 +22,15 @@ struct BadLog {
   const char* told;
 };
 
-// Exit 0: the night's work is done; the log is only its record.
+// Exit 0: the night's work is done; the log is only its record. The warning
+// names the program, as its other warnings do.
 TEST_F(LogAndTempE2E, ALogThatCannotBeUsedIsToldOnStandardError) {
   const BadLog cases[] = {
       {"a directory", [](const std::string& p) { fs::create_directory(p); },
-       "warning: the run log KALDORNS.LOG cannot be opened; this run is not logged ([5] "},
+       "kaldorns: warning: the run log KALDORNS.LOG cannot be opened; this run is not logged ([5] "},
       // Never followed, not even to a device.
       {"a link", [](const std::string& p) { fs::create_symlink("/dev/full", p); },
-       "warning: the run log KALDORNS.LOG cannot be opened; this run is not logged ([5] access denied, a link"},
+       "kaldorns: warning: the run log KALDORNS.LOG cannot be opened; this run is not logged ([5] access denied, a link"},
   };
   const e2e::Result install = e2e::Run(dir.path(), "kaldinst", {}, "", {{"KALDORNS_SEED", "3"}});
   ASSERT_EQ(install.code, 0) << install.out << install.err;

@@ -537,7 +537,7 @@ TEST(TwverseSet, RefusedAssignmentsLeaveTheFileAlone) {
       {{"dump", "u", "port", "51"}, 64, "no record 51"},
       {{"frobnicate"}, 64, "unknown command"},
       {{}, 64, "no command"},
-      {{"make"}, 64, "needs a directory"},
+      {{"make"}, 64, "make needs a value (DIR)"},
       {{"make", "v", "--sectors", "5001"}, 64, "above 5000"},
       {{"make", "v", "--sectors", "19"}, 64, "at least 20"},
       {{"make", "v", "--sectors"}, 64, "needs a value"},

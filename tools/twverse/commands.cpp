@@ -179,7 +179,7 @@ int Make(const std::vector<std::string>& args, Environment& env) {
     if (!ParseWhole(value, *target) || *target < 0)
       return UsageError(env, frame::WantsWholeNumber(name, 0, INT32_MAX, value));
   }
-  if (!haveDir) return UsageError(env, "make needs a directory");
+  if (!haveDir) return UsageError(env, "make needs a value (DIR)");
   if (const Refusal problem = CheckOptions(options)) return UsageError(env, *problem);
   // Only an overwrite can touch files a stopped run's journal names.
   if (force && env.recoverStoppedRun)
