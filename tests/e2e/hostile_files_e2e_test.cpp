@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,7 @@ class HostileFilesE2E : public e2e::SmallBoardTest {
     return r;
   }
   static constexpr const char* kVictim = "root:x:0:0:root:/root:/bin/sh\n";
+  static constexpr const char* kState = "home 12\r\n";
   e2e::TempDir outside;
 };
 
@@ -172,11 +175,12 @@ TEST_F(HostileFilesE2E, AJournalOfAnotherBoardIsRefused) {
 }
 
 // An undo file as version 2 wrote them (paths), naming path.
+// existed false: the run made the file, and taking it back deletes it.
 std::string UndoV2(const std::string& path, std::uint64_t sizeBefore, const std::string& before,
-                   const std::string& after) {
+                   const std::string& after, bool existed = true) {
   std::string body = "KALDUNDO 2\r\nprogram kaldorns\r\nday 7\r\ntime 2027-01-02 03:04:05\r\ndigest " +
                      io::Sha256Hex(after) + "\r\nfiles 1\r\nfile " + std::to_string(path.size()) + " " + path +
-                     "\r\nexisted 1 " + std::to_string(sizeBefore) + " exists 1 " + std::to_string(after.size()) +
+                     "\r\nexisted " + (existed ? "1 " : "0 ") + std::to_string(sizeBefore) + " exists 1 " + std::to_string(after.size()) +
                      " regions 1 mode -\r\nregion 0 " + std::to_string(before.size()) + " " +
                      std::to_string(after.size()) + "\r\n" + before + after + "\r\n";
   return body + "end " + io::Sha256Hex(body) + "\r\n";
@@ -195,7 +199,12 @@ TEST_F(HostileFilesE2E, AForgedUndoFileIsRefusedAndWritesNothing) {
       {"a .. path", UndoV2(relative, keys.size(), keys, kVictim), "outside the board"},
       {"a .. path to a name of the set", UndoV2("tw/../../TWUSER.DAT", keys.size(), keys, kVictim), "is in neither"},
       {"a size of a terabyte", UndoV2("tw/TWUSER.DAT", std::uint64_t{1} << 40, "", ""), "no such file can have"},
+      // Says the run made a file of a sibling board (its bytes as they are),
+      // so that taking it back would delete it.
+      {"an existing file of a sibling directory as made by the run",
+       UndoV2(fs::relative(outside / "KALDORNS.DAT", dir.path()).string(), 0, "", kState, false), "is in neither"},
   };
+  e2e::WriteFile(outside / "KALDORNS.DAT", kState);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     e2e::WriteFile(dir / "KALDUNDO.001", c.undo);
@@ -206,6 +215,43 @@ TEST_F(HostileFilesE2E, AForgedUndoFileIsRefusedAndWritesNothing) {
     const e2e::Result r = RunRefused("kaldorns", {"--undo"}, "KALDUNDO.001");
     EXPECT_EQ(r.code, console::kExitChangedSince) << r.out;
     EXPECT_NE(r.out.find(c.told), std::string::npos) << r.out;
+    EXPECT_EQ(e2e::ReadFile(outside / "KALDORNS.DAT"), kState) << "the sibling's file is kept";
+  }
+}
+
+// An undo file as the version before wrote it (paths, no directories line)
+// is still taken back when the files it names are the board's: one that
+// changed a record of TWUSER.DAT and one that made KALDORNS.DAT.
+TEST_F(HostileFilesE2E, AnUndoFileOfAnEarlierVersionIsStillTakenBack) {
+  const std::string users = e2e::ReadFile(dir / "tw/TWUSER.DAT");
+  std::string night = users;
+  night.replace(100, 6, "NIGHT!");
+  struct Case {
+    const char* name;
+    const char* path;
+    std::string undo;
+    std::string now;     // the file as the run left it
+    bool made;           // by the run: taken back, it goes
+    std::string before;  // or what it held before
+  } cases[] = {
+      {"a game file the run changed", "tw/TWUSER.DAT", UndoV2("tw/TWUSER.DAT", users.size(), users, night), night,
+       false, users},
+      {"a file of ours the run made", "KALDORNS.DAT", UndoV2("KALDORNS.DAT", 0, "", kState, false), kState, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::WriteFile(dir / c.path, c.now);
+    e2e::WriteFile(dir / "KALDUNDO.001", c.undo);
+    const e2e::Result listed = e2e::Run(dir.path(), "kaldorns", {"--list-undo"});
+    EXPECT_EQ(listed.code, 0) << listed.out;
+    EXPECT_EQ(listed.out.find("cannot be used"), std::string::npos) << listed.out;
+    const e2e::Result r = e2e::Run(dir.path(), "kaldorns", {"--undo"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    if (c.made)
+      EXPECT_FALSE(e2e::FileExists(dir / c.path));
+    else
+      EXPECT_TRUE(e2e::ReadFile(dir / c.path) == c.before) << "not as before";
+    EXPECT_EQ(e2e::ReadFile(outside / "victim"), kVictim);
   }
 }
 
@@ -282,6 +328,76 @@ TEST_F(HostileFilesE2E, ALinkWhereABoardFileBelongsEndsTheRunBeforeItsFirstWrite
   fs::rename(dir / "tw", outside / "tw");
   fs::create_directory_symlink(outside / "tw", dir / "tw");
   EXPECT_EQ(e2e::Run(dir.path(), "kaldrset", {}).code, 0);
+}
+
+// The same before each batch program: a link at a file it reads or writes,
+// planted before the run, ends it before its first write with that file's
+// exit code, the link's target and every file of the board as they were. A
+// link at the log, which kaldinst truncates, runs the night unlogged with
+// one line on standard error. One board is prepared before and one after
+// the installation (with a night played, so every file of ours is there);
+// each row works on a copy.
+TEST_F(HostileFilesE2E, ALinkAtAFileOfAnyBatchProgramEndsItBeforeItsFirstWrite) {
+  const std::map<std::string, std::string> run = {{"KALDORNS_SEED", "3"}, {"KALDORNS_LOCK_WAIT", "0"}};
+  e2e::TempDir fresh, installed;
+  for (const std::string& to : {fresh.path(), installed.path()}) {
+    e2e::CopyDir(dir.path(), to);
+    e2e::CopyDir(dir / "tw", to + "/tw");
+  }
+  ASSERT_EQ(e2e::Run(installed.path(), "kaldinst", {}, "", run).code, 0);
+  const e2e::Result night = e2e::Run(installed.path(), "kaldorns", {}, "", run);
+  ASSERT_EQ(night.code, 0) << night.out << night.err;
+  struct Case {
+    const char* program;
+    const char* name;  // under the working directory
+    int code;          // the file's own exit code
+  } cases[] = {
+      {"kaldinst", "KALDORNS.INI", 1},     {"kaldinst", "MAXHOPS.DAT", 1},   {"kaldinst", "FEDSPACE.DAT", 1},
+      {"kaldinst", "0&9PORTS.DAT", 1},     {"kaldinst", "KALDOUTC.CSV", 1},  {"kaldinst", "KALDHIST.CSV", 1},
+      {"kaldinst", "tw/TWSMF.DAT", 4},     {"kaldinst", "KALDORNS.LOG", 0},
+      {"kaldorns", "KALDORNS.INI", 1},     {"kaldorns", "MAXHOPS.DAT", 1},   {"kaldorns", "FEDSPACE.DAT", 1},
+      {"kaldorns", "0&9PORTS.DAT", 1},     {"kaldorns", "KALDOUTC.CSV", 1},  {"kaldorns", "KALDHIST.CSV", 1},
+      {"kaldorns", "tw/TWSMF.DAT", 4},     {"kaldorns", "KALDORNS.LOG", 0},
+      {"kaldunin", "KALDORNS.INI", 1},     {"kaldunin", "MAXHOPS.DAT", 1},   {"kaldunin", "FEDSPACE.DAT", 1},
+      {"kaldunin", "0&9PORTS.DAT", 1},     {"kaldunin", "KALDOUTC.CSV", 1},  {"kaldunin", "KALDHIST.CSV", 1},
+      {"kaldunin", "tw/TWSMF.DAT", 4},     {"kaldunin", "KALDORNS.LOG", 0},
+      {"kaldrset", "KALDORNS.INI", 1},     {"kaldrset", "MAXHOPS.DAT", 1},   {"kaldrset", "FEDSPACE.DAT", 1},
+      {"kaldrset", "0&9PORTS.DAT", 1},     {"kaldrset", "KALDOUTC.CSV", 1},  {"kaldrset", "KALDHIST.CSV", 1},
+      {"kaldrset", "tw/TWSMF.DAT", 4},     {"kaldrset", "KALDORNS.LOG", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " with a link at " + c.name);
+    e2e::TempDir board;
+    const std::string& from = std::string(c.program) == "kaldinst" ? fresh.path() : installed.path();
+    e2e::CopyDir(from, board.path());
+    e2e::CopyDir(from + "/tw", board / "tw");
+    fs::remove(board / c.name);
+    fs::create_symlink(outside / "victim", board / c.name);
+    const auto ours = e2e::Snapshot(board.path());
+    const auto game = e2e::Snapshot(board / "tw");
+    // The board's night is played already: the engine plays another.
+    const std::vector<std::string> args =
+        std::string(c.program) == "kaldorns" ? std::vector<std::string>{"--again"} : std::vector<std::string>{};
+    const e2e::Result r = e2e::Run(board.path(), c.program, args, "", run);
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    EXPECT_EQ(e2e::ReadFile(outside / "victim"), kVictim);
+    EXPECT_TRUE(fs::is_symlink(board / c.name));
+    if (c.code == 0) {
+      // The log: skipped, said so once, the work done.
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_NE(r.err.find(std::string(c.name) + " cannot be opened; this run is not logged"), std::string::npos)
+          << r.err;
+      if (std::string(c.program) != "kaldrset") EXPECT_FALSE(e2e::Snapshot(board / "tw") == game) << "no work done";
+      continue;
+    }
+    EXPECT_NE(r.out.find(std::string(c.name) + " is a symbolic link"), std::string::npos) << r.out;
+    EXPECT_TRUE(e2e::Snapshot(board / "tw") == game) << "a game file was written";
+    auto now = e2e::Snapshot(board.path());
+    now.erase(empire::kLogFileName);
+    auto was = ours;
+    was.erase(empire::kLogFileName);
+    EXPECT_TRUE(now == was) << "a file of the board was written";
+  }
 }
 
 // kaldcfg never reads or replaces its settings through a link.
