@@ -27,7 +27,7 @@ struct NamedFile {
 
 // The identity of a directory as a journal records it: its inode number (not
 // its device, which may change across the reboot a journal is kept for).
-// 0: not known (a file system without inodes).
+// Zero when it is not known (a file system without inodes).
 std::uint64_t DirectoryIdentity(FileIo& io, const std::string& dir);
 
 struct RunFiles {
