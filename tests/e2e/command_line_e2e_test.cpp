@@ -10,6 +10,7 @@
 #include <locale.h>
 
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,56 @@ TEST(CommandLine, OneRuleForEveryProgramIgnoresWhatItDoesNotTake) {
       EXPECT_EQ(r.err.find(std::string(p.name) + ": warning: ", at), std::string::npos) << "one line each:\n" << r.err;
     }
   }
+}
+
+// The same rule on a real board: each batch program warns once of what it
+// does not take and then does its whole work, leaving the game files as the
+// same run without it leaves them on a copy of the board; an unknown --long
+// option changes nothing.
+TEST(CommandLine, OnABoardWhatIsIgnoredLeavesTheRealWorkDone) {
+  e2e::TempDir dir, twin;
+  e2e::MakeUniverse(dir.path(), 300, 5);
+  e2e::WriteSettings(dir.path(), {{"TurnsPerDay", "200"}});
+  e2e::WriteFile(dir / "MAXHOPS.DAT", " 45\r\n");
+  const std::map<std::string, std::string> run = {{"KALDORNS_SEED", "3"}, {"KALDORNS_CLOCK", "1989-03-07 23:45:10.20"}};
+  ASSERT_EQ(e2e::Run(dir.path(), "kaldinst", {}, "", run).code, 0);
+  struct Step {
+    const char* program;
+    std::string ignored;  // "" : refused
+    const char* done;     // on standard output when the work is done
+  } steps[] = {
+      {"kaldorns", "", ""},
+      {"kaldorns", "-Z", "» Finished... "},
+      {"kaldrset", "hello", "turns left have been reset to 200"},
+      {"kaldrset", "/X", "turns left have been reset to 200"},
+      {"kaldunin", "/Q", "has been removed from this universe"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(s.program) + " " + (s.ignored.empty() ? "--no-such" : s.ignored));
+    if (s.ignored.empty()) {
+      const auto before = e2e::Listing(dir.path());
+      const e2e::Result r = e2e::Run(dir.path(), s.program, {"--no-such"}, "", run);
+      EXPECT_EQ(r.code, 64) << r.out << r.err;
+      EXPECT_EQ(r.err, std::string(s.program) + ": unrecognized option '--no-such'; see '" + s.program + " --help'\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(e2e::Differences(before, e2e::Listing(dir.path())), "");
+      continue;
+    }
+    e2e::CopyDir(dir.path(), twin.path());
+    e2e::CopyDir(dir / "tw", twin / "tw");
+    const auto game = e2e::Snapshot(dir / "tw");
+    const e2e::Result r = e2e::Run(dir.path(), s.program, {s.ignored}, "", run);
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, std::string(s.program) + ": warning: ignoring " +
+                         (s.ignored[0] == '-' || s.ignored[0] == '/' ? "unknown switch '" : "argument '") + s.ignored +
+                         "'\n");
+    EXPECT_NE(r.out.find(s.done), std::string::npos) << r.out;
+    const e2e::Result without = e2e::Run(twin.path(), s.program, {}, "", run);
+    EXPECT_EQ(without.code, 0) << without.out << without.err;
+    EXPECT_TRUE(e2e::Snapshot(dir / "tw") == e2e::Snapshot(twin / "tw")) << "not the run without " << s.ignored;
+    if (std::string(s.program) != "kaldrset") EXPECT_FALSE(e2e::Snapshot(dir / "tw") == game) << "no work done";
+  }
+  EXPECT_FALSE(e2e::FileExists(dir / "KALDORNS.UI")) << "the empire is uninstalled";
 }
 
 TEST(CommandLine, TheBatchProgramsRunInDirWithTheSwitchesGiven) {
