@@ -175,13 +175,16 @@ TEST_F(HostileFilesE2E, AJournalOfAnotherBoardIsRefused) {
 }
 
 // An undo file as version 2 wrote them (paths), naming path.
-// existed false: the run made the file, and taking it back deletes it.
+// existed false: the run made the file, and taking it back deletes it;
+// after empty and removed: the run removed the file. Version 1 has no mode.
 std::string UndoV2(const std::string& path, std::uint64_t sizeBefore, const std::string& before,
-                   const std::string& after, bool existed = true) {
-  std::string body = "KALDUNDO 2\r\nprogram kaldorns\r\nday 7\r\ntime 2027-01-02 03:04:05\r\ndigest " +
+                   const std::string& after, bool existed = true, int version = 2, bool removed = false) {
+  std::string body = "KALDUNDO " + std::to_string(version) +
+                     "\r\nprogram kaldorns\r\nday 7\r\ntime 2027-01-02 03:04:05\r\ndigest " +
                      io::Sha256Hex(after) + "\r\nfiles 1\r\nfile " + std::to_string(path.size()) + " " + path +
-                     "\r\nexisted " + (existed ? "1 " : "0 ") + std::to_string(sizeBefore) + " exists 1 " + std::to_string(after.size()) +
-                     " regions 1 mode -\r\nregion 0 " + std::to_string(before.size()) + " " +
+                     "\r\nexisted " + (existed ? "1 " : "0 ") + std::to_string(sizeBefore) +
+                     (removed ? " exists 0 " : " exists 1 ") + std::to_string(after.size()) + " regions 1" +
+                     (version >= 2 ? " mode -" : "") + "\r\nregion 0 " + std::to_string(before.size()) + " " +
                      std::to_string(after.size()) + "\r\n" + before + after + "\r\n";
   return body + "end " + io::Sha256Hex(body) + "\r\n";
 }
@@ -219,9 +222,9 @@ TEST_F(HostileFilesE2E, AForgedUndoFileIsRefusedAndWritesNothing) {
   }
 }
 
-// An undo file as the version before wrote it (paths, no directories line)
-// is still taken back when the files it names are the board's: one that
-// changed a record of TWUSER.DAT and one that made KALDORNS.DAT.
+// Undo files as versions 1 and 2 wrote them (paths, no directories line)
+// are still taken back when the files they name are the board's: a record
+// of TWUSER.DAT changed, KALDORNS.DAT made, KALDORNS.DAT removed.
 TEST_F(HostileFilesE2E, AnUndoFileOfAnEarlierVersionIsStillTakenBack) {
   const std::string users = e2e::ReadFile(dir / "tw/TWUSER.DAT");
   std::string night = users;
@@ -237,10 +240,17 @@ TEST_F(HostileFilesE2E, AnUndoFileOfAnEarlierVersionIsStillTakenBack) {
       {"a game file the run changed", "tw/TWUSER.DAT", UndoV2("tw/TWUSER.DAT", users.size(), users, night), night,
        false, users},
       {"a file of ours the run made", "KALDORNS.DAT", UndoV2("KALDORNS.DAT", 0, "", kState, false), kState, true, ""},
+      {"version 1: a game file the run changed", "tw/TWUSER.DAT",
+       UndoV2("tw/TWUSER.DAT", users.size(), users, night, true, 1), night, false, users},
+      {"version 1: a file of ours the run removed", "KALDORNS.DAT",
+       UndoV2("KALDORNS.DAT", std::string(kState).size(), kState, "", true, 1, true), "", false, kState},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    e2e::WriteFile(dir / c.path, c.now);
+    if (c.now.empty())
+      e2e::RemoveFile(dir / c.path);
+    else
+      e2e::WriteFile(dir / c.path, c.now);
     e2e::WriteFile(dir / "KALDUNDO.001", c.undo);
     const e2e::Result listed = e2e::Run(dir.path(), "kaldorns", {"--list-undo"});
     EXPECT_EQ(listed.code, 0) << listed.out;
