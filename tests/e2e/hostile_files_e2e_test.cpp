@@ -21,6 +21,7 @@
 #include "io/undo_file.h"
 #include "support/board_fixture.h"
 #include "support/e2e.h"
+#include "support/journal_fixture.h"
 
 namespace {
 
@@ -83,20 +84,6 @@ std::string JournalV3Naming(const std::string& name, const std::string& now) {
   out += Raw(io::Sha256Of(now));
   out += Raw(io::Sha256Of(out));
   return out + "KALDEND.";
-}
-
-// The journal a commit in dir writes for changes (bound to dir and tw).
-std::string JournalIn(const std::string& dir, const io::ChangeSet& changes) {
-  // Another test may have left this process in a directory since removed.
-  std::error_code unknown;
-  const std::filesystem::path back = std::filesystem::current_path(unknown);
-  std::filesystem::current_path(dir);
-  auto disk = io::MakePosixFileIo();
-  std::string why;
-  const std::string bytes = io::JournalBytes(*disk, changes, frame::BoardFiles("tw"), why);
-  std::filesystem::current_path(unknown ? std::filesystem::path("/") : back);
-  EXPECT_FALSE(bytes.empty()) << why;
-  return bytes;
 }
 
 class HostileFilesE2E : public e2e::SmallBoardTest {
@@ -163,7 +150,7 @@ TEST_F(HostileFilesE2E, AJournalOfAnotherBoardIsRefused) {
   const std::string users = e2e::ReadFile(dir / "tw/TWUSER.DAT");
   io::FileChange change{"tw/TWUSER.DAT", true, users.size(), true, users.size(), {}, {}};
   change.regions.push_back({0, users.substr(0, 4), "XXXX"});
-  e2e::WriteFile(dir / "KALDORNS.JNL", JournalIn(other.path(), {change}));
+  e2e::WriteFile(dir / "KALDORNS.JNL", e2e::JournalFor(other.path(), {change}));
   const e2e::Result r = RunRefused("kaldrset", {}, "KALDORNS.JNL");
   EXPECT_EQ(r.code, console::kExitChangedSince) << r.out;
   EXPECT_NE(r.out.find("written for the directories of inodes"), std::string::npos) << r.out;
@@ -429,7 +416,7 @@ TEST_F(HostileFilesE2E, RecoveryKeepsWhatTheGameWroteSince) {
   const std::string night = messages + std::string(186, 'n');
   io::FileChange change{"tw/TWSMF.DAT", true, messages.size(), true, night.size(), {}, {}};
   change.regions.push_back({messages.size(), "", std::string(186, 'n')});
-  e2e::WriteFile(dir / "KALDORNS.JNL", JournalIn(dir.path(), {change}));
+  e2e::WriteFile(dir / "KALDORNS.JNL", e2e::JournalFor(dir.path(), {change}));
   struct Case {
     const char* name;
     std::string since;
@@ -463,7 +450,7 @@ TEST_F(HostileFilesE2E, RecoveryWaitsForTheGameDirectorysLock) {
   after.replace(0, 4, "XXXX");
   io::FileChange change{"tw/TWUSER.DAT", true, users.size(), true, users.size(), {}, {}};
   change.regions.push_back({0, users.substr(0, 4), "XXXX"});
-  e2e::WriteFile(dir / "KALDORNS.JNL", JournalIn(dir.path(), {change}));
+  e2e::WriteFile(dir / "KALDORNS.JNL", e2e::JournalFor(dir.path(), {change}));
   e2e::WriteFile(dir / "tw/TWUSER.DAT", after);
   io::RunLock other(empire::kLockFileName);
   std::string holder;

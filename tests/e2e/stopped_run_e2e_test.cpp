@@ -14,23 +14,9 @@
 #include "io/change_set.h"
 #include "io/journal.h"
 #include "support/e2e.h"
+#include "support/journal_fixture.h"
 
 namespace {
-
-// The journal a commit in dir writes for changes, bound to dir and its game
-// directory tw.
-std::string JournalFor(const std::string& dir, const io::ChangeSet& changes) {
-  // Another test may have left this process in a directory since removed.
-  std::error_code unknown;
-  const std::filesystem::path back = std::filesystem::current_path(unknown);
-  std::filesystem::current_path(dir);
-  auto disk = io::MakePosixFileIo();
-  std::string why;
-  const std::string bytes = io::JournalBytes(*disk, changes, frame::BoardFiles("tw"), why);
-  std::filesystem::current_path(unknown ? std::filesystem::path("/") : back);
-  EXPECT_FALSE(bytes.empty()) << why;
-  return bytes;
-}
 
 // Leaves dir as a commit stopped after writing its pieces leaves it: the
 // journal of a change of the file's first bytes, and the file changed.
@@ -45,7 +31,7 @@ void LeaveStoppedCommit(const std::string& dir, const std::string& file, bool ch
   change.existedBefore = change.existsAfter = true;
   change.sizeBefore = change.sizeAfter = before.size();
   change.regions.push_back({0, before.substr(0, 8), after.substr(0, 8)});
-  e2e::WriteFile(dir + "/" + empire::kJournalFileName, JournalFor(dir, {change}));
+  e2e::WriteFile(dir + "/" + empire::kJournalFileName, e2e::JournalFor(dir, {change}));
   if (changedSince) after[3] = static_cast<char>(after[3] ^ 0x01);
   e2e::WriteFile(dir + "/" + file, after);
 }
