@@ -462,7 +462,7 @@ int BatchMain(int argc, char** argv, const ProgramInfo& info, const BatchWork& r
   KeepFreedMemory();
   console::InstallInterruptHandlers();
   auto clock = console::MakeRunClock();
-  auto disk = io::MakePosixFileIo();
+  auto disk = io::MakePosixFileIo(io::Directories::kHeldForTheRun);
   int code = 0;
   try {
     auto screen = console::MakeStdoutScreen();

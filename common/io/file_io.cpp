@@ -49,13 +49,59 @@ Result ResultFromErrno(int err, bool writing) {
 
 namespace {
 
+// A path as the directory it is in ("" for the working directory, "/" for
+// the root) and its last part.
+struct PathParts {
+  std::string dir;
+  std::string base;
+};
+
+PathParts SplitPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// One spelling for the ways of naming a directory the programs use: "tw",
+// "tw/" and "./tw" are one; "", "." and "./" the working directory.
+std::string DirectoryKey(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  while (dir.size() > 1 && dir.compare(0, 2, "./") == 0) {
+    dir.erase(0, 2);
+    while (!dir.empty() && dir.front() == '/') dir.erase(0, 1);
+  }
+  if (dir == ".") dir.clear();
+  return dir;
+}
+
+// A last part that names no entry of its own directory: the path is then
+// used as it is.
+bool PlainEntry(const std::string& base) { return !base.empty() && base != "." && base != ".."; }
+
+// The types of a directory's entries as a listing gives them (d_type).
+constexpr unsigned char kUnknownType = DT_UNKNOWN;  // the file system does not say
+constexpr unsigned char kFileType = DT_REG;
+constexpr unsigned char kLinkType = DT_LNK;
+constexpr unsigned char kOtherType = DT_FIFO;  // anything else: a pipe, a directory, a device
+
+int OpenNoIntr(const char* path, int flags) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // The handles given out are small numbers of our own that are never reused,
 // so an operation on a closed handle (103) can be told from one on a handle
 // that never existed (6).
 class PosixFileIo : public FileIo {
  public:
+  explicit PosixFileIo(Directories directories) : held_(directories == Directories::kHeldForTheRun) {}
+
   ~PosixFileIo() override {
     for (auto& [handle, file] : open_) ::close(file.fd);
+    for (const auto& d : directories_) ::close(d->fd);
   }
 
   Result Open(const std::string& path, OpenMode mode, FileHandle& handle) override {
@@ -90,10 +136,7 @@ class PosixFileIo : public FileIo {
   Result OpenArgument(const std::string& path, FileHandle& handle) override {
     handle = kNoFile;
     if (path.empty()) return Result::kFileNotFound;
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenNoIntr(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return OpenResult(errno, OpenMode::kReadOnly);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
@@ -198,8 +241,9 @@ class PosixFileIo : public FileIo {
   // for. On a busy disk each sync waits a few milliseconds for the device;
   // issued together, the waits overlap, and the file system commits its
   // journal and flushes the device cache once for the syncs that arrive
-  // together instead of once each. The descriptors are looked up here, so
-  // the threads touch nothing but their own descriptor and result.
+  // together instead of once each. The descriptors are looked up (and the
+  // held directories opened) here, so the threads touch nothing but their
+  // own descriptor and result.
   Result SyncAll(const SyncSet& set) override {
     std::vector<std::function<Result()>> jobs;
     for (const FileHandle h : set.files) {
@@ -212,7 +256,16 @@ class PosixFileIo : public FileIo {
       if (!f) return Unknown(h);
       jobs.push_back([fd = f->fd] { return SyncResult(::fdatasync(fd)); });
     }
-    for (const std::string& dir : set.directories) jobs.push_back([dir] { return SyncDirectoryAt(dir); });
+    for (const std::string& dir : set.directories) {
+      const Directory* d = held_ ? Held(dir) : nullptr;
+      if (held_ && !d) {
+        jobs.push_back([rc = ResultFromErrno(errno, true)] { return rc; });
+      } else if (d && d->readable) {
+        jobs.push_back([fd = d->fd] { return SyncResult(::fsync(fd)); });
+      } else {
+        jobs.push_back([dir] { return SyncDirectoryByName(dir); });
+      }
+    }
     std::vector<Result> results(jobs.size(), Result::kOk);
     std::vector<std::thread> threads;
     for (std::size_t k = 0; k < jobs.size(); ++k) {
@@ -234,30 +287,75 @@ class PosixFileIo : public FileIo {
 
   // Removing or renaming a link takes the link itself, never what it names.
   Result Remove(const std::string& path) override {
-    if (::unlink(path.c_str()) != 0) return ResultFromErrno(errno, true);
+    const PathParts p = SplitPath(path);
+    if (!held_ || !PlainEntry(p.base)) {
+      if (::unlink(path.c_str()) != 0) return ResultFromErrno(errno, true);
+      return Result::kOk;
+    }
+    Directory* d = Held(p.dir);
+    if (!d) return ResultFromErrno(errno, true);
+    if (::unlinkat(d->fd, p.base.c_str(), 0) != 0) return ResultFromErrno(errno, true);
+    d->entries.erase(p.base);
     return Result::kOk;
   }
 
   Result Rename(const std::string& from, const std::string& to) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) return ResultFromErrno(errno, true);
+    const PathParts f = SplitPath(from);
+    const PathParts t = SplitPath(to);
+    if (!held_ || !PlainEntry(f.base) || !PlainEntry(t.base)) {
+      if (::rename(from.c_str(), to.c_str()) != 0) return ResultFromErrno(errno, true);
+      return Result::kOk;
+    }
+    Directory* source = Held(f.dir);
+    if (!source) return ResultFromErrno(errno, true);
+    Directory* target = Held(t.dir);
+    if (!target) return ResultFromErrno(errno, true);
+    if (::renameat(source->fd, f.base.c_str(), target->fd, t.base.c_str()) != 0) return ResultFromErrno(errno, true);
+    if (source == target && f.base == t.base) return Result::kOk;  // one name of one file: nothing moved
+    const auto it = source->entries.find(f.base);
+    const unsigned char type = it == source->entries.end() ? kUnknownType : it->second;
+    if (it != source->entries.end()) source->entries.erase(it);
+    if (target->listed) target->entries[t.base] = type;
     return Result::kOk;
   }
 
   // A link at the name is no file of ours, whatever it names.
-  bool Exists(const std::string& path) override {
-    struct stat st {};
-    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  }
+  bool Exists(const std::string& path) override { return TypeOf(path) == EntryType::kFile; }
 
   EntryType TypeOf(const std::string& path) override {
+    if (path.empty()) return EntryType::kNone;
+    const PathParts p = SplitPath(path);
+    if (held_ && PlainEntry(p.base)) {
+      Directory* d = Held(p.dir);
+      if (!d) return EntryType::kNone;
+      if (!Failed(List(*d))) {
+        const auto it = d->entries.find(p.base);
+        if (it == d->entries.end()) return EntryType::kNone;
+        if (it->second == kUnknownType) {
+          struct stat st {};
+          if (::fstatat(d->fd, p.base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryType::kNone;
+          it->second = S_ISREG(st.st_mode) ? kFileType : S_ISLNK(st.st_mode) ? kLinkType : kOtherType;
+        }
+        return it->second == kFileType   ? EntryType::kFile
+               : it->second == kLinkType ? EntryType::kLink
+                                         : EntryType::kOther;
+      }
+    }
     struct stat st {};
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return EntryType::kNone;
+    if (LinkStatus(path, st) != 0) return EntryType::kNone;
     if (S_ISLNK(st.st_mode)) return EntryType::kLink;
     return S_ISREG(st.st_mode) ? EntryType::kFile : EntryType::kOther;
   }
 
   Result DirectoryIdentity(const std::string& dir, std::uint64_t& inode, std::uint64_t& device) override {
     inode = device = 0;
+    if (held_) {
+      const Directory* d = Held(dir);
+      if (!d) return ResultFromErrno(errno, false);
+      inode = d->inode;
+      device = d->device;
+      return Result::kOk;
+    }
     struct stat st {};
     if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return ResultFromErrno(errno, false);
     if (!S_ISDIR(st.st_mode)) return Result::kPathNotFound;
@@ -293,13 +391,18 @@ class PosixFileIo : public FileIo {
     return CreateExclusive(path, permissions & 0777, handle);
   }
 
-  Result SyncDirectory(const std::string& dir) override { return SyncDirectoryAt(dir); }
+  Result SyncDirectory(const std::string& dir) override {
+    if (!held_) return SyncDirectoryByName(dir);
+    const Directory* d = Held(dir);
+    if (!d) return ResultFromErrno(errno, true);
+    return d->readable ? SyncResult(::fsync(d->fd)) : SyncDirectoryByName(dir);
+  }
 
   Result TakeAttributesOf(const std::string& model, FileHandle handle) override {
     File* f = Find(handle);
     if (!f) return Unknown(handle);
     struct stat st {};
-    if (::lstat(model.c_str(), &st) != 0) return ResultFromErrno(errno, false);
+    if (LinkStatus(model, st) != 0) return ResultFromErrno(errno, false);
     if (!S_ISREG(st.st_mode)) return Result::kAccessDenied;
     if (::fchmod(f->fd, st.st_mode & 07777) != 0) return ResultFromErrno(errno, true);
     struct stat now {};
@@ -322,7 +425,7 @@ class PosixFileIo : public FileIo {
     permissions = 0;
     struct stat st {};
     if (path.empty()) return Result::kFileNotFound;
-    if (::lstat(path.c_str(), &st) != 0) return ResultFromErrno(errno, false);
+    if (LinkStatus(path, st) != 0) return ResultFromErrno(errno, false);
     if (!S_ISREG(st.st_mode)) return Result::kAccessDenied;
     permissions = static_cast<unsigned>(st.st_mode & 0777);
     return Result::kOk;
@@ -330,6 +433,14 @@ class PosixFileIo : public FileIo {
 
   Result ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
     names.clear();
+    if (held_) {
+      Directory* d = Held(dir);
+      if (!d) return ResultFromErrno(errno, false);
+      if (const Result rc = List(*d); Failed(rc)) return rc;
+      names.reserve(d->entries.size());
+      for (const auto& [name, type] : d->entries) names.push_back(name);
+      return Result::kOk;
+    }
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return ResultFromErrno(errno, false);
     errno = 0;
@@ -349,6 +460,88 @@ class PosixFileIo : public FileIo {
     bool writable;
   };
 
+  // A directory held for the run: its descriptor, and once listed, its
+  // entries with their types as the listing gave them (DT_REG, DT_LNK...;
+  // DT_UNKNOWN where the file system does not say, asked when needed),
+  // kept as the run's own creations, removals and renames change them.
+  struct Directory {
+    int fd = -1;
+    bool readable = false;  // opened for reading: listed and synced through fd
+    std::uint64_t inode = 0;
+    std::uint64_t device = 0;
+    bool listed = false;
+    std::map<std::string, unsigned char> entries;
+  };
+
+  // The held directory of dir, opened at its first use (a link at its name
+  // is followed, as boards are laid out, once); nullptr with errno set when
+  // it cannot be opened. Two names of one directory share one.
+  Directory* Held(const std::string& dir) {
+    const std::string key = DirectoryKey(dir);
+    if (const auto it = named_.find(key); it != named_.end()) return it->second;
+    const char* name = key.empty() ? "." : key.c_str();
+    bool readable = true;
+    int fd = OpenNoIntr(name, O_RDONLY | O_DIRECTORY);
+    if (fd < 0 && errno == EACCES) {
+      // Searchable but not readable: names can be opened, not listed.
+      readable = false;
+      fd = OpenNoIntr(name, O_PATH | O_DIRECTORY);
+    }
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      ::close(fd);
+      errno = err;
+      return nullptr;
+    }
+    const auto inode = static_cast<std::uint64_t>(st.st_ino);
+    const auto device = static_cast<std::uint64_t>(st.st_dev);
+    for (const auto& d : directories_)
+      if (d->inode == inode && d->device == device) {
+        ::close(fd);
+        return named_[key] = d.get();
+      }
+    directories_.push_back(std::make_unique<Directory>(Directory{fd, readable, inode, device, false, {}}));
+    return named_[key] = directories_.back().get();
+  }
+
+  // Lists a held directory once; a listing that failed is tried again.
+  static Result List(Directory& d) {
+    if (d.listed) return Result::kOk;
+    if (!d.readable) return Result::kAccessDenied;
+    std::vector<char> buffer(32768);
+    std::map<std::string, unsigned char> entries;
+    for (;;) {
+      const ssize_t n = ::getdents64(d.fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        const int err = errno;
+        ::lseek(d.fd, 0, SEEK_SET);
+        return ResultFromErrno(err, false);
+      }
+      if (n == 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const dirent64*>(buffer.data() + at);
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") entries[name] = e->d_type;
+        at += e->d_reclen;
+      }
+    }
+    d.entries = std::move(entries);
+    d.listed = true;
+    return Result::kOk;
+  }
+
+  // lstat of path, relative to its held directory when there is one.
+  int LinkStatus(const std::string& path, struct stat& st) {
+    const PathParts p = SplitPath(path);
+    if (!held_ || !PlainEntry(p.base)) return ::lstat(path.c_str(), &st);
+    const Directory* d = Held(p.dir);
+    if (!d) return -1;
+    return ::fstatat(d->fd, p.base.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+  }
+
   // O_EXCL with O_CREAT refuses any existing name, a symbolic link (even a
   // dangling one) included; O_NOFOLLOW says so once more.
   Result CreateExclusive(const std::string& path, std::optional<unsigned> permissions, FileHandle& handle) {
@@ -361,7 +554,7 @@ class PosixFileIo : public FileIo {
     if (permissions && ::fchmod(fd, bits) != 0) {
       const int err = errno;
       ::close(fd);
-      ::unlink(path.c_str());
+      Ignore(Remove(path));
       return ResultFromErrno(err, true);
     }
     handle = next_++;
@@ -373,26 +566,36 @@ class PosixFileIo : public FileIo {
   // through a link at the name (O_NOFOLLOW): the directory itself may be a
   // link, as boards are laid out, but the file is the directory's own entry,
   // and a name swapped for a link between a check and this open cannot
-  // redirect it. -1 with errno set on failure.
-  static int OpenAt(const std::string& path, int flags, mode_t mode) {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.empty()) {
+  // redirect it. The descriptor is the held one, or one opened for this
+  // open alone. A file made here is noted in its directory's listing. -1
+  // with errno set on failure.
+  int OpenAt(const std::string& path, int flags, mode_t mode) {
+    const PathParts p = SplitPath(path);
+    if (p.base.empty()) {
       errno = EISDIR;
       return -1;
     }
+    Directory* held = nullptr;
     int dfd;
-    do {
-      dfd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    } while (dfd < 0 && errno == EINTR);
-    if (dfd < 0) return -1;
+    if (held_) {
+      held = Held(p.dir);
+      if (!held) return -1;
+      dfd = held->fd;
+    } else {
+      dfd = OpenNoIntr(p.dir.empty() ? "." : p.dir.c_str(), O_PATH | O_DIRECTORY);
+      if (dfd < 0) return -1;
+    }
     int fd;
     do {
-      fd = ::openat(dfd, base.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+      fd = ::openat(dfd, p.base.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     const int err = errno;
-    ::close(dfd);
+    if (!held) ::close(dfd);
+    if (fd >= 0 && held && held->listed && (flags & O_CREAT) && PlainEntry(p.base)) {
+      // Made here, or there already: the open below looks at what it is.
+      auto [it, made] = held->entries.emplace(p.base, kFileType);
+      if (!made && it->second != kFileType) it->second = kUnknownType;
+    }
     errno = err;
     return fd;
   }
@@ -400,7 +603,7 @@ class PosixFileIo : public FileIo {
   // OpenAt, and the file must be a regular one: a link (ELOOP), a directory,
   // a pipe, a socket or a device is refused with 5 before anything is read
   // or written.
-  static Result OpenRegular(const std::string& path, int flags, mode_t mode, OpenMode how, int& fd) {
+  Result OpenRegular(const std::string& path, int flags, mode_t mode, OpenMode how, int& fd) {
     fd = OpenAt(path, flags, mode);
     if (fd < 0) return errno == ELOOP ? Result::kAccessDenied : OpenResult(errno, how);
     struct stat st {};
@@ -409,9 +612,9 @@ class PosixFileIo : public FileIo {
       fd = -1;
       return Result::kAccessDenied;
     }
-    // Reads and writes wait for the disk as usual.
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    // Reads and writes wait for the disk as usual: the flags as opened,
+    // without O_NONBLOCK (F_SETFL takes only the status flags of them).
+    ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return Result::kOk;
   }
 
@@ -423,11 +626,8 @@ class PosixFileIo : public FileIo {
     return ResultFromErrno(errno, true);
   }
 
-  static Result SyncDirectoryAt(const std::string& dir) {
-    int fd;
-    do {
-      fd = ::open(dir.empty() ? "." : dir.c_str(), O_CLOEXEC | O_RDONLY | O_DIRECTORY);
-    } while (fd < 0 && errno == EINTR);
+  static Result SyncDirectoryByName(const std::string& dir) {
+    const int fd = OpenNoIntr(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (fd < 0) return ResultFromErrno(errno, true);
     // A file system that cannot sync a directory (EINVAL) has nothing more
     // to make durable.
@@ -453,13 +653,18 @@ class PosixFileIo : public FileIo {
   static constexpr FileHandle kFirstHandle = 5;
   std::map<FileHandle, File> open_;
   FileHandle next_ = kFirstHandle;
+  const bool held_;
+  std::map<std::string, Directory*> named_;
+  std::vector<std::unique_ptr<Directory>> directories_;
 };
 
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, Result r) { return out << Code(r); }
 
-std::unique_ptr<FileIo> MakePosixFileIo() { return std::make_unique<PosixFileIo>(); }
+std::unique_ptr<FileIo> MakePosixFileIo(Directories directories) {
+  return std::make_unique<PosixFileIo>(directories);
+}
 
 Result FileIo::SyncAll(const SyncSet& set) {
   for (const FileHandle h : set.files)

@@ -233,8 +233,25 @@ class ForwardingFileIo : public FileIo {
 // Maps an errno value to the result codes above.
 Result ResultFromErrno(int err, bool writing);
 
+// How the real file system finds the directories of the paths it is given.
+enum class Directories {
+  // Each operation opens (and each listing reads) the directory anew: for
+  // the tools, the editor and whoever changes the disk by other means
+  // between two operations.
+  kLookEachTime,
+  // For one run of a batch program, which holds the locks of the
+  // directories it works in: each directory is opened at its first use and
+  // kept open (every file opened relative to that one descriptor), and
+  // listed once; the listing, with the type of each entry, answers the
+  // name lookups, Exists and TypeOf, and is kept up to date with the run's
+  // own creations, removals and renames. What others change in a directory
+  // during the run is not seen; the next run lists it again. The working
+  // directory must not change while this file system is in use.
+  kHeldForTheRun,
+};
+
 // The real file system.
-std::unique_ptr<FileIo> MakePosixFileIo();
+std::unique_ptr<FileIo> MakePosixFileIo(Directories directories = Directories::kLookEachTime);
 
 // --- helpers for the small text files, all through a FileIo ---------------
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -466,6 +467,134 @@ TEST_F(PosixFiles, AtomicWritePermissions) {
   unsigned bits = 0;
   EXPECT_EQ(io->GetPermissions(dir + "/missing", bits), io::Result::kFileNotFound);
   EXPECT_EQ(io->GetPermissions(dir, bits), io::Result::kAccessDenied);
+}
+
+}  // namespace
+}  // namespace io
+
+namespace io {
+namespace {
+
+// The real file system of one run: each directory opened and listed once.
+// After each of the run's own changes (made through either name of a
+// directory, or through a link to it), what it says of the directory is
+// what a fresh look at the disk says.
+struct HeldDirectories : PosixFiles {
+  std::unique_ptr<FileIo> run = MakePosixFileIo(Directories::kHeldForTheRun);
+
+  void ExpectAsOnDisk(const std::string& step) {
+    SCOPED_TRACE(step);
+    std::unique_ptr<FileIo> fresh = MakePosixFileIo();
+    for (const std::string& d : std::vector<std::string>{dir, dir + "/sub"}) {
+      std::vector<std::string> held, disk;
+      ASSERT_EQ(run->ListDirectory(d, held), io::Result::kOk);
+      ASSERT_EQ(fresh->ListDirectory(d, disk), io::Result::kOk);
+      EXPECT_EQ(held, disk) << d;
+      std::vector<std::string> again;
+      ASSERT_EQ(run->ListDirectory(d + "/", again), io::Result::kOk);
+      EXPECT_EQ(again, disk) << d << "/";
+      for (const char* name : {"A.DAT", "New.Dat", "Moved.Dat", "KALDORNS.INI", "link", "pipe", "gone"}) {
+        EXPECT_EQ(run->TypeOf(d + "/" + name), fresh->TypeOf(d + "/" + name)) << d << "/" << name;
+        EXPECT_EQ(run->Exists(d + "/" + name), fresh->Exists(d + "/" + name)) << d << "/" << name;
+        EXPECT_EQ(FindNameAnyCase(*run, d, UpperAscii(name)), FindNameAnyCase(*fresh, d, UpperAscii(name)));
+      }
+    }
+  }
+};
+
+TEST_F(HeldDirectories, TheRunsOwnChangesKeepTheListingRight) {
+  namespace fs = std::filesystem;
+  fs::create_directory(dir + "/sub");
+  fs::create_directory_symlink(dir, dir + "/alias");
+  ASSERT_EQ(WriteFileAtomic(*io, dir + "/A.DAT", "a"), io::Result::kOk);
+  fs::create_symlink(dir + "/A.DAT", dir + "/link");
+  ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0644), 0);
+  ExpectAsOnDisk("at the start");
+
+  FileHandle h = kNoFile;
+  const struct Step {
+    const char* what;
+    std::function<io::Result(FileIo&, const std::string&)> change;
+  } steps[] = {
+      {"a file made", [&h](FileIo& f, const std::string& d) { return f.Open(d + "/New.Dat", OpenMode::kCreate, h); }},
+      {"written atomically", [&h](FileIo& f, const std::string& d) { return WriteFileAtomic(f, d + "/KALDORNS.INI", "x"); }},
+      {"renamed through the link", [&h](FileIo& f, const std::string& d) {
+         return f.Rename(d + "/alias/New.Dat", d + "/Moved.Dat");
+       }},
+      {"renamed into another directory", [&h](FileIo& f, const std::string& d) {
+         return f.Rename(d + "/A.DAT", d + "/sub/A.DAT");
+       }},
+      {"made anew where it was", [&h](FileIo& f, const std::string& d) {
+         return f.CreateNewWithPermissions(d + "/A.DAT", 0600, h);
+       }},
+      {"renamed over another", [&h](FileIo& f, const std::string& d) {
+         return f.Rename(d + "/sub/A.DAT", d + "/Moved.Dat");
+       }},
+      {"removed", [&h](FileIo& f, const std::string& d) { return f.Remove(d + "/alias/KALDORNS.INI"); }},
+      {"a link removed", [&h](FileIo& f, const std::string& d) { return f.Remove(d + "/link"); }},
+      {"made again after its removal", [&h](FileIo& f, const std::string& d) {
+         return f.Open(d + "/KALDORNS.INI", OpenMode::kCreate, h);
+       }},
+  };
+  for (const Step& s : steps) {
+    ASSERT_EQ(s.change(*run, dir), io::Result::kOk) << s.what;
+    if (h != kNoFile) io::Ignore(run->Close(h));
+    h = kNoFile;
+    ExpectAsOnDisk(s.what);
+  }
+  // What fails changes nothing.
+  EXPECT_EQ(run->CreateNew(dir + "/Moved.Dat", h), io::Result::kFileExists);
+  EXPECT_EQ(run->Remove(dir + "/gone"), io::Result::kFileNotFound);
+  EXPECT_EQ(run->Rename(dir + "/gone", dir + "/Moved.Dat"), io::Result::kFileNotFound);
+  EXPECT_EQ(run->Open(dir + "/pipe", OpenMode::kCreate, h), io::Result::kAccessDenied);
+  ExpectAsOnDisk("after the failures");
+  EXPECT_EQ(ReadAll(*run, dir + "/Moved.Dat"), "a");
+}
+
+// A run sees the directory as it was listed: a file swapped for a link or
+// a pipe after that is still refused by the open itself, and what it
+// names is neither read nor written.
+TEST_F(HeldDirectories, ALinkOrPipePlantedAfterTheListingIsStillRefused) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(WriteFileAtomic(*io, dir + "/TWUSER.DAT", "users"), io::Result::kOk);
+  ASSERT_EQ(WriteFileAtomic(*io, dir + "/TWSHIP.DAT", "ships"), io::Result::kOk);
+  ASSERT_EQ(WriteFileAtomic(*io, dir + "/target", "precious"), io::Result::kOk);
+  ASSERT_EQ(FindNameAnyCase(*run, dir, "twuser.dat"), "TWUSER.DAT");
+  fs::remove(dir + "/TWUSER.DAT");
+  fs::create_symlink(dir + "/target", dir + "/TWUSER.DAT");
+  fs::remove(dir + "/TWSHIP.DAT");
+  ASSERT_EQ(::mkfifo((dir + "/TWSHIP.DAT").c_str(), 0644), 0);
+  for (const char* name : {"TWUSER.DAT", "TWSHIP.DAT"}) {
+    for (const OpenMode mode : {OpenMode::kReadOnly, OpenMode::kReadWrite, OpenMode::kCreate, OpenMode::kAppend}) {
+      FileHandle h = kNoFile;
+      EXPECT_EQ(run->Open(dir + "/" + name, mode, h), io::Result::kAccessDenied) << name << static_cast<int>(mode);
+    }
+    FileHandle h = kNoFile;
+    EXPECT_EQ(run->CreateWithPermissions(dir + "/" + name, 0600, h), io::Result::kAccessDenied) << name;
+  }
+  std::string content;
+  ASSERT_EQ(ReadWholeFile(*io, dir + "/target", content), io::Result::kOk);
+  EXPECT_EQ(content, "precious");
+}
+
+// Each run lists anew: a name that changed case, a file removed and one
+// made on the disk between two runs are seen by the next.
+TEST_F(HeldDirectories, TheNextRunListsAgain) {
+  namespace fs = std::filesystem;
+  ASSERT_EQ(WriteFileAtomic(*io, dir + "/TWUSER.DAT", "users"), io::Result::kOk);
+  ASSERT_EQ(WriteFileAtomic(*io, dir + "/KALDORNS.DAT", "state"), io::Result::kOk);
+  EXPECT_EQ(FindNameAnyCase(*run, dir, "TWUSER.DAT"), "TWUSER.DAT");
+  EXPECT_TRUE(run->Exists(dir + "/KALDORNS.DAT"));
+  EXPECT_FALSE(run->Exists(dir + "/KALDORNS.UI"));
+  fs::rename(dir + "/TWUSER.DAT", dir + "/twuser.dat");
+  fs::remove(dir + "/KALDORNS.DAT");
+  ASSERT_EQ(WriteFileAtomic(*io, dir + "/KALDORNS.UI", "lines"), io::Result::kOk);
+
+  std::unique_ptr<FileIo> next = MakePosixFileIo(Directories::kHeldForTheRun);
+  EXPECT_EQ(FindNameAnyCase(*next, dir, "TWUSER.DAT"), "twuser.dat");
+  EXPECT_FALSE(next->Exists(dir + "/KALDORNS.DAT"));
+  EXPECT_TRUE(next->Exists(dir + "/KALDORNS.UI"));
+  EXPECT_EQ(ReadAll(*next, dir + "/twuser.dat"), "users");
 }
 
 }  // namespace
