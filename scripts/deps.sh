@@ -8,7 +8,7 @@
 #                     locale the console tests use; otherwise names them
 set -e
 # To build the programs and the tests.
-packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libncurses-dev libgraphviz-dev"
+packages="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libncurses-dev libgraphviz-dev libxxhash-dev"
 # Only for make check, make demo, make bench and make fuzz.
 test_packages="clang libbenchmark-dev tmux groff-base libxml2-utils tidy locales dpkg-dev debhelper lintian mandoc chromium"
 

@@ -1,6 +1,9 @@
 #include "io/digest.h"
 
 #include <cstring>
+#include <new>
+
+#include <xxhash.h>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <cpuid.h>
@@ -205,6 +208,46 @@ std::string HexText(const std::uint8_t* bytes, std::size_t len) {
 
 std::string Sha256Hex(std::string_view bytes) {
   const auto d = Sha256Of(bytes);
+  return HexText(d.data(), d.size());
+}
+
+struct Xxh128::State {
+  State() : xxh(XXH3_createState()) {
+    if (!xxh) throw std::bad_alloc();
+    XXH3_128bits_reset(xxh);
+  }
+  ~State() { XXH3_freeState(xxh); }
+  XXH3_state_t* xxh;
+};
+
+Xxh128::Xxh128() : state_(std::make_unique<State>()) {}
+Xxh128::~Xxh128() = default;
+
+void Xxh128::Update(const void* data, std::size_t len) {
+  if (len > 0) XXH3_128bits_update(state_->xxh, data, len);
+}
+
+namespace {
+
+std::array<std::uint8_t, 16> Canonical(XXH128_hash_t hash) {
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, hash);
+  std::array<std::uint8_t, 16> out{};
+  static_assert(sizeof canonical.digest == 16);
+  std::memcpy(out.data(), canonical.digest, out.size());
+  return out;
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 16> Xxh128::Finish() const { return Canonical(XXH3_128bits_digest(state_->xxh)); }
+
+std::array<std::uint8_t, 16> Xxh128Of(std::string_view bytes) {
+  return Canonical(XXH3_128bits(bytes.data(), bytes.size()));
+}
+
+std::string Xxh128Hex(std::string_view bytes) {
+  const auto d = Xxh128Of(bytes);
   return HexText(d.data(), d.size());
 }
 

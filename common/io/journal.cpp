@@ -18,13 +18,54 @@ constexpr char kEndMark[] = "KALDEND.";
 // Version 2 added each file's permission bits before the run; version 3
 // names files by place and base name, binds the journal to its directories,
 // cuts pieces at sectors and keeps a digest of each file's bytes outside its
-// pieces. Versions 1 and 2 are still rolled back.
-constexpr std::uint32_t kVersion = 3;
+// pieces; version 4 keeps XXH3-128 digests of the pieces and the bytes
+// outside them instead of SHA-256. Versions 1 to 3 are still rolled back.
+constexpr std::uint32_t kVersion = 4;
 constexpr std::uint32_t kNoPermissions = 0xFFFFFFFF;
 // The pieces of journals of versions 1 and 2.
 constexpr std::uint64_t kOldPieceBytes = 4096;
 
+// A digest of the pieces or of the bytes outside them: SHA-256 up to
+// version 3, XXH3-128 (the first 16 bytes, the rest zero) from version 4.
 using Hash = std::array<std::uint8_t, 32>;
+
+std::size_t HashBytes(std::uint32_t version) { return version >= 4 ? 16 : 32; }
+
+class Hasher {
+ public:
+  explicit Hasher(std::uint32_t version) {
+    if (version >= 4)
+      xxh_.emplace();
+    else
+      sha_.emplace();
+  }
+  void Update(std::string_view bytes) { xxh_ ? xxh_->Update(bytes) : sha_->Update(bytes); }
+  Hash Finish() {
+    Hash out{};
+    if (xxh_) {
+      const auto d = xxh_->Finish();
+      std::copy(d.begin(), d.end(), out.begin());
+    } else {
+      out = sha_->Finish();
+    }
+    return out;
+  }
+
+ private:
+  std::optional<Sha256> sha_;
+  std::optional<Xxh128> xxh_;
+};
+
+Hash HashOf(std::uint32_t version, std::string_view bytes) {
+  Hash out{};
+  if (version >= 4) {
+    const auto d = Xxh128Of(bytes);
+    std::copy(d.begin(), d.end(), out.begin());
+  } else {
+    out = Sha256Of(bytes);
+  }
+  return out;
+}
 
 // The bytes of a piece are views: into the files' images while committing,
 // into the journal's bytes while recovering. Neither is copied.
@@ -54,16 +95,16 @@ struct Journal {
   std::vector<JournalFile> files;
 };
 
-std::string_view Bytes(const Hash& h) { return {reinterpret_cast<const char*>(h.data()), h.size()}; }
+std::string_view Bytes(const Hash& h, std::size_t n = 32) { return {reinterpret_cast<const char*>(h.data()), n}; }
 
 std::uint64_t Smaller(const JournalFile& f) {
   return std::min(f.existedBefore ? f.sizeBefore : 0, f.existsAfter ? f.sizeAfter : 0);
 }
 
-// SHA-256 of the bytes of image below the smaller size that lie in no
+// The digest of the bytes of image below the smaller size that lie in no
 // piece (pieces ascending).
-Hash OutsideDigest(std::string_view image, const JournalFile& f) {
-  Sha256 sha;
+Hash OutsideDigest(std::uint32_t version, std::string_view image, const JournalFile& f) {
+  Hasher sha(version);
   const std::uint64_t end = std::min<std::uint64_t>(Smaller(f), image.size());
   std::uint64_t at = 0;
   for (const Piece& p : f.pieces) {
@@ -136,10 +177,10 @@ bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const
       p.after = Part(image.after, p.offset, j.sizeAfter);
       if (p.before.empty() && p.after.empty()) continue;
       p.afterLength = p.after.size();
-      p.afterHash = Sha256Of(p.after);
+      p.afterHash = HashOf(kVersion, p.after);
       j.pieces.push_back(p);
     }
-    j.outside = OutsideDigest(image.before, j);
+    j.outside = OutsideDigest(kVersion, image.before, j);
     journal.files.push_back(std::move(j));
   }
   return true;
@@ -156,11 +197,15 @@ void PutU32(std::string& out, std::uint32_t v) { PutUint(out, v); }
 void PutU64(std::string& out, std::uint64_t v) { PutUint(out, v); }
 
 
+// Always of kVersion. The frame checksum at the end stays SHA-256 in every
+// version: programs of version 3 then know a later journal for whole, and
+// keep it for the programs that wrote it rather than delete it as cut short.
 std::string Encode(const Journal& journal) {
+  const std::size_t hash = HashBytes(kVersion);
   std::size_t size = 8 + 4 + 16 + 4 + 32 + 8;
   for (const JournalFile& f : journal.files) {
-    size += 1 + 4 + f.named.name.size() + 1 + 8 + 1 + 8 + 4 + 32 + 4;
-    for (const Piece& p : f.pieces) size += 8 + 8 + p.before.size() + 8 + 32;
+    size += 1 + 4 + f.named.name.size() + 1 + 8 + 1 + 8 + 4 + hash + 4;
+    for (const Piece& p : f.pieces) size += 8 + 8 + p.before.size() + 8 + hash;
   }
   std::string out;
   out.reserve(size);
@@ -178,14 +223,14 @@ std::string Encode(const Journal& journal) {
     PutU8(out, f.existsAfter ? 1 : 0);
     PutU64(out, f.sizeAfter);
     PutU32(out, f.permissionsBefore ? static_cast<std::uint32_t>(*f.permissionsBefore & 07777) : kNoPermissions);
-    out += Bytes(f.outside.value_or(Hash{}));
+    out += Bytes(f.outside.value_or(Hash{}), hash);
     PutU32(out, static_cast<std::uint32_t>(f.pieces.size()));
     for (const Piece& p : f.pieces) {
       PutU64(out, p.offset);
       PutU64(out, p.before.size());
       out += p.before;
       PutU64(out, p.afterLength);
-      out += Bytes(p.afterHash);
+      out += Bytes(p.afterHash, hash);
     }
   }
   out += Bytes(Sha256Of(out));
@@ -210,10 +255,12 @@ class Reader {
     out.assign(view);
     return true;
   }
-  bool Take(Hash& out) {
+  // A digest of n bytes (n at most its size).
+  bool Take(Hash& out, std::size_t n) {
     std::string_view view;
-    if (!Take(out.size(), view)) return false;
-    std::memcpy(out.data(), view.data(), out.size());
+    if (!Take(n, view)) return false;
+    out = Hash{};
+    std::memcpy(out.data(), view.data(), n);
     return true;
   }
   bool U8(std::uint8_t& v) {
@@ -263,6 +310,7 @@ Decoded Decode(std::string_view bytes, Journal& journal) {
   if (version >= 3 && (!r.Uint(journal.binding.working) || !r.Uint(journal.binding.game))) return Decoded::kIncomplete;
   if (!r.Uint(count)) return Decoded::kIncomplete;
   const std::uint64_t pieceLimit = version >= 3 ? kPieceBytes : kOldPieceBytes;
+  const std::size_t hash = HashBytes(version);
   for (std::uint32_t k = 0; k < count; ++k) {
     JournalFile f;
     std::uint32_t nameLength = 0, pieces = 0, permissions = kNoPermissions;
@@ -279,7 +327,7 @@ Decoded Decode(std::string_view bytes, Journal& journal) {
       return Decoded::kIncomplete;
     if (version >= 3) {
       Hash outside{};
-      if (!r.Take(outside)) return Decoded::kIncomplete;
+      if (!r.Take(outside, hash)) return Decoded::kIncomplete;
       f.outside = outside;
     }
     if (!r.Uint(pieces)) return Decoded::kIncomplete;
@@ -291,7 +339,7 @@ Decoded Decode(std::string_view bytes, Journal& journal) {
       std::uint64_t beforeLength = 0;
       if (!r.Uint(p.offset) || !r.Uint(beforeLength) || beforeLength > pieceLimit ||
           !r.Take(static_cast<std::size_t>(beforeLength), p.before) || !r.Uint(p.afterLength) ||
-          p.afterLength > pieceLimit || !r.Take(p.afterHash))
+          p.afterLength > pieceLimit || !r.Take(p.afterHash, hash))
         return Decoded::kIncomplete;
       f.pieces.push_back(std::move(p));
     }
@@ -529,10 +577,10 @@ bool AsBefore(std::string_view disk, std::string_view before) {
 // As the commit left it: its after bytes, and past them (a file cut by the
 // commit, or put back by a rollback not yet through) the before bytes or
 // zeros.
-bool AsAfter(std::string_view disk, const Piece& p) {
+bool AsAfter(std::uint32_t version, std::string_view disk, const Piece& p) {
   const std::size_t length = static_cast<std::size_t>(p.afterLength);
   if (disk.size() < length) return false;
-  if (length > 0 && Sha256Of(disk.substr(0, length)) != p.afterHash) return false;
+  if (length > 0 && HashOf(version, disk.substr(0, length)) != p.afterHash) return false;
   for (std::size_t i = length; i < disk.size(); ++i)
     if (disk[i] != '\0' && (i >= p.before.size() || disk[i] != p.before[i])) return false;
   return true;
@@ -543,7 +591,7 @@ bool AsAfter(std::string_view disk, const Piece& p) {
 // (a state where it is absent counts as 0), the bytes outside the pieces
 // as they were, each piece as before or as committed. The first thing that
 // is not goes into report.
-bool FileIsOurs(FileIo& real, const JournalFile& f, std::string& what) {
+bool FileIsOurs(FileIo& real, std::uint32_t version, const JournalFile& f, std::string& what) {
   std::string disk;
   const Result read = ReadWholeFile(real, f.path, disk);
   if (read == Result::kFileNotFound) {
@@ -565,7 +613,7 @@ bool FileIsOurs(FileIo& real, const JournalFile& f, std::string& what) {
            ")";
     return false;
   }
-  if (f.outside && disk.size() >= Smaller(f) && OutsideDigest(disk, f) != *f.outside) {
+  if (f.outside && disk.size() >= Smaller(f) && OutsideDigest(version, disk, f) != *f.outside) {
     what = f.path + " (outside the run's changes)";
     return false;
   }
@@ -577,7 +625,7 @@ bool FileIsOurs(FileIo& real, const JournalFile& f, std::string& what) {
                                               std::max<std::uint64_t>(p.before.size(), p.afterLength),
                                               disk.size() - p.offset)))
                                     : std::string_view();
-    if (AsBefore(at, p.before) || AsAfter(at, p)) continue;
+    if (AsBefore(at, p.before) || AsAfter(version, at, p)) continue;
     what = f.path + " at byte " + std::to_string(p.offset);
     return false;
   }
@@ -586,11 +634,11 @@ bool FileIsOurs(FileIo& real, const JournalFile& f, std::string& what) {
 
 // The files changed since the stop, the first of them with the place in
 // report.detail.
-bool ChangedSince(FileIo& real, const std::vector<JournalFile>& files, Recovery& report) {
+bool ChangedSince(FileIo& real, const Journal& journal, Recovery& report) {
   bool changed = false;
-  for (const JournalFile& f : files) {
+  for (const JournalFile& f : journal.files) {
     std::string what;
-    if (FileIsOurs(real, f, what)) continue;
+    if (FileIsOurs(real, journal.version, f, what)) continue;
     if (!changed) report.detail = what;
     report.files.push_back(f.path);
     changed = true;
@@ -691,7 +739,7 @@ Recovery RecoverJournal(FileIo& real, const std::string& journalPath, const RunF
     report.detail = why;
     return report;
   }
-  if (ChangedSince(real, journal.files, report)) {
+  if (ChangedSince(real, journal, report)) {
     report.outcome = Recovery::Outcome::kRefused;
     return report;
   }

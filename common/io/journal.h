@@ -3,7 +3,7 @@
 //
 // A commit (CommitChanges) takes these steps, in this order:
 //   1. write the journal: the before-image of every changed piece of every
-//      file and each file's old existence and size, with a SHA-256 of each
+//      file and each file's old existence and size, with a digest of each
 //      piece's after-image, a checksum over all of it and an end mark;
 //   2. fsync the journal and the working directory;
 //   3. write the changed pieces into the files (each piece whole within one
@@ -16,17 +16,21 @@
 // files; a stop in step 3 leaves a complete journal, which rolls the files
 // back to their before-images; after step 4 the night is done.
 //
-// Layout (integers little-endian):
-//   "KALDJRNL"  u32 version (3)  u64 inode of the working directory  u64 inode
+// Layout (integers little-endian; a digest is 16 bytes of XXH3-128 in its
+// canonical form, see digest.h):
+//   "KALDJRNL"  u32 version (4)  u64 inode of the working directory  u64 inode
 //               of the game directory (0: none)  u32 file count
 //   per file:   u8 place (0 working, 1 game directory), u32 name length, base
 //               name bytes, u8 existed before, u64 size before, u8 exists
 //               after, u64 size after, u32 permission bits before
-//               (0xFFFFFFFF: not known), 32 bytes SHA-256 of the bytes below
-//               the smaller size that no piece holds, u32 piece count
+//               (0xFFFFFFFF: not known), digest of the bytes below the
+//               smaller size that no piece holds, u32 piece count
 //   per piece:  u64 offset, u64 before length, before bytes, u64 after
-//               length, 32 bytes SHA-256 of the after bytes
+//               length, digest of the after bytes
 //   32 bytes SHA-256 of everything above, then "KALDEND."
+// The checksum at the end is SHA-256 in every version, so that programs of
+// an earlier version know a journal of a later one for whole and keep it
+// (it may hold a stopped night) instead of deleting it as cut short.
 // Each piece is one 512-byte sector of its file (offset a multiple of 512;
 // shorter only at the end of the file), and the commit writes whole
 // sectors: a power cut keeps any subset of the sectors written but not
@@ -34,10 +38,13 @@
 // wrote, so every torn state rolls back, the rollback's own included (it
 // may be cut and started again).
 //
-// Versions 1 and 2 named each file by its path and cut pieces at any offset
-// (4096 bytes at most; version 1 without permission bits); they are still
-// rolled back when every file they name is in the working or the game
-// directory and of a name of the set (run_files.h).
+// Version 3 is version 4 with 32-byte SHA-256 digests. Versions 1 and 2
+// named each file by its path and cut pieces at any offset (4096 bytes at
+// most; version 1 without permission bits, neither with the digest of the
+// bytes outside the pieces nor the directories). All are still read and
+// rolled back under the same rules (versions 1 and 2 when every file they
+// name is in the working or the game directory and of a name of the set,
+// run_files.h).
 #pragma once
 
 #include <cstdint>

@@ -106,7 +106,8 @@ const Dependency* Find(const std::vector<Dependency>& deps, const std::string& p
 // build needs is among the Build-Depends, and the CMake version the build
 // asks for is the one they ask for: dpkg-checkbuilddeps then passes only
 // where the configuration passes too. The pkg-config modules are traced to
-// their packages through the machine's own dpkg database.
+// their packages through the machine's own dpkg database, as are the
+// headers the build finds itself.
 TEST(Packaging, BuildDependsNameEveryPackageTheBuildRequires) {
   for (const char* tool : {"pkg-config", "dpkg-query"})
     if (!Have(tool)) GTEST_SKIP() << tool << " is not installed: not a Debian build machine";
@@ -148,6 +149,17 @@ TEST(Packaging, BuildDependsNameEveryPackageTheBuildRequires) {
     }
   }
   EXPECT_GE(modules, 4) << "the pkg-config modules of CMakeLists.txt were not found";
+  // A header the build looks for itself (find_path; the configuration
+  // stops without it), traced to the package that holds it.
+  int headers = 0;
+  for (const auto& args : Calls(cmake, "find_path")) {
+    ASSERT_GE(args.size(), 2u);
+    ++headers;
+    const e2e::Result owner = Shell("/", "dpkg-query -S '*/include/" + args[1] + "'");
+    ASSERT_EQ(owner.code, 0) << "no package holds the header " << args[1] << "\n" << owner.err;
+    required.insert(owner.out.substr(0, owner.out.find(':')));
+  }
+  EXPECT_GE(headers, 1) << "the find_path calls of CMakeLists.txt were not found";
   for (const std::string& package : required) {
     const Dependency* d = Find(deps, package);
     EXPECT_NE(d, nullptr) << package << " is required by the build but missing from debian/control's Build-Depends";

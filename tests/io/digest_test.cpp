@@ -1,5 +1,6 @@
 // SHA-256 against the published test vectors, whole and fed in pieces, with
-// the processor's SHA instructions and without.
+// the processor's SHA instructions and without; XXH3-128 in the byte order
+// our files keep, whole and fed in pieces.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -50,6 +51,49 @@ TEST(Sha256, EnginesAgree) {
     best.Update(piece);
     portable.Update(piece);
     ASSERT_EQ(best.Finish(), portable.Finish()) << len << " bytes";
+  }
+}
+
+// The journal and the undo files keep these digests: they must not change
+// with the library. The empty input's is the one xxHash publishes (the high
+// half first, as xxh128sum prints it); the others pin the same order.
+TEST(Xxh128, DigestsOurFilesKeep) {
+  struct Case {
+    std::string input;
+    const char* digest;
+  } cases[] = {
+      {"", "99aa06d3014798d86001c324468d497f"},
+      {"abc", "06b05ab6733a618578af5f94892f3950"},
+      {std::string(1000000, 'a'), "a545df8e384a9579b1fd6fae5285c4eb"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Xxh128Hex(c.input), c.digest) << c.input.size() << " bytes";
+    Xxh128 x;
+    for (std::size_t at = 0, step = 0; at < c.input.size(); at += step, step = step % 1500 + 1)
+      x.Update(c.input.substr(at, step));  // steps of 0 bytes too
+    const auto d = x.Finish();
+    EXPECT_EQ(HexText(d.data(), d.size()), c.digest);
+  }
+}
+
+// Fed in two parts, split anywhere around the library's internal edges, the
+// digest is the one of the whole.
+TEST(Xxh128, AnySplitGivesTheSameDigest) {
+  std::string bytes;
+  std::uint32_t x = 777;
+  for (int i = 0; i < 2200; ++i) {
+    x = x * 1103515245u + 12345u;
+    bytes += static_cast<char>(x >> 24);
+  }
+  for (const std::size_t len : {0u, 1u, 16u, 17u, 128u, 129u, 240u, 241u, 1024u, 1025u, 2200u}) {
+    const std::string_view whole(bytes.data(), len);
+    const auto expected = Xxh128Of(whole);
+    for (std::size_t cut = 0; cut <= len; cut += 1 + cut / 3) {
+      Xxh128 h;
+      h.Update(whole.substr(0, cut));
+      h.Update(whole.substr(cut));
+      ASSERT_EQ(h.Finish(), expected) << len << " bytes cut at " << cut;
+    }
   }
 }
 
