@@ -29,7 +29,8 @@ namespace {
 
 std::string Number(std::int64_t n) { return IntText(n); }
 
-std::string RegionOf(const Sector& s) { return s.Get(Sector::regionName); }
+// The sector's region name in place (valid while the record is unchanged).
+std::string_view RegionOf(const Sector& s) { return s.View(Sector::regionName); }
 
 // Warp slot k of a sector, 0 when empty or not a sector of the universe.
 int WarpOf(const Sector& s, int k, int count) {
@@ -49,8 +50,13 @@ int WarpCount(const Sector& s, int count) {
 
 SectorStore::SectorStore(gamedb::GameFiles& files) : files_(files) {
   const int count = files.limits().sectors;
-  records_.resize(static_cast<std::size_t>(count) + 1);
-  for (int n = 1; n <= count; ++n) files.ReadSector(n, records_[static_cast<std::size_t>(n)]);
+  records_.reserve(static_cast<std::size_t>(count) + 1);
+  records_.emplace_back();
+  Sector record;
+  for (int n = 1; n <= count; ++n) {
+    files.ReadSector(n, record);
+    records_.push_back(record);
+  }
 }
 
 void SectorStore::Write(int sector, const Sector& record) {
@@ -149,14 +155,20 @@ SectorStore& Installation::Sectors() {
   return *sectors_;
 }
 
-const std::vector<Planet>& Installation::Planets() {
+const std::vector<bool>& Installation::PlanetSectors() {
   if (!planetsRead_) {
+    const int sectors = Sectors().Count();
+    planetSectors_.assign(static_cast<std::size_t>(std::max(sectors, 0)) + 1, false);
     const int count = std::max<int>(ctx_.files.limits().planets, 0);
-    planets_.resize(static_cast<std::size_t>(count) + 1);
-    for (int n = 1; n <= count; ++n) ctx_.files.ReadPlanet(n, planets_[static_cast<std::size_t>(n)]);
+    Planet planet;
+    for (int n = 1; n <= count; ++n) {
+      ctx_.files.ReadPlanet(n, planet);
+      const int s = planet.Get(Planet::sector);
+      if (planet.Get(Planet::inUse) == 1 && s >= 1 && s <= sectors) planetSectors_[static_cast<std::size_t>(s)] = true;
+    }
     planetsRead_ = true;
   }
-  return planets_;
+  return planetSectors_;
 }
 
 bool Installation::Excluded(int sector) const {
@@ -169,10 +181,7 @@ bool Installation::NebulaQualifies(const Nebula& nebula) {
   SectorStore& sectors = Sectors();
   for (int s = 1; s <= sectors.Count(); ++s) {
     if (RegionOf(sectors[s]) != nebula.name) continue;
-    const auto& planets = Planets();
-    for (std::size_t p = 1; p < planets.size(); ++p) {
-      if (planets[p].Get(Planet::inUse) == 1 && planets[p].Get(Planet::sector) == s) return false;
-    }
+    if (PlanetSectors()[static_cast<std::size_t>(s)]) return false;
     if (Excluded(s)) return false;
   }
   return true;
@@ -225,10 +234,24 @@ void Installation::MeasureNebulae() {
   auto& out = ctx_.out;
   out.StatusLine(Green() + "\xAF Calculating Nebulae Sizes...");
   SectorStore& sectors = Sectors();
+  // One pass over the sectors: each region name is looked up among the
+  // table's names, sorted (the first of equal names counts for all).
+  constexpr std::size_t kCount = gamedb::kNebulaNames.size();
+  std::array<std::uint8_t, kCount> byName{};
+  for (std::size_t i = 0; i < kCount; ++i) byName[i] = static_cast<std::uint8_t>(i);
+  const auto nameOf = [](std::uint8_t i) { return gamedb::kNebulaNames[i]; };
+  std::stable_sort(byName.begin(), byName.end(), [&](std::uint8_t a, std::uint8_t b) { return nameOf(a) < nameOf(b); });
+  const auto lookup = [&](std::string_view region) -> int {
+    const auto it = std::lower_bound(byName.begin(), byName.end(), region,
+                                     [&](std::uint8_t i, std::string_view r) { return nameOf(i) < r; });
+    return it != byName.end() && nameOf(*it) == region ? *it : -1;
+  };
+  std::array<int, kCount> sizes{};
+  for (int s = 1; s <= sectors.Count(); ++s)
+    if (const int i = lookup(RegionOf(sectors[s])); i >= 0) ++sizes[static_cast<std::size_t>(i)];
   nebulae_.clear();
   for (std::string_view name : gamedb::kNebulaNames) {
-    Nebula nebula{name, 0};
-    for (int s = 1; s <= sectors.Count(); ++s) nebula.size += RegionOf(sectors[s]) == name ? 1 : 0;
+    Nebula nebula{name, sizes[static_cast<std::size_t>(lookup(name))]};
     out.StatusLine(Green() + "  \xAF " + LightGreen() + TrimRight(name) + Green() + " is comprised of " + LightGreen() +
                    Number(nebula.size) + Green() + " sectors...");
     nebulae_.push_back(nebula);
@@ -302,13 +325,13 @@ void Installation::ConvertNebula(std::string_view nebulaName) {
   SectorStore& sectors = Sectors();
   out.StatusLine(Green() + "\xAF Creating the rest of " + LightGreen() + empireName + Green() + "...");
   for (int s = 1; s <= sectors.Count(); ++s) {
-    Sector record = sectors[s];
-    const std::string old = RegionOf(record);
+    const std::string_view old = RegionOf(sectors[s]);
     if (old != nebula || Excluded(s)) continue;
     out.StatusLine(Green() + "  \xAF Converting sector " + LightGreen() + Number(s) + Green() + " in " + LightGreen() +
                    (old.empty() ? std::string("*Unexplored Space*") : ShownText(old)) + Green() + " to " +
                    LightGreen() + empireName + Green() + "...");
-    ctx_.uninstall.RecordConvertedSector(s, RegionOf(record));
+    ctx_.uninstall.RecordConvertedSector(s, old);
+    Sector record = sectors[s];
     record.Set(Sector::regionName, empire::kEmpireRegion);
     record.Set(Sector::beacon, empire::kTerritoryBeacon);
     sectors.Write(s, record);
@@ -328,14 +351,14 @@ void Installation::ConvertNeutralZone() {
     for (int k = 0; k < 6; ++k) {
       const int t = WarpOf(sectors[s], k, count);
       if (t == 0 || Excluded(t)) continue;
-      Sector record = sectors[t];
-      const std::string old = RegionOf(record);
+      const std::string_view old = RegionOf(sectors[t]);
       if (old == empire::kEmpireRegion || old == empire::kNeutralZoneRegion) continue;
       out.StatusLine(Green() + "  \xAF Converting Sector " + LightGreen() + Number(t) + Green() + " in ",
                      LineEnd::kSame);
       out.StatusLine(LightGreen() + (old.empty() ? std::string(" Unexplored") : ShownText(old)), LineEnd::kSame);
       out.StatusLine(Green() + " to " + LightGreen() + zoneName + Green() + "...");
-      ctx_.uninstall.RecordConvertedSector(t, RegionOf(record));
+      ctx_.uninstall.RecordConvertedSector(t, old);
+      Sector record = sectors[t];
       record.Set(Sector::regionName, empire::kNeutralZoneRegion);
       record.Set(Sector::beacon, kNeutralZoneBeacon);
       sectors.Write(t, record);

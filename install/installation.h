@@ -87,7 +87,9 @@ class Installation {
     int size = 0;
   };
   SectorStore& Sectors();
-  const std::vector<gamedb::Planet>& Planets();
+  // Whether a planet in use is in sector s (index s, 0 unused), read from
+  // the planet file at the first call.
+  const std::vector<bool>& PlanetSectors();
   bool Excluded(int sector) const;  // FedSpace or in a major space lane
   // The steps of BuildTerritory, in their order (ConvertNeutralZone last).
   void MeasureNebulae();
@@ -106,7 +108,7 @@ class Installation {
   InstallContext ctx_;
   std::vector<Nebula> nebulae_;
   std::unique_ptr<SectorStore> sectors_;
-  std::vector<gamedb::Planet> planets_;
+  std::vector<bool> planetSectors_;
   bool planetsRead_ = false;
   gamedb::Planet planet_;
 };

@@ -1,7 +1,6 @@
 #include "uninstall/removal.h"
 
 #include <algorithm>
-#include <set>
 #include <vector>
 
 #include "console/runtime.h"
@@ -33,7 +32,7 @@ std::string Number(std::int64_t n, int width = 0) { return TrimLeft(IntText(n, w
 
 // A sector the installer or the daily engine converted, and not yet restored.
 bool IsConverted(const Sector& sector) {
-  const std::string region = sector.Get(Sector::regionName);
+  const std::string_view region = sector.View(Sector::regionName);
   return region == empire::kEmpireRegion || region == empire::kNeutralZoneRegion;
 }
 
@@ -201,19 +200,20 @@ void Removal::RemoveDeployments() {
     files_.ReadSector(s, sector);
     if (!corpCode) continue;
     bool changed = false;
+    // Thousands of these lines: each made in one piece.
     if (sector.Get(Sector::fighterOwner) == *corpCode) {
-      out_.StatusLine(Red() + "  \xAF Deleting " + LightRed() + Number(sector.Get(Sector::fighters), 7) + Red() +
-                      " deployed fighters in sector " + LightRed() + Number(s, 4));
+      out_.StatusLine(Concat(Red(), "  \xAF Deleting ", LightRed(), sector.Get(Sector::fighters), Red(),
+                             " deployed fighters in sector ", LightRed(), s));
       sector.Set(Sector::fighters, 0);
       sector.Set(Sector::fighterOwner, std::int16_t{0});
       changed = true;
     }
     if (sector.Get(Sector::mineOwner) == *corpCode) {
-      out_.StatusLine(Red() + "  \xAF Deleting " + LightRed() + Number(sector.Get(Sector::armids), 7) + Red() +
-                      " deployed Armid Mines in sector " + LightRed() + Number(s, 4));
+      out_.StatusLine(Concat(Red(), "  \xAF Deleting ", LightRed(), int{sector.Get(Sector::armids)}, Red(),
+                             " deployed Armid Mines in sector ", LightRed(), s));
       sector.Set(Sector::armids, std::uint8_t{0});
-      out_.StatusLine(Red() + "  \xAF Deleting " + LightRed() + Number(sector.Get(Sector::limpets), 7) + Red() +
-                      " deployed Limpet Mines in sector " + LightRed() + Number(s, 4));
+      out_.StatusLine(Concat(Red(), "  \xAF Deleting ", LightRed(), int{sector.Get(Sector::limpets)}, Red(),
+                             " deployed Limpet Mines in sector ", LightRed(), s));
       sector.Set(Sector::limpets, std::uint8_t{0});
       sector.Set(Sector::mineOwner, std::int16_t{0});
       changed = true;
@@ -225,7 +225,7 @@ void Removal::RemoveDeployments() {
 void Removal::RestoreSectors(const std::vector<std::string>& lines) {
   out_.StatusLine(LightRed() + "\xAF Restoring Sector Information...");
   const std::int32_t sectors = files_.limits().sectors;
-  std::set<std::int32_t> restored;
+  std::vector<bool> restored(static_cast<std::size_t>(std::max(sectors, 0)) + 1, false);
   Sector sector;
   for (std::size_t k = 0; k < lines.size(); ++k) {
     Yield();
@@ -250,12 +250,13 @@ void Removal::RestoreSectors(const std::vector<std::string>& lines) {
     // A sector the empire annexed from its own neutral zone has a second
     // line, holding the name the empire gave it; its first line holds the
     // name it had before the installation.
-    if (!restored.insert(line.sector).second) {
+    if (restored[static_cast<std::size_t>(line.sector)]) {
       out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) + Red() +
                       " of " + LightRed() + empire::kUninstallFileName + Red() + ": sector " + LightRed() +
                       Number(line.sector) + Red() + " was restored from an earlier line...");
       continue;
     }
+    restored[static_cast<std::size_t>(line.sector)] = true;
     files_.ReadSector(line.sector, sector);
     // Only a sector the empire holds was converted: a line naming any other
     // (forged by a region name that held a line end, or edited in) would
@@ -266,10 +267,11 @@ void Removal::RestoreSectors(const std::vector<std::string>& lines) {
                       Number(line.sector) + Red() + " is not a sector of the empire...");
       continue;
     }
-    const std::string shown = line.savedName.empty() ? std::string("*Unexplored Space*") : line.savedName;
-    out_.StatusLine(Red() + "  \xAF Restoring Sector " + LightRed() + Number(line.sector, 4) + Red() + " in Nebulae " +
-                    LightRed() + ShownText(TrimLeft(shown)));
-    sector.Set(Sector::regionName, shown.front() == '*' ? std::string() : line.savedName);
+    const std::string_view shown = line.savedName.empty() ? std::string_view("*Unexplored Space*") : line.savedName;
+    const std::size_t first = shown.find_first_not_of(' ');
+    out_.StatusLine(Concat(Red(), "  \xAF Restoring Sector ", LightRed(), line.sector, Red(), " in Nebulae ", LightRed(),
+                           ShownText(first == std::string_view::npos ? std::string_view() : shown.substr(first))));
+    sector.Set(Sector::regionName, shown.front() == '*' ? std::string_view() : std::string_view(line.savedName));
     sector.Set(Sector::beacon, "");
     sector.Set(Sector::fighters, 0);
     sector.Set(Sector::fighterOwner, std::int16_t{0});

@@ -177,6 +177,7 @@ void Log::Open(const std::string& path, bool truncate, const std::string& dateTe
     return;
   }
   handle_ = h;
+  block_.reserve(kBlock + kMaxText + 2);
   io::Ignore(Write(LightBlue() + SeparatorLine(), true));
   io::Ignore(Write(Yellow() + dateText + Green() + " - " + Yellow() + timeText, true));
   io::Ignore(Write(LightBlue() + SeparatorLine(), true));
@@ -205,11 +206,19 @@ bool Log::Reopen() {
 io::Result Log::Write(std::string_view text, bool newline) {
   if (!IsOpen()) return io::Result::kFileNotOpen;
   // The pieces of a line wait for its end; whole lines wait for a block.
-  pending_ += ansiInLog_ ? std::string(Cut(text)) : StripAnsi(Cut(text));
+  // A whole line (the usual case) goes straight to the block.
+  std::string& to = newline && pending_.empty() ? block_ : pending_;
+  text = Cut(text);
+  if (ansiInLog_)
+    to += text;
+  else
+    to += StripAnsi(text);
   if (!newline) return io::Result::kOk;
-  block_ += pending_;
+  if (&to != &block_) {
+    block_ += pending_;
+    pending_.clear();
+  }
   block_ += "\r\n";
-  pending_.clear();
   return block_.size() >= kBlock ? Flush() : io::Result::kOk;
 }
 

@@ -1,7 +1,9 @@
 #include "console/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <limits>
 
@@ -45,9 +47,9 @@ std::string GroupDigits(std::string s) {
 
 }  // namespace
 
-std::string ColorCode(int foreground, int background) {
-  foreground &= 31;
-  background &= 7;
+namespace {
+
+std::string MakeColorCode(int foreground, int background) {
   std::string s = "\x1b[0;";
   if (foreground & 8) s += "1;";
   if (foreground & 16) s += "5;";
@@ -59,26 +61,57 @@ std::string ColorCode(int foreground, int background) {
   return s;
 }
 
-std::string Green() { return ColorCode(2, 0); }
-std::string Red() { return ColorCode(4, 0); }
-std::string Magenta() { return ColorCode(5, 0); }
-std::string LightGray() { return ColorCode(7, 0); }
-std::string DarkGray() { return ColorCode(8, 0); }
-std::string LightBlue() { return ColorCode(9, 0); }
-std::string BlinkLightBlue() { return ColorCode(25, 0); }
-std::string LightGreen() { return ColorCode(10, 0); }
-std::string LightCyan() { return ColorCode(11, 0); }
-std::string LightRed() { return ColorCode(12, 0); }
-std::string BlinkLightRed() { return ColorCode(28, 0); }
-std::string LightMagenta() { return ColorCode(13, 0); }
-std::string Yellow() { return ColorCode(14, 0); }
-std::string White() { return ColorCode(15, 0); }
+}  // namespace
 
-std::string SeparatorLine() {
-  std::string s;
-  for (int i = 0; i < 79; ++i) s += (i % 2 == 0) ? '-' : '=';
-  return s;
+const std::string& ColorCode(int foreground, int background) {
+  // Every pair the masks below leave: 32 foregrounds (blinking and bright
+  // included) on 8 backgrounds.
+  static const std::array<std::string, 32 * 8> codes = [] {
+    std::array<std::string, 32 * 8> all;
+    for (int fg = 0; fg < 32; ++fg)
+      for (int bg = 0; bg < 8; ++bg) all[static_cast<std::size_t>(fg * 8 + bg)] = MakeColorCode(fg, bg);
+    return all;
+  }();
+  return codes[static_cast<std::size_t>((foreground & 31) * 8 + (background & 7))];
 }
+
+const std::string& Green() { return ColorCode(2, 0); }
+const std::string& Red() { return ColorCode(4, 0); }
+const std::string& Magenta() { return ColorCode(5, 0); }
+const std::string& LightGray() { return ColorCode(7, 0); }
+const std::string& DarkGray() { return ColorCode(8, 0); }
+const std::string& LightBlue() { return ColorCode(9, 0); }
+const std::string& BlinkLightBlue() { return ColorCode(25, 0); }
+const std::string& LightGreen() { return ColorCode(10, 0); }
+const std::string& LightCyan() { return ColorCode(11, 0); }
+const std::string& LightRed() { return ColorCode(12, 0); }
+const std::string& BlinkLightRed() { return ColorCode(28, 0); }
+const std::string& LightMagenta() { return ColorCode(13, 0); }
+const std::string& Yellow() { return ColorCode(14, 0); }
+const std::string& White() { return ColorCode(15, 0); }
+
+const std::string& SeparatorLine() {
+  static const std::string line = [] {
+    std::string s;
+    for (int i = 0; i < 79; ++i) s += (i % 2 == 0) ? '-' : '=';
+    return s;
+  }();
+  return line;
+}
+
+namespace detail {
+
+Digits DecimalDigits(std::int64_t value) {
+  Digits d{};
+  const auto [end, ec] = std::to_chars(d.text, d.text + sizeof d.text, value);
+  (void)ec;  // 20 characters hold every 64-bit value
+  d.size = static_cast<std::uint8_t>(end - d.text);
+  return d;
+}
+
+}  // namespace detail
+
+void AppendInt(std::string& text, std::int64_t value) { text.append(detail::DecimalDigits(value).View()); }
 
 namespace {
 constexpr bool IsControl(unsigned char c) { return c < 32 || c == 127; }
@@ -181,7 +214,14 @@ std::string CenterText(std::string_view s, int width) {
   return std::string(d / 2, ' ') + std::string(s) + std::string(d - d / 2, ' ');
 }
 
-std::string IntText(std::int64_t value, int width) { return PadText(std::to_string(value), width, false); }
+std::string IntText(std::int64_t value, int width) {
+  const detail::Digits digits = detail::DecimalDigits(value);
+  const auto padded = static_cast<std::size_t>(CappedWidth(width));
+  if (digits.size >= padded) return std::string(digits.View());
+  std::string text(padded - digits.size, ' ');
+  text.append(digits.View());
+  return text;
+}
 
 std::string GroupedReal(double value, int width, int decimals) {
   decimals = std::clamp(decimals, 0, 24);

@@ -2,34 +2,77 @@
 // Texts are CP437 byte strings; the status texts are cut at 255 characters.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace console {
 
 inline constexpr std::size_t kMaxText = 255;
 inline constexpr char kChevron = '\xAF';  // the CP437 chevron
 
-// ESC "[" foreground entry, background entry, "m".
-std::string ColorCode(int foreground, int background);
-std::string Green();
-std::string Red();
-std::string Magenta();
-std::string LightGray();
-std::string DarkGray();
-std::string LightBlue();
-std::string BlinkLightBlue();
-std::string LightGreen();
-std::string LightCyan();
-std::string LightRed();
-std::string BlinkLightRed();
-std::string LightMagenta();
-std::string Yellow();
-std::string White();
+// ESC "[" foreground entry, background entry, "m". The sequences are made
+// once; each is kept for the whole run.
+const std::string& ColorCode(int foreground, int background);
+const std::string& Green();
+const std::string& Red();
+const std::string& Magenta();
+const std::string& LightGray();
+const std::string& DarkGray();
+const std::string& LightBlue();
+const std::string& BlinkLightBlue();
+const std::string& LightGreen();
+const std::string& LightCyan();
+const std::string& LightRed();
+const std::string& BlinkLightRed();
+const std::string& LightMagenta();
+const std::string& Yellow();
+const std::string& White();
 
 // 40 "-" and 39 "=" alternating, starting and ending with "-".
-std::string SeparatorLine();
+const std::string& SeparatorLine();
+
+// Appends value in decimal, a minus sign first when negative.
+void AppendInt(std::string& text, std::int64_t value);
+
+namespace detail {
+struct Digits {
+  char text[20];
+  std::uint8_t size;
+  std::string_view View() const { return {text, size}; }
+};
+Digits DecimalDigits(std::int64_t value);
+inline std::string_view Piece(std::string_view text) { return text; }
+inline std::string_view Piece(const char* text) { return text; }
+inline std::string_view Piece(const std::string& text) { return text; }
+// Integers only: a character (of any char type) or a bool is no number here.
+template <class T>
+concept Number = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
+                 !std::same_as<T, signed char> && !std::same_as<T, unsigned char> && !std::same_as<T, char8_t>;
+template <Number T>
+Digits Piece(T value) {
+  return DecimalDigits(static_cast<std::int64_t>(value));
+}
+inline std::string_view View(std::string_view text) { return text; }
+inline std::string_view View(const Digits& digits) { return digits.View(); }
+}  // namespace detail
+
+// One text from its pieces, texts and integers (in decimal), made with one
+// allocation: what a status line written once per record is built with.
+template <class... Parts>
+std::string Concat(const Parts&... parts) {
+  const std::tuple pieces{detail::Piece(parts)...};
+  return std::apply(
+      [](const auto&... p) {
+        std::string text;
+        text.reserve((detail::View(p).size() + ... + 0));
+        (text.append(detail::View(p)), ...);
+        return text;
+      },
+      pieces);
+}
 
 std::string StripAnsi(std::string_view text);
 

@@ -117,10 +117,13 @@ class Record {
   void Set(const Real48Field& f, double v) { StoreReal48(&bytes[At(f.offset, 6, 0)], v); }
 
   // The text: the first "length" characters, the length cut at the capacity.
-  std::string Get(const StringField& f) const {
+  std::string Get(const StringField& f) const { return std::string(View(f)); }
+  // The same text in place, for comparing and copying without a string of
+  // its own; valid while the record is and until the field is set.
+  std::string_view View(const StringField& f) const {
     std::size_t len = bytes[f.offset];
     if (len > f.capacity) len = f.capacity;
-    return std::string(reinterpret_cast<const char*>(&bytes[f.offset + 1]), len);
+    return {reinterpret_cast<const char*>(&bytes[f.offset + 1]), len};
   }
   // Writes the length byte and the characters (cut at the capacity); the
   // bytes after the text keep their content.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "console/text.h"
@@ -9,7 +11,7 @@ namespace {
 
 TEST(ColourSelectors, EachSelectorIsItsExactSequence) {
   struct Case {
-    std::string (*selector)();
+    const std::string& (*selector)();
     const char* sequence;
   };
   const Case cases[] = {
@@ -155,6 +157,52 @@ TEST(NumberTexts, IntText) {
   EXPECT_EQ(IntText(-7, 0), "-7");
   EXPECT_EQ(IntText(123456, 3), "123456");
   EXPECT_EQ(IntText(-2147483648LL, 11), "-2147483648");
+}
+
+TEST(NumberTexts, IntTextAtTheEdges) {
+  EXPECT_EQ(IntText(std::numeric_limits<std::int64_t>::min(), 0), "-9223372036854775808");
+  EXPECT_EQ(IntText(std::numeric_limits<std::int64_t>::max(), 25), "      9223372036854775807");
+  EXPECT_EQ(IntText(0, 1), "0");
+  EXPECT_EQ(IntText(7, 300), std::string(254, ' ') + "7") << "the width is cut at 255";
+  EXPECT_EQ(IntText(7, -4), "7");
+  std::string text = "n=";
+  AppendInt(text, -12);
+  AppendInt(text, 0);
+  EXPECT_EQ(text, "n=-120");
+}
+
+// Concat gives what the operator+ chains it stands for give, for every
+// kind of piece a status line is made of.
+TEST(ConcatTest, SameTextAsTheChainOfPieces) {
+  const std::string name = "Kaldorn Star Empire";
+  const std::string_view view = "view";
+  struct Case {
+    std::string made;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {Concat(), ""},
+      {Concat(""), ""},
+      {Concat(Red(), "  \xAF Deleting ", LightRed(), std::int32_t{-2147483647 - 1}, Red(), " fighters in sector ",
+              LightRed(), 4999),
+       Red() + "  \xAF Deleting " + LightRed() + "-2147483648" + Red() + " fighters in sector " + LightRed() + "4999"},
+      {Concat(name, view, std::int16_t{-32768}, std::uint16_t{65535}, std::size_t{0}, std::int64_t{1} << 40),
+       name + std::string(view) + "-32768" + "65535" + "0" + "1099511627776"},
+      {Concat(std::string(300, 'x'), 5), std::string(300, 'x') + "5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.made, c.expected);
+  // A byte is a character or a number; neither is guessed.
+  static_assert(!detail::Number<char> && !detail::Number<unsigned char> && !detail::Number<signed char> &&
+                !detail::Number<bool>);
+  static_assert(detail::Number<short> && detail::Number<unsigned long long>);
+}
+
+TEST(ColourSelectors, EachSequenceIsMadeOnce) {
+  // The selectors hand out the same text every time: a caller may keep it.
+  EXPECT_EQ(&Green(), &Green());
+  EXPECT_EQ(&ColorCode(2, 0), &Green());
+  EXPECT_EQ(&ColorCode(2 + 32, 8), &Green()) << "the foreground is taken modulo 32, the background modulo 8";
+  EXPECT_EQ(&SeparatorLine(), &SeparatorLine());
 }
 
 TEST(NumberTexts, TextToInt) {

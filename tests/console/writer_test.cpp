@@ -40,7 +40,7 @@ TEST_F(Writer, RenditionChangesTheAttribute) {
 
 TEST_F(Writer, EverySelectorGivesItsPcColour) {
   struct Case {
-    std::string (*selector)();
+    const std::string& (*selector)();
     std::uint8_t attribute;
   };
   const Case cases[] = {
