@@ -221,3 +221,186 @@ TEST(TwverseLog, ALargeLogReadInPiecesShowsTheSameNights) {
 
 }  // namespace
 }  // namespace twverse
+
+#include "tools/twverse/log_file.h"
+
+namespace twverse::logfile {
+std::ostream& operator<<(std::ostream& os, const Night& n) {
+  return os << "[" << n.start << ", " << n.end << ") '" << n.date << "' " << n.runs;
+}
+}  // namespace twverse::logfile
+
+namespace twverse {
+namespace {
+
+// A log with the awkward cases, after `prefix` bytes of an older run's end,
+// and its nights.
+struct Awkward {
+  std::string log;
+  std::vector<logfile::Night> nights;
+  explicit Awkward(std::size_t prefix) {
+    const auto night = [&](const std::string& date, int runs) {
+      if (!nights.empty()) nights.back().end = log.size();
+      nights.push_back({nights.empty() ? 0 : log.size(), 0, date, runs});
+    };
+    const auto ends = [](std::string text, const std::string& end) {
+      for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += end.size())
+        text.replace(at, 2, end);
+      return text;
+    };
+    night("", 0);
+    if (prefix > 0) log += std::string(prefix - 1, 'x') + "\n";
+    // A line with a '=' of its own; one '=' short of a separator.
+    std::string almost = kSep;
+    almost[1] = '-';
+    log += "  \xAF the end of an older run, fighters=10\r\n" + almost + "\r\n";
+    night("04/15/89", 1);
+    log += RunText("04/15/89", "11:00:00 PM",
+                   {"fighters = 10", std::string(300, '=') + kGreen + "long", "", "\x1b[1;31m=\x1b[2J", kSep}, true);
+    // A separator with a colour change inside it; LF line ends, then CR.
+    night("04/16/89", 2);
+    std::string split = RunText("04/16/89", "11:45:10 PM", {"line ends LF"}, false);
+    split.insert(10, kYellow);
+    log += ends(split, "\n") + ends(RunText("04/16/89", "11:46:00 PM", {"line ends CR"}, true), "\r");
+    // Two headers sharing a separator.
+    night("04/17/89", 1);
+    log += kSep + "\r\n04/17/89 - 01:00:00 AM\r\n";
+    night("04/18/89", 1);
+    log += kSep + "\r\n04/18/89 - 01:00:00 AM\r\n" + kSep + "\r\nlines\r\n\r\n\r\r\n";
+    // A run cut off after its header, the log without a last line end.
+    night("04/19/89", 1);
+    log += kSep + "\r\n04/19/89 - 02:00:00 AM\r\n" + kSep;
+    nights.back().end = log.size();
+  }
+};
+
+// Wherever the blocks end (inside a header's lines, between the CR and LF
+// of a line end, in a line longer than a block), the nights and the lines
+// shown are the same.
+TEST(TwverseLog, TheNightsAndLinesDoNotDependOnWhereTheBlocksEnd) {
+  for (const std::size_t prefix : {0, 2, 3, 5, 11, 40, 63, 64, 65, 100}) {
+    const Awkward awkward(prefix);
+    io::MemoryFileIo files;
+    files.SetFile("KALDORNS.LOG", awkward.log);
+    io::FileHandle handle = io::kNoFile;
+    ASSERT_EQ(files.Open("KALDORNS.LOG", io::OpenMode::kReadOnly, handle), io::Result::kOk);
+    std::string expected[2];
+    for (const std::size_t block : {logfile::kBlockSize, std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
+                                    std::size_t{64}, std::size_t{81}, std::size_t{256}, awkward.log.size()}) {
+      SCOPED_TRACE("prefix " + std::to_string(prefix) + ", block " + std::to_string(block));
+      std::vector<logfile::Night> nights;
+      ASSERT_EQ(logfile::FindNights(files, handle, block, [&](const logfile::Night& n) { nights.push_back(n); }),
+                io::Result::kOk);
+      EXPECT_EQ(nights, awkward.nights);
+      for (const bool colour : {false, true}) {
+        std::ostringstream out;
+        for (const logfile::Night& n : awkward.nights)
+          ASSERT_EQ(logfile::WriteLines(files, handle, block, n.start, n.end, colour, out), io::Result::kOk);
+        if (block == logfile::kBlockSize) expected[colour] = out.str();
+        EXPECT_EQ(out.str(), expected[colour]);
+      }
+    }
+    // The big block's lines, spot-checked: each line end is one "\n", the
+    // escapes other than colours shown as glyphs, colours only when asked.
+    EXPECT_EQ(std::count(expected[0].begin(), expected[0].end(), '\n'),
+              static_cast<std::ptrdiff_t>(prefix > 0) + 33);
+    EXPECT_NE(expected[0].find("\n=\xE2\x86\x90[2J\n" + kSep + "\n" + kSep + "\n"), std::string::npos) << expected[0];
+    EXPECT_NE(expected[1].find("\x1b[1;31m=\xE2\x86\x90[2J\x1b[0m\n"), std::string::npos) << expected[1];
+    EXPECT_EQ(expected[0].find('\x1b'), std::string::npos);
+    EXPECT_NE(expected[0].find("\nlines\n\n\n\n" + kSep + "\n04/19/89 - 02:00:00 AM\n" + kSep + "\n"), std::string::npos);
+    EXPECT_TRUE(expected[0].ends_with("04/19/89 - 02:00:00 AM\n" + kSep + "\n"));
+  }
+}
+
+// The real block: a header whose lines, or a line end in it, cross the
+// first block's end; a log whose nights all sit in one block; an empty log.
+TEST(TwverseLog, HeadersAcrossTheEndOfABlockAndLogsOfOneBlockOrNone) {
+  const std::string second = RunText("04/16/89", "11:45:10 PM", {"second night"}, false);
+  const std::string shown = "== night 2 of 2: 04/16/89, 1 run\n" + kSep + "\n04/16/89 - 11:45:10 PM\n" + kSep +
+                            "\nsecond night\n" + kSep + "\n";
+  // Where the block's end falls in the second night's header: in its first
+  // separator, between the CR and LF after it, in the date, after the LF.
+  for (const std::size_t into : {1, 40, 80, 81, 90, 103, 104, 120, 184, 185}) {
+    SCOPED_TRACE(into);
+    std::string log = RunText("04/15/89", "11:00:00 PM", {}, false);
+    log += std::string(logfile::kBlockSize - into - log.size() - 2, 'x') + "\r\n";
+    ASSERT_EQ(log.size() + into, logfile::kBlockSize);
+    io::MemoryFileIo files;
+    files.SetFile("KALDORNS.LOG", log + second);
+    const Shown last = Twverse(files, {"log", "--last", "1"});
+    ASSERT_EQ(last.code, 0) << last.err;
+    EXPECT_EQ(last.out, shown);
+  }
+
+  struct Case {
+    std::string log;
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  };
+  const std::string header = kSep + "\n04/15/89 - 11:00:00 PM\n" + kSep + "\n";
+  const std::string one = "== night 1 of 1: 04/15/89, 1 run\n" + header;
+  const Case cases[] = {
+      {"", {"log"}, 0, ""},
+      {"", {"log", "--last", "1"}, 0, ""},
+      {"", {"log", "--night", "1"}, 64, ""},
+      {"\r", {"log"}, 0, "== night 1 of 1: before the first run header\n\n"},
+      {"x", {"log", "--last", "1"}, 0, "== night 1 of 1: before the first run header\nx\n"},
+      {kSep + "\r\n04/15/89 - 11:00:00 PM\r\n" + kSep, {"log"}, 0, one},
+      {kSep + "\r\n04/15/89 - 11:00:00 PM\r\n" + kSep + "\r", {"log"}, 0, one},
+      {kSep + "\n04/15/89 - 11:00:00 PM\n" + kSep + "\n", {"log", "--night", "1"}, 0, one},
+      {"\n" + kSep + "\n04/15/89 - 11:00:00 PM\n" + kSep + "\n", {"log"}, 0,
+       "== night 1 of 2: before the first run header\n\n== night 2 of 2: 04/15/89, 1 run\n" + header},
+      {kSep + "\r\n04/15/89 - 11:00:00 PM\r\n", {"log"}, 0,
+       "== night 1 of 1: before the first run header\n" + kSep + "\n04/15/89 - 11:00:00 PM\n"},
+      {ThreeNights(true), {"log", "--last", "2", "--colour", "never"}, 0,
+       "== night 2 of 3: 04/16/89, 2 runs\n" + kSep +
+           "\n04/16/89 - 11:45:10 PM\n" + kSep + "\n\xC2\xBB Resetting turns...\n" + kSep + "\n" + kSep +
+           "\n04/16/89 - 11:45:12 PM\n" + kSep + "\n\xC2\xBB Checking Day... \n  \xC2\xBB Vemar warps to 7 \xE2\x94\x82\n" +
+           kSep + "\n== night 3 of 3: 04/17/89, 1 run\n" + kSep + "\n04/17/89 - 11:45:10 PM\n" + kSep +
+           "\n\xC2\xBB Finished...\n" + kSep + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.log));
+    io::MemoryFileIo files;
+    files.SetFile("KALDORNS.LOG", c.log);
+    const Shown r = Twverse(files, c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  io::MemoryFileIo files;
+  files.SetFile("KALDORNS.LOG", "");
+  EXPECT_NE(Twverse(files, {"log", "--night", "1"}).err.find("there is no night 1; KALDORNS.LOG holds 0"),
+            std::string::npos);
+}
+
+// A read that fails, in the pass that finds the nights or in the one that
+// shows them: the failure is told and the exit code is 1.
+class FailingRead : public io::MemoryFileIo {
+ public:
+  explicit FailingRead(int failing) : failing_(failing) {}
+  io::Result Read(io::FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override {
+    if (++reads_ == failing_) return io::Result::kReadError;
+    return MemoryFileIo::Read(handle, buffer, len, got);
+  }
+
+ private:
+  int failing_, reads_ = 0;
+};
+
+TEST(TwverseLog, AFailedReadIsTold) {
+  std::string log = ThreeNights(false);
+  log += std::string(logfile::kBlockSize, 'x');  // two blocks to find the nights
+  for (const int failing : {1, 2, 3}) {
+    SCOPED_TRACE(failing);
+    FailingRead files(failing);
+    files.SetFile("KALDORNS.LOG", log);
+    const Shown r = Twverse(files, {"log", "--night", "1"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot read KALDORNS.LOG (code 100)"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, failing < 3 ? "" : "== night 1 of 3: 04/15/89, 1 run\n");
+  }
+}
+
+}  // namespace
+}  // namespace twverse
