@@ -122,8 +122,8 @@ std::string_view Part(std::string_view image, std::uint64_t offset, std::uint64_
                       static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, size - offset)));
 }
 
-// The images of a change: the given ones, or the file read from real (its
-// before-image) with the change's regions laid over it; kept in store.
+// The before-image of a change: the given one, or the file read from real;
+// kept in store.
 bool ImagesOf(FileIo& real, const FileChange& f, const Images& images, std::deque<std::string>& store,
               FileImages& out) {
   if (auto it = images.find(f.path); it != images.end()) {
@@ -132,17 +132,29 @@ bool ImagesOf(FileIo& real, const FileChange& f, const Images& images, std::dequ
   }
   std::string& before = store.emplace_back();
   if (f.existedBefore && Failed(ReadWholeFile(real, f.path, before))) return false;
-  std::string& after = store.emplace_back(f.existsAfter ? before : std::string());
-  if (f.existsAfter) {
-    after.resize(static_cast<std::size_t>(f.sizeAfter), '\0');
-    for (const RegionChange& r : f.regions)
-      if (r.offset < after.size())
-        after.replace(static_cast<std::size_t>(r.offset),
-                      std::min<std::size_t>(r.after.size(), after.size() - static_cast<std::size_t>(r.offset)),
-                      r.after);
-  }
-  out = {before, after};
+  out = {before};
   return true;
+}
+
+// Appends the bytes [offset, offset + length) of the file after the change
+// to out: its before-image with the regions laid over it (past the old end
+// the regions hold every byte).
+void AppendAfter(std::string_view before, const FileChange& f, std::uint64_t offset, std::size_t length,
+                 std::string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + length, '\0');
+  char* const to = out.data() + at;
+  if (offset < before.size())
+    std::memcpy(to, before.data() + offset, std::min<std::size_t>(length, before.size() - static_cast<std::size_t>(offset)));
+  const std::uint64_t end = offset + length;
+  auto r = std::partition_point(f.regions.begin(), f.regions.end(),
+                                [offset](const RegionChange& c) { return c.offset + c.after.size() <= offset; });
+  for (; r != f.regions.end() && r->offset < end; ++r) {
+    const std::uint64_t from = std::max(offset, r->offset);
+    const std::uint64_t until = std::min<std::uint64_t>(end, r->offset + r->after.size());
+    if (from < until)
+      std::memcpy(to + (from - offset), r->after.data() + (from - r->offset), static_cast<std::size_t>(until - from));
+  }
 }
 
 // The journal of a change set: every sector a region touches is one piece.
@@ -170,11 +182,18 @@ bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const
       if (span == 0) continue;
       for (std::uint64_t k = r.offset / kPieceBytes; k * kPieceBytes < r.offset + span; ++k) sectors.insert(k);
     }
+    // The pieces' after bytes, in one buffer that never grows past this.
+    std::string& after = store.emplace_back();
+    after.reserve(sectors.size() * kPieceBytes);
     for (const std::uint64_t k : sectors) {
       Piece p;
       p.offset = k * kPieceBytes;
       p.before = Part(image.before, p.offset, j.sizeBefore);
-      p.after = Part(image.after, p.offset, j.sizeAfter);
+      if (p.offset < j.sizeAfter) {
+        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, j.sizeAfter - p.offset));
+        AppendAfter(image.before, f, p.offset, length, after);
+        p.after = std::string_view(after).substr(after.size() - length);
+      }
       if (p.before.empty() && p.after.empty()) continue;
       p.afterLength = p.after.size();
       p.afterHash = HashOf(kVersion, p.after);
@@ -475,27 +494,30 @@ bool JoinsStretch(std::uint64_t stretchEnd, std::uint64_t pieceOffset) {
 }
 
 // The commit's writes of one file: each piece's after-image, pieces near
-// each other written together from the whole after-image.
-Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, std::string_view image) {
-  const bool whole = image.size() == f.sizeAfter;
-  std::uint64_t from = 0, end = 0;  // the stretch not written yet
+// each other written together, the sectors between them (which the run
+// did not change) taken from the before-image, where it is given.
+Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, const std::string_view* before) {
+  const bool whole = before && before->size() == (f.existedBefore ? f.sizeBefore : 0);
+  std::string stretch;  // not written yet
+  std::uint64_t from = 0;
   for (const Piece& p : f.pieces) {
     if (p.afterLength == 0) continue;  // cut off: the truncation does it
     if (!whole) {
       if (const Result rc = WriteAt(real, h, p.offset, p.after); Failed(rc)) return rc;
       continue;
     }
-    if (end > from && JoinsStretch(end, p.offset)) {
-      end = std::max(end, p.offset + p.afterLength);
+    const std::uint64_t end = from + stretch.size();
+    if (!stretch.empty() && JoinsStretch(end, p.offset) && p.offset <= before->size()) {
+      stretch.append(before->substr(static_cast<std::size_t>(end), static_cast<std::size_t>(p.offset - end)));
+      stretch.append(p.after);
       continue;
     }
-    if (end > from)
-      if (const Result rc = WriteAt(real, h, from, image.substr(from, end - from)); Failed(rc)) return rc;
+    if (!stretch.empty())
+      if (const Result rc = WriteAt(real, h, from, stretch); Failed(rc)) return rc;
     from = p.offset;
-    end = p.offset + p.afterLength;
+    stretch.assign(p.after);
   }
-  if (end > from) return WriteAt(real, h, from, image.substr(from, end - from));
-  return Result::kOk;
+  return WriteAt(real, h, from, stretch);
 }
 
 // The files' pieces written, files created and removed, then everything
@@ -542,7 +564,7 @@ Result Apply(FileIo& real, const std::vector<JournalFile>& files, const std::map
       }
     } else {
       auto image = images.find(f.path);
-      rc = WritePieces(real, h, f, image != images.end() ? image->second.after : std::string_view());
+      rc = WritePieces(real, h, f, image != images.end() ? &image->second.before : nullptr);
     }
     std::uint64_t now = 0;
     if (!Failed(rc)) rc = real.Size(h, now);

@@ -65,10 +65,10 @@ inline constexpr std::size_t kPieceBytes = 512;
 // The option that deletes such a journal, leaving the files as they are.
 inline constexpr const char* kDiscardJournalOption = "--drop-journal";
 
-// The whole content of a changed file before and after the run, by path.
+// The whole content of a changed file before the run, by path (what it is
+// after is that with the change's regions laid over it).
 struct FileImages {
   std::string_view before;
-  std::string_view after;
 };
 using Images = std::map<std::string, FileImages>;
 
@@ -81,10 +81,10 @@ std::string JournalBytes(FileIo& real, const ChangeSet& changes, const RunFiles&
 // newFilePermissions gives the permission bits of files the run created,
 // where it chose them; a file the run removed is put back by a failed
 // commit, or by the rollback at the next start, with its permissionsBefore
-// (kept in the journal). afterImages may give the whole new content of
-// changed files (by path, as long as the file is in changes): then pieces
-// near each other are written in one write, the equal bytes between them
-// taken from it. A failure takes back what was written and removes the
+// (kept in the journal). images may give the whole old content of changed
+// files (by path, as long as the file is in changes): then pieces near each
+// other are written in one write, the equal bytes between them taken from
+// it. A failure takes back what was written and removes the
 // journal; where that fails too, journalLeft (when given) is set: files may
 // be part written, and the journal stays for the next start to roll them
 // back.

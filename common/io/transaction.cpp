@@ -4,6 +4,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 #include "io/journal.h"
 
@@ -34,69 +39,217 @@ std::string DirectoryOfPath(const std::string& path) {
 // Gaps of fewer equal bytes than this join two changed stretches into one.
 constexpr std::size_t kJoinGap = 32;
 
-// The first offset from at on where a and b differ, or end. Most of a game
-// file is as it was, so equal bytes are skipped a page at a time first.
+// The first offset from at on where a and b differ, or end. Most of a
+// sector is as it was, so equal bytes are skipped 64 at a time first.
 std::size_t FirstDifference(const char* a, const char* b, std::size_t at, std::size_t end) {
-  for (const std::size_t step : {std::size_t{4096}, std::size_t{64}})
-    while (at + step <= end && std::memcmp(a + at, b + at, step) == 0) at += step;
+  while (at + 64 <= end && std::memcmp(a + at, b + at, 64) == 0) at += 64;
   while (at < end && a[at] == b[at]) ++at;
   return at;
 }
 
-// The first offset from at on, below end, where a and b differ, or end:
-// eight bytes at a time, for the few dozen bytes after a change.
-std::size_t NearDifference(const char* a, const char* b, std::size_t at, std::size_t end) {
+// The first offset from at on where a and b agree, or end: eight bytes at a
+// time (a byte of x ^ y that is zero).
+std::size_t FirstEqual(const char* a, const char* b, std::size_t at, std::size_t end) {
   if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kLow = 0x0101010101010101u, kHigh = 0x8080808080808080u;
     for (; at + 8 <= end; at += 8) {
       std::uint64_t x = 0, y = 0;
       std::memcpy(&x, a + at, 8);
       std::memcpy(&y, b + at, 8);
-      if (x != y) return at + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+      const std::uint64_t v = x ^ y;
+      if (const std::uint64_t zero = (v - kLow) & ~v & kHigh)
+        return at + static_cast<std::size_t>(std::countr_zero(zero) / 8);
     }
   }
-  while (at < end && a[at] == b[at]) ++at;
+  while (at < end && a[at] != b[at]) ++at;
   return at;
 }
 
-std::vector<RegionChange> Regions(const std::string& before, const std::string& after) {
-  std::vector<RegionChange> out;
-  const std::size_t common = std::min(before.size(), after.size());
-  std::size_t at = 0;
-  while (at < common) {
-    at = FirstDifference(before.data(), after.data(), at, common);
-    if (at >= common) break;
-    // The stretch ends at its last difference before kJoinGap equal bytes
-    // (or the end of the shorter image).
-    std::size_t end = at + 1;
-    for (;;) {
-      const std::size_t limit = std::min(common, end + kJoinGap);
-      const std::size_t next = NearDifference(before.data(), after.data(), end, limit);
-      if (next >= limit) break;
-      end = next + 1;
-    }
-    if (!out.empty() && at - (out.back().offset + out.back().after.size()) < kJoinGap) {
-      RegionChange& last = out.back();
-      const std::size_t from = static_cast<std::size_t>(last.offset);
-      last.before = before.substr(from, end - from);
-      last.after = after.substr(from, end - from);
-    } else {
-      out.push_back(RegionChange{at, before.substr(at, end - at), after.substr(at, end - at)});
-    }
-    at = end;
+// Runs of differing bytes, given in ascending order, joined into changed
+// stretches: a run fewer than kJoinGap equal bytes after the stretch before
+// it joins it.
+class Stretches {
+ public:
+  void Add(std::uint64_t from, std::uint64_t to) {
+    if (!spans_.empty() && from - spans_.back().second < kJoinGap)
+      spans_.back().second = to;
+    else
+      spans_.emplace_back(from, to);
   }
-  if (before.size() != after.size()) {
-    // The grown or cut part, joined to a change just before it.
-    std::size_t from = common;
-    if (!out.empty() && common - (out.back().offset + out.back().after.size()) < kJoinGap) {
-      from = static_cast<std::size_t>(out.back().offset);
-      out.pop_back();
+  // The grown or cut part from common to end, joined to a stretch just
+  // before it.
+  void AddTail(std::uint64_t common, std::uint64_t end) {
+    std::uint64_t from = common;
+    if (!spans_.empty() && common - spans_.back().second < kJoinGap) {
+      from = spans_.back().first;
+      spans_.pop_back();
     }
-    out.push_back(RegionChange{from, before.substr(from), after.substr(from)});
+    spans_.emplace_back(from, end);
   }
-  return out;
-}
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>>& spans() const { return spans_; }
+
+ private:
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans_;
+};
+
+// Image blocks: small ones at first (a test's few files), growing to the
+// size of a huge page.
+constexpr std::size_t kFirstBlock = 64 * 1024;
+constexpr std::size_t kHugePage = 2 * 1024 * 1024;
+
+std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
 }  // namespace
+
+TransactionFileIo::Arena::Block TransactionFileIo::Arena::NewBlock(std::size_t bytes) {
+  Block b;
+#if defined(MAP_ANONYMOUS)
+  if (bytes >= kHugePage) {
+    // Mapped a huge page longer, so that a huge-page edge lies inside, and
+    // cut down to there.
+    b.size = RoundUp(bytes, kHugePage);
+    void* mapped = mmap(nullptr, b.size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped != MAP_FAILED) {
+      char* const start = static_cast<char*>(mapped);
+      const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(start);
+      char* const aligned = start + (RoundUp(address, kHugePage) - address);
+      if (aligned > start) munmap(start, static_cast<std::size_t>(aligned - start));
+      if (const std::size_t after = kHugePage - static_cast<std::size_t>(aligned - start))
+        munmap(aligned + b.size, after);
+#if defined(MADV_HUGEPAGE)
+      // Where the system does not have them, the pages stay small.
+      madvise(aligned, b.size, MADV_HUGEPAGE);
+#endif
+      b.data = aligned;
+      b.mapped = true;
+      return b;
+    }
+  }
+#endif
+  b.size = bytes;
+  b.data = static_cast<char*>(::operator new(bytes));
+  return b;
+}
+
+char* TransactionFileIo::Arena::Take(std::size_t bytes) {
+  bytes = RoundUp(std::max<std::size_t>(bytes, 1), 64);
+  if (bytes > left_) {
+    if (nextBlock_ == 0) nextBlock_ = kFirstBlock;
+    // Past the first small blocks, whole huge pages.
+    std::size_t size = std::max(nextBlock_, bytes);
+    if (size > 4 * kFirstBlock) size = RoundUp(size, kHugePage);
+    blocks_.push_back(NewBlock(size));
+    nextBlock_ = std::min(nextBlock_ * 2, kHugePage);
+    const Block& b = blocks_.back();
+    // The new block's rest is taken from next, unless the last one has
+    // more left.
+    if (b.size - bytes <= left_) return b.data;
+    at_ = b.data;
+    left_ = b.size;
+  }
+  char* const p = at_;
+  at_ += bytes;
+  left_ -= bytes;
+  return p;
+}
+
+char* TransactionFileIo::Arena::TakeSector() {
+  if (freeSectors_.empty()) return Take(kSector);
+  char* const s = freeSectors_.back();
+  freeSectors_.pop_back();
+  return s;
+}
+
+void TransactionFileIo::Arena::Clear() {
+  for (const Block& b : blocks_) {
+#if defined(MAP_ANONYMOUS)
+    if (b.mapped) {
+      munmap(b.data, b.size);
+      continue;
+    }
+#endif
+    ::operator delete(b.data);
+  }
+  blocks_.clear();
+  freeSectors_.clear();
+  at_ = nullptr;
+  left_ = 0;
+  nextBlock_ = 0;
+}
+
+void TransactionFileIo::Image::CopyOut(std::uint64_t at, char* out, std::size_t len) const {
+  // A record inside one sector: copied, or as read from the disk.
+  if (len > 0 && at / kSector == (at + len - 1) / kSector) {
+    if (const char* copy = Copied(at / kSector)) {
+      std::memcpy(out, copy + at % kSector, len);
+      return;
+    }
+    if (at + len <= kept) {
+      std::memcpy(out, base.data() + at, len);
+      return;
+    }
+  }
+  while (len > 0) {
+    const std::uint64_t k = at / kSector;
+    std::size_t n = std::min<std::size_t>(len, kSector - static_cast<std::size_t>(at % kSector));
+    if (const char* copy = Copied(k)) {
+      std::memcpy(out, copy + at % kSector, n);
+    } else {
+      // A run of sectors not copied, in one go.
+      for (std::uint64_t next = k + 1; n < len && !Copied(next); ++next) n += std::min(kSector, len - n);
+      const std::size_t fromBase = at < kept ? static_cast<std::size_t>(std::min<std::uint64_t>(n, kept - at)) : 0;
+      if (fromBase) std::memcpy(out, base.data() + at, fromBase);
+      std::memset(out + fromBase, 0, n - fromBase);
+    }
+    at += n;
+    out += n;
+    len -= n;
+  }
+}
+
+void TransactionFileIo::Image::Put(Arena& arena, std::uint64_t at, const char* bytes, std::size_t len) {
+  size = std::max<std::uint64_t>(size, at + len);
+  while (len > 0) {
+    const std::uint64_t k = at / kSector;
+    const std::size_t in = static_cast<std::size_t>(at % kSector);
+    const std::size_t n = std::min(len, kSector - in);
+    char* copy = Copied(k);
+    if (!copy) {
+      // A record written back as it was needs no copy of its sector.
+      char sector[kSector];
+      CopyOut(k * kSector, sector, kSector);
+      if (std::memcmp(sector + in, bytes, n) != 0) {
+        if (sectors.size() <= k) sectors.resize(static_cast<std::size_t>(k + 1), nullptr);
+        copy = sectors[static_cast<std::size_t>(k)] = arena.TakeSector();
+        std::memcpy(copy, sector, kSector);
+      }
+    }
+    if (copy) std::memcpy(copy + in, bytes, n);
+    at += n;
+    bytes += n;
+    len -= n;
+  }
+}
+
+void TransactionFileIo::Image::Cut(Arena& arena, std::uint64_t newSize) {
+  if (newSize < size) {
+    const std::size_t whole = static_cast<std::size_t>((newSize + kSector - 1) / kSector);
+    for (std::size_t k = whole; k < sectors.size(); ++k)
+      if (sectors[k]) arena.GiveSector(sectors[k]);
+    if (sectors.size() > whole) sectors.resize(whole);
+    if (char* last = Copied(newSize / kSector))
+      std::memset(last + newSize % kSector, 0, kSector - static_cast<std::size_t>(newSize % kSector));
+    kept = std::min(kept, newSize);
+  }
+  size = newSize;
+}
+
+void TransactionFileIo::Image::Empty(Arena& arena) {
+  for (char* s : sectors)
+    if (s) arena.GiveSector(s);
+  sectors.clear();
+  kept = size = 0;
+}
 
 TransactionFileIo::TransactionFileIo(FileIo& real, std::set<std::string> passThrough)
     : real_(real), passThrough_(std::move(passThrough)) {}
@@ -139,15 +292,18 @@ Result TransactionFileIo::Load(const std::string& path, Content*& content, bool 
     // A read may bring less than asked before the end (a signal, a network
     // file system): read on, so that a short read never passes for the end
     // of the file (the commit would then cut the file there).
-    c.before.resize(static_cast<std::size_t>(size));
+    const std::size_t want = static_cast<std::size_t>(size);
+    char* const bytes = want ? arena_.Take(want) : nullptr;
     std::size_t at = 0;
-    while (!Failed(rc) && at < c.before.size()) {
+    while (!Failed(rc) && at < want) {
       std::size_t got = 0;
-      rc = real_.Read(h, c.before.data() + at, c.before.size() - at, got);
+      rc = real_.Read(h, bytes + at, want - at, got);
       if (got == 0) break;
       at += got;
     }
-    c.before.resize(at);
+    c.before = std::string_view(bytes, at);
+    c.now.base = c.before;
+    c.now.kept = c.now.size = at;
   }
   const Result closed = real_.Close(h);
   if (!Failed(rc)) rc = closed;
@@ -184,6 +340,7 @@ void TransactionFileIo::NotePermissionsBefore(const std::string& path, Content& 
   if (!c.existedBefore || c.permissionsBefore) return;
   unsigned permissions = 0;
   if (real_.GetPermissions(path, permissions) == Result::kOk) c.permissionsBefore = permissions & 07777;
+  c.Touch();
 }
 
 Result TransactionFileIo::Unknown(FileHandle handle) const {
@@ -220,13 +377,13 @@ Result TransactionFileIo::Open(const std::string& path, OpenMode mode, FileHandl
     }
     c = &it->second;
     c->exists = true;
-    c->Empty();
+    c->Empty(arena_);
     handle = NewHandle(path, true, 0);
     return Result::kOk;
   }
   if (const Result rc = Load(path, c, writing); Failed(rc)) return rc;
   if (!c->exists) return Result::kFileNotFound;
-  handle = NewHandle(path, writing, mode == OpenMode::kAppend ? c->Now().size() : 0);
+  handle = NewHandle(path, writing, mode == OpenMode::kAppend ? c->now.size : 0);
   return Result::kOk;
 }
 
@@ -261,10 +418,10 @@ Result TransactionFileIo::Read(FileHandle handle, void* buffer, std::size_t len,
   Handle* h = Find(handle);
   if (!h) return Unknown(handle);
   if (h->real != kNoFile) return real_.Read(h->real, buffer, len, got);
-  const std::string& now = ContentOf(*h).Now();
-  if (!ContentOf(*h).exists || h->position >= now.size()) return Result::kOk;  // a removed file reads as empty
-  got = std::min<std::size_t>(len, static_cast<std::size_t>(now.size() - h->position));
-  std::memcpy(buffer, now.data() + h->position, got);
+  const Content& c = ContentOf(*h);
+  if (!c.exists || h->position >= c.now.size) return Result::kOk;  // a removed file reads as empty
+  got = static_cast<std::size_t>(std::min<std::uint64_t>(len, c.now.size - h->position));
+  c.now.CopyOut(h->position, static_cast<char*>(buffer), got);
   h->position += got;
   return Result::kOk;
 }
@@ -279,12 +436,10 @@ Result TransactionFileIo::Write(FileHandle handle, const void* buffer, std::size
     // Written after its removal: the name comes back, as an open
     // descriptor would not give it; keep the bytes with the handle's file.
     c.exists = true;
-    c.Empty();
+    c.Empty(arena_);
   }
-  const std::size_t at = static_cast<std::size_t>(h->position);
-  std::string& data = c.Changing();
-  if (data.size() < at + len) data.resize(at + len, '\0');
-  if (len) std::memcpy(data.data() + at, buffer, len);
+  c.now.Put(arena_, h->position, static_cast<const char*>(buffer), len);
+  c.Touch();
   h->position += len;
   return Result::kOk;
 }
@@ -294,7 +449,7 @@ Result TransactionFileIo::Size(FileHandle handle, std::uint64_t& size) {
   Handle* h = Find(handle);
   if (!h) return Unknown(handle);
   if (h->real != kNoFile) return real_.Size(h->real, size);
-  size = ContentOf(*h).Now().size();
+  size = ContentOf(*h).now.size;
   return Result::kOk;
 }
 
@@ -303,7 +458,9 @@ Result TransactionFileIo::Truncate(FileHandle handle, std::uint64_t size) {
   if (!h) return Unknown(handle);
   if (h->real != kNoFile) return real_.Truncate(h->real, size);
   if (!h->writable) return Result::kAccessDenied;
-  ContentOf(*h).Changing().resize(static_cast<std::size_t>(size), '\0');
+  Content& c = ContentOf(*h);
+  c.now.Cut(arena_, size);
+  c.Touch();
   return Result::kOk;
 }
 
@@ -323,7 +480,7 @@ Result TransactionFileIo::Remove(const std::string& path) {
   if (!c->exists) return Result::kFileNotFound;
   NotePermissionsBefore(path, *c);
   c->exists = false;
-  c->Empty();
+  c->Empty(arena_);
   c->newPermissions.reset();
   return Result::kOk;
 }
@@ -350,11 +507,12 @@ Result TransactionFileIo::Rename(const std::string& from, const std::string& to)
   // The target keeps its place (and so its owner and mode) on the disk; a new
   // name takes the permissions the run chose for the source.
   target->exists = true;
-  target->data = source->own ? std::move(source->data) : source->before;
-  target->own = true;
+  target->Empty(arena_);
+  target->now = std::move(source->now);
   if (!target->existedBefore) target->newPermissions = source->newPermissions;
   source->exists = false;
-  source->Empty();
+  source->now = Image{};
+  source->Touch();
   source->newPermissions.reset();
   for (auto& [handle, h] : handles_)
     if (h.path == from) {
@@ -434,44 +592,89 @@ Result TransactionFileIo::GetPermissions(const std::string& path, unsigned& perm
   return real_.GetPermissions(path, permissions);
 }
 
+const std::optional<FileChange>& TransactionFileIo::ChangeOf(const std::string& path, const Content& c) const {
+  if (c.changeKnown) return c.change;
+  c.changeKnown = true;
+  c.change.reset();
+  if (!c.loaded || (!c.exists && !c.existedBefore)) return c.change;
+  const std::string_view before = c.existedBefore ? c.before : std::string_view();
+  const Image& now = c.now;
+  const std::uint64_t after = c.exists ? now.size : 0;
+  const std::uint64_t common = std::min<std::uint64_t>(before.size(), after);
+  // Only sectors the run copied, or that read zeros now, can differ: unless
+  // the bytes came from another file (a rename), when every one is looked at.
+  const bool ownBase = now.base.data() == before.data() && now.base.size() == before.size();
+  Stretches stretches;
+  char scratch[kSector];
+  for (std::uint64_t k = 0; k * kSector < common; ++k) {
+    const std::uint64_t at = k * kSector;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kSector, common - at));
+    const char* mine = now.Copied(k);
+    if (!mine) {
+      if (ownBase && at + n <= now.kept) continue;
+      now.CopyOut(at, scratch, n);
+      mine = scratch;
+    }
+    const char* was = before.data() + at;
+    for (std::size_t i = FirstDifference(was, mine, 0, n); i < n; i = FirstDifference(was, mine, i, n)) {
+      const std::size_t j = FirstEqual(was, mine, i, n);
+      stretches.Add(at + i, at + j);
+      i = j;
+    }
+  }
+  if (before.size() != after) stretches.AddTail(common, std::max<std::uint64_t>(before.size(), after));
+  if (c.exists == c.existedBefore && stretches.spans().empty()) return c.change;
+  FileChange f;
+  f.path = path;
+  f.existedBefore = c.existedBefore;
+  f.sizeBefore = before.size();
+  f.existsAfter = c.exists;
+  f.sizeAfter = after;
+  if (!c.exists) f.permissionsBefore = c.permissionsBefore;
+  f.regions.reserve(stretches.spans().size());
+  for (const auto& [from, to] : stretches.spans()) {
+    RegionChange& r = f.regions.emplace_back();
+    r.offset = from;
+    if (from < before.size())
+      r.before.assign(before.substr(static_cast<std::size_t>(from),
+                                    static_cast<std::size_t>(std::min<std::uint64_t>(to, before.size()) - from)));
+    if (from < after) {
+      r.after.resize(static_cast<std::size_t>(std::min(to, after) - from));
+      now.CopyOut(from, r.after.data(), r.after.size());
+    }
+  }
+  c.change = std::move(f);
+  return c.change;
+}
+
 ChangeSet TransactionFileIo::Changes() const {
   ChangeSet out;
-  for (const auto& [path, c] : files_) {
-    if (!c.loaded) continue;
-    if (c.exists == c.existedBefore && (!c.exists || !c.own || c.data == c.before)) continue;
-    FileChange f;
-    f.path = path;
-    f.existedBefore = c.existedBefore;
-    f.sizeBefore = c.existedBefore ? c.before.size() : 0;
-    f.existsAfter = c.exists;
-    f.sizeAfter = c.exists ? c.Now().size() : 0;
-    if (!c.exists) f.permissionsBefore = c.permissionsBefore;
-    // References, not a conditional's copies: the files are megabytes.
-    static const std::string kNothing;
-    const std::string& before = c.existedBefore ? c.before : kNothing;
-    const std::string& after = c.exists ? c.Now() : kNothing;
-    f.regions = Regions(before, after);
-    out.push_back(std::move(f));
-  }
+  for (const auto& [path, c] : files_)
+    if (const std::optional<FileChange>& f = ChangeOf(path, c)) out.push_back(*f);
   return out;
 }
 
 Result TransactionFileIo::Commit(const std::string& journalPath, const RunFiles& scope, bool* journalLeft) {
   std::map<std::string, unsigned> permissions;
   Images images;
-  static const std::string kNothing;
-  for (const auto& [path, c] : files_) {
+  ChangeSet changes;
+  for (auto& [path, c] : files_) {
     if (!c.loaded) continue;
     if (c.exists && !c.existedBefore && c.newPermissions) permissions[path] = *c.newPermissions;
-    images[path] = FileImages{c.existedBefore ? c.before : kNothing, c.exists ? c.Now() : kNothing};
+    // Worked out once: those the undo file asked for are taken as they are.
+    if (ChangeOf(path, c)) {
+      images[path] = FileImages{c.existedBefore ? c.before : std::string_view()};
+      changes.push_back(std::move(*c.change));
+    }
   }
-  const Result rc = CommitChanges(real_, Changes(), journalPath, scope, permissions, images, journalLeft);
+  const Result rc = CommitChanges(real_, changes, journalPath, scope, permissions, images, journalLeft);
   Discard();
   return rc;
 }
 
 void TransactionFileIo::Discard() {
   files_.clear();
+  arena_.Clear();
   writableChecked_.clear();
   for (auto& [handle, h] : handles_) {
     h.position = 0;

@@ -2,7 +2,8 @@
 // FileIo over the real one: each file is read whole when it is first opened
 // and served from memory from then on; writes, truncations, removals and
 // renames (a temporary file renamed over another included) happen in memory
-// only. Nothing reaches the disk before Commit, which writes the rollback
+// only, as copies of the 512-byte sectors they change laid over the image
+// read from the disk. Nothing reaches the disk before Commit, which writes the rollback
 // journal (journal.h), then every changed region, syncing on the way. A run
 // that ends without Commit leaves the files as they were.
 //
@@ -15,12 +16,14 @@
 // Changes() gives the night's changes so far, for undo files and previews.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/change_set.h"
@@ -73,31 +76,67 @@ class TransactionFileIo : public FileIo {
   void Discard();
 
  private:
+  // Memory for the files' images, given back all at once at Discard:
+  // taken in large blocks (2 MiB ones on huge pages where the system has
+  // them, so that a megabyte file costs a fault or two instead of hundreds),
+  // with the sectors a file lets go of kept for the next.
+  class Arena {
+   public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena() { Clear(); }
+    char* Take(std::size_t bytes);
+    char* TakeSector();
+    void GiveSector(char* sector) { freeSectors_.push_back(sector); }
+    void Clear();
+
+   private:
+    struct Block {
+      char* data = nullptr;
+      std::size_t size = 0;
+      bool mapped = false;
+    };
+    Block NewBlock(std::size_t bytes);
+    std::vector<Block> blocks_;
+    char* at_ = nullptr;  // the free part of the newest small block
+    std::size_t left_ = 0;
+    std::size_t nextBlock_ = 0;
+    std::vector<char*> freeSectors_;
+  };
+  static constexpr std::size_t kSector = 512;
+  // A file's bytes as the run has them: those of base below kept, zeros
+  // from kept on, and over both the run's own copy of each 512-byte sector
+  // it changed. Bytes of a copy at or past size are zeros, and kept is
+  // never above size, so a file that grows reads zeros where it grew.
+  struct Image {
+    std::string_view base;  // in the arena
+    std::uint64_t kept = 0;
+    std::uint64_t size = 0;
+    std::vector<char*> sectors;  // by sector number; null: not copied
+    char* Copied(std::uint64_t k) const { return k < sectors.size() ? sectors[k] : nullptr; }
+    void CopyOut(std::uint64_t at, char* out, std::size_t len) const;
+    void Put(Arena& arena, std::uint64_t at, const char* bytes, std::size_t len);
+    void Cut(Arena& arena, std::uint64_t newSize);
+    void Empty(Arena& arena);
+  };
   struct Content {
     bool loaded = false;
     bool existedBefore = false;
-    std::string before;
+    std::string_view before;  // in the arena
     bool exists = false;
-    // The file as the run has it: the before-image itself until the run
-    // first changes it, then a copy of its own, made at that first change
-    // (a file only read is never copied).
-    bool own = false;
-    std::string data;
-    const std::string& Now() const { return own ? data : before; }
-    std::string& Changing() {
-      if (!own) {
-        data = before;
-        own = true;
-      }
-      return data;
-    }
-    // Now holds nothing (a file made anew, truncated or removed).
-    void Empty() {
-      data.clear();
-      own = true;
-    }
+    Image now;
     std::optional<unsigned> newPermissions;  // a file made by the run
     std::optional<unsigned> permissionsBefore;  // a file that was there, once the run removes it
+    // The file's entry of the change set, worked out once until the file
+    // changes again (the undo file and the commit both ask).
+    mutable std::optional<FileChange> change;
+    mutable bool changeKnown = false;
+    void Touch() { changeKnown = false; }
+    void Empty(Arena& arena) {
+      now.Empty(arena);
+      Touch();
+    }
   };
   struct Handle {
     std::string path;
@@ -120,9 +159,13 @@ class TransactionFileIo : public FileIo {
   // change set.
   void NotePermissionsBefore(const std::string& path, Content& c);
   FileHandle NewHandle(const std::string& path, bool writable, std::uint64_t position);
+  // The file's entry of the change set, or nothing when the run left it
+  // as it was.
+  const std::optional<FileChange>& ChangeOf(const std::string& path, const Content& c) const;
 
   FileIo& real_;
   std::set<std::string> passThrough_;
+  Arena arena_;  // declared before files_, which point into it
   std::map<std::string, Content> files_;
   std::set<std::string> writableChecked_;
   std::map<FileHandle, Handle> handles_;

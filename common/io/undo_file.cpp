@@ -106,7 +106,16 @@ std::string DigestOf(const ChangeSet& changes) {
 }
 
 std::string EncodeUndo(const UndoRecord& record) {
-  std::string out = Line(kMagic);
+  // A night's changes are a megabyte: made in one piece of memory, not
+  // grown into one.
+  std::size_t size = 512;
+  for (const FileChange& f : record.changes) {
+    size += 128 + f.path.size();
+    for (const RegionChange& r : f.regions) size += 64 + r.before.size() + r.after.size();
+  }
+  std::string out;
+  out.reserve(size);
+  out += Line(kMagic);
   out += Line("program " + record.program);
   out += Line("day " + std::to_string(record.gameDay));
   out += Line("time " + record.time);

@@ -1,0 +1,280 @@
+// The run's files are held as the image read from the disk with copies of
+// the 512-byte sectors the run changed laid over it. Each run of steps
+// below is played on a transaction and on plain whole files side by side:
+// every read (across copied and untouched sectors), every size, the change
+// set and the files the commit leaves must be those of the whole files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "empire/own_files.h"
+#include "io/journal.h"
+#include "io/transaction.h"
+#include "support/memory_file_io.h"
+
+namespace io {
+namespace {
+
+constexpr const char* kShips = "tw/TWSHIP.DAT";
+constexpr const char* kMessages = "tw/TWSMF.DAT";
+constexpr const char* kTemporary = "tw/TWSHIP.$$$";
+
+RunFiles Board() {
+  RunFiles files;
+  files.gameDir = "tw/";
+  files.names = {"TWSHIP.DAT", "TWSMF.DAT", "TWSHIP.$$$"};
+  return files;
+}
+
+// No zero byte, so that bytes a truncation let go of and zeros tell apart.
+std::string Pattern(std::size_t size, int seed) {
+  std::string s(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed)) % 251 + 1);
+  return s;
+}
+
+using Whole = std::map<std::string, std::optional<std::string>>;
+
+Whole Start() { return {{kShips, Pattern(3000, 1)}, {kMessages, Pattern(1300, 9)}, {kTemporary, std::nullopt}}; }
+
+struct Step {
+  enum Kind { kWrite, kAppend, kTruncate, kRemove, kCreate, kRename } kind;
+  std::string path;
+  std::uint64_t at = 0;  // kWrite: the offset; kTruncate: the size
+  std::string bytes;     // kWrite, kAppend; kRename: the new name
+};
+
+Step Write(const std::string& path, std::uint64_t at, std::string bytes) { return {Step::kWrite, path, at, bytes}; }
+Step Append(const std::string& path, std::string bytes) { return {Step::kAppend, path, 0, bytes}; }
+Step Truncate(const std::string& path, std::uint64_t size) { return {Step::kTruncate, path, size, {}}; }
+Step Remove(const std::string& path) { return {Step::kRemove, path, 0, {}}; }
+Step Create(const std::string& path) { return {Step::kCreate, path, 0, {}}; }
+Step Rename(const std::string& from, const std::string& to) { return {Step::kRename, from, 0, to}; }
+
+void Play(const Step& s, Whole& whole) {
+  std::optional<std::string>& file = whole[s.path];
+  switch (s.kind) {
+    case Step::kWrite:
+      if (file->size() < s.at + s.bytes.size()) file->resize(s.at + s.bytes.size(), '\0');
+      file->replace(s.at, s.bytes.size(), s.bytes);
+      break;
+    case Step::kAppend:
+      *file += s.bytes;
+      break;
+    case Step::kTruncate:
+      file->resize(s.at, '\0');
+      break;
+    case Step::kRemove:
+      file.reset();
+      break;
+    case Step::kCreate:
+      file = std::string();
+      break;
+    case Step::kRename:
+      whole[s.bytes] = file;
+      whole[s.path].reset();
+      break;
+  }
+}
+
+void Play(const Step& s, FileIo& io) {
+  FileHandle h = kNoFile;
+  switch (s.kind) {
+    case Step::kWrite:
+      ASSERT_EQ(io.Open(s.path, OpenMode::kReadWrite, h), Result::kOk);
+      ASSERT_EQ(io.Seek(h, s.at), Result::kOk);
+      ASSERT_EQ(io.Write(h, s.bytes.data(), s.bytes.size()), Result::kOk);
+      ASSERT_EQ(io.Close(h), Result::kOk);
+      break;
+    case Step::kAppend:
+      ASSERT_EQ(io.Open(s.path, OpenMode::kAppend, h), Result::kOk);
+      ASSERT_EQ(io.Write(h, s.bytes.data(), s.bytes.size()), Result::kOk);
+      ASSERT_EQ(io.Close(h), Result::kOk);
+      break;
+    case Step::kTruncate:
+      ASSERT_EQ(io.Open(s.path, OpenMode::kReadWrite, h), Result::kOk);
+      ASSERT_EQ(io.Truncate(h, s.at), Result::kOk);
+      ASSERT_EQ(io.Close(h), Result::kOk);
+      break;
+    case Step::kRemove:
+      ASSERT_EQ(io.Remove(s.path), Result::kOk);
+      break;
+    case Step::kCreate:
+      ASSERT_EQ(io.Open(s.path, OpenMode::kCreate, h), Result::kOk);
+      ASSERT_EQ(io.Close(h), Result::kOk);
+      break;
+    case Step::kRename:
+      ASSERT_EQ(io.Rename(s.path, s.bytes), Result::kOk);
+      break;
+  }
+}
+
+// The change of one file worked out byte by byte: differing bytes with
+// fewer than 32 equal ones between them are one stretch, and a file that
+// grew or shrank has one more from the smaller size on, joined to a
+// stretch that ends fewer than 32 bytes before it.
+std::optional<FileChange> WholeChange(const std::string& path, const std::optional<std::string>& was,
+                                      const std::optional<std::string>& is) {
+  if (!was && !is) return std::nullopt;
+  const std::string before = was.value_or(""), after = is.value_or("");
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  const std::size_t common = std::min(before.size(), after.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    if (before[i] == after[i]) continue;
+    if (!spans.empty() && i - spans.back().second < 32)
+      spans.back().second = i + 1;
+    else
+      spans.emplace_back(i, i + 1);
+  }
+  if (before.size() != after.size()) {
+    std::size_t from = common;
+    if (!spans.empty() && common - spans.back().second < 32) from = spans.back().first, spans.pop_back();
+    spans.emplace_back(from, std::max(before.size(), after.size()));
+  }
+  if (was.has_value() == is.has_value() && spans.empty()) return std::nullopt;
+  FileChange f;
+  f.path = path;
+  f.existedBefore = was.has_value();
+  f.sizeBefore = before.size();
+  f.existsAfter = is.has_value();
+  f.sizeAfter = after.size();
+  for (const auto& [from, to] : spans)
+    f.regions.push_back({from, from < before.size() ? before.substr(from, std::min(to, before.size()) - from) : "",
+                         from < after.size() ? after.substr(from, std::min(to, after.size()) - from) : ""});
+  return f;
+}
+
+std::string Shown(const ChangeSet& changes) {
+  std::string out;
+  for (const FileChange& f : changes) {
+    out += f.path + (f.existedBefore ? " was " + std::to_string(f.sizeBefore) : " new") +
+           (f.existsAfter ? " is " + std::to_string(f.sizeAfter) : " gone") + ":";
+    for (const RegionChange& r : f.regions)
+      out += " @" + std::to_string(r.offset) + " " + std::to_string(r.before.size()) + "->" +
+             std::to_string(r.after.size()) + (r.after == r.before ? "" : "*");
+    out += "\n";
+  }
+  return out;
+}
+
+bool Same(const ChangeSet& a, const ChangeSet& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const FileChange &x = a[i], &y = b[i];
+    if (x.path != y.path || x.existedBefore != y.existedBefore || x.sizeBefore != y.sizeBefore ||
+        x.existsAfter != y.existsAfter || x.sizeAfter != y.sizeAfter || x.regions.size() != y.regions.size())
+      return false;
+    for (std::size_t k = 0; k < x.regions.size(); ++k)
+      if (x.regions[k].offset != y.regions[k].offset || x.regions[k].before != y.regions[k].before ||
+          x.regions[k].after != y.regions[k].after)
+        return false;
+  }
+  return true;
+}
+
+// Reads of 700 bytes from every 97th offset (each crosses a sector edge),
+// and one of the whole file.
+void ExpectReadsOf(TransactionFileIo& night, const std::string& path, const std::optional<std::string>& whole) {
+  SCOPED_TRACE(path);
+  ASSERT_EQ(night.Exists(path), whole.has_value());
+  if (!whole) return;
+  FileHandle h = kNoFile;
+  ASSERT_EQ(night.Open(path, OpenMode::kReadOnly, h), Result::kOk);
+  std::uint64_t size = 0;
+  ASSERT_EQ(night.Size(h, size), Result::kOk);
+  EXPECT_EQ(size, whole->size());
+  std::string buffer(700, '?');
+  for (std::size_t at = 0; at <= whole->size() + 100; at += 97) {
+    std::size_t got = 0;
+    ASSERT_EQ(night.Seek(h, at), Result::kOk);
+    ASSERT_EQ(night.Read(h, buffer.data(), buffer.size(), got), Result::kOk);
+    const std::string expected = at < whole->size() ? whole->substr(at, buffer.size()) : "";
+    ASSERT_EQ(buffer.substr(0, got), expected) << "700 bytes read at " << at;
+  }
+  ASSERT_EQ(night.Close(h), Result::kOk);
+  std::string all;
+  ASSERT_EQ(ReadWholeFile(night, path, all), Result::kOk);
+  EXPECT_EQ(all, *whole);
+}
+
+TEST(TransactionImages, EveryRunReadsChangesAndCommitsAsTheWholeFilesWould) {
+  const std::string ships = *Start()[kShips];
+  const std::string messages = *Start()[kMessages];
+  const struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"a record across a sector edge, read across copied and untouched sectors",
+       {Write(kShips, 500, "RECORD-ACROSS"), Write(kShips, 1900, "x")}},
+      {"a record written back as it was", {Write(kShips, 700, ships.substr(700, 300))}},
+      {"changed, then written back as it was",
+       {Write(kShips, 1000, "CHANGED"), Write(kShips, 1000, ships.substr(1000, 7))}},
+      {"changes 31 and 32 equal bytes apart across a sector edge",
+       {Write(kShips, 500, "a"), Write(kShips, 532, "b"), Write(kShips, 1530, "c"), Write(kShips, 1563, "d")}},
+      {"an append, then a write into the appended part and across the old end",
+       {Append(kMessages, std::string(900, 'm')), Write(kMessages, 1600, "INTO"), Write(kMessages, 1290, "EDGE")}},
+      {"a write far past the end: zeros between", {Write(kMessages, 2900, "FAR")}},
+      {"an empty write past the end grows the file", {Write(kMessages, 1400, "")}},
+      {"a change near the end, then the file grown by 20",
+       {Write(kShips, 2990, "z"), Append(kShips, std::string(20, 'g'))}},
+      {"cut below a changed sector, then grown again by a write: zeros where it was cut",
+       {Write(kShips, 2100, "LATE"), Write(kShips, 1100, "EARLY"), Truncate(kShips, 1537), Write(kShips, 2600, "BACK")}},
+      {"cut inside a changed sector, then grown by a truncation",
+       {Write(kShips, 1000, "SECTOR-TWO"), Truncate(kShips, 1005), Truncate(kShips, 2500)}},
+      {"cut to its old bytes' length and written back as it was",
+       {Truncate(kShips, 0), Write(kShips, 0, ships)}},
+      {"cut shorter, then the cut bytes written back", {Truncate(kShips, 2000), Append(kShips, ships.substr(2000))}},
+      {"removed", {Remove(kMessages)}},
+      {"removed and made again, shorter", {Remove(kMessages), Create(kMessages), Append(kMessages, "again")}},
+      {"removed and made again as it was", {Remove(kMessages), Create(kMessages), Append(kMessages, messages)}},
+      {"a temporary file renamed over another",
+       {Create(kTemporary), Append(kTemporary, Pattern(2000, 3)), Rename(kTemporary, kShips)}},
+      {"a file made and removed again", {Create(kTemporary), Append(kTemporary, "gone"), Remove(kTemporary)}},
+      {"a changed file renamed over another, then written",
+       {Write(kMessages, 10, "MSG"), Rename(kMessages, kShips), Write(kShips, 1200, "TAIL")}},
+      {"a file renamed away and back", {Write(kShips, 3, "s"), Rename(kShips, kTemporary), Rename(kTemporary, kShips)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryFileIo disk;
+    Whole whole = Start();
+    for (const auto& [path, bytes] : whole)
+      if (bytes) disk.SetFile(path, *bytes);
+    const Whole start = whole;
+    TransactionFileIo night(disk);
+    for (const Step& s : c.steps) {
+      Play(s, night);
+      if (testing::Test::HasFatalFailure()) return;
+      Play(s, whole);
+      for (const auto& [path, bytes] : whole) ExpectReadsOf(night, path, bytes);
+    }
+    ChangeSet expected;
+    for (const auto& [path, bytes] : whole)
+      if (std::optional<FileChange> f = WholeChange(path, start.at(path), bytes)) expected.push_back(*f);
+    // Asked twice, as the undo file and the commit do, with a change
+    // between that the second answer must see.
+    const ChangeSet first = night.Changes();
+    EXPECT_TRUE(Same(first, expected)) << "the run's:\n" << Shown(first) << "the whole files':\n" << Shown(expected);
+    Play(Write(kShips, 5, "LAST"), night);
+    Play(Write(kShips, 5, "LAST"), whole);
+    expected.clear();
+    for (const auto& [path, bytes] : whole)
+      if (std::optional<FileChange> f = WholeChange(path, start.at(path), bytes)) expected.push_back(*f);
+    const ChangeSet second = night.Changes();
+    EXPECT_TRUE(Same(second, expected)) << "the run's:\n" << Shown(second) << "the whole files':\n" << Shown(expected);
+
+    ASSERT_EQ(night.Commit(empire::kJournalFileName, Board()), Result::kOk);
+    for (const auto& [path, bytes] : whole) {
+      EXPECT_EQ(disk.Exists(path), bytes.has_value()) << path;
+      if (bytes) EXPECT_TRUE(disk.FileText(path) == *bytes) << path << " is not as the whole file left it";
+    }
+    EXPECT_FALSE(disk.Exists(empire::kJournalFileName));
+  }
+}
+
+}  // namespace
+}  // namespace io
