@@ -69,12 +69,14 @@ int Run(frame::BatchContext& ctx) {
   }
   if (!CheckShipClass(ctx)) return kExitFailure;
 
-  ctx.files.OpenGameFiles();
-  // A damaged universe is refused here, before the first change: the files
-  // the installation reads and writes (never the ports or the messages).
+  // The files the installation reads and writes (never the ports or the
+  // messages) are opened, and a damaged universe is refused here, before
+  // the first change.
   using gamedb::GameFile;
-  ctx.files.CheckRecordFiles({GameFile::kUsers, GameFile::kShips, GameFile::kPlanets, GameFile::kCorps,
-                              GameFile::kSectors, GameFile::kJournal});
+  const std::initializer_list<GameFile> used = {GameFile::kUsers,   GameFile::kShips,   GameFile::kPlanets,
+                                                GameFile::kCorps,   GameFile::kSectors, GameFile::kJournal};
+  ctx.files.OpenGameFiles(used);
+  ctx.files.CheckRecordFiles(used);
   nav::Navigator navigator(*warps, ctx.files, ctx.settings.EnablePathCalculations);
   navigator.SetWindowTop(top);
   if (!navigator.LoadSpaceLanes()) {

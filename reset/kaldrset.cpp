@@ -56,10 +56,11 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   PrintBanner(ctx.console, false);
   if (!ctx.OpenGameConfig()) return kExitFailure;
   ctx.OpenRunLog(false);
-  ctx.files.OpenGameFiles();
-  // A damaged universe is refused here, before the first change: the turn
-  // reset reads and writes the users only.
-  ctx.files.CheckRecordFiles({gamedb::GameFile::kUsers});
+  // The turn reset reads and writes the users only: the one file opened,
+  // and a damaged one refused here, before the first change.
+  const std::initializer_list<gamedb::GameFile> used = {gamedb::GameFile::kUsers};
+  ctx.files.OpenGameFiles(used);
+  ctx.files.CheckRecordFiles(used);
   ResetCommanders(ctx.files, ctx.console, ctx.settings.TurnsPerDay, ctx.settings.EnableTimeSlices);
   ctx.files.CloseGameFiles();
   ctx.PrintElapsedTime();

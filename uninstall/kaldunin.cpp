@@ -41,12 +41,14 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
   if (!ctx.OpenGameConfig()) return kExitFailure;
   ctx.OpenRunLog(false);
   const empire::EmpireState state = empire::ReadEmpireState(ctx.files, out, ctx.io);
-  ctx.files.OpenGameFiles();
-  // A damaged universe is refused here, before the first change: the files
-  // the removal reads and writes (never the ports).
+  // The files the removal reads and writes (never the ports) are opened,
+  // and a damaged universe is refused here, before the first change.
   using gamedb::GameFile;
-  ctx.files.CheckRecordFiles({GameFile::kUsers, GameFile::kShips, GameFile::kMessages, GameFile::kPlanets,
-                              GameFile::kCorps, GameFile::kSectors, GameFile::kJournal});
+  const std::initializer_list<GameFile> used = {GameFile::kUsers, GameFile::kShips,   GameFile::kMessages,
+                                                GameFile::kPlanets, GameFile::kCorps, GameFile::kSectors,
+                                                GameFile::kJournal};
+  ctx.files.OpenGameFiles(used);
+  ctx.files.CheckRecordFiles(used);
   ctx.screen.SetWindow(1, ctx.screen.Row(), Screen::kColumns, kWindowBottom);
 
   // The read decides: only a file that is not found means there is nothing

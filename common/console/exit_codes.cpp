@@ -25,7 +25,7 @@ constexpr ExitCodeInfo kExitCodes[] = {
      "check `PathToTW` and `--dir` (cron starts in the home directory); see Troubleshooting for the installer's refusals; a "
      "negative record number means a damaged game file", kAllPrograms},
     {"2", kExitCorpFileError, "kExitCorpFileError", "an I/O error on `TWCORP.DAT` (corporations)",
-     "read the message; check the file's permissions and the disk", kBatchPrograms},
+     "read the message; check the file's permissions and the disk", kKaldorns | kKaldinst | kKaldunin},
     {"3", kExitRemovalIncomplete, "kExitRemovalIncomplete",
      "`kaldunin`: the empire is out of the game's files, but `KALDORNS.DAT`, `KALDORNS.UI` or "
      "a cache file could not be deleted (named on standard error)",
@@ -33,14 +33,14 @@ constexpr ExitCodeInfo kExitCodes[] = {
      "programs take the empire for installed", kKaldunin},
     {"4", kExitMessageFileError, "kExitMessageFileError", "an I/O error on `TWSMF.DAT` (messages)",
      "as for all file errors: permissions, a damaged or truncated file; restore from the "
-     "backup if needed", kBatchPrograms},
-    {"5", kExitPlanetFileError, "kExitPlanetFileError", "an I/O error on `TWPLAN.DAT` (planets)", "as above", kBatchPrograms},
-    {"6", kExitPortFileError, "kExitPortFileError", "an I/O error on `TWPORT.DAT` (ports)", "as above", kKaldorns | kKaldinst | kKaldrset},
-    {"7", kExitSectorFileError, "kExitSectorFileError", "an I/O error on `TWSECT.DAT` (sectors)", "as above", kBatchPrograms},
-    {"8", kExitShipFileError, "kExitShipFileError", "an I/O error on `TWSHIP.DAT` (ships)", "as above", kBatchPrograms},
+     "backup if needed", kKaldorns | kKaldunin},
+    {"5", kExitPlanetFileError, "kExitPlanetFileError", "an I/O error on `TWPLAN.DAT` (planets)", "as above", kKaldorns | kKaldinst | kKaldunin},
+    {"6", kExitPortFileError, "kExitPortFileError", "an I/O error on `TWPORT.DAT` (ports)", "as above", kKaldorns},
+    {"7", kExitSectorFileError, "kExitSectorFileError", "an I/O error on `TWSECT.DAT` (sectors)", "as above", kKaldorns | kKaldinst | kKaldunin},
+    {"8", kExitShipFileError, "kExitShipFileError", "an I/O error on `TWSHIP.DAT` (ships)", "as above", kKaldorns | kKaldinst | kKaldunin},
     {"9", kExitUserFileError, "kExitUserFileError", "an I/O error on `TWUSER.DAT` (users)", "as above", kBatchPrograms},
     {"11", kExitGameLogFileError, "kExitGameLogFileError", "an I/O error on `TWOPENG.DAT` (the daily journal)",
-     "as above", kBatchPrograms},
+     "as above", kKaldorns | kKaldinst | kKaldunin},
     {"99", kExitShortage, "kExitShortage",
      "`kaldorns`: the navigation cache can neither be loaded nor built; `kaldinst`: not enough "
      "free records (\"SORRY- CANNOT INSTALL!\"), `KALDORNS.DAT` or a cache file cannot be "

@@ -46,13 +46,13 @@ constexpr ExitStatusText kExitStatusTexts[] = {
      "or\n.B KALDORNS.UI\nis there, the other programs take the empire for installed.\n"},
 
     // The game files' errors.
-    {kKaldorns | kKaldunin | kKaldrset, "2", "An input/output error on\n.BR TWCORP.DAT .\n"},
-    {kKaldinst, "2, 4, 5, 6, 7, 8, 9, 11",
-     "A read or write error on\n.IR TWCORP.DAT ,\n.IR TWSMF.DAT ,\n.IR TWPLAN.DAT ,\n.IR TWPORT.DAT ,\n"
+    {kKaldorns | kKaldunin, "2", "An input/output error on\n.BR TWCORP.DAT .\n"},
+    {kKaldinst, "2, 5, 7, 8, 9, 11",
+     "A read or write error on\n.IR TWCORP.DAT ,\n.IR TWPLAN.DAT ,\n"
      ".IR TWSECT.DAT ,\n.IR TWSHIP.DAT ,\n.I TWUSER.DAT\nor\n.I TWOPENG.DAT\n"
      "(in that order of codes); the error and the record are reported.\n"
      "A game file the installer reads or writes (all but\n.B TWPORT.DAT\nand\n.BR TWSMF.DAT ,\n"
-     "which cannot stop it) that ends in part of a record, or that holds fewer\nrecords than its count in\n"
+     "which it does not open and which cannot stop it) that ends in part of a record, or that holds fewer\nrecords than its count in\n"
      ".B TWCFIG.DAT\nnames, is refused this way before anything is changed: the report names\n"
      "the first record that is not all there.\n.B TWOPENG.DAT\n"
      "is only appended to and may end in part of a record, which the next entry\n"
@@ -71,16 +71,15 @@ constexpr ExitStatusText kExitStatusTexts[] = {
      ".B TWUSER.DAT\nor\n.B TWOPENG.DAT\nrespectively.\nNothing was removed;\n.BR KALDORNS.DAT ,\n"
      ".B KALDORNS.UI\nand the cache files are still there, so mend the cause and run\n.B kaldunin\nagain.\n"
      "A game file the uninstaller reads or writes (all but\n.BR TWPORT.DAT ,\n"
-     "which cannot stop it) that ends in part of a record, or that holds fewer\nrecords than its count in\n"
+     "which it does not open and which cannot stop it) that ends in part of a record, or that holds fewer\nrecords than its count in\n"
      ".B TWCFIG.DAT\nnames, is refused this way before anything is changed: the report names\n"
      "the first record that is not all there.\n.B TWSMF.DAT\nand\n.B TWOPENG.DAT\n"
      "are only appended to and may end in part of a record, which the next\n"
      "message or entry writes over, as the game's own append does.\n"},
-    {kKaldrset, "4, 5, 6, 7, 8, 9, 11",
-     "An input/output error while opening the game files or reading or writing\n.B TWUSER.DAT\n"
-     "(9) or another game file.\n.B TWUSER.DAT\nending in part of a record, or holding fewer records than\n"
+    {kKaldrset, "9",
+     "An input/output error on\n.BR TWUSER.DAT ,\nthe one game record file it opens.\n.B TWUSER.DAT\nending in part of a record, or holding fewer records than\n"
      ".B userCount\nof\n.B TWCFIG.DAT\nnames, is refused this way before anything is changed: the report names\n"
-     "the first record that is not all there.\nThe other game files are opened but never read, and cannot stop it.\n"},
+     "the first record that is not all there.\nThe other game record files are not opened, and cannot stop it.\n"},
 
     // 99
     {kKaldorns, "99",

@@ -309,6 +309,12 @@ void GameFiles::OpenGameFiles() {
   for (GameFile file : kOpenOrder) OpenOne(file);
 }
 
+void GameFiles::OpenGameFiles(std::initializer_list<GameFile> used) {
+  firstFreeMessage_ = 1;
+  for (GameFile file : kOpenOrder)
+    if (std::find(used.begin(), used.end(), file) != used.end()) OpenOne(file);
+}
+
 void GameFiles::CheckRecordFiles(std::initializer_list<GameFile> used) {
   for (GameFile file : kOpenOrder) {
     if (std::find(used.begin(), used.end(), file) == used.end()) continue;

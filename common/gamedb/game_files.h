@@ -66,7 +66,12 @@ class GameFiles {
   // Writes the in-memory record as the whole of TWCFIG.DAT; false after the
   // report when it could not be written.
   [[nodiscard]] bool RewriteGameConfig();
+  // Opens the eight record files, in the game's order.
   void OpenGameFiles();
+  // Opens only the record files in `used`, in the game's order: a program
+  // opens (and so reads) no file it never reads or writes. The records of
+  // a file not opened cannot be read or written ("File not open").
+  void OpenGameFiles(std::initializer_list<GameFile> used);
   // After OpenGameFiles, before the run changes anything: the record files
   // a program reads or writes (`used`) hold what it will read. The sectors,
   // ports, planets, ships and users files hold whole records, a record for

@@ -120,5 +120,36 @@ TEST(DamagedUniverse, IsRefusedBeforeAnyChange) {
   }
 }
 
+// Each program opens (and so reads) only the record files it reads or
+// writes; without the others at all, it makes the same changes as with them.
+TEST(DamagedUniverse, AProgramOpensOnlyTheRecordFilesItUses) {
+  for (Program program : {Program::kKaldorns, Program::kKaldinst, Program::kKaldunin, Program::kKaldrset}) {
+    SCOPED_TRACE(ProgramName(program));
+    const Files& files = Undamaged(program);
+    const RunResult clean = RunProgram(program, files);
+    ASSERT_EQ(clean.exitCode, 0) << clean.transcript;
+    std::vector<std::string> opened, uses;
+    for (const Operation& op : clean.operations)
+      if (op.kind == OpKind::kOpen && RecordSizeOf(op.path) != 0) opened.push_back(BaseName(op.path));
+    Files without = files;
+    for (const auto& [path, bytes] : files) {
+      if (RecordSizeOf(path) == 0) continue;
+      if (ProgramUses(program, BaseName(path)))
+        uses.push_back(BaseName(path));
+      else
+        without.erase(path);
+    }
+    std::sort(opened.begin(), opened.end());
+    opened.erase(std::unique(opened.begin(), opened.end()), opened.end());
+    EXPECT_EQ(opened, uses);
+    const RunResult r = RunProgram(program, without);
+    EXPECT_EQ(r.exitCode, 0) << r.transcript;
+    for (const auto& [path, bytes] : clean.files)
+      if (without.count(path) || !files.count(path)) {
+        EXPECT_TRUE(r.files.count(path) && r.files.at(path) == bytes) << path;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace faulttest
