@@ -13,8 +13,12 @@
 
 namespace {
 
-// The text with "end" made to match what is before it.
-std::string Sealed(const std::string& body) { return body + "end " + io::Sha256Hex(body) + "\r\n"; }
+// The text with "end" made to match what is before it: XXH3-128 for the
+// current version, SHA-256 for the earlier ones.
+std::string Sealed(const std::string& body) {
+  const bool current = body.rfind("KALDUNDO " + std::to_string(io::kUndoVersion) + "\r\n", 0) == 0;
+  return body + "end " + (current ? io::Xxh128Hex(body) : io::Sha256Hex(body)) + "\r\n";
+}
 
 }  // namespace
 
@@ -27,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t at = body.find("\r\ndigest ");
     if (error.rfind("digest does not match", 0) != 0 || at == std::string::npos) return 0;
     const std::size_t end = body.find("\r\n", at + 2);
-    body.replace(at + 9, end - (at + 9), io::DigestOf(record.changes));
+    body.replace(at + 9, end - (at + 9), io::DigestOf(record.changes, record.version));
     if (!io::DecodeUndo(Sealed(body), record, error)) return 0;
   }
   io::MemoryFileIo disk;

@@ -11,9 +11,10 @@ namespace io {
 
 namespace {
 
-constexpr const char* kMagic = "KALDUNDO 3";
-// Files of version 2 name files by path; those of version 1 keep no
-// permission bits either.
+constexpr const char* kMagic = "KALDUNDO 4";
+// Files of version 3 keep SHA-256 digests; those of version 2 name files by
+// path too; those of version 1 keep no permission bits either.
+constexpr const char* kMagicWithSha256 = "KALDUNDO 3";
 constexpr const char* kMagicWithPaths = "KALDUNDO 2";
 constexpr const char* kMagicWithoutModes = "KALDUNDO 1";
 constexpr int kMaxNumber = 999;
@@ -91,18 +92,26 @@ bool Keyed(const std::string& line, const std::string& key, std::string& value) 
 
 }  // namespace
 
-std::string DigestOf(const ChangeSet& changes) {
-  Sha256 sha;
+namespace {
+
+template <class Hash>
+std::string AfterImagesDigest(const ChangeSet& changes) {
+  Hash hash;
   for (const FileChange& f : changes)
-    for (const RegionChange& r : f.regions) sha.Update(r.after);
-  const auto digest = sha.Finish();
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (auto b : digest) {
-    hex += kHex[b >> 4];
-    hex += kHex[b & 15];
-  }
-  return hex;
+    for (const RegionChange& r : f.regions) hash.Update(r.after);
+  const auto digest = hash.Finish();
+  return HexText(digest.data(), digest.size());
+}
+
+// The end line's checksum of the bytes before it.
+std::string Checksum(int version, std::string_view bytes) {
+  return version >= 4 ? Xxh128Hex(bytes) : Sha256Hex(bytes);
+}
+
+}  // namespace
+
+std::string DigestOf(const ChangeSet& changes, int version) {
+  return version >= 4 ? AfterImagesDigest<Xxh128>(changes) : AfterImagesDigest<Sha256>(changes);
 }
 
 std::string EncodeUndo(const UndoRecord& record) {
@@ -138,7 +147,7 @@ std::string EncodeUndo(const UndoRecord& record) {
       out += "\r\n";
     }
   }
-  out += Line("end " + Sha256Hex(out));
+  out += Line("end " + Checksum(kUndoVersion, out));
   return out;
 }
 
@@ -150,10 +159,11 @@ bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error
     error = why + " (at byte " + std::to_string(in.at()) + ")";
     return false;
   };
-  if (!in.Line(line) || (line != kMagic && line != kMagicWithPaths && line != kMagicWithoutModes))
+  if (!in.Line(line) ||
+      (line != kMagic && line != kMagicWithSha256 && line != kMagicWithPaths && line != kMagicWithoutModes))
     return fail("not an undo file");
   const bool withModes = line != kMagicWithoutModes;
-  record.version = line == kMagic ? 3 : withModes ? 2 : 1;
+  record.version = line == kMagic ? 4 : line == kMagicWithSha256 ? 3 : withModes ? 2 : 1;
   const bool withPlaces = record.version >= 3;
   if (!in.Line(line) || !Keyed(line, "program", record.program)) return fail("no program");
   std::size_t pos = 4;
@@ -222,14 +232,14 @@ bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error
   }
   const std::size_t body = in.at();
   if (!in.Line(line) || !Keyed(line, "end", value)) return fail("no end");
-  if (value != Sha256Hex(bytes.substr(0, body))) return fail("checksum does not match");
+  if (value != Checksum(record.version, std::string_view(bytes).substr(0, body))) return fail("checksum does not match");
   if (in.at() != bytes.size()) return fail("bytes after the end");
-  if (record.digest != DigestOf(record.changes)) return fail("digest does not match");
+  if (record.digest != DigestOf(record.changes, record.version)) return fail("digest does not match");
   return true;
 }
 
 bool NameUndo(FileIo& io, UndoRecord& record, const RunFiles& scope, std::string& why) {
-  record.version = 3;
+  record.version = kUndoVersion;
   record.binding = BindingOf(io, scope);
   record.named.assign(record.changes.size(), NamedFile{});
   for (std::size_t k = 0; k < record.changes.size(); ++k)

@@ -3,11 +3,12 @@
 // so the last runs can be taken back. Layout (text lines end in CR LF; the
 // images are raw bytes):
 //
-//   KALDUNDO 3
+//   KALDUNDO 4
 //   program kaldorns
 //   day 12345                      currentDay of TWCFIG.DAT
 //   time 1989-03-07 23:45:10       when the run committed
-//   digest <64 hex>                SHA-256 of every after-image, in order
+//   digest <32 hex>                XXH3-128 of every after-image, in order
+//                                  (digest.h)
 //   directories <inode> <inode>    of the working and the game directory
 //   files <n>
 //   then per file:
@@ -16,13 +17,15 @@
 //       mode <octal|->             permission bits of a file the run removed
 //     then per region: region <offset> <before length> <after length>,
 //     a line end, the before bytes, the after bytes, a line end
-//   end <64 hex>                   SHA-256 of every byte before this line
+//   end <32 hex>                   XXH3-128 of every byte before this line
 //
-// Files of versions 1 and 2 name each file by its path ("file <path length>
-// <path>") and have no "directories" line; version 1 has no "mode" part
-// either. They are still read, and used when every path is in the working or
-// the game directory with a name of the set (run_files.h); a removed file
-// that version 1 puts back gets the usual permission bits.
+// Files of version 3 are the same with SHA-256 (64 hex) for the digest and
+// the end. Files of versions 1 and 2 (SHA-256 too) name each file by its
+// path ("file <path length> <path>") and have no "directories" line;
+// version 1 has no "mode" part either. They are all still read, and used
+// (versions 1 and 2 when every path is in the working or the game directory
+// with a name of the set, run_files.h); a removed file that version 1 puts
+// back gets the usual permission bits.
 //
 // An undo file names nothing but the files of run_files.h, in the two
 // directories it is bound to (AdmitUndo): one copied from elsewhere, or
@@ -46,6 +49,8 @@
 namespace io {
 
 inline constexpr int kDefaultUndoKept = 7;
+// The version of the undo files written.
+inline constexpr int kUndoVersion = 4;
 
 struct UndoRecord {
   std::string program;  // "kaldorns"
@@ -54,14 +59,16 @@ struct UndoRecord {
   std::string digest;  // of the after-images (DigestOf)
   ChangeSet changes;
   // Where each change's file is (named[k] for changes[k]) and the
-  // directories it was written for: set by NameUndo, or read (version 3).
+  // directories it was written for: set by NameUndo, or read (version 3
+  // and later).
   std::vector<NamedFile> named;
   Binding binding;
-  int version = 3;
+  int version = kUndoVersion;
 };
 
-// SHA-256 (hex) of every after-image of a change set, in order.
-std::string DigestOf(const ChangeSet& changes);
+// The digest (hex) of every after-image of a change set, in order, as an
+// undo file of version keeps it: XXH3-128 from version 4, SHA-256 before.
+std::string DigestOf(const ChangeSet& changes, int version = kUndoVersion);
 
 // Names every change's file and binds the record to the directories of
 // scope; false with the reason when a file is not one it may name.
@@ -72,8 +79,9 @@ std::string EncodeUndo(const UndoRecord& record);
 // The paths are not usable before AdmitUndo.
 bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error);
 // Whether a decoded record belongs here and names only files it may: bound
-// to these directories (version 3), every file of the set in one of them,
-// none twice, sizes such a file can have and that its regions agree with.
+// to these directories (version 3 and later), every file of the set in one
+// of them, none twice, sizes such a file can have and that its regions agree
+// with.
 // Sets each change's path as the programs open it; false with the reason.
 bool AdmitUndo(FileIo& io, UndoRecord& record, const RunFiles& scope, std::string& why);
 

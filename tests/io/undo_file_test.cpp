@@ -104,47 +104,18 @@ std::vector<UndoConflict> ConflictsSince(MemoryFileIo& io, const Files& played, 
   return conflicts;
 }
 
-TEST(UndoFile, RoundTripsAndRefusesDamage) {
-  const UndoRecord record = RecordOf(Diff(kBefore, After()));
-  const std::string bytes = EncodeUndo(record);
-  UndoRecord back;
-  std::string error;
-  ASSERT_TRUE(Read(bytes, back, error)) << error;
-  EXPECT_EQ(back.program, "kaldorns");
-  EXPECT_EQ(back.gameDay, 7);
-  EXPECT_EQ(back.time, "1989-03-07 23:45:10");
-  EXPECT_EQ(back.digest, record.digest);
-  EXPECT_EQ(EncodeUndo(back), bytes);
-  EXPECT_EQ(bytes.rfind("KALDUNDO 3\r\nprogram kaldorns\r\nday 7\r\n", 0), 0u);
-  EXPECT_NE(bytes.find("\r\nfile game 10 TWSECT.DAT\r\n"), std::string::npos) << bytes;
-  // The game's day counter past its wrap: the day after 32767 is -32768.
-  for (int day : {32767, -32768, -1}) {
-    UndoRecord wrapped = record;
-    wrapped.gameDay = day;
-    ASSERT_TRUE(DecodeUndo(EncodeUndo(wrapped), back, error)) << error;
-    EXPECT_EQ(back.gameDay, day);
-  }
-
-  // Any byte changed, any cut: refused.
-  for (std::size_t at : {std::size_t{3}, bytes.size() / 2, bytes.size() - 5}) {
-    std::string damaged = bytes;
-    damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
-    EXPECT_FALSE(DecodeUndo(damaged, back, error)) << "byte " << at;
-  }
-  for (std::size_t length : {std::size_t{0}, std::size_t{40}, bytes.size() - 1})
-    EXPECT_FALSE(DecodeUndo(bytes.substr(0, length), back, error)) << length;
-  // A digest that does not name the images.
-  UndoRecord wrong = record;
-  wrong.digest = std::string(64, '0');
-  EXPECT_FALSE(DecodeUndo(EncodeUndo(wrong), back, error));
-  EXPECT_NE(error.find("digest"), std::string::npos) << error;
-}
-
-// The undo file of a run as an earlier version wrote it: paths instead of
-// places and names, no directories; version 1 without modes either.
+// The undo file of a run as an earlier version wrote it: SHA-256 digests;
+// before version 3, paths instead of places and names and no directories;
+// version 1 without modes either.
 std::string AsVersion(const std::string& bytes, int version, const std::string& gameDir = "tw/") {
+  UndoRecord record;
+  std::string error;
+  EXPECT_TRUE(DecodeUndo(bytes, record, error)) << error;
   std::string body = bytes.substr(0, bytes.rfind("end "));
   body.replace(0, 10, "KALDUNDO " + std::to_string(version));
+  const std::size_t digest = body.find("\r\ndigest ") + 9;
+  body.replace(digest, body.find("\r\n", digest) - digest, DigestOf(record.changes, version));
+  if (version == 3) return body + "end " + Sha256Hex(body) + "\r\n";
   const std::size_t dirs = body.find("directories ");
   body.erase(dirs, body.find("\r\n", dirs) + 2 - dirs);
   for (const auto& [place, prefix] : {std::pair<std::string, std::string>{"file working ", ""}, {"file game ", gameDir}})
@@ -158,6 +129,56 @@ std::string AsVersion(const std::string& bytes, int version, const std::string& 
   if (version == 1)
     for (std::size_t at; (at = body.find(" mode ")) != std::string::npos;) body.erase(at, body.find("\r\n", at) - at);
   return body + "end " + Sha256Hex(body) + "\r\n";
+}
+
+TEST(UndoFile, RoundTripsAndRefusesDamage) {
+  const UndoRecord record = RecordOf(Diff(kBefore, After()));
+  const std::string bytes = EncodeUndo(record);
+  UndoRecord back;
+  std::string error;
+  ASSERT_TRUE(Read(bytes, back, error)) << error;
+  EXPECT_EQ(back.program, "kaldorns");
+  EXPECT_EQ(back.gameDay, 7);
+  EXPECT_EQ(back.time, "1989-03-07 23:45:10");
+  EXPECT_EQ(back.digest, record.digest);
+  EXPECT_EQ(EncodeUndo(back), bytes);
+  EXPECT_EQ(bytes.rfind("KALDUNDO 4\r\nprogram kaldorns\r\nday 7\r\n", 0), 0u);
+  EXPECT_EQ(record.digest.size(), 32u);
+  EXPECT_NE(bytes.find("\r\nfile game 10 TWSECT.DAT\r\n"), std::string::npos) << bytes;
+  // The game's day counter past its wrap: the day after 32767 is -32768.
+  for (int day : {32767, -32768, -1}) {
+    UndoRecord wrapped = record;
+    wrapped.gameDay = day;
+    ASSERT_TRUE(DecodeUndo(EncodeUndo(wrapped), back, error)) << error;
+    EXPECT_EQ(back.gameDay, day);
+  }
+
+  // Any byte changed, any cut: refused, in this version and the last.
+  for (const int version : {4, 3}) {
+    SCOPED_TRACE("KALDUNDO " + std::to_string(version));
+    const std::string whole = version == 4 ? bytes : AsVersion(bytes, version);
+    ASSERT_TRUE(Read(whole, back, error)) << error;
+    for (std::size_t at : {std::size_t{3}, whole.size() / 2, whole.size() - 5}) {
+      std::string damaged = whole;
+      damaged[at] = static_cast<char>(damaged[at] ^ 0x20);
+      EXPECT_FALSE(DecodeUndo(damaged, back, error)) << "byte " << at;
+    }
+    for (std::size_t length : {std::size_t{0}, std::size_t{40}, whole.size() - 1})
+      EXPECT_FALSE(DecodeUndo(whole.substr(0, length), back, error)) << length;
+    // The end line of the other version's checksum.
+    const std::size_t end = whole.rfind("end ");
+    const std::string body = whole.substr(0, end);
+    EXPECT_FALSE(DecodeUndo(body + "end " + (version == 4 ? Sha256Hex(body) : Xxh128Hex(body)) + "\r\n", back, error));
+    EXPECT_NE(error.find("checksum"), std::string::npos) << error;
+  }
+  // A digest that does not name the images: another one, or the right one
+  // of the other version.
+  for (const std::string& digest : {std::string(32, '0'), DigestOf(record.changes, 3)}) {
+    UndoRecord wrong = record;
+    wrong.digest = digest;
+    EXPECT_FALSE(DecodeUndo(EncodeUndo(wrong), back, error));
+    EXPECT_NE(error.find("digest"), std::string::npos) << error;
+  }
 }
 
 // A run on a transaction removes a file of mode 0640 and makes one; taking
@@ -177,13 +198,14 @@ TEST(UndoFile, ARemovedFileComesBackWithItsMode) {
   EXPECT_NE(bytes.find("exists 0 0 regions 1 mode 640\r\n"), std::string::npos) << bytes;
   EXPECT_NE(bytes.find("exists 1 3 regions 1 mode -\r\n"), std::string::npos) << bytes;
 
-  for (const int version : {3, 2, 1}) {
+  for (const int version : {4, 3, 2, 1}) {
     SCOPED_TRACE("KALDUNDO " + std::to_string(version));
     const bool versionOne = version == 1;
     MemoryFileIo now = disk;
     UndoRecord back;
     std::string error;
-    ASSERT_TRUE(Read(version == 3 ? bytes : AsVersion(bytes, version), back, error)) << error;
+    ASSERT_TRUE(Read(version == 4 ? bytes : AsVersion(bytes, version), back, error)) << error;
+    EXPECT_EQ(back.version, version);
     TransactionFileIo undo(now, empire::SystemFileNames().passThrough);
     std::vector<std::vector<UndoConflict>> conflicts;
     ASSERT_EQ(TakeBack(undo, {back}, conflicts), Result::kOk);
