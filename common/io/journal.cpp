@@ -31,6 +31,12 @@ using Hash = std::array<std::uint8_t, 32>;
 
 std::size_t HashBytes(std::uint32_t version) { return version >= 4 ? 16 : 32; }
 
+Hash Widened(const std::array<std::uint8_t, 16>& digest) {
+  Hash out{};
+  std::copy(digest.begin(), digest.end(), out.begin());
+  return out;
+}
+
 class Hasher {
  public:
   explicit Hasher(std::uint32_t version) {
@@ -40,16 +46,7 @@ class Hasher {
       sha_.emplace();
   }
   void Update(std::string_view bytes) { xxh_ ? xxh_->Update(bytes) : sha_->Update(bytes); }
-  Hash Finish() {
-    Hash out{};
-    if (xxh_) {
-      const auto d = xxh_->Finish();
-      std::copy(d.begin(), d.end(), out.begin());
-    } else {
-      out = sha_->Finish();
-    }
-    return out;
-  }
+  Hash Finish() { return xxh_ ? Widened(xxh_->Finish()) : sha_->Finish(); }
 
  private:
   std::optional<Sha256> sha_;
@@ -57,14 +54,7 @@ class Hasher {
 };
 
 Hash HashOf(std::uint32_t version, std::string_view bytes) {
-  Hash out{};
-  if (version >= 4) {
-    const auto d = Xxh128Of(bytes);
-    std::copy(d.begin(), d.end(), out.begin());
-  } else {
-    out = Sha256Of(bytes);
-  }
-  return out;
+  return version >= 4 ? Widened(Xxh128Of(bytes)) : Sha256Of(bytes);
 }
 
 // The bytes of a piece are views: into the files' images while committing,

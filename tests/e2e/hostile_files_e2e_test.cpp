@@ -60,10 +60,18 @@ std::string JournalV2(const std::string& path, bool existed, std::uint64_t sizeB
   return out + "KALDEND.";
 }
 
-// A journal of version 3 naming a base name that is not one of the set.
-std::string JournalV3Naming(const std::string& name, const std::string& now) {
+// A journal of version 3 (SHA-256 digests) or 4 (XXH3-128) naming a base
+// name that is not one of the set.
+std::string JournalNaming(std::uint32_t version, const std::string& name, const std::string& now) {
+  const auto digest = [&](const std::string& bytes) {
+    if (version >= 4) {
+      const auto d = io::Xxh128Of(bytes);
+      return std::string(d.begin(), d.end());
+    }
+    return Raw(io::Sha256Of(bytes));
+  };
   std::string out = "KALDJRNL";
-  PutU32(out, 3);
+  PutU32(out, version);
   PutU64(out, 0);
   PutU64(out, 0);
   PutU32(out, 1);
@@ -75,13 +83,13 @@ std::string JournalV3Naming(const std::string& name, const std::string& now) {
   out += static_cast<char>(1);
   PutU64(out, now.size());
   PutU32(out, 0xFFFFFFFF);
-  out += std::string(32, '\0');
+  out += digest(std::string());
   PutU32(out, 1);
   PutU64(out, 0);
   PutU64(out, now.size());
   out += std::string(now.size(), 'X');
   PutU64(out, now.size());
-  out += Raw(io::Sha256Of(now));
+  out += digest(now);
   out += Raw(io::Sha256Of(out));
   return out + "KALDEND.";
 }
@@ -124,7 +132,8 @@ TEST_F(HostileFilesE2E, AForgedJournalIsRefusedAndWritesNothing) {
       {"a .. path", JournalV2(relative, true, 5, sizeof kVictim - 1, "EVIL!", kVictim), "outside the board"},
       {"a .. path to a name of the set", JournalV2("../KALDORNS.DAT", true, 5, 9, "EVIL!", "home 12\r\n"),
        "is in neither"},
-      {"a name outside the set", JournalV3Naming("../victim", kVictim), "not a file of these programs"},
+      {"a name outside the set", JournalNaming(3, "../victim", kVictim), "not a file of these programs"},
+      {"a name outside the set, version 4", JournalNaming(4, "../victim", kVictim), "not a file of these programs"},
       {"a size of a terabyte", JournalV2("tw/TWUSER.DAT", true, std::uint64_t{1} << 40, 0, "", ""),
        "a size no such file can have"},
       // Says the run made KALDORNS.DAT, so that a rollback would delete it.
