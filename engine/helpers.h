@@ -29,16 +29,25 @@ inline bool ShipNumberValid(const Run& run) {
   return n > 0 && n <= run.files.config().Get(gamedb::GameConfig::shipCount);
 }
 
+// The room a status line is given at its start, so that the pieces
+// appended to it need no more: the lines of a night are up to about 210
+// bytes with their colour codes.
+inline constexpr std::size_t kStatusLineRoom = 240;
+
 // The commander's name as the status lines show it: light cyan, trailing
 // blanks removed, controls shown as "?", then green again.
-inline std::string CommanderName(const Run& run) {
-  return console::LightCyan() + console::ShownText(console::TrimRight(run.user.Get(gamedb::User::name))) + console::Green();
-}
+inline const std::string& CommanderName(const Run& run) { return run.ShownUserName(); }
 
 // The start of a status line about the commander at a depth of the steps:
 // green, two blanks a level, the chevron and his name.
 inline std::string CommanderLead(const Run& run, int depth) {
-  return console::Green() + std::string(static_cast<std::size_t>(2 * depth), ' ') + "\xAF " + CommanderName(run);
+  std::string lead;
+  lead.reserve(kStatusLineRoom);
+  lead += console::Green();
+  lead.append(static_cast<std::size_t>(2 * depth), ' ');
+  lead += "\xAF ";
+  lead += CommanderName(run);
+  return lead;
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include "console/calendar.h"
 #include "console/runtime.h"
+#include "console/text.h"
 
 namespace engine {
 
@@ -42,6 +43,16 @@ void Run::CountOutcome(std::int16_t commander, std::int16_t owner, std::int64_t 
     outcomes.back().owner = owner;
   }
   outcomes[at->second].*count += n;
+}
+
+const std::string& Run::ShownUserName() const {
+  const std::string_view name = user.View(gamedb::User::name);
+  if (!shownNameMade_ || name != shownNameOf_) {
+    shownNameOf_.assign(name);
+    shownName_ = console::LightCyan() + console::ShownText(console::TrimRight(name)) + console::Green();
+    shownNameMade_ = true;
+  }
+  return shownName_;
 }
 
 void Run::EncounterSound(int pitch, int repetitions) {

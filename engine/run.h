@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -92,9 +93,16 @@ struct Run {
   bool InSpaceLane(int sectorNumber) const { return navigator != nullptr && navigator->InSpaceLane(sectorNumber); }
   // The encounter sound, when EnableSound is on.
   void EncounterSound(int pitch, int repetitions);
+  // The name in user as the status lines show it (helpers.h), composed again
+  // only when the name field changed: the lines name him thousands of times
+  // a night.
+  const std::string& ShownUserName() const;
 
  private:
   std::map<std::pair<int, int>, std::size_t> outcomeIndex_;
+  mutable std::string shownNameOf_;  // the name field the text was made from
+  mutable std::string shownName_;
+  mutable bool shownNameMade_ = false;
 };
 
 }  // namespace engine

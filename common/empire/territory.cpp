@@ -13,13 +13,13 @@ using gamedb::Planet;
 using gamedb::Sector;
 using gamedb::User;
 
-bool IsEmpireSector(const Sector& sector) { return sector.Get(Sector::regionName) == kEmpireRegion; }
+bool IsEmpireSector(const Sector& sector) { return sector.View(Sector::regionName) == kEmpireRegion; }
 
-bool IsNeutralZoneSector(const Sector& sector) { return sector.Get(Sector::regionName) == kNeutralZoneRegion; }
+bool IsNeutralZoneSector(const Sector& sector) { return sector.View(Sector::regionName) == kNeutralZoneRegion; }
 
 std::int16_t EmpireOwnerCode(std::int16_t empireCorpNumber) { return gamedb::CorpOwnerCode(empireCorpNumber); }
 
-bool IsCreatedByEmpire(const Planet& planet) { return planet.Get(Planet::creatorName) == kEmpireTitle; }
+bool IsCreatedByEmpire(const Planet& planet) { return planet.View(Planet::creatorName) == kEmpireTitle; }
 
 bool IsHeldByEmpire(const Planet& planet, std::int16_t empireOwnerCode) {
   return gamedb::PlanetInUse(planet) && planet.Get(Planet::owner) == empireOwnerCode;
@@ -40,7 +40,7 @@ bool IsRemovedByUninstaller(const Planet& planet, std::int16_t empireOwnerCode) 
   return planet.Get(Planet::inUse) == 1 && (IsCreatedByEmpire(planet) || planet.Get(Planet::owner) == empireOwnerCode);
 }
 
-bool IsCommander(const User& user) { return user.Get(User::secondName).find(kCommanderMark) != std::string::npos; }
+bool IsCommander(const User& user) { return user.View(User::secondName).find(kCommanderMark) != std::string_view::npos; }
 
 bool IsCommanderAnyCase(const User& user) {
   return console::UpperText(user.Get(User::secondName)).find(kCommanderMark) != std::string::npos;

@@ -383,32 +383,20 @@ void GameFiles::ReadRecord(GameFile file, std::string_view op, std::int32_t n, s
   if (io::Failed(rc)) Fail(file, rc, "READING Record #" + suffix());
 }
 
-void GameFiles::WriteRecord(GameFile file, std::string_view op, std::int32_t n, const std::uint8_t* data) {
-  if (n < 0) NegativeRecord(op, n);
-  const std::string& shown = files_[static_cast<std::size_t>(file)].shownName;
-  if (file == GameFile::kMessages) {
-    // The message writer's own wording.
-    WriteAt(file, n, data, "SEEKING During WRITE, Record # " + Number(n) + ", " + shown, "WRITING " + shown);
-  } else {
-    const std::string suffix = Number(n) + ", " + shown;
-    WriteAt(file, n, data, "SEEKING During WRITE, Record #" + suffix, "WRITING Record #" + suffix);
-  }
-  if (watcher_) watcher_->RecordWritten(file, n, data);
-}
-
-void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data, std::string_view seekContext,
-                        std::string_view writeContext, int exitCode) {
+template <class Context>
+void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data, const Context& context,
+                        int exitCode) {
   console::ThrowIfInterrupted();
   const auto& f = files_[static_cast<std::size_t>(file)];
   const int code = exitCode != 0 ? exitCode : FileExitCode(file);
-  auto stop = [&](io::Result rc, std::string_view context) {
-    ReportIoError(rc, context);
+  auto stop = [&](io::Result rc, bool seeking) {
+    ReportIoError(rc, context(seeking));
     throw console::ProgramExit{code};
   };
-  if (f.handle == io::kNoFile) stop(io::Result::kFileNotOpen, seekContext);
+  if (f.handle == io::kNoFile) stop(io::Result::kFileNotOpen, true);
   const std::size_t size = RecordSize(file);
   io::Result rc = io_.Seek(f.handle, static_cast<std::uint64_t>(n) * size);
-  if (io::Failed(rc)) stop(rc, seekContext);
+  if (io::Failed(rc)) stop(rc, true);
   rc = io_.Write(f.handle, data, size);
   if (io::Failed(rc)) {
     // A write that failed part way must not leave part of a record behind:
@@ -423,8 +411,24 @@ void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data,
         io::Ignore(io_.Write(f.handle, data, size));
       }
     }
-    stop(rc, writeContext);
+    stop(rc, false);
   }
+}
+
+void GameFiles::WriteRecord(GameFile file, std::string_view op, std::int32_t n, const std::uint8_t* data) {
+  if (n < 0) NegativeRecord(op, n);
+  const std::string& shown = files_[static_cast<std::size_t>(file)].shownName;
+  if (file == GameFile::kMessages) {
+    // The message writer's own wording.
+    WriteAt(file, n, data, [&](bool seeking) {
+      return seeking ? "SEEKING During WRITE, Record # " + Number(n) + ", " + shown : "WRITING " + shown;
+    });
+  } else {
+    WriteAt(file, n, data, [&](bool seeking) {
+      return (seeking ? "SEEKING During WRITE, Record #" : "WRITING Record #") + Number(n) + ", " + shown;
+    });
+  }
+  if (watcher_) watcher_->RecordWritten(file, n, data);
 }
 
 void GameFiles::ReadCorp(std::int32_t n, Corp& r) { ReadRecord(GameFile::kCorps, "ReadCorp", n, r.data()); }
@@ -501,11 +505,13 @@ void GameFiles::StoreMessage(Message message) {
     return;
   }
   const std::string& shown = files_[static_cast<std::size_t>(GameFile::kMessages)].shownName;
-  const std::string seekContext = "SEEKING During WRITE, End Of File, " + shown;
+  const auto context = [&](bool seeking) {
+    return (seeking ? "SEEKING During WRITE, End Of File, " : "WRITING ") + shown;
+  };
   std::int32_t records = 0;
   const io::Result rc = SizeOf(GameFile::kMessages, records);
-  if (io::Failed(rc)) Fail(GameFile::kMessages, rc, seekContext);
-  WriteAt(GameFile::kMessages, records, message.data(), seekContext, "WRITING " + shown);
+  if (io::Failed(rc)) Fail(GameFile::kMessages, rc, context(true));
+  WriteAt(GameFile::kMessages, records, message.data(), context);
   if (message.Get(Message::to) == 0 && records >= 1 && records < firstFreeMessage_) {
     firstFreeMessage_ = records;
   }
@@ -517,17 +523,18 @@ void GameFiles::AppendJournal(std::string_view text) {
   const std::string& shown = files_[static_cast<std::size_t>(GameFile::kJournal)].shownName;
   std::int32_t records = 0;
   const io::Result rc = SizeOf(GameFile::kJournal, records);
-  const std::string suffix = Number(records) + ", " + shown;
+  const auto context = [&](bool seeking) {
+    return (seeking ? "SEEKING During WRITE, Record #" : "WRITING Record #") + Number(records) + ", " + shown;
+  };
   if (io::Failed(rc)) {
-    ReportIoError(rc, "SEEKING During WRITE, Record #" + suffix);
+    ReportIoError(rc, context(true));
     throw console::ProgramExit{console::kExitFailure};
   }
   JournalEntry entry;
   entry.Set(JournalEntry::text, text.substr(0, 160));
   entry.Set(JournalEntry::timeText, console::MakeTimeText(clock_));
   entry.Set(JournalEntry::dateText, console::MakeDateText(config_.Get(GameConfig::currentDay)));
-  WriteAt(GameFile::kJournal, records, entry.data(), "SEEKING During WRITE, Record #" + suffix,
-          "WRITING Record #" + suffix, 1);
+  WriteAt(GameFile::kJournal, records, entry.data(), context, 1);
 }
 
 void GameFiles::PurgeMessages(std::int16_t user) {

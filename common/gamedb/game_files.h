@@ -140,9 +140,11 @@ class GameFiles {
   void ReadRecord(GameFile file, std::string_view op, std::int32_t n, std::uint8_t* data);
   void WriteRecord(GameFile file, std::string_view op, std::int32_t n, const std::uint8_t* data);
   // Seeks to record n and writes it; a failure stops with exitCode (0: the
-  // file's code).
-  void WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data, std::string_view seekContext,
-               std::string_view writeContext, int exitCode = 0);
+  // file's code). context(true) is what a failed seek says, context(false) a
+  // failed write; it is composed only then, as records are written by the
+  // ten thousand a night.
+  template <class Context>
+  void WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data, const Context& context, int exitCode = 0);
   // The number of whole records in an open file; the result.
   io::Result SizeOf(GameFile file, std::int32_t& records);
   [[noreturn]] void Fail(GameFile file, io::Result code, std::string_view context);
