@@ -65,7 +65,10 @@ NightCensus TakeNightCensus(Run& run) {
   }
   User user;
   for (std::int32_t n = 1; n <= files.limits().users; ++n) {
-    files.ReadUser(n, user);
+    // The three fields the test reads (the second name and the day run
+    // together).
+    files.ReadUserPart(n, user, User::secondName.info(), User::lastOn.info());
+    files.ReadUserPart(n, user, User::inUse.info(), User::inUse.info());
     // A commander in his death delay is back on a later day.
     if (user.Get(User::inUse) == 1 && empire::IsCommander(user) && !gamedb::DayIsAfter(user.Get(User::lastOn), today))
       ++s.commandersAlive;
@@ -130,8 +133,8 @@ io::Result WriteNightOutcomes(Run& run, const std::string& date) {
   User user;
   const auto userName = [&](int n) {
     if (n < 1 || n > files.limits().users) return std::string();
-    files.ReadUser(n, user);
-    return console::TrimRight(user.Get(User::name));
+    files.ReadUserPart(n, user, User::name.info(), User::name.info());
+    return console::TrimRight(user.View(User::name));
   };
   gamedb::Corp corp;
   for (empire::OwnerOutcome& o : run.outcomes) {

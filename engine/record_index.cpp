@@ -53,6 +53,7 @@ void RecordIndex::Build() {
   planets_.Reset(sectors, planetCount);
   ships_.Reset(sectors, shipCount);
   users_.Reset(shipCount, userCount);
+  limpets_.Reset(1, shipCount);
   Planet planet;
   for (std::size_t p = 1; p <= planetCount; ++p) {
     files_.ReadPlanet(static_cast<std::int32_t>(p), planet);
@@ -62,10 +63,11 @@ void RecordIndex::Build() {
   for (std::size_t t = 1; t <= shipCount; ++t) {
     files_.ReadShip(static_cast<std::int32_t>(t), ship);
     ships_.Move(static_cast<std::int32_t>(t), ship.Get(Ship::sector));
+    limpets_.Move(static_cast<std::int32_t>(t), ship.Get(Ship::limpetOwner) != 0 ? 1 : 0);
   }
   User user;
   for (std::size_t v = 1; v <= userCount; ++v) {
-    files_.ReadUser(static_cast<std::int32_t>(v), user);
+    files_.ReadUserPart(static_cast<std::int32_t>(v), user, User::shipNumber.info(), User::shipNumber.info());
     users_.Move(static_cast<std::int32_t>(v), user.Get(User::shipNumber));
   }
 }
@@ -85,27 +87,24 @@ std::span<const std::int16_t> RecordIndex::UsersFlying(int t) {
   return users_.At(t);
 }
 
+std::span<const std::int16_t> RecordIndex::ShipsWithLimpets() {
+  if (!built_) Build();
+  return limpets_.At(1);
+}
+
 void RecordIndex::RecordWritten(gamedb::GameFile file, std::int32_t n, const std::uint8_t* data) {
   if (!built_) return;  // built from the files as they are, when first asked
+  // The one field each list is kept by, read from the written bytes.
+  const auto field = [data](const gamedb::I16Field& f) {
+    return static_cast<std::int16_t>(gamedb::LoadLe16(data + f.offset));
+  };
   switch (file) {
-    case gamedb::GameFile::kPlanets: {
-      Planet planet;
-      std::copy(data, data + Planet::kSize, planet.data());
-      planets_.Move(n, planet.Get(Planet::sector));
+    case gamedb::GameFile::kPlanets: planets_.Move(n, field(Planet::sector)); return;
+    case gamedb::GameFile::kShips:
+      ships_.Move(n, field(Ship::sector));
+      limpets_.Move(n, field(Ship::limpetOwner) != 0 ? 1 : 0);
       return;
-    }
-    case gamedb::GameFile::kShips: {
-      Ship ship;
-      std::copy(data, data + Ship::kSize, ship.data());
-      ships_.Move(n, ship.Get(Ship::sector));
-      return;
-    }
-    case gamedb::GameFile::kUsers: {
-      User user;
-      std::copy(data, data + User::kSize, user.data());
-      users_.Move(n, user.Get(User::shipNumber));
-      return;
-    }
+    case gamedb::GameFile::kUsers: users_.Move(n, field(User::shipNumber)); return;
     default: return;
   }
 }

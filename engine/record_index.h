@@ -1,16 +1,18 @@
 // Where the commanders' encounters find what a sector holds without reading
 // every planet, ship and user record at every warp: the planet and ship
-// record numbers by sector, and the user record numbers by ship number.
+// record numbers by sector, the user record numbers by ship number, and the
+// ships that carry a limpet.
 //
 // The index only narrows which records are read. Every candidate is still
 // read from its file and tested in full, in ascending record order, so an
 // encounter sees exactly what a scan of all records would see as long as
-// every record that now meets "is in sector s" (or "flies ship t") is among
-// the candidates. That holds because during the commanders' phase the
-// engine alone writes these files, and the index watches every record the
-// game-file door writes (gamedb::RecordWriteWatcher): a planet, ship or user
-// record written by any step moves to its new place at once. A candidate
-// that no longer qualifies costs one read and fails its test.
+// every record that now meets "is in sector s" (or "flies ship t", "carries
+// a limpet") is among the candidates. That holds because during the
+// commanders' phase the engine alone writes these files, and the index
+// watches every record the game-file door writes (gamedb::RecordWriteWatcher):
+// a planet, ship or user record written by any step moves to its new place at
+// once. A candidate that no longer qualifies costs one read and fails its
+// test.
 //
 // The index is built on first use (one pass over each file), which is when
 // the scan it replaces would first have read those records.
@@ -38,6 +40,9 @@ class RecordIndex : public gamedb::RecordWriteWatcher {
   std::span<const std::int16_t> ShipsIn(int s);
   // User record numbers whose ship number was t, ascending.
   std::span<const std::int16_t> UsersFlying(int t);
+  // Ship record numbers with a limpet's owner (not 0) on their hull,
+  // ascending.
+  std::span<const std::int16_t> ShipsWithLimpets();
 
   // Every record write of the game files: the written record's new place.
   void RecordWritten(gamedb::GameFile file, std::int32_t n, const std::uint8_t* data) override;
@@ -59,6 +64,7 @@ class RecordIndex : public gamedb::RecordWriteWatcher {
   gamedb::GameFiles& files_;
   bool built_ = false;
   Buckets planets_, ships_, users_;
+  Buckets limpets_;  // one list: key 1
 };
 
 }  // namespace engine

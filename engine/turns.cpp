@@ -76,13 +76,20 @@ void Commanders::Walk(std::int16_t u, StopTest stop, std::string_view stopLine) 
 
 void Commanders::CommanderTurns() {
   const std::int16_t users = run_.files.config().Get(GameConfig::userCount);
+  // Only a commander's record is read whole; the loop still leaves the last
+  // user's record in run.user, as a loop reading every record would.
+  User names;
+  int lastWhole = 0;
   for (int u = 1; u <= users; ++u) {
     run_.ReleaseTimeSlice();
+    run_.files.ReadUserPart(u, names, User::secondName.info(), User::secondName.info());
+    if (!empire::IsCommander(names)) continue;
     run_.files.ReadUser(u, run_.user);
-    if (!empire::IsCommander(run_.user)) continue;
+    lastWhole = u;
     run_.Status("");
     CommanderTurn(static_cast<std::int16_t>(u));
   }
+  if (users >= 1 && lastWhole != users) run_.files.ReadUser(users, run_.user);
 }
 
 // The ship he flies, or a new one. False when the turn ends here.
@@ -297,10 +304,20 @@ void Commanders::ChaseLimpets(std::int16_t u) {
     }
   };
   const std::int16_t ships = config.Get(GameConfig::shipCount);
-  for (int record = 1; record <= ships; ++record) {
+  // Only a ship with a limpet on its hull can be quarry: the scan reads those
+  // (the index follows the ships written on the way), and last the final
+  // record into run.ship as a scan of every record would have.
+  const auto nextWithLimpet = [&](int from) {
+    const auto list = index_.ShipsWithLimpets();
+    const auto it = std::lower_bound(list.begin(), list.end(), from);
+    return it == list.end() ? ships + 1 : static_cast<int>(*it);
+  };
+  bool readLast = false;
+  for (int record = nextWithLimpet(1); record <= ships; record = nextWithLimpet(record + 1)) {
     const auto quarryShip = static_cast<std::int16_t>(record);
     run_.ReleaseTimeSlice();
     run_.files.ReadShip(quarryShip, ship);
+    readLast = record == ships;
     const std::int16_t limpet = ship.Get(Ship::limpetOwner);
     const std::int16_t owner = ship.Get(Ship::owner);
     const bool quarry = (limpet == u || limpet == own) && owner != u && owner != own && ship.Get(Ship::inUse) == 1;
@@ -332,7 +349,7 @@ void Commanders::ChaseLimpets(std::int16_t u) {
         u, [](int w, int turns, int) { return turns < w; },
         Green() + "    \xAF not enough turns to complete this warp...");
     commanderShip = ship;
-    if (user.Get(User::turns) == 0) break;
+    if (user.Get(User::turns) == 0) return;
     run_.Status(CommanderLead(run_, 0) + " has " + Num(user.Get(User::turns)) +
                 " turns left;  Attempting to get home...");
     PlotCourse(user.Get(User::sector), run_.HomeSector);
@@ -340,6 +357,10 @@ void Commanders::ChaseLimpets(std::int16_t u) {
         u, [](int w, int turns, int) { return turns < w; },
         CommanderLead(run_, 1) + " did not have enough turns to get home...");
     commanderShip = ship;
+  }
+  if (ships >= 1 && !readLast) {
+    run_.ReleaseTimeSlice();
+    run_.files.ReadShip(ships, ship);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "console/calendar.h"
 #include "console/program_exit.h"
@@ -452,26 +453,39 @@ void GameFiles::ReadShip(std::int32_t n, Ship& r) { ReadRecord(GameFile::kShips,
 void GameFiles::WriteShip(std::int32_t n, const Ship& r) { WriteRecord(GameFile::kShips, "WriteShip", n, r.data()); }
 void GameFiles::ReadUser(std::int32_t n, User& r) { ReadRecord(GameFile::kUsers, "ReadUser", n, r.data()); }
 
-std::uint8_t GameFiles::ReadUserField(std::int32_t n, const U8Field& field) {
-  const auto& f = files_[static_cast<std::size_t>(GameFile::kUsers)];
-  const std::uint64_t start = static_cast<std::uint64_t>(n) * User::kSize;
-  std::uint64_t size = 0;
-  if (n < 0 || f.handle == io::kNoFile || io::Failed(io_.Size(f.handle, size)) || size < start + User::kSize) {
-    // Not a whole record: the whole read fails as ReadUser does.
-    User whole;
-    ReadUser(n, whole);
-    return whole.Get(field);
+void GameFiles::ReadRecordPart(GameFile file, std::string_view op, std::int32_t n, std::size_t offset,
+                               std::size_t count, std::uint8_t* out) {
+  const auto& f = files_[static_cast<std::size_t>(file)];
+  const std::size_t size = RecordSize(file);
+  const std::uint64_t start = static_cast<std::uint64_t>(n) * size;
+  std::uint64_t bytes = 0;
+  if (n < 0 || f.handle == io::kNoFile || io::Failed(io_.Size(f.handle, bytes)) || bytes < start + size) {
+    // Not a whole record: the whole read fails as it would.
+    std::vector<std::uint8_t> whole(size);
+    ReadRecord(file, op, n, whole.data());
+    std::copy_n(whole.begin() + static_cast<std::ptrdiff_t>(offset), count, out);
+    return;
   }
   console::ThrowIfInterrupted();
   const auto suffix = [&] { return Number(n) + ", " + f.shownName; };
-  io::Result rc = io_.Seek(f.handle, start + field.offset);
-  if (io::Failed(rc)) Fail(GameFile::kUsers, rc, "SEEKING During READ, Record #" + suffix());
-  std::uint8_t value = 0;
+  io::Result rc = io_.Seek(f.handle, start + offset);
+  if (io::Failed(rc)) Fail(file, rc, "SEEKING During READ, Record #" + suffix());
   std::size_t got = 0;
-  rc = io_.Read(f.handle, &value, 1, got);
-  if (!io::Failed(rc) && got != 1) rc = io::Result::kReadError;
-  if (io::Failed(rc)) Fail(GameFile::kUsers, rc, "READING Record #" + suffix());
+  rc = io_.Read(f.handle, out, count, got);
+  if (!io::Failed(rc) && got != count) rc = io::Result::kReadError;
+  if (io::Failed(rc)) Fail(file, rc, "READING Record #" + suffix());
+}
+
+std::uint8_t GameFiles::ReadUserField(std::int32_t n, const U8Field& field) {
+  std::uint8_t value = 0;
+  ReadRecordPart(GameFile::kUsers, "ReadUser", n, field.offset, 1, &value);
   return value;
+}
+
+void GameFiles::ReadUserPart(std::int32_t n, User& r, const FieldInfo& first, const FieldInfo& last) {
+  const std::size_t end = last.offset + last.Size();
+  if (first.offset >= end || end > User::kSize) return;
+  ReadRecordPart(GameFile::kUsers, "ReadUser", n, first.offset, end - first.offset, r.data() + first.offset);
 }
 void GameFiles::WriteUser(std::int32_t n, const User& r) { WriteRecord(GameFile::kUsers, "WriteUser", n, r.data()); }
 

@@ -112,6 +112,11 @@ class GameFiles {
   // failures, without copying the record: the scans of every user for a
   // corporation's members look at one field.
   std::uint8_t ReadUserField(std::int32_t n, const U8Field& field);
+  // The bytes of user n from the start of field `first` to the end of field
+  // `last` into the same bytes of r, with ReadUser's checks and failures;
+  // r's other bytes keep what they held. For the scans of every user that
+  // look at a few fields of a 1,426-byte record.
+  void ReadUserPart(std::int32_t n, User& r, const FieldInfo& first, const FieldInfo& last);
   void WriteUser(std::int32_t n, const User& r);
 
   void StoreMessage(Message message);
@@ -138,6 +143,10 @@ class GameFiles {
   void OpenOne(GameFile file);
   void CloseOne(GameFile file);
   void ReadRecord(GameFile file, std::string_view op, std::int32_t n, std::uint8_t* data);
+  // count bytes at offset in record n to out, failing as the whole record's
+  // read would.
+  void ReadRecordPart(GameFile file, std::string_view op, std::int32_t n, std::size_t offset, std::size_t count,
+                      std::uint8_t* out);
   void WriteRecord(GameFile file, std::string_view op, std::int32_t n, const std::uint8_t* data);
   // Seeks to record n and writes it; a failure stops with exitCode (0: the
   // file's code). context(true) is what a failed seek says, context(false) a

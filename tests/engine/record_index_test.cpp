@@ -24,9 +24,11 @@ TEST(RecordIndex, EveryWriteOfTheFilesMovesItsRecord) {
   u.planets[2].Set(Planet::inUse, std::uint8_t{1});
   u.planets[2].Set(Planet::sector, std::int16_t{4});
   u.users[3].Set(User::shipNumber, std::int16_t{1});
+  u.ships[3].Set(Ship::limpetOwner, std::int16_t{-12});
   fixture::GameHarness h;
   ASSERT_TRUE(h.Start(u));
   engine::RecordIndex index(h.files);
+  EXPECT_EQ(Of(index.ShipsWithLimpets()), std::vector<std::int16_t>{3});
   EXPECT_EQ(Of(index.ShipsIn(4)), std::vector<std::int16_t>{1});
   EXPECT_EQ(Of(index.PlanetsIn(4)), std::vector<std::int16_t>{2});
   EXPECT_EQ(Of(index.UsersFlying(1)), std::vector<std::int16_t>{3});
@@ -34,8 +36,13 @@ TEST(RecordIndex, EveryWriteOfTheFilesMovesItsRecord) {
   // Written past the index, as a cleared ship or a new planet is.
   Ship ship = u.ships[1];
   ship.Set(Ship::sector, std::int16_t{7});
+  ship.Set(Ship::limpetOwner, std::int16_t{2});
   h.files.WriteShip(1, ship);
   EXPECT_EQ(Of(index.ShipsIn(7)), std::vector<std::int16_t>{1});
+  EXPECT_EQ(Of(index.ShipsWithLimpets()), (std::vector<std::int16_t>{1, 3}));
+  Ship limpetGone = u.ships[3];
+  limpetGone.Set(Ship::limpetOwner, std::int16_t{0});
+  h.files.WriteShip(3, limpetGone);
   Planet planet = u.planets[2];
   planet.Set(Planet::sector, std::int16_t{9});
   h.files.WritePlanet(2, planet);
@@ -47,6 +54,7 @@ TEST(RecordIndex, EveryWriteOfTheFilesMovesItsRecord) {
 
   EXPECT_TRUE(index.ShipsIn(4).empty());
   EXPECT_TRUE(index.ShipsIn(7).empty());  // cleared: in no sector
+  EXPECT_TRUE(index.ShipsWithLimpets().empty());
   EXPECT_TRUE(index.PlanetsIn(4).empty());
   EXPECT_EQ(Of(index.PlanetsIn(9)), std::vector<std::int16_t>{2});
   EXPECT_TRUE(index.UsersFlying(1).empty());

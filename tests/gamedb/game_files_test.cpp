@@ -378,12 +378,15 @@ TEST(RecordOperations, FailingStepsNameTheStepRecordAndFile) {
   }
 }
 
-// The scan of every user for a corporation's members reads one byte of
-// each: the byte ReadUser gives, and ReadUser's failure where the record is
-// not whole or the disk fails at its seek or its read.
+// The scans of every user read one byte of each, or the few fields they
+// test: the bytes ReadUser gives (the rest of the record left as it was),
+// and ReadUser's failure where the record is not whole or the disk fails at
+// its seek or its read.
 TEST(RecordOperations, AUserFieldReadsAsTheWholeRecordDoes) {
   auto u = fixture::MakeUniverse({.users = 3});
   u.users[2].Set(User::corpNumber, std::uint8_t{7});
+  u.users[3].Set(User::secondName, "KALDORN 3");
+  u.users[3].Set(User::lastOn, std::int16_t{-2});
   {
     fixture::GameHarness h;
     ASSERT_TRUE(h.Start(u));
@@ -391,8 +394,19 @@ TEST(RecordOperations, AUserFieldReadsAsTheWholeRecordDoes) {
       User whole;
       h.files.ReadUser(n, whole);
       EXPECT_EQ(h.files.ReadUserField(n, User::corpNumber), whole.Get(User::corpNumber)) << n;
+      User part;
+      part.bytes.fill(0xEE);
+      h.files.ReadUserPart(n, part, User::secondName.info(), User::lastOn.info());
+      for (std::size_t k = 0; k < User::kSize; ++k) {
+        const bool inside = k >= User::secondName.offset && k < User::lastOn.offset + 2u;
+        ASSERT_EQ(part.bytes[k], inside ? whole.bytes[k] : 0xEE) << n << " byte " << k;
+      }
     }
     EXPECT_EQ(h.files.ReadUserField(2, User::corpNumber), 7);
+    User part;
+    h.files.ReadUserPart(3, part, User::secondName.info(), User::lastOn.info());
+    EXPECT_EQ(part.View(User::secondName), "KALDORN 3");
+    EXPECT_EQ(part.Get(User::lastOn), -2);
   }
   struct Case {
     const char* what;
@@ -412,18 +426,28 @@ TEST(RecordOperations, AUserFieldReadsAsTheWholeRecordDoes) {
       {"read", 1, 0, 2, "**ERROR** [100] - Disk read error.", "This error occurred: READING Record #1, tw/TWUSER.DAT",
        9},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    fixture::GameHarness h;
-    fixture::WriteUniverse(h.io, u);
-    if (c.userBytes) h.io.files()["tw/TWUSER.DAT"].resize(c.userBytes);
-    ASSERT_TRUE(h.files.OpenGameConfig("tw"));
-    h.files.OpenGameFiles();
-    if (c.faultAt)
-      h.io.InjectFault(h.io.OperationCount() + 1 + c.faultAt, MemoryFileIo::Fault::kOnce,
-                       c.faultAt == 1 ? 156 : 100);
-    EXPECT_EQ(ExitCode([&] { h.files.ReadUserField(c.record, User::corpNumber); }), c.exit);
-    EXPECT_EQ(h.ScreenText(), Join({c.line1, c.line2}));
+  const std::pair<const char*, std::function<void(gamedb::GameFiles&, std::int32_t)>> readers[] = {
+      {"a byte", [](gamedb::GameFiles& files, std::int32_t n) { files.ReadUserField(n, User::corpNumber); }},
+      {"a part",
+       [](gamedb::GameFiles& files, std::int32_t n) {
+         User part;
+         files.ReadUserPart(n, part, User::name.info(), User::name.info());
+       }},
+  };
+  for (const auto& [reading, read] : readers) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + reading);
+      fixture::GameHarness h;
+      fixture::WriteUniverse(h.io, u);
+      if (c.userBytes) h.io.files()["tw/TWUSER.DAT"].resize(c.userBytes);
+      ASSERT_TRUE(h.files.OpenGameConfig("tw"));
+      h.files.OpenGameFiles();
+      if (c.faultAt)
+        h.io.InjectFault(h.io.OperationCount() + 1 + c.faultAt, MemoryFileIo::Fault::kOnce,
+                         c.faultAt == 1 ? 156 : 100);
+      EXPECT_EQ(ExitCode([&] { read(h.files, c.record); }), c.exit);
+      EXPECT_EQ(h.ScreenText(), Join({c.line1, c.line2}));
+    }
   }
 }
 
