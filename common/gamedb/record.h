@@ -125,12 +125,6 @@ class Record {
     if (len > f.capacity) len = f.capacity;
     return {reinterpret_cast<const char*>(&bytes[f.offset + 1]), len};
   }
-  // The same text in place, for as long as the record holds it.
-  std::string_view View(const StringField& f) const {
-    std::size_t len = bytes[f.offset];
-    if (len > f.capacity) len = f.capacity;
-    return std::string_view(reinterpret_cast<const char*>(&bytes[f.offset + 1]), len);
-  }
   // Writes the length byte and the characters (cut at the capacity); the
   // bytes after the text keep their content.
   void Set(const StringField& f, std::string_view v) {
