@@ -157,15 +157,28 @@ void Removal::RemoveCorporation() {
 
 void Removal::DeleteShipsOf(std::optional<std::int16_t> user) {
   const std::optional<std::int16_t> corpCode = CorpCode();
+  // The ship file is read once, at the first deletion, for the owner of
+  // each ship in use; only this step changes either afterwards.
+  const std::int32_t ships = files_.limits().ships;
+  if (!shipOwnersRead_) {
+    shipOwners_.assign(static_cast<std::size_t>(std::max(ships, 0)) + 1, std::nullopt);
+    Ship ship;
+    for (std::int32_t n = 1; n <= ships; ++n) {
+      files_.ReadShip(n, ship);
+      if (ship.Get(Ship::inUse) == 1) shipOwners_[static_cast<std::size_t>(n)] = ship.Get(Ship::owner);
+    }
+    shipOwnersRead_ = true;
+  }
   Ship ship;
-  for (std::int32_t n = 1; n <= files_.limits().ships; ++n) {
+  for (std::int32_t n = 1; n <= ships; ++n) {
     Yield();
+    std::optional<std::int16_t>& owner = shipOwners_[static_cast<std::size_t>(n)];
+    if (!owner) continue;
+    if (!(user && *owner == *user) && !(corpCode && *owner == *corpCode)) continue;
     files_.ReadShip(n, ship);
-    if (ship.Get(Ship::inUse) != 1) continue;
-    const std::int16_t owner = ship.Get(Ship::owner);
-    if (!(user && owner == *user) && !(corpCode && owner == *corpCode)) continue;
     out_.StatusLine(Red() + "  \xAF Deleting Ship: " + ShownText(TrimRight(ship.Get(Ship::name))));
     gamedb::ClearShip(files_, n, ship);
+    owner.reset();
   }
 }
 

@@ -69,6 +69,9 @@ class Removal {
   bool enableTimeSlices_;
   std::int16_t empireOwnerCode_;
   std::optional<std::int16_t> corpRecord_;
+  // The owner of each ship in use (index = record), for DeleteShipsOf.
+  std::vector<std::optional<std::int16_t>> shipOwners_;
+  bool shipOwnersRead_ = false;
 };
 
 }  // namespace uninstall
