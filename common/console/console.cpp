@@ -26,8 +26,31 @@ std::string_view Cut(std::string_view text) { return text.substr(0, std::min(tex
 
 // --- the screen writer ------------------------------------------------------
 
+namespace {
+
+bool IsParameterChar(char c) { return (c >= '0' && c <= '9') || c == ';'; }
+
+}  // namespace
+
 void AnsiWriter::Write(std::string_view text) {
-  for (char c : text) Write(static_cast<std::uint8_t>(c));
+  while (!text.empty()) {
+    // Text between sequences goes to the screen as one stretch, and a
+    // sequence's parameters are taken as one; the rest byte by byte.
+    std::size_t n = 0;
+    if (state_ == State::kNormal) {
+      while (n < text.size() && text[n] != 27 && text[n] != 9 && text[n] != 12) ++n;
+      if (n > 0) screen_.PutText(text.substr(0, n));
+    } else if (state_ == State::kParameters) {
+      while (n < text.size() && IsParameterChar(text[n])) ++n;
+      if (n > 0 && parameters_.size() < kMaxText)
+        parameters_.append(text.substr(0, std::min(n, kMaxText - parameters_.size())));
+    }
+    if (n == 0) {
+      Write(static_cast<std::uint8_t>(text.front()));
+      n = 1;
+    }
+    text.remove_prefix(n);
+  }
 }
 
 void AnsiWriter::Write(std::uint8_t ch) {
@@ -47,30 +70,35 @@ void AnsiWriter::Write(std::uint8_t ch) {
     case State::kEscape:
       if (ch == '[') {
         parameters_.clear();
+        nextParameter_ = 0;
         state_ = State::kParameters;
       } else {
         state_ = State::kNormal;
       }
       return;
     case State::kParameters:
-      if ((ch >= '0' && ch <= '9') || ch == ';') {
+      if (IsParameterChar(static_cast<char>(ch))) {
         if (parameters_.size() < kMaxText) parameters_ += static_cast<char>(ch);
         return;
       }
       if (std::string_view("ABCDHfJKmsu").find(static_cast<char>(ch)) != std::string_view::npos)
         Run(static_cast<char>(ch));
       parameters_.clear();
+      nextParameter_ = 0;
       state_ = State::kNormal;
       return;
   }
 }
 
+// The parameter up to the next ";" (0 when empty or when none is left);
+// the reading goes on after the ";".
 int AnsiWriter::NextParameter() {
-  const std::size_t semicolon = parameters_.find(';');
-  const std::string number = parameters_.substr(0, semicolon);
-  parameters_.erase(0, semicolon == std::string::npos ? parameters_.size() : semicolon + 1);
   int value = 0;
-  for (char c : number) value = std::min(value * 10 + (c - '0'), 100000);
+  while (nextParameter_ < parameters_.size()) {
+    const char c = parameters_[nextParameter_++];
+    if (c == ';') break;
+    value = std::min(value * 10 + (c - '0'), 100000);
+  }
   return value;
 }
 
@@ -123,7 +151,7 @@ void AnsiWriter::Rendition() {
     } else if (p >= 40 && p <= 47) {
       a = static_cast<std::uint8_t>((a & ~0x70) | (kPcColour[p - 40] << 4));
     }
-  } while (!parameters_.empty());
+  } while (nextParameter_ < parameters_.size());
   screen_.SetAttribute(a);
 }
 

@@ -34,6 +34,7 @@ class AnsiWriter {
   Screen& screen_;
   State state_ = State::kNormal;
   std::string parameters_;
+  std::size_t nextParameter_ = 0;  // where NextParameter reads in parameters_
   int savedColumn_ = 1, savedRow_ = 1;
 };
 

@@ -29,6 +29,11 @@ class Screen {
   // console does. A character written in column 80 of row 25 does not
   // scroll the screen.
   virtual void Put(std::uint8_t ch) = 0;
+  // Put for each character of text, in order; screens that can take a
+  // stretch of characters at once do.
+  virtual void PutText(std::string_view text) {
+    for (char c : text) Put(static_cast<std::uint8_t>(c));
+  }
   virtual void SetAttribute(std::uint8_t attribute) = 0;
   virtual std::uint8_t Attribute() const = 0;
   // Absolute position, columns and rows counted from 1, clamped to the screen.

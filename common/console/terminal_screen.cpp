@@ -263,16 +263,24 @@ class PlainScreen : public Screen {
       case '\a': return;
       default: break;
     }
-    const auto at = static_cast<std::size_t>(column_ - 1);
-    if (at < printed_) {
-      // Text already sent is being overwritten: put the new state of the
-      // line on a line of its own.
-      out_.Write("\n");
-      printed_ = 0;
+    const char c = static_cast<char>(ch);
+    Place(std::string_view(&c, 1));
+  }
+
+  void PutText(std::string_view text) override {
+    // Stretches of plain characters are placed at once; the few control
+    // characters go through Put.
+    while (!text.empty()) {
+      std::size_t n = 0;
+      while (n < text.size() && !IsMove(text[n])) ++n;
+      if (n == 0) {
+        Put(static_cast<std::uint8_t>(text.front()));
+        text.remove_prefix(1);
+        continue;
+      }
+      Place(text.substr(0, n));
+      text.remove_prefix(n);
     }
-    if (line_.size() <= at) line_.resize(at + 1, ' ');
-    line_[at] = static_cast<char>(ch);
-    ++column_;
   }
 
   void SetAttribute(std::uint8_t attribute) override { attribute_ = attribute; }
@@ -316,10 +324,33 @@ class PlainScreen : public Screen {
   // kept, cells never written before the last one show as blanks.
   std::size_t Written() const { return line_.size(); }
 
+  static bool IsMove(char c) { return c == '\r' || c == '\n' || c == '\b' || c == '\a'; }
+
+  // Characters that Put does not act on, written from the cursor on.
+  void Place(std::string_view text) {
+    const auto at = static_cast<std::size_t>(column_ - 1);
+    if (at < printed_) {
+      // Text already sent is being overwritten: put the new state of the
+      // line on a line of its own.
+      out_.Write("\n");
+      printed_ = 0;
+    }
+    if (line_.size() < at) line_.resize(at, ' ');
+    line_.replace(at, std::min(text.size(), line_.size() - at), text);
+    column_ += static_cast<int>(text.size());
+  }
+
   void Send(std::size_t from, std::size_t to) {
-    std::string s;
-    for (std::size_t i = from; i < to; ++i) s += glyphs_.Of(static_cast<std::uint8_t>(line_[i]));
-    out_.Write(s);
+    // Printable ASCII is its own glyph in every character set.
+    sending_.clear();
+    for (std::size_t i = from; i < to;) {
+      std::size_t end = i;
+      while (end < to && line_[end] >= 0x20 && line_[end] < 0x7F) ++end;
+      sending_.append(line_, i, end - i);
+      if (end < to) sending_ += glyphs_.Of(static_cast<std::uint8_t>(line_[end++]));
+      i = end;
+    }
+    out_.Write(sending_);
   }
 
   // Ends the current line: always with a line feed, or only when it holds
@@ -339,6 +370,7 @@ class PlainScreen : public Screen {
   Glyphs glyphs_;
   bool flushEachLine_;
   std::string line_;
+  std::string sending_;  // Send's glyphs, kept for the next line
   std::size_t printed_ = 0;
   int column_ = 1, row_ = 1;
   std::uint8_t attribute_ = 7;

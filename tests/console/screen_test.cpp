@@ -43,6 +43,57 @@ std::string PlainPrinted(const std::function<void(Screen&, Console&)>& f) {
                  });
 }
 
+// The writer hands the screens stretches of text and of parameters at
+// once; what they print and hold must be what the same bytes one at a time
+// give, however the texts are cut into writes.
+TEST(StretchedWrites, PrintWhatSingleBytesPrint) {
+  const std::string texts[] = {
+      Green() + "\xAF Deleting " + LightRed() + "3000" + Red() + " deployed fighters in sector " + LightRed() + "5",
+      "abc\rXY\bZ\a\tT\x0c" + Yellow() + "after the clear",
+      "\x1b[5;10Hplaced\x1b[2Aup\x1b[s\x1b[3Cright\x1b[uback\x1b[K",
+      "\x1b[" + std::string(300, '1') + ";32mcut parameters\x1b[;;m\x1b[1;;44mx",
+      "\x01\x7f\x9b high \xdb\xb0 end\x1b",
+      "[1;31mafter a cut sequence\x1b[7mreversed",
+  };
+  for (const std::string& text : texts) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, text.size()}) {
+      const auto pieces = [&](auto write) {
+        for (std::size_t at = 0; at < text.size(); at += piece) write(std::string_view(text).substr(at, piece));
+      };
+      const auto bytes = [&](auto write) {
+        for (char c : text) write(c);
+      };
+      const std::string whole = PlainPrinted([&](Screen& screen, Console&) {
+        AnsiWriter writer(screen);
+        pieces([&](std::string_view p) { writer.Write(p); });
+        screen.TextDone();
+        writer.Write("\rover");
+      });
+      const std::string single = PlainPrinted([&](Screen& screen, Console&) {
+        AnsiWriter writer(screen);
+        bytes([&](char c) { writer.Write(static_cast<std::uint8_t>(c)); });
+        screen.TextDone();
+        writer.Write(static_cast<std::uint8_t>('\r'));
+        for (char c : std::string_view("over")) writer.Write(static_cast<std::uint8_t>(c));
+      });
+      EXPECT_EQ(whole, single) << "pieces of " << piece << ": " << ShownText(text);
+
+      VirtualScreen a, b;
+      AnsiWriter wa(a), wb(b);
+      pieces([&](std::string_view p) { wa.Write(p); });
+      bytes([&](char c) { wb.Write(static_cast<std::uint8_t>(c)); });
+      for (int row = 1; row <= Screen::kRows; ++row)
+        for (int column = 1; column <= Screen::kColumns; ++column) {
+          ASSERT_EQ(a.At(column, row).ch, b.At(column, row).ch) << column << "," << row << ": " << ShownText(text);
+          ASSERT_EQ(a.At(column, row).attribute, b.At(column, row).attribute) << column << "," << row;
+        }
+      EXPECT_EQ(a.Column(), b.Column());
+      EXPECT_EQ(a.Row(), b.Row());
+      EXPECT_EQ(a.Attribute(), b.Attribute());
+    }
+  }
+}
+
 TEST(Cp437, ToUtf8) {
   struct Case {
     std::uint8_t ch;
