@@ -220,30 +220,30 @@ bool RefuseOwnNameClashes(BatchContext& ctx) {
 namespace {
 
 // A journal left by a stopped run: rolled back, deleted, or (a file changed
-// since) refused with its own exit code.
-void RecoverStoppedRun(console::Console& out, io::FileIo& disk, const io::RunFiles& board, bool discard) {
+// since) refused with its own exit code. True when files were rolled back.
+bool RecoverStoppedRun(console::Console& out, io::FileIo& disk, const io::RunFiles& board, bool discard) {
   using namespace console;
   const io::Recovery r = io::RecoverJournal(disk, empire::kJournalFileName, board, discard);
   std::string files;
   for (const std::string& f : r.files) files += (files.empty() ? "" : ", ") + ShownPath(f);
   switch (r.outcome) {
-    case io::Recovery::Outcome::kNone: return;
+    case io::Recovery::Outcome::kNone: return false;
     case io::Recovery::Outcome::kDeleted:
       out.StatusLine(Green() + "\xAF A run stopped before it changed anything: its journal " + LightCyan() +
                          empire::kJournalFileName + Green() + " was deleted.",
                      console::InLog::kNo);
-      return;
+      return false;
     case io::Recovery::Outcome::kDiscarded:
       out.StatusLine(Green() + "\xAF The journal " + LightCyan() + empire::kJournalFileName + Green() +
                          " was deleted as asked; the files were left as they are" +
                          (files.empty() ? std::string(".") : " (it named " + LightCyan() + files + Green() + ")."),
                      console::InLog::kNo);
-      return;
+      return false;
     case io::Recovery::Outcome::kRolledBack:
       out.StatusLine(Green() + "\xAF A run stopped while it wrote its changes: " + LightCyan() + files + Green() +
                          " are back as they were before it.",
                      console::InLog::kNo);
-      return;
+      return true;
     case io::Recovery::Outcome::kRefused:
       out.FatalLine(Red() + "\xAF A run stopped while it wrote its changes, and " + LightRed() + ShownText(r.detail) +
                         Red() + " has been changed since (by the game?): the journal " + LightRed() +
@@ -398,18 +398,22 @@ int RunBatch(const CommandLine& line, BatchDoors& doors, const BatchWork& run, c
     // Both directories are locked before anything else is read, the
     // working one first: a journal's rollback writes to both.
     ctx.TakeLock("");
-    ctx.board = BoardFiles(SettingsGameDirectory(doors.disk));
+    // Read through the run, which keeps what it read: the program's own
+    // reading of the settings takes them from there.
+    ctx.board = BoardFiles(SettingsGameDirectory(night));
     if (!ctx.board.GameDirectory().empty()) ctx.TakeLock(ctx.board.gameDir);
     RefuseUnsafeFiles(ctx.console, doors.disk, ctx.board);
+    bool changed = false;
     if (ctx.dryRun) {
       RefuseDryRunAfterStop(ctx.console, doors.disk);
     } else {
       // Left by a program that was stopped; only ours, and none is being
       // written now that the lock is held.
-      io::RemoveStaleTemporaries(doors.disk, "", names);
-      RecoverStoppedRun(ctx.console, doors.disk, ctx.board, line.parsed.Has("drop-journal"));
+      changed = io::RemoveStaleTemporaries(doors.disk, "", names) > 0;
+      changed = RecoverStoppedRun(ctx.console, doors.disk, ctx.board, line.parsed.Has("drop-journal")) || changed;
     }
-    night.Discard();
+    // What the run read before files were put back or removed is read anew.
+    if (changed) night.Discard();
     code = RefuseOwnNameClashes(ctx) ? console::kExitFailure
                                      : RunProgram(ctx, [&run, &line](BatchContext& c) { return run(c, line); });
     if (code == 0 && ctx.dryRun) {

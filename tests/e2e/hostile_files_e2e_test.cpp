@@ -450,6 +450,35 @@ TEST_F(HostileFilesE2E, RecoveryKeepsWhatTheGameWroteSince) {
   EXPECT_EQ(e2e::ReadFile(dir / "tw/TWSMF.DAT"), messages);
 }
 
+// A night stopped while it wrote the settings file (a sysop's journal can
+// name it): the settings are rolled back before the program reads them, so
+// the run uses the settings as they were, not the half-written ones it
+// glanced at for the game directory before the rollback.
+TEST_F(HostileFilesE2E, SettingsRolledBackAreTheOnesTheRunUses) {
+  ASSERT_EQ(e2e::Run(dir.path(), "kaldinst", {}, "", {{"KALDORNS_SEED", "3"}}).code, 0);
+  const std::string ini = e2e::ReadFile(dir / "KALDORNS.INI");
+  const std::string key = "TurnsPerDay=";
+  const std::size_t at = ini.find(key);
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t value = at + key.size();
+  const std::size_t end = ini.find('\r', value);
+  const std::string turns = ini.substr(value, end - value);
+  const std::string stopped = std::string(turns.size() - 1, '0') + "7";
+  ASSERT_NE(stopped, turns);
+  std::string after = ini;
+  after.replace(value, turns.size(), stopped);
+  io::FileChange change{"KALDORNS.INI", true, ini.size(), true, after.size(), {}, {}};
+  change.regions.push_back({value, turns, stopped});
+  e2e::WriteFile(dir / "KALDORNS.JNL", e2e::JournalFor(dir.path(), {change}));
+  e2e::WriteFile(dir / "KALDORNS.INI", after);
+  const e2e::Result r = e2e::Run(dir.path(), "kaldrset", {});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("KALDORNS.INI are back as they were before it"), std::string::npos) << r.out;
+  EXPECT_EQ(e2e::ReadFile(dir / "KALDORNS.INI"), ini);
+  EXPECT_NE(r.out.find("have been reset to " + turns + " for today"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("have been reset to 7 for today"), std::string::npos) << r.out;
+}
+
 // Another program holds the game directory (a second working directory's
 // night): the rollback, which writes there, waits for it and, when it
 // stays, changes nothing.
