@@ -166,12 +166,17 @@ bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const
       why = "reading " + f.path;
       return false;
     }
-    std::set<std::uint64_t> sectors;
+    // Regions come ascending, and so their sectors, a sector shared only by
+    // regions next to each other; sorted anyway.
+    std::vector<std::uint64_t> sectors;
     for (const RegionChange& r : f.regions) {
       const std::uint64_t span = std::max(r.before.size(), r.after.size());
       if (span == 0) continue;
-      for (std::uint64_t k = r.offset / kPieceBytes; k * kPieceBytes < r.offset + span; ++k) sectors.insert(k);
+      for (std::uint64_t k = r.offset / kPieceBytes; k * kPieceBytes < r.offset + span; ++k)
+        if (sectors.empty() || sectors.back() != k) sectors.push_back(k);
     }
+    if (!std::is_sorted(sectors.begin(), sectors.end())) std::sort(sectors.begin(), sectors.end());
+    sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
     // The pieces' after bytes, in one buffer that never grows past this.
     std::string& after = store.emplace_back();
     after.reserve(sectors.size() * kPieceBytes);

@@ -216,12 +216,15 @@ void TransactionFileIo::Image::Put(Arena& arena, std::uint64_t at, const char* b
     char* copy = Copied(k);
     if (!copy) {
       // A record written back as it was needs no copy of its sector.
+      const std::uint64_t start = k * kSector;
+      const bool asRead = start + kSector <= kept;  // the sector is the disk's
       char sector[kSector];
-      CopyOut(k * kSector, sector, kSector);
-      if (std::memcmp(sector + in, bytes, n) != 0) {
+      if (!asRead) CopyOut(start, sector, kSector);
+      const char* was = asRead ? base.data() + start : sector;
+      if (std::memcmp(was + in, bytes, n) != 0) {
         if (sectors.size() <= k) sectors.resize(static_cast<std::size_t>(k + 1), nullptr);
         copy = sectors[static_cast<std::size_t>(k)] = arena.TakeSector();
-        std::memcpy(copy, sector, kSector);
+        std::memcpy(copy, was, kSector);
       }
     }
     if (copy) std::memcpy(copy + in, bytes, n);
