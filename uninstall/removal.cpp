@@ -188,8 +188,10 @@ void Removal::RemoveCommanders() {
   User user;
   for (std::int32_t n = 1; n <= files_.limits().users; ++n) {
     Yield();
-    files_.ReadUser(n, user);
+    // The second name tells a commander; only his record is read whole.
+    files_.ReadUserPart(n, user, User::secondName.info(), User::secondName.info());
     if (!empire::IsCommanderAnyCase(user)) continue;
+    files_.ReadUser(n, user);
     anyCommander = true;
     const auto number = static_cast<std::int16_t>(n);
     DeleteShipsOf(number);

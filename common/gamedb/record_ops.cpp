@@ -6,22 +6,31 @@ namespace {
 
 constexpr int kMapSectors = 8 * 625;
 
+// read reads record n, or at least the fields inUse tests.
+template <class R>
+using Reader = void (*)(GameFiles&, std::int32_t, R&);
+
+template <class R, void (GameFiles::*Read)(std::int32_t, R&)>
+void Whole(GameFiles& files, std::int32_t n, R& record) {
+  (files.*Read)(n, record);
+}
+
 template <class R, class InUse>
-std::int16_t FindEmpty(GameFiles& files, std::int16_t limit, void (GameFiles::*read)(std::int32_t, R&), InUse inUse) {
+std::int16_t FindEmpty(GameFiles& files, std::int16_t limit, Reader<R> read, InUse inUse) {
   R record;
   for (std::int32_t n = 1; n <= limit; ++n) {
-    (files.*read)(n, record);
+    read(files, n, record);
     if (!inUse(record)) return static_cast<std::int16_t>(n);
   }
   return 0;
 }
 
 template <class R, class InUse>
-std::int16_t CountEmpty(GameFiles& files, std::int16_t limit, void (GameFiles::*read)(std::int32_t, R&), InUse inUse) {
+std::int16_t CountEmpty(GameFiles& files, std::int16_t limit, Reader<R> read, InUse inUse) {
   R record;
   std::int16_t count = 0;
   for (std::int32_t n = 1; n <= limit; ++n) {
-    (files.*read)(n, record);
+    read(files, n, record);
     if (!inUse(record)) ++count;
   }
   return count;
@@ -53,29 +62,39 @@ bool CorpInUse(const Corp& corp) { return !TextEmpty(corp, Corp::corpName) && !T
 bool PortExists(const Port& port) { return port.Get(Port::portActive) == 1; }
 
 std::int16_t FindEmptyShip(GameFiles& files) {
-  return FindEmpty(files, files.limits().ships, &GameFiles::ReadShip, ShipInUse);
+  return FindEmpty(files, files.limits().ships, Whole<Ship, &GameFiles::ReadShip>, ShipInUse);
 }
 std::int16_t FindEmptyPlanet(GameFiles& files) {
-  return FindEmpty(files, files.limits().planets, &GameFiles::ReadPlanet, PlanetInUse);
+  return FindEmpty(files, files.limits().planets, Whole<Planet, &GameFiles::ReadPlanet>, PlanetInUse);
 }
+namespace {
+
+// The fields UserInUse tests, without the rest of the 1,426 bytes.
+void ReadUserInUseFields(GameFiles& files, std::int32_t n, User& user) {
+  files.ReadUserPart(n, user, User::name.info(), User::secondName.info());
+  files.ReadUserPart(n, user, User::inUse.info(), User::inUse.info());
+}
+
+}  // namespace
+
 std::int16_t FindEmptyUser(GameFiles& files) {
-  return FindEmpty(files, files.limits().users, &GameFiles::ReadUser, UserInUse);
+  return FindEmpty(files, files.limits().users, ReadUserInUseFields, UserInUse);
 }
 std::int16_t FindEmptyCorp(GameFiles& files) {
-  return FindEmpty(files, files.limits().corps, &GameFiles::ReadCorp, CorpInUse);
+  return FindEmpty(files, files.limits().corps, Whole<Corp, &GameFiles::ReadCorp>, CorpInUse);
 }
 
 std::int16_t CountEmptyShips(GameFiles& files) {
-  return CountEmpty(files, files.limits().ships, &GameFiles::ReadShip, ShipInUse);
+  return CountEmpty(files, files.limits().ships, Whole<Ship, &GameFiles::ReadShip>, ShipInUse);
 }
 std::int16_t CountEmptyPlanets(GameFiles& files) {
-  return CountEmpty(files, files.limits().planets, &GameFiles::ReadPlanet, PlanetInUse);
+  return CountEmpty(files, files.limits().planets, Whole<Planet, &GameFiles::ReadPlanet>, PlanetInUse);
 }
 std::int16_t CountEmptyUsers(GameFiles& files) {
-  return CountEmpty(files, files.limits().users, &GameFiles::ReadUser, UserInUse);
+  return CountEmpty(files, files.limits().users, ReadUserInUseFields, UserInUse);
 }
 std::int16_t CountEmptyCorps(GameFiles& files) {
-  return CountEmpty(files, files.limits().corps, &GameFiles::ReadCorp, CorpInUse);
+  return CountEmpty(files, files.limits().corps, Whole<Corp, &GameFiles::ReadCorp>, CorpInUse);
 }
 
 void ClearShip(GameFiles& files, std::int32_t n, Ship& ship) {

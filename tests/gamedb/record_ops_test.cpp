@@ -61,7 +61,7 @@ TEST(InUse, Rules) {
 }
 
 TEST(FindEmpty, FirstFreeRecordUpToTheLimit) {
-  auto u = fixture::MakeUniverse({.users = 3, .ships = 4, .planets = 3});
+  auto u = fixture::MakeUniverse({.users = 4, .ships = 4, .planets = 3});
   u.ships[1] = ShipAt(1);
   u.ships[2] = ShipAt(2);
   u.ships[3] = ShipAt(3);
@@ -70,6 +70,9 @@ TEST(FindEmpty, FirstFreeRecordUpToTheLimit) {
   u.users[1] = UserNamed("Ann", "a");
   u.users[2] = UserNamed("Bob", "");  // no second name: free
   u.users[3] = UserNamed("Cy", "c");
+  // Named, after one in use, but not in use itself: the scans read only
+  // the fields they test, and each of them anew for every user.
+  u.users[4] = UserNamed("Dee", "d", 0);
   for (int n = 1; n <= 50; ++n) u.corps[n] = CorpNamed("C", "F");
   u.corps[50] = CorpNamed("C", "");
   fixture::GameHarness h;
@@ -80,7 +83,7 @@ TEST(FindEmpty, FirstFreeRecordUpToTheLimit) {
   EXPECT_EQ(FindEmptyCorp(h.files), 50);
   EXPECT_EQ(CountEmptyShips(h.files), 1);
   EXPECT_EQ(CountEmptyPlanets(h.files), 2);
-  EXPECT_EQ(CountEmptyUsers(h.files), 1);
+  EXPECT_EQ(CountEmptyUsers(h.files), 2);
   EXPECT_EQ(CountEmptyCorps(h.files), 1);
 }
 
