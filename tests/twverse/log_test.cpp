@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "support/memory_file_io.h"
+#include "tools/twverse/log_file.h"
 #include "tools/twverse/twverse.h"
 
 namespace twverse {
@@ -194,14 +195,15 @@ TEST(TwverseLog, ALargeLogReadInPiecesShowsTheSameNights) {
   const std::size_t header = RunText("04/15/89", "11:00:00 PM", {}, false).size() - (kSep.size() + 2);
   for (std::size_t shift = 0; shift < 3; ++shift) {
     // A first line of a length that puts the CR LF of a later line of 68
-    // across the first 64 KiB boundary (shift 0), or just after it; then
-    // about 70 KB of lines.
-    std::vector<std::string> lines{std::string((65465 - header) % 70 + shift, 'x')};
-    for (int k = 0; k < 1000; ++k) lines.push_back(std::string(68, static_cast<char>('a' + k % 26)));
+    // across the first block's end (shift 0), or just after it; then lines
+    // past that end.
+    const std::size_t end = logfile::kBlockSize;
+    std::vector<std::string> lines{std::string((end - 71 - header) % 70 + shift, 'x')};
+    for (std::size_t k = 0; k < end / 70 + 20; ++k) lines.push_back(std::string(68, static_cast<char>('a' + k % 26)));
     const std::string log = RunText("04/15/89", "11:00:00 PM", lines, false) +
                             RunText("04/16/89", "11:45:10 PM", {"second night"}, false) +
                             RunText("04/16/89", "11:46:10 PM", {"second run"}, false) + "no line end";
-    straddled += log.compare(65535, 2, "\r\n") == 0;
+    straddled += log.compare(end - 1, 2, "\r\n") == 0;
     io::MemoryFileIo files;
     files.SetFile("w/KALDORNS.LOG", log);
     const Shown whole = Twverse(files, {"log", "--dir", "w"});
@@ -221,8 +223,6 @@ TEST(TwverseLog, ALargeLogReadInPiecesShowsTheSameNights) {
 
 }  // namespace
 }  // namespace twverse
-
-#include "tools/twverse/log_file.h"
 
 namespace twverse::logfile {
 std::ostream& operator<<(std::ostream& os, const Night& n) {
