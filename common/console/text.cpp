@@ -160,20 +160,32 @@ std::string ShownPath(std::string_view path) {
   return out + "'";
 }
 
+// Each sequence from ESC "[" to its final character is taken out, the first
+// one first; taking one out can bring an ESC before it and a "[" after it
+// together, and that starts a sequence too. One pass, whatever the length.
 std::string StripAnsi(std::string_view text) {
   static constexpr std::string_view kFinals = "JDCABHmfsuK\r";
-  std::string s(text);
-  for (;;) {
-    std::size_t start = s.find("\x1b[");
-    if (start == std::string::npos) break;
-    std::size_t end = s.find_first_of(kFinals, start + 2);
-    if (end == std::string::npos) {
-      s.erase(start);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t from = 0;  // where the sequence's final character is looked for
+    if (!out.empty() && out.back() == '\x1b' && text[i] == '[') {
+      out.pop_back();
+      from = i + 1;
     } else {
-      s.erase(start, end - start + 1);
+      const std::size_t start = text.find("\x1b[", i);
+      if (start == std::string_view::npos) {
+        out.append(text.substr(i));
+        break;
+      }
+      out.append(text.substr(i, start - i));
+      from = start + 2;
     }
+    const std::size_t end = text.find_first_of(kFinals, from);
+    if (end == std::string_view::npos) break;  // unterminated: the rest goes
+    i = end + 1;
   }
-  return s;
+  return out;
 }
 
 std::string RepeatChar(int n, char c) {

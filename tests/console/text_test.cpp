@@ -67,6 +67,10 @@ TEST(StripAnsiTest, Cases) {
       {"a\x1b[1;1Hb\x1b[Kc\x1b[sd\x1b[u", "abcd"},
       {"a\x1b[12\rb", "ab"},  // CR ends a sequence too
       {"\x1b[0m\x1b[1m", ""},
+      {"\x1b\x1b[m[5mX", "X"},        // an ESC and a "[" brought together start one too
+      {"a\x1b\x1b\x1b[m[m[1mb", "ab"},
+      {"a\x1b\x1b[1m[b", "a"},         // ... and it may run to the end
+      {"a\x1b[1m\x1b[2mb[", "ab["},
       {"plain text", "plain text"},
       {"", ""},
   };
