@@ -58,7 +58,7 @@ class Blocks {
     std::size_t got = 0;
     if (!end_) {
       const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block_, to_ - next_));
-      if (buffer_.size() < kept + want) buffer_.resize(std::max(kept + want, buffer_.size() * 2));
+      if (buffer_.size() < kept + want) buffer_.resize(kept + want);  // its capacity grows by doubling
       rc = io_.Read(handle_, buffer_.data() + kept, want, got);
       if (io::Failed(rc)) {
         end_ = true;
@@ -181,9 +181,30 @@ const Glyphs& TheGlyphs() {
   return glyphs;
 }
 
+// The text for the terminal, written out a piece at a time (a line as long
+// as the log is held once, in the block, not a second time here).
+class Shown {
+ public:
+  explicit Shown(std::ostream& out) : out_(out) { text.reserve(2 * kPiece); }
+  ~Shown() { Flush(); }
+  void Flush() {
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.clear();
+  }
+  void Flushed() {
+    if (text.size() >= kPiece) Flush();
+  }
+  std::string text;
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::ostream& out_;
+};
+
 // The line starting at from (ending at the first CR or LF before to, or at
-// to) appended to out in UTF-8; returns where it ended.
-std::size_t ShowLine(const char* d, std::size_t from, std::size_t to, bool colour, std::string& out) {
+// to) added to shown in UTF-8; returns where it ended.
+std::size_t ShowLine(const char* d, std::size_t from, std::size_t to, bool colour, Shown& shown) {
+  std::string& out = shown.text;
   const Glyphs& g = TheGlyphs();
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(d[i]); };
   bool coloured = false;
@@ -193,6 +214,7 @@ std::size_t ShowLine(const char* d, std::size_t from, std::size_t to, bool colou
       std::size_t run = i + 1;
       while (run < to && g.itself[byte(run)]) ++run;
       out.append(d + i, run - i);
+      shown.Flushed();
       i = run;
       continue;
     }
@@ -275,23 +297,15 @@ io::Result WriteLines(io::FileIo& io, io::FileHandle handle, std::size_t block, 
                       std::uint64_t end, bool colour, std::ostream& out) {
   Blocks b(io, handle, block);
   if (const io::Result rc = b.Start(start, end); io::Failed(rc)) return rc;
-  std::string text;
-  text.reserve(kBlockSize / 2);
-  const auto flush = [&] {
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    text.clear();
-  };
+  Shown shown(out);
   std::size_t keep = 0;
   while (b.More(keep)) {
     const std::size_t whole = b.whole();
     std::size_t pos = 0;
-    while (pos < whole) {
-      pos = b.After(ShowLine(b.data(), pos, whole, colour, text));
-      if (text.size() >= kBlockSize / 4) flush();
-    }
+    while (pos < whole) pos = b.After(ShowLine(b.data(), pos, whole, colour, shown));
     keep = pos;
   }
-  flush();
+  shown.Flush();
   return b.rc;
 }
 
