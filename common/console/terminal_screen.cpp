@@ -426,12 +426,14 @@ std::unique_ptr<Screen> MakePlainScreen(std::FILE* out) { return MakePlainScreen
 std::unique_ptr<Screen> MakeStdoutScreen() {
   const char* term = std::getenv("TERM");
   const bool dumb = term && std::strcmp(term, "dumb") == 0;
-  // A dumb terminal cannot place the cursor either, so it gets plain lines.
-  const Glyphs glyphs = Glyphs::ForLocale();
   const bool terminal = ::isatty(STDOUT_FILENO);
   // What stdio holds for standard output goes first.
   std::fflush(stdout);
   if (!terminal && StandardOutputIsNull()) return std::make_unique<DiscardingScreen>();
+  // Only a screen someone sees needs the locale's glyphs (loading the
+  // locale is most of a run's start). A dumb terminal cannot place the
+  // cursor either, so it gets plain lines.
+  const Glyphs glyphs = Glyphs::ForLocale();
   if (!terminal || dumb) return std::make_unique<PlainScreen>(Sink(StandardOutput()), glyphs, terminal);
   // NO_COLOR counts when it is set to something, as its convention says.
   const char* noColour = std::getenv("NO_COLOR");

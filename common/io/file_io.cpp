@@ -539,7 +539,17 @@ class PosixFileIo : public FileIo {
     if (!held_ || !PlainEntry(p.base)) return ::lstat(path.c_str(), &st);
     const Directory* d = Held(p.dir);
     if (!d) return -1;
+    if (Absent(*d, p.base)) {
+      errno = ENOENT;
+      return -1;
+    }
     return ::fstatat(d->fd, p.base.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+  }
+
+  // Whether the listing of a held directory, when it has been made, says
+  // there is no entry of that name: nothing to open or to look at then.
+  static bool Absent(const Directory& d, const std::string& base) {
+    return d.listed && PlainEntry(base) && d.entries.find(base) == d.entries.end();
   }
 
   // O_EXCL with O_CREAT refuses any existing name, a symbolic link (even a
@@ -580,6 +590,10 @@ class PosixFileIo : public FileIo {
     if (held_) {
       held = Held(p.dir);
       if (!held) return -1;
+      if (!(flags & O_CREAT) && Absent(*held, p.base)) {
+        errno = ENOENT;
+        return -1;
+      }
       dfd = held->fd;
     } else {
       dfd = OpenNoIntr(p.dir.empty() ? "." : p.dir.c_str(), O_PATH | O_DIRECTORY);

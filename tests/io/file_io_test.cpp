@@ -548,6 +548,16 @@ TEST_F(HeldDirectories, TheRunsOwnChangesKeepTheListingRight) {
   EXPECT_EQ(run->Rename(dir + "/gone", dir + "/Moved.Dat"), io::Result::kFileNotFound);
   EXPECT_EQ(run->Open(dir + "/pipe", OpenMode::kCreate, h), io::Result::kAccessDenied);
   ExpectAsOnDisk("after the failures");
+  // A name the run removed, moved away or never had is not found; one it
+  // made or moved there is.
+  unsigned bits = 0;
+  for (const char* name : {"gone", "New.Dat", "sub/A.DAT", "link"}) {
+    EXPECT_EQ(run->Open(dir + "/" + name, OpenMode::kReadOnly, h), io::Result::kFileNotFound) << name;
+    EXPECT_EQ(run->GetPermissions(dir + "/" + name, bits), io::Result::kFileNotFound) << name;
+  }
+  EXPECT_EQ(ReadAll(*run, dir + "/KALDORNS.INI"), "");
+  EXPECT_EQ(run->GetPermissions(dir + "/A.DAT", bits), io::Result::kOk);
+  EXPECT_EQ(bits, 0600u);
   EXPECT_EQ(ReadAll(*run, dir + "/Moved.Dat"), "a");
 }
 
