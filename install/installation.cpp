@@ -1,7 +1,9 @@
 #include "install/installation.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <unordered_map>
 
 #include "console/calendar.h"
 #include "console/program_exit.h"
@@ -235,23 +237,22 @@ void Installation::MeasureNebulae() {
   out.StatusLine(Green() + "\xAF Calculating Nebulae Sizes...");
   SectorStore& sectors = Sectors();
   // One pass over the sectors: each region name is looked up among the
-  // table's names, sorted (the first of equal names counts for all).
+  // table's names (the first of equal names counts for all).
   constexpr std::size_t kCount = gamedb::kNebulaNames.size();
-  std::array<std::uint8_t, kCount> byName{};
-  for (std::size_t i = 0; i < kCount; ++i) byName[i] = static_cast<std::uint8_t>(i);
-  const auto nameOf = [](std::uint8_t i) { return gamedb::kNebulaNames[i]; };
-  std::stable_sort(byName.begin(), byName.end(), [&](std::uint8_t a, std::uint8_t b) { return nameOf(a) < nameOf(b); });
-  const auto lookup = [&](std::string_view region) -> int {
-    const auto it = std::lower_bound(byName.begin(), byName.end(), region,
-                                     [&](std::uint8_t i, std::string_view r) { return nameOf(i) < r; });
-    return it != byName.end() && nameOf(*it) == region ? *it : -1;
-  };
+  static_assert(std::none_of(gamedb::kNebulaNames.begin(), gamedb::kNebulaNames.end(),
+                             [](std::string_view name) { return name.empty(); }));
+  std::unordered_map<std::string_view, std::size_t> byName;
+  byName.reserve(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) byName.emplace(gamedb::kNebulaNames[i], i);
   std::array<int, kCount> sizes{};
-  for (int s = 1; s <= sectors.Count(); ++s)
-    if (const int i = lookup(RegionOf(sectors[s])); i >= 0) ++sizes[static_cast<std::size_t>(i)];
+  for (int s = 1; s <= sectors.Count(); ++s) {
+    const std::string_view region = RegionOf(sectors[s]);
+    if (region.empty()) continue;  // unexplored space, the most common, is no nebula
+    if (const auto it = byName.find(region); it != byName.end()) ++sizes[it->second];
+  }
   nebulae_.clear();
   for (std::string_view name : gamedb::kNebulaNames) {
-    Nebula nebula{name, sizes[static_cast<std::size_t>(lookup(name))]};
+    Nebula nebula{name, sizes[byName.at(name)]};
     out.StatusLine(Green() + "  \xAF " + LightGreen() + TrimRight(name) + Green() + " is comprised of " + LightGreen() +
                    Number(nebula.size) + Green() + " sectors...");
     nebulae_.push_back(nebula);
