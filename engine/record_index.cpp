@@ -13,6 +13,9 @@ namespace {
 
 std::size_t Positive(int n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
 
+// Corporation numbers 0..255 (a byte), keys 1..256.
+constexpr std::size_t kCorpKeys = 256;
+
 }  // namespace
 
 void RecordIndex::Buckets::Reset(std::size_t keys, std::size_t records) {
@@ -54,6 +57,7 @@ void RecordIndex::Build() {
   ships_.Reset(sectors, shipCount);
   users_.Reset(shipCount, userCount);
   limpets_.Reset(1, shipCount);
+  corps_.Reset(kCorpKeys, userCount);
   Planet planet;
   for (std::size_t p = 1; p <= planetCount; ++p) {
     files_.ReadPlanet(static_cast<std::int32_t>(p), planet);
@@ -67,8 +71,9 @@ void RecordIndex::Build() {
   }
   User user;
   for (std::size_t v = 1; v <= userCount; ++v) {
-    files_.ReadUserPart(static_cast<std::int32_t>(v), user, User::shipNumber.info(), User::shipNumber.info());
+    files_.ReadUserPart(static_cast<std::int32_t>(v), user, User::corpNumber.info(), User::shipNumber.info());
     users_.Move(static_cast<std::int32_t>(v), user.Get(User::shipNumber));
+    corps_.Move(static_cast<std::int32_t>(v), user.Get(User::corpNumber) + 1);
   }
 }
 
@@ -85,6 +90,11 @@ std::span<const std::int16_t> RecordIndex::ShipsIn(int s) {
 std::span<const std::int16_t> RecordIndex::UsersFlying(int t) {
   if (!built_) Build();
   return users_.At(t);
+}
+
+std::span<const std::int16_t> RecordIndex::UsersInCorp(int c) {
+  if (!built_) Build();
+  return corps_.At(c + 1);
 }
 
 std::span<const std::int16_t> RecordIndex::ShipsWithLimpets() {
@@ -104,7 +114,10 @@ void RecordIndex::RecordWritten(gamedb::GameFile file, std::int32_t n, const std
       ships_.Move(n, field(Ship::sector));
       limpets_.Move(n, field(Ship::limpetOwner) != 0 ? 1 : 0);
       return;
-    case gamedb::GameFile::kUsers: users_.Move(n, field(User::shipNumber)); return;
+    case gamedb::GameFile::kUsers:
+      users_.Move(n, field(User::shipNumber));
+      corps_.Move(n, data[User::corpNumber.offset] + 1);
+      return;
     default: return;
   }
 }

@@ -1,13 +1,13 @@
 // Where the commanders' encounters find what a sector holds without reading
 // every planet, ship and user record at every warp: the planet and ship
-// record numbers by sector, the user record numbers by ship number, and the
-// ships that carry a limpet.
+// record numbers by sector, the user record numbers by ship number and by
+// corporation, and the ships that carry a limpet.
 //
 // The index only narrows which records are read. Every candidate is still
 // read from its file and tested in full, in ascending record order, so an
 // encounter sees exactly what a scan of all records would see as long as
-// every record that now meets "is in sector s" (or "flies ship t", "carries
-// a limpet") is among the candidates. That holds because during the
+// every record that now meets "is in sector s" (or "flies ship t", "is in
+// corporation c", "carries a limpet") is among the candidates. That holds because during the
 // commanders' phase the engine alone writes these files, and the index
 // watches every record the game-file door writes (gamedb::RecordWriteWatcher):
 // a planet, ship or user record written by any step moves to its new place at
@@ -43,6 +43,9 @@ class RecordIndex : public gamedb::RecordWriteWatcher {
   // Ship record numbers with a limpet's owner (not 0) on their hull,
   // ascending.
   std::span<const std::int16_t> ShipsWithLimpets();
+  // User record numbers whose corporation number was c (0..255; 0: none),
+  // ascending.
+  std::span<const std::int16_t> UsersInCorp(int c);
 
   // Every record write of the game files: the written record's new place.
   void RecordWritten(gamedb::GameFile file, std::int32_t n, const std::uint8_t* data) override;
@@ -65,6 +68,7 @@ class RecordIndex : public gamedb::RecordWriteWatcher {
   bool built_ = false;
   Buckets planets_, ships_, users_;
   Buckets limpets_;  // one list: key 1
+  Buckets corps_;    // key: corporation number + 1
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 
 #include "console/text.h"
 #include "empire/colour_codes.h"
+#include "engine/record_index.h"
 #include "gamedb/owner_code.h"
 #include "gamedb/tables.h"
 
@@ -49,6 +50,15 @@ void SendMessageToPlayer(Run& run, std::int16_t sender, std::int16_t recipient, 
 }
 
 void SendMessageToMembers(Run& run, std::int16_t sender, std::int16_t owner, std::string_view text) {
+  if (run.index != nullptr) {
+    // The members as the scan below finds them: owner is the code of
+    // corporation -10 - owner when that is a corporation number (a byte).
+    const int corp = -10 - owner;
+    if (corp < 0 || corp > 255) return;
+    // Storing a message writes no user record, so the list stays as it is.
+    for (std::int16_t i : run.index->UsersInCorp(corp)) SendMessageToPlayer(run, sender, i, text);
+    return;
+  }
   const std::int16_t users = run.files.config().Get(gamedb::GameConfig::userCount);
   for (std::int32_t i = 1; i <= users; ++i) {
     if (gamedb::CorpOwnerCode(run.files.ReadUserField(i, User::corpNumber)) == owner)

@@ -35,6 +35,8 @@
 
 namespace engine {
 
+class RecordIndex;
+
 struct Run {
   // A run over the parts; its speaker is silent.
   Run(io::FileIo& io, console::Console& console, const console::Clock& clock, console::Random& random,
@@ -55,6 +57,9 @@ struct Run {
   // The warp graph, courses and lane set; nullptr until the program has
   // loaded them (then no sector counts as a lane sector).
   nav::Navigator* navigator = nullptr;
+  // The commanders' record index while their phase runs (the reports find a
+  // corporation's members in it); nullptr otherwise.
+  RecordIndex* index = nullptr;
   Speaker speaker;
 
   std::int16_t HomeSector;

@@ -37,7 +37,9 @@ constexpr std::string_view kLimpetLine2 = "superiorities, we could not detect on
 
 }  // namespace
 
-Commanders::Commanders(Run& run) : run_(run), index_(run.files), combat_(run, index_) {}
+Commanders::Commanders(Run& run) : run_(run), index_(run.files), combat_(run, index_) { run_.index = &index_; }
+
+Commanders::~Commanders() { run_.index = nullptr; }
 
 int Commanders::TurnsPerWarp() const {
   // The commander's class is checked when his turn starts; a class that is

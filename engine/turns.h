@@ -46,6 +46,9 @@ class Commanders {
  public:
   // run.navigator must be set (the warp graph loaded).
   explicit Commanders(Run& run);
+  ~Commanders();
+  Commanders(const Commanders&) = delete;
+  Commanders& operator=(const Commanders&) = delete;
 
   // The loop over user records 1..userCount.
   void CommanderTurns();

@@ -34,10 +34,20 @@ std::uint16_t KindWidth(FieldKind kind);  // bytes of one element (string: 1 + c
 
 // Byte helpers, at any alignment; Le: least significant byte first (the
 // double's eight bytes too). A real48 is stored in its own layout, above.
-std::uint16_t LoadLe16(const std::uint8_t* p);
-std::uint32_t LoadLe32(const std::uint8_t* p);
-void StoreLe16(std::uint8_t* p, std::uint16_t v);
-void StoreLe32(std::uint8_t* p, std::uint32_t v);
+// The integer ones are in line: every field read and written goes through
+// them, hundreds of thousands of times a night.
+inline std::uint16_t LoadLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+inline std::uint32_t LoadLe32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline void StoreLe16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v & 0xFF);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void StoreLe32(std::uint8_t* p, std::uint32_t v) {
+  for (int k = 0; k < 4; ++k) p[k] = static_cast<std::uint8_t>((v >> (8 * k)) & 0xFF);
+}
 double LoadLeDouble(const std::uint8_t* p);
 void StoreLeDouble(std::uint8_t* p, double v);
 double LoadReal48(const std::uint8_t* p);

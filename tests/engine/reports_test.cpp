@@ -6,6 +6,7 @@
 
 #include "console/calendar.h"
 #include "console/text.h"
+#include "engine/record_index.h"
 #include "engine/reports.h"
 #include "run_fixture.h"
 
@@ -404,6 +405,31 @@ TEST(Delivery, CorporationMembersEachGetOneAndTheCommanderIsReadAgain) {
   engine::ReportLimpetActivated(*d.r.run, 2, -13, 40);
   EXPECT_EQ(d.Stored(), (std::vector<std::pair<int, int>>{{1, -3}, {3, -3}}));
   EXPECT_EQ(d.r.run->user, d.UserOnDisk(2));
+}
+
+// During the commanders' phase the members come from the record index: the
+// same users in the same order as the scan of every user finds them, one who
+// joined on the way among them.
+TEST(Delivery, TheIndexFindsTheMembersTheScanFinds) {
+  for (const bool withIndex : {false, true}) {
+    SCOPED_TRACE(withIndex ? "index" : "scan");
+    Delivery d;
+    engine::RecordIndex index(d.r.run->files);
+    if (withIndex) {
+      ASSERT_EQ(index.UsersInCorp(3).size(), 2u);  // built before the change below
+      d.r.run->index = &index;
+    }
+    User joining = d.UserOnDisk(6);
+    joining.Set(User::corpNumber, std::uint8_t{3});
+    d.r.run->files.WriteUser(6, joining);
+    engine::ReportLimpetActivated(*d.r.run, 2, -13, 40);
+    // -10 is the code of corporation 0: the users in none.
+    engine::ReportLimpetActivated(*d.r.run, 2, -10, 40);
+    for (const std::int16_t none : {std::int16_t{-19}, std::int16_t{-3}, std::int16_t{0}})
+      engine::ReportLimpetActivated(*d.r.run, 2, none, 40);
+    EXPECT_EQ(d.Stored(), (std::vector<std::pair<int, int>>{{1, -3}, {3, -3}, {6, -3}, {2, -3}, {5, -3}}));
+    d.r.run->index = nullptr;
+  }
 }
 
 TEST(Delivery, CorporationWithoutMembersAndOwnerZeroReachNoOne) {
