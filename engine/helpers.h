@@ -17,7 +17,7 @@ namespace engine {
 using gamedb::DayAfter;
 
 // A number in yellow, back to green after it.
-inline std::string Num(std::int64_t n) { return console::Yellow() + console::IntText(n) + console::Green(); }
+inline std::string Num(std::int64_t n) { return console::Concat(console::Yellow(), n, console::Green()); }
 
 // A byte counter one up, staying at 255.
 inline std::uint8_t Plus1Byte(std::uint8_t v) { return v == 255 ? v : static_cast<std::uint8_t>(v + 1); }

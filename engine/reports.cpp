@@ -1,5 +1,8 @@
 #include "engine/reports.h"
 
+#include <algorithm>
+#include <array>
+
 #include "console/text.h"
 #include "empire/colour_codes.h"
 #include "engine/record_index.h"
@@ -11,29 +14,38 @@ namespace engine {
 using gamedb::Planet;
 using gamedb::User;
 
-std::string ColourCode(int n) { return empire::TildeColour(n, 0); }
-std::string CountText(std::int64_t n) { return console::TrimLeft(console::IntText(n, 10)); }
+const std::string& ColourCode(int n) {
+  // The codes are made once: the reports use them by the ten thousand a
+  // night.
+  static const std::array<std::string, 256> codes = [] {
+    std::array<std::string, 256> made;
+    for (std::size_t k = 0; k < made.size(); ++k) made[k] = empire::TildeColour(static_cast<int>(k), 0);
+    return made;
+  }();
+  return codes[static_cast<std::size_t>(std::clamp(n, 0, 255))];
+}
+std::string CountText(std::int64_t n) { return console::IntText(n); }
 std::string AmountText(std::int64_t n) { return console::GroupedNumberText(CountText(n)); }
 
 namespace {
 
 // The pieces of the texts.
-std::string C(int n) { return ColourCode(n); }
-std::string Blink() { return empire::TildeColour(140, 0); }
-std::string NameOf(const User& u) { return console::TrimRight(u.Get(User::name)); }
-std::string NameOf(const Planet& p) { return console::TrimRight(p.Get(Planet::name)); }
-std::string SectorText(std::int32_t s) { return console::TrimLeft(console::IntText(s, 4)); }
-std::string ClassText(int k) { return empire::ShipClassColour(k) + std::string(gamedb::ShipClassName(k)); }
-std::string ClassTrimmed(int k) { return empire::ShipClassColour(k) + std::string(gamedb::ShipClassNameTrimmed(k)); }
+const std::string& C(int n) { return ColourCode(n); }
+const std::string& Blink() { return ColourCode(140); }
+std::string NameOf(const User& u) { return console::TrimRight(u.View(User::name)); }
+std::string NameOf(const Planet& p) { return console::TrimRight(p.View(Planet::name)); }
+std::string SectorText(std::int32_t s) { return console::IntText(s); }
+std::string ClassText(int k) { return console::Concat(empire::ShipClassColour(k), gamedb::ShipClassName(k)); }
+std::string ClassTrimmed(int k) { return console::Concat(empire::ShipClassColour(k), gamedb::ShipClassNameTrimmed(k)); }
 std::string Stamp(const Run& run) {
-  return C(2) + " at " + C(14) + run.TimeText() + C(2) + " on " + C(14) + run.DateText();
+  return console::Concat(C(2), " at ", C(14), run.TimeText(), C(2), " on ", C(14), run.DateText());
 }
 // {Time} {C 2} " on " {C 14} {Date}, the ending of the texts without " at ".
-std::string TimeOnDate(const Run& run) { return run.TimeText() + C(2) + " on " + C(14) + run.DateText(); }
+std::string TimeOnDate(const Run& run) { return console::Concat(run.TimeText(), C(2), " on ", C(14), run.DateText()); }
 
-void Say(Run& run, std::string_view line) { run.Status(console::Green() + std::string(line)); }
+void Say(Run& run, std::string_view line) { run.Status(console::Concat(console::Green(), line)); }
 
-void Journal(Run& run, const std::string& text) { run.files.AppendJournal(text.substr(0, kPlayerTextLength)); }
+void Journal(Run& run, std::string_view text) { run.files.AppendJournal(text.substr(0, kPlayerTextLength)); }
 
 }  // namespace
 
@@ -84,7 +96,7 @@ void DeliverMessage(Run& run, std::int16_t actingUser, std::int16_t sender, std:
 void JournalSelfDestruct(Run& run, const User& commander) {
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Writing Self Destruct Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + " self-destructed at " + C(14) + TimeOnDate(run));
+  Journal(run, console::Concat(C(11), name, C(2), " self-destructed at ", C(14), TimeOnDate(run)));
 }
 
 void ReportPlanetDestroyed(Run& run, std::int16_t actingUser, std::int16_t owner, const Planet& planet,
@@ -93,10 +105,10 @@ void ReportPlanetDestroyed(Run& run, std::int16_t actingUser, std::int16_t owner
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Message to PREVIOUS Planet Owner... ");
   DeliverMessage(run, actingUser, 0, owner,
-                 C(11) + name + Blink() + " DESTROYED " + C(2) + " the planet " + C(5) + planetName + C(2) +
-                     " with an " + C(12) + "atomic detonator " + C(2) + "at " + C(14) + TimeOnDate(run));
+                 console::Concat(C(11), name, Blink(), " DESTROYED ", C(2), " the planet ", C(5), planetName, C(2),
+                                 " with an ", C(12), "atomic detonator ", C(2), "at ", C(14), TimeOnDate(run)));
   Say(run, "      \xAF Writing Planet Destroyed Message to Daily Journal... ");
-  Journal(run, C(11) + name + Blink() + " DESTROYED " + C(2) + " the planet " + C(5) + planetName);
+  Journal(run, console::Concat(C(11), name, Blink(), " DESTROYED ", C(2), " the planet ", C(5), planetName));
 }
 
 void ReportPlanetCaptured(Run& run, std::int16_t actingUser, std::int16_t previousOwner, const Planet& planet,
@@ -104,7 +116,7 @@ void ReportPlanetCaptured(Run& run, std::int16_t actingUser, std::int16_t previo
   run.CountOutcome(actingUser, previousOwner, &empire::OwnerOutcome::planetsTaken, 1);
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   const auto text = [&] {
-    return C(11) + name + Blink() + " CAPTURED " + C(2) + " the planet " + C(5) + planetName + Stamp(run);
+    return console::Concat(C(11), name, Blink(), " CAPTURED ", C(2), " the planet ", C(5), planetName, Stamp(run));
   };
   Say(run, "      \xAF Sending Message to PREVIOUS Planet Owner... ");
   DeliverMessage(run, actingUser, 0, previousOwner, text());
@@ -115,25 +127,26 @@ void ReportPlanetCaptured(Run& run, std::int16_t actingUser, std::int16_t previo
 void JournalPortDestroyed(Run& run, std::int32_t sector, const User& commander) {
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Writing Port Destroyed Message to Daily Journal... ");
-  Journal(run, C(11) + name + Blink() + " DESTROYED" + C(2) + " the Star Port in sector " + C(14) + SectorText(sector) +
-                   Stamp(run));
+  Journal(run, console::Concat(C(11), name, Blink(), " DESTROYED", C(2), " the Star Port in sector ", C(14),
+                               SectorText(sector), Stamp(run)));
 }
 
 void JournalPhotonLaunched(Run& run, const User& commander) {
-  Journal(run, C(11) + NameOf(commander) + C(2) + " launched a Photon Missle somewhere at " + C(14) + TimeOnDate(run));
+  Journal(run, console::Concat(C(11), NameOf(commander), C(2), " launched a Photon Missle somewhere at ", C(14),
+                               TimeOnDate(run)));
 }
 
 void JournalHazardDestroyedShip(Run& run, const User& commander, int shipClass) {
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Writing Ship Destroyed Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + "'s " + ClassText(shipClass) + C(2) + " was " + Blink() + "destroyed" + C(2) +
-                   " by collision with a Navigational Hazzard!");
+  Journal(run, console::Concat(C(11), name, C(2), "'s ", ClassText(shipClass), C(2), " was ", Blink(), "destroyed",
+                               C(2), " by collision with a Navigational Hazzard!"));
 }
 
 void ReportLimpetActivated(Run& run, std::int16_t actingUser, std::int16_t limpetOwner, std::int32_t sector) {
   Say(run, "        \xAF Sending Message to Limpet Owner... ");
   DeliverMessage(run, actingUser, -3, limpetOwner,
-                 C(2) + "Limpet mine activated in " + C(14) + SectorText(sector) + Stamp(run));
+                 console::Concat(C(2), "Limpet mine activated in ", C(14), SectorText(sector), Stamp(run)));
 }
 
 void ReportMinesDisrupted(Run& run, std::int16_t actingUser, std::int16_t mineOwner, std::int32_t minesDisrupted,
@@ -142,8 +155,8 @@ void ReportMinesDisrupted(Run& run, std::int16_t actingUser, std::int16_t mineOw
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Sending Mines Disrupted Message to Mine Owner... ");
   DeliverMessage(run, actingUser, 0, mineOwner,
-                 C(11) + name + C(12) + " disrupted " + C(14) + CountText(minesDisrupted) + C(2) +
-                     " of your mines in sector " + C(14) + SectorText(sector));
+                 console::Concat(C(11), name, C(12), " disrupted ", C(14), CountText(minesDisrupted), C(2),
+                                 " of your mines in sector ", C(14), SectorText(sector)));
 }
 
 void ReportMineDamage(Run& run, std::int16_t actingUser, std::int16_t mineOwner, std::int32_t sector,
@@ -152,9 +165,9 @@ void ReportMineDamage(Run& run, std::int16_t actingUser, std::int16_t mineOwner,
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Sending Damage Message to Mine Owner... ");
   DeliverMessage(run, actingUser, 0, mineOwner,
-                 C(2) + "Your mines in sector " + C(14) + SectorText(sector) + C(2) + " did " + C(12) +
-                     AmountText(damage) + C(2) + " points damage to " + C(11) + name + C(2) + "'s " +
-                     ClassText(shipClass) + Stamp(run));
+                 console::Concat(C(2), "Your mines in sector ", C(14), SectorText(sector), C(2), " did ", C(12),
+                                 AmountText(damage), C(2), " points damage to ", C(11), name, C(2), "'s ",
+                                 ClassText(shipClass), Stamp(run)));
 }
 
 void ReportShipDestroyedByMines(Run& run, std::int16_t actingUser, std::int16_t mineOwner, std::int32_t sector,
@@ -163,11 +176,11 @@ void ReportShipDestroyedByMines(Run& run, std::int16_t actingUser, std::int16_t 
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Sending Ship Destroyed Message to Mine Owner... ");
   DeliverMessage(run, actingUser, 0, mineOwner,
-                 C(2) + "Your mines in sector " + C(14) + SectorText(sector) + Blink() + " DESTROYED " + C(11) + name +
-                     C(2) + "'s " + ClassText(shipClass) + Stamp(run));
+                 console::Concat(C(2), "Your mines in sector ", C(14), SectorText(sector), Blink(), " DESTROYED ",
+                                 C(11), name, C(2), "'s ", ClassText(shipClass), Stamp(run)));
   Say(run, "      \xAF Writing Ship Destroyed Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + "'s " + ClassText(shipClass) + C(2) + " was " + Blink() + "DESTROYED" + C(2) +
-                   " by some mines at " + C(14) + TimeOnDate(run));
+  Journal(run, console::Concat(C(11), name, C(2), "'s ", ClassText(shipClass), C(2), " was ", Blink(), "DESTROYED",
+                               C(2), " by some mines at ", C(14), TimeOnDate(run)));
 }
 
 void ReportQuasarBlast(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const Planet& planet,
@@ -176,11 +189,11 @@ void ReportQuasarBlast(Run& run, std::int16_t actingUser, std::int16_t planetOwn
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Quasar Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,
-                 C(2) + "Quasar Cannon on planet " + C(5) + planetName + C(12) + " blasted " + C(11) + name + C(2) +
-                     " for " + C(12) + AmountText(damage) + C(2) + " points(" + (sectorLevel ? "sect" : "atmos") +
-                     ") at " + C(14) + TimeOnDate(run));
+                 console::Concat(C(2), "Quasar Cannon on planet ", C(5), planetName, C(12), " blasted ", C(11), name,
+                                 C(2), " for ", C(12), AmountText(damage), C(2), " points(",
+                                 (sectorLevel ? "sect" : "atmos"), ") at ", C(14), TimeOnDate(run)));
   Say(run, "      \xAF Writing Quasar Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + " was blasted by a Quasar Cannon!");
+  Journal(run, console::Concat(C(11), name, C(2), " was blasted by a Quasar Cannon!"));
 }
 
 void ReportShipDestroyedByQuasar(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const Planet& planet,
@@ -189,11 +202,11 @@ void ReportShipDestroyedByQuasar(Run& run, std::int16_t actingUser, std::int16_t
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Ship Destroyed Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,
-                 C(2) + "Quasar Cannon on planet " + C(5) + planetName + Blink() + " DESTROYED " + C(11) + name + C(2) +
-                     "'s " + ClassText(shipClass) + Stamp(run));
+                 console::Concat(C(2), "Quasar Cannon on planet ", C(5), planetName, Blink(), " DESTROYED ", C(11),
+                                 name, C(2), "'s ", ClassText(shipClass), Stamp(run)));
   Say(run, "      \xAF Writing Ship Destroyed Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + "'s " + ClassText(shipClass) + C(2) + " was " + Blink() + "DESTROYED" + C(2) +
-                   " by a Quasar Cannon!");
+  Journal(run, console::Concat(C(11), name, C(2), "'s ", ClassText(shipClass), C(2), " was ", Blink(), "DESTROYED",
+                               C(2), " by a Quasar Cannon!"));
 }
 
 void ReportFighterDamage(Run& run, std::int16_t actingUser, std::int16_t fighterOwner, std::int32_t sector,
@@ -202,9 +215,9 @@ void ReportFighterDamage(Run& run, std::int16_t actingUser, std::int16_t fighter
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Sending Fighter Attack Message to Fighter Owner... ");
   DeliverMessage(run, actingUser, -2, fighterOwner,
-                 C(2) + "Your fighters in sector " + C(14) + SectorText(sector) + C(2) + " did " + C(12) +
-                     AmountText(damage) + C(2) + " points damage to " + C(11) + name + C(2) + "'s " +
-                     ClassText(shipClass) + Stamp(run));
+                 console::Concat(C(2), "Your fighters in sector ", C(14), SectorText(sector), C(2), " did ", C(12),
+                                 AmountText(damage), C(2), " points damage to ", C(11), name, C(2), "'s ",
+                                 ClassText(shipClass), Stamp(run)));
 }
 
 void ReportShipDestroyedByFighters(Run& run, std::int16_t actingUser, std::int16_t fighterOwner, std::int32_t sector,
@@ -213,8 +226,8 @@ void ReportShipDestroyedByFighters(Run& run, std::int16_t actingUser, std::int16
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Sending Ship Destroyed Message to Fighter Owner... ");
   DeliverMessage(run, actingUser, -3, fighterOwner,
-                 C(2) + "Your fighters in sector " + C(14) + SectorText(sector) + Blink() + " DESTROYED " + C(11) +
-                     name + C(2) + "'s " + ClassText(shipClass));
+                 console::Concat(C(2), "Your fighters in sector ", C(14), SectorText(sector), Blink(), " DESTROYED ",
+                                 C(11), name, C(2), "'s ", ClassText(shipClass)));
 }
 
 void ReportFightersDestroyed(Run& run, std::int16_t actingUser, std::int16_t fighterOwner, const User& commander,
@@ -223,20 +236,21 @@ void ReportFightersDestroyed(Run& run, std::int16_t actingUser, std::int16_t fig
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Sending Fighters Destroyed Message to Fighter Owner... ");
   DeliverMessage(run, actingUser, -2, fighterOwner,
-                 C(11) + name + Blink() + " DESTROYED " + C(14) + CountText(fightersDestroyed) + C(2) +
-                     " of your fighters at " + C(14) + TimeOnDate(run));
+                 console::Concat(C(11), name, Blink(), " DESTROYED ", C(14), CountText(fightersDestroyed), C(2),
+                                 " of your fighters at ", C(14), TimeOnDate(run)));
 }
 
 void JournalShipAttack(Run& run, const User& commander) {
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Writing Ship Attack Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + " attacked someone in the Federation at " + C(14) + TimeOnDate(run));
+  Journal(run, console::Concat(C(11), name, C(2), " attacked someone in the Federation at ", C(14), TimeOnDate(run)));
 }
 
 void JournalRadiationDamage(Run& run, const User& commander, std::string_view target) {
   const std::string name = NameOf(commander);
   Say(run, "      \xAF Writing Radiation Damage Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + " took radiation damage attacking " + C(11) + console::TrimRight(target));
+  Journal(run,
+          console::Concat(C(11), name, C(2), " took radiation damage attacking ", C(11), console::TrimRight(target)));
 }
 
 void ReportShipDestroyed(Run& run, std::int16_t actingUser, std::int16_t shipOwner, const User& commander,
@@ -244,11 +258,12 @@ void ReportShipDestroyed(Run& run, std::int16_t actingUser, std::int16_t shipOwn
   run.CountOutcome(actingUser, shipOwner, &empire::OwnerOutcome::shipsLost, 1);
   const std::string name = NameOf(commander), owner = console::TrimRight(ownerName);
   Say(run, "      \xAF Sending Destroyed Ship Message to Ship Owner... ");
-  DeliverMessage(run, actingUser, 0, shipOwner,
-                 C(11) + name + Blink() + " DESTROYED" + C(2) + " your " + ClassTrimmed(shipClass) + Stamp(run));
+  DeliverMessage(
+      run, actingUser, 0, shipOwner,
+      console::Concat(C(11), name, Blink(), " DESTROYED", C(2), " your ", ClassTrimmed(shipClass), Stamp(run)));
   Say(run, "      \xAF Writing Destroyed Ship Message to Daily Journal... ");
-  Journal(run,
-          C(11) + name + Blink() + " DESTROYED " + C(11) + owner + C(2) + "'s " + ClassTrimmed(shipClass) + Stamp(run));
+  Journal(run, console::Concat(C(11), name, Blink(), " DESTROYED ", C(11), owner, C(2), "'s ", ClassTrimmed(shipClass),
+                               Stamp(run)));
 }
 
 void ReportAttackerDestroyed(Run& run, std::int16_t actingUser, std::int16_t shipOwner, const User& commander,
@@ -257,11 +272,12 @@ void ReportAttackerDestroyed(Run& run, std::int16_t actingUser, std::int16_t shi
   const std::string name = NameOf(commander), owner = console::TrimRight(ownerName);
   Say(run, "      \xAF Sending Ship Destroyed Message to Ship Owner... ");
   DeliverMessage(run, actingUser, 0, shipOwner,
-                 C(11) + name + C(2) + "'s " + ClassTrimmed(attackerClass) + C(2) + " was " + Blink() + "DESTROYED" +
-                     C(2) + " while attacking your " + ClassTrimmed(defenderClass) + Stamp(run));
+                 console::Concat(C(11), name, C(2), "'s ", ClassTrimmed(attackerClass), C(2), " was ", Blink(),
+                                 "DESTROYED", C(2), " while attacking your ", ClassTrimmed(defenderClass), Stamp(run)));
   Say(run, "      \xAF Writing Ship Destroyed Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + "'s " + ClassTrimmed(attackerClass) + C(2) + " was " + Blink() + "DESTROYED" +
-                   C(2) + " while attacking " + C(11) + owner + C(2) + "'s " + ClassTrimmed(defenderClass));
+  Journal(run,
+          console::Concat(C(11), name, C(2), "'s ", ClassTrimmed(attackerClass), C(2), " was ", Blink(), "DESTROYED",
+                          C(2), " while attacking ", C(11), owner, C(2), "'s ", ClassTrimmed(defenderClass)));
 }
 
 void ReportPlanetInvaded(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const User& commander,
@@ -269,15 +285,15 @@ void ReportPlanetInvaded(Run& run, std::int16_t actingUser, std::int16_t planetO
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Planet Attack Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,
-                 C(11) + name + Blink() + " invaded " + C(5) + planetName + Stamp(run));
+                 console::Concat(C(11), name, Blink(), " invaded ", C(5), planetName, Stamp(run)));
   Say(run, "      \xAF Writing Planet Attack Message to Daily Journal... ");
-  Journal(run, C(11) + name + Blink() + " invaded " + C(5) + planetName);
+  Journal(run, console::Concat(C(11), name, Blink(), " invaded ", C(5), planetName));
 }
 
 void JournalInvasionRetreat(Run& run, const User& commander, const Planet& planet) {
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Writing Retreat Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + " was defeated invading " + C(5) + planetName);
+  Journal(run, console::Concat(C(11), name, C(2), " was defeated invading ", C(5), planetName));
 }
 
 void ReportShieldsDestroyed(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const User& commander,
@@ -286,8 +302,8 @@ void ReportShieldsDestroyed(Run& run, std::int16_t actingUser, std::int16_t plan
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Planetary Shields Destroyed Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,
-                 C(11) + name + Blink() + " DESTROYED " + C(14) + AmountText(shieldsDestroyed) + C(2) + " shields on " +
-                     C(5) + planetName + Stamp(run));
+                 console::Concat(C(11), name, Blink(), " DESTROYED ", C(14), AmountText(shieldsDestroyed), C(2),
+                                 " shields on ", C(5), planetName, Stamp(run)));
 }
 
 void ReportPlanetFightersDestroyed(Run& run, std::int16_t actingUser, std::int16_t planetOwner, const User& commander,
@@ -296,8 +312,8 @@ void ReportPlanetFightersDestroyed(Run& run, std::int16_t actingUser, std::int16
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Fighters Destroyed Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,
-                 C(11) + name + Blink() + " DESTROYED " + C(14) + AmountText(fightersDestroyed) + C(2) +
-                     " of your fighters on planet " + C(5) + planetName + Stamp(run));
+                 console::Concat(C(11), name, Blink(), " DESTROYED ", C(14), AmountText(fightersDestroyed), C(2),
+                                 " of your fighters on planet ", C(5), planetName, Stamp(run)));
 }
 
 void ReportShipDestroyedByPlanetFighters(Run& run, std::int16_t actingUser, std::int16_t planetOwner,
@@ -306,11 +322,11 @@ void ReportShipDestroyedByPlanetFighters(Run& run, std::int16_t actingUser, std:
   const std::string name = NameOf(commander), planetName = NameOf(planet);
   Say(run, "      \xAF Sending Ship Destroyed Message to Planet Owner... ");
   DeliverMessage(run, actingUser, 0, planetOwner,
-                 C(2) + "Your fighters on " + C(5) + planetName + Blink() + " DESTROYED " + C(11) + name + C(2) +
-                     "'s " + ClassTrimmed(shipClass) + Stamp(run));
+                 console::Concat(C(2), "Your fighters on ", C(5), planetName, Blink(), " DESTROYED ", C(11), name, C(2),
+                                 "'s ", ClassTrimmed(shipClass), Stamp(run)));
   Say(run, "      \xAF Writing Ship Destroyed Message to Daily Journal... ");
-  Journal(run, C(11) + name + C(2) + "'s " + ClassTrimmed(shipClass) + C(2) + " was " + Blink() + "DESTROYED" + C(2) +
-                   " by some fighters!");
+  Journal(run, console::Concat(C(11), name, C(2), "'s ", ClassTrimmed(shipClass), C(2), " was ", Blink(), "DESTROYED",
+                               C(2), " by some fighters!"));
 }
 
 }  // namespace engine

@@ -86,8 +86,9 @@ void ReportShipDestroyedByPlanetFighters(Run& run, std::int16_t actingUser, std:
 
 // --- text pieces (shared with the upkeep's journal entry) -----------------------
 
-// TildeColour(n, 0).
-std::string ColourCode(int n);
+// TildeColour(n, 0), n in 0..255 (the texts' colour numbers; another n is
+// held to that range).
+const std::string& ColourCode(int n);
 // A count in decimal ("1500"), an amount with grouped digits ("1,234,567").
 std::string CountText(std::int64_t n);
 std::string AmountText(std::int64_t n);

@@ -135,21 +135,22 @@ bool Commanders::SettleShip(std::int16_t u, bool& newShip) {
 
   run_.Status(CommanderLead(run_, 0) + "'s Ship was " + LightRed() + "destroyed" + Green() + "...");
   if (hasShip && !knownClass) {
-    run_.Status(Green() + "  \xAF Ship [" + Num(shipNumber) + "] has an unknown class, " + Num(shipClass) +
-                "; it is left as it is...");
+    run_.Status(console::Concat(Green(), "  \xAF Ship [", Num(shipNumber), "] has an unknown class, ", Num(shipClass),
+                                "; it is left as it is..."));
   }
   const std::int16_t freeShip = gamedb::FindEmptyShip(run_.files);
   if (freeShip == 0) {
-    run_.Status(Green() + "  \xAF No Ship records currently available...");
+    run_.Status(console::Concat(Green(), "  \xAF No Ship records currently available..."));
     return false;
   }
-  run_.Status(Green() + "  \xAF Creating a new ship, [" + Num(freeShip) + "] for " + CommanderName(run_) + "...");
+  run_.Status(
+      console::Concat(Green(), "  \xAF Creating a new ship, [", Num(freeShip), "] for ", CommanderName(run_), "..."));
   // Built on the free record itself, so bytes no field names come from it.
   run_.files.ReadShip(freeShip, ship);
   const empire::ShipYard yard{run_.settings, today, run_.clock, run_.random};
   if (!empire::InitNewShip(ship, run_.settings.InitialShipClass, yard)) {
-    run_.Status(LightRed() + "  \xAF Ship class " + console::IntText(run_.settings.InitialShipClass) +
-                " cannot be built...");
+    run_.Status(console::Concat(LightRed(), "  \xAF Ship class ", console::IntText(run_.settings.InitialShipClass),
+                                " cannot be built..."));
     return false;
   }
   ship.Set(Ship::name, gamedb::EmpireShipName(1, freeShip));
@@ -216,7 +217,7 @@ void Commanders::ReturnHome(std::int16_t u) {
 
 void Commanders::DeleteMessages(std::int16_t u) {
   if (!run_.settings.KillMessages) return;
-  run_.Status(Green() + "\xAF Deleting " + CommanderName(run_) + "'s Messages...");
+  run_.Status(console::Concat(Green(), "\xAF Deleting ", CommanderName(run_), "'s Messages..."));
   run_.files.PurgeMessages(u);
 }
 
@@ -226,7 +227,7 @@ void Commanders::UpgradeShip(bool newShip) {
   const config::Settings& settings = run_.settings;
   Ship& ship = run_.ship;
   if (ship.Get(Ship::shipClass) != settings.InitialShipClass || newShip) return;
-  run_.Status(Green() + "\xAF Upgrading " + CommanderName(run_) + "'s Ship...");
+  run_.Status(console::Concat(Green(), "\xAF Upgrading ", CommanderName(run_), "'s Ship..."));
   if (gamedb::FindShipClass(settings.BestShipClass)) ship.Set(Ship::shipClass, settings.BestShipClass);
   if (ShipNumberValid(run_)) run_.files.WriteShip(run_.user.Get(User::shipNumber), run_.ship);
 }
@@ -236,7 +237,7 @@ void Commanders::UpgradeShip(bool newShip) {
 std::int16_t Commanders::RefitShip() {
   Ship& ship = run_.ship;
   const std::int16_t limpetOwner = ship.Get(Ship::limpetOwner);
-  run_.Status(Green() + "\xAF Restocking " + CommanderName(run_) + "'s Ship...");
+  run_.Status(console::Concat(Green(), "\xAF Restocking ", CommanderName(run_), "'s Ship..."));
   empire::OutfitShip(ship, ship.Get(Ship::shipClass), run_.random);
   if (ShipNumberValid(run_)) run_.files.WriteShip(run_.user.Get(User::shipNumber), ship);
   return limpetOwner;
@@ -244,8 +245,8 @@ std::int16_t Commanders::RefitShip() {
 
 // An enemy limpet on his own hull.
 void Commanders::ScanHullForLimpets(std::int16_t u, std::int16_t limpetOwner) {
-  run_.Status(Green() + "\xAF Scanning " + CommanderName(run_) + "'s Ship for " + LightRed() + "ENEMY " + Green() +
-              "Limpet Mines...");
+  run_.Status(console::Concat(Green(), "\xAF Scanning ", CommanderName(run_), "'s Ship for ", LightRed(), "ENEMY ",
+                              Green(), "Limpet Mines..."));
   if (limpetOwner != 0) RemoveHullLimpet(u, limpetOwner);
 }
 
@@ -274,8 +275,8 @@ void Commanders::EndTurn(std::int16_t u, bool hunted) {
 }
 
 void Commanders::RemoveHullLimpet(std::int16_t u, std::int16_t limpetOwner) {
-  run_.Status(Green() + "  \xAF Removing Limpet Mine from " + CommanderName(run_) + "'s Ship...");
-  run_.Status(Green() + "  \xAF Sending Message to Limpet Owner... ");
+  run_.Status(console::Concat(Green(), "  \xAF Removing Limpet Mine from ", CommanderName(run_), "'s Ship..."));
+  run_.Status(console::Concat(Green(), "  \xAF Sending Message to Limpet Owner... "));
   const std::string text = empire::TildeColour(9, 0) + console::PadText(kLimpetLine1, 80, true) +
                            empire::TildeColour(9, 0) + console::PadText(kLimpetLine2, 80, true);
   // A corporation's limpet: its members are told. His record is not read
@@ -292,8 +293,8 @@ void Commanders::ChaseLimpets(std::int16_t u) {
   const GameConfig& config = run_.files.config();
   User& user = run_.user;
   Ship& ship = run_.ship;
-  run_.Status(Green() + "\xAF Scanning for Activated Limpets belonging to " + LightCyan() +
-              std::string(empire::kEmpireTitle));
+  run_.Status(console::Concat(Green(), "\xAF Scanning for Activated Limpets belonging to ", LightCyan(),
+                              std::string(empire::kEmpireTitle)));
   const auto own = gamedb::CorpOwnerCode(user.Get(User::corpNumber));
   // His ship while run.ship holds the others (a commander destroyed on the
   // way has no ship record to read it back from).
@@ -325,17 +326,17 @@ void Commanders::ChaseLimpets(std::int16_t u) {
     const bool quarry = (limpet == u || limpet == own) && owner != u && owner != own && ship.Get(Ship::inUse) == 1;
     if (!quarry) continue;
     const std::int16_t quarrySector = ship.Get(Ship::sector);
-    run_.Status(Green() + "  \xAF Activated Limpet found in Sector " + Num(quarrySector) + ", on Ship [" +
-                Num(quarryShip) + "]...");
+    run_.Status(console::Concat(Green(), "  \xAF Activated Limpet found in Sector ", Num(quarrySector), ", on Ship [",
+                                Num(quarryShip), "]..."));
     if (gamedb::IsFedSpace(config, quarrySector) && !run_.settings.AllowFedSpace) {
-      run_.Status(Green() + "    \xAF Lucky for him he's hiding in Fedspace, " + CommanderName(run_) +
-                  "~c thinks to himself...");
+      run_.Status(console::Concat(Green(), "    \xAF Lucky for him he's hiding in Fedspace, ", CommanderName(run_),
+                                  "~c thinks to himself..."));
       continue;
     }
     // A direct hop (course plotting off) would take him out of the universe.
     if (quarrySector < 1 || quarrySector > static_cast<int>(config.Get(GameConfig::sectorCount))) {
-      run_.Status(Green() + "    \xAF Sector " + Num(quarrySector) + " is outside the universe; " +
-                  CommanderName(run_) + " lets that ship go...");
+      run_.Status(console::Concat(Green(), "    \xAF Sector ", Num(quarrySector), " is outside the universe; ",
+                                  CommanderName(run_), " lets that ship go..."));
       continue;
     }
     run_.Status(CommanderLead(run_, 2) + " plots a course to sector " + Num(quarrySector) + "...");
@@ -419,9 +420,9 @@ bool Commanders::SelectWarp(std::int16_t u) {
     const std::int16_t warp = run_.sector.Get(Sector::warps, k);
     if (!InUniverse(warp, sectors)) continue;
     if (gamedb::IsExplored(user, warp, sectors)) {
-      run_.console.StatusLine(Yellow() + " " + console::IntText(warp), console::LineEnd::kSame);
+      run_.console.StatusLine(console::Concat(Yellow(), " ", console::IntText(warp)), console::LineEnd::kSame);
     } else {
-      run_.console.StatusLine(LightRed() + " (" + console::IntText(warp) + ")", console::LineEnd::kSame);
+      run_.console.StatusLine(console::Concat(LightRed(), " (", console::IntText(warp), ")"), console::LineEnd::kSame);
     }
   }
   run_.Status("");
