@@ -214,10 +214,15 @@ void TransactionFileIo::Image::Put(Arena& arena, std::uint64_t at, const char* b
     const std::size_t in = static_cast<std::size_t>(at % kSector);
     const std::size_t n = std::min(len, kSector - in);
     char* copy = Copied(k);
-    if (!copy) {
+    const std::uint64_t start = k * kSector;
+    const bool asRead = start + kSector <= kept;  // the sector is the disk's
+    if (!copy && !asRead && n == kSector) {
+      // A whole sector of a file made or grown (the undo file, appended
+      // records): nothing of it to keep.
+      if (sectors.size() <= k) sectors.resize(static_cast<std::size_t>(k + 1), nullptr);
+      copy = sectors[static_cast<std::size_t>(k)] = arena.TakeSector();
+    } else if (!copy) {
       // A record written back as it was needs no copy of its sector.
-      const std::uint64_t start = k * kSector;
-      const bool asRead = start + kSector <= kept;  // the sector is the disk's
       char sector[kSector];
       if (!asRead) CopyOut(start, sector, kSector);
       const char* was = asRead ? base.data() + start : sector;
