@@ -502,8 +502,10 @@ Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, const std::
       continue;
     }
     const std::uint64_t end = from + stretch.size();
-    if (!stretch.empty() && JoinsStretch(end, p.offset) && p.offset <= before->size()) {
-      stretch.append(before->substr(static_cast<std::size_t>(end), static_cast<std::size_t>(p.offset - end)));
+    // (Past the old end there is no gap: the regions hold every byte.)
+    if (!stretch.empty() && JoinsStretch(end, p.offset) && (p.offset == end || p.offset <= before->size())) {
+      if (p.offset > end)
+        stretch.append(before->substr(static_cast<std::size_t>(end), static_cast<std::size_t>(p.offset - end)));
       stretch.append(p.after);
       continue;
     }

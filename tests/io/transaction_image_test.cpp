@@ -279,5 +279,47 @@ TEST(TransactionImages, EveryRunReadsChangesAndCommitsAsTheWholeFilesWould) {
   }
 }
 
+// Counts the commit's writes of each file.
+class WriteCount : public ForwardingFileIo {
+ public:
+  using ForwardingFileIo::ForwardingFileIo;
+  std::map<std::string, int> writes;
+  Result Open(const std::string& path, OpenMode mode, FileHandle& handle) override {
+    const Result rc = inner_.Open(path, mode, handle);
+    if (!Failed(rc)) paths_[handle] = path;
+    return rc;
+  }
+  Result Write(FileHandle handle, const void* buffer, std::size_t len) override {
+    ++writes[paths_[handle]];
+    return inner_.Write(handle, buffer, len);
+  }
+
+ private:
+  std::map<FileHandle, std::string> paths_;
+};
+
+// A file that grew by many sectors, one made anew and one changed all
+// through are each written in one write, not one per sector.
+TEST(TransactionImages, AFileGrownOrMadeIsWrittenInOneWrite) {
+  MemoryFileIo disk;
+  disk.SetFile(kShips, Pattern(3000, 1));
+  disk.SetFile(kMessages, Pattern(1300, 9));
+  WriteCount count(disk);
+  TransactionFileIo night(count);
+  ASSERT_EQ(AppendToFile(night, kShips, Pattern(20000, 2)), Result::kOk);
+  ASSERT_EQ(WriteFileAtomic(night, kTemporary, Pattern(30000, 3)), Result::kOk);
+  FileHandle h = kNoFile;
+  ASSERT_EQ(night.Open(kMessages, OpenMode::kReadWrite, h), Result::kOk);
+  ASSERT_EQ(night.Write(h, Pattern(1300, 4).data(), 1300), Result::kOk);
+  ASSERT_EQ(night.Close(h), Result::kOk);
+  count.writes.clear();
+  ASSERT_EQ(night.Commit(empire::kJournalFileName, Board()), Result::kOk);
+  EXPECT_EQ(count.writes[kShips], 1);
+  EXPECT_EQ(count.writes[kTemporary], 1);
+  EXPECT_EQ(count.writes[kMessages], 1);
+  EXPECT_EQ(disk.FileText(kShips).size(), 23000u);
+  EXPECT_TRUE(disk.FileText(kTemporary) == Pattern(30000, 3));
+}
+
 }  // namespace
 }  // namespace io
