@@ -10,12 +10,18 @@
 // OPS is the calls as fixed-size entries, then their names: the replay reads
 // it in one go and does no parsing. Descriptors are mapped from the traced
 // run's numbers to the replay's own. Syncs the run issued from several
-// threads at once are issued at once here too. What is written is zeros:
-// the bytes cost the same to write whatever they are.
+// threads at once are issued at once here too. Every read and write goes
+// through one buffer as large as the largest call, taken before the first
+// call on huge pages where the system has them (as the programs hold their
+// files) and never zero-filled: what is written is whatever the buffer
+// holds, the bytes cost the same to write whatever they are. The limit is
+// thus at least as lean as a program can be in what it replays.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -109,11 +115,19 @@ int Replay(const char* opsPath) {
     if (traced == AT_FDCWD) return AT_FDCWD;
     return traced >= 0 && static_cast<std::size_t>(traced) < fds.size() ? fds[static_cast<std::size_t>(traced)] : -1;
   };
-  std::vector<char> buffer(1 << 16);
-  auto room = [&](std::int64_t n) -> char* {
-    if (static_cast<std::size_t>(n) > buffer.size()) buffer.resize(static_cast<std::size_t>(n));
-    return buffer.data();
-  };
+  std::size_t largest = 1;
+  for (std::uint64_t i = 0; i < count; ++i)
+    if (ops[i].kind == 'R' || ops[i].kind == 'W' || ops[i].kind == 'P' || ops[i].kind == 'Q')
+      largest = std::max(largest, static_cast<std::size_t>(ops[i].a));
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t mapped = (largest + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+  void* region = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (region == MAP_FAILED) return 1;
+  const auto address = reinterpret_cast<std::uintptr_t>(region);
+  char* const buffer = static_cast<char*>(region) + ((address + kHugePage - 1) / kHugePage * kHugePage - address);
+#if defined(MADV_HUGEPAGE)
+  ::madvise(buffer, mapped - static_cast<std::size_t>(buffer - static_cast<char*>(region)), MADV_HUGEPAGE);
+#endif
   int ignored = 0;
   for (std::uint64_t i = 0; i < count; ++i) {
     const Op& op = ops[i];
@@ -124,12 +138,10 @@ int Replay(const char* opsPath) {
         else if (got >= 0) ::close(got);
         break;
       }
-      case 'R': ignored += ::read(fd(op.fd), room(op.a), static_cast<std::size_t>(op.a)) < 0; break;
-      case 'W': ignored += ::write(fd(op.fd), std::memset(room(op.a), 0, static_cast<std::size_t>(op.a)),
-                                   static_cast<std::size_t>(op.a)) < 0; break;
-      case 'P': ignored += ::pread(fd(op.fd), room(op.a), static_cast<std::size_t>(op.a), op.b) < 0; break;
-      case 'Q': ignored += ::pwrite(fd(op.fd), std::memset(room(op.a), 0, static_cast<std::size_t>(op.a)),
-                                    static_cast<std::size_t>(op.a), op.b) < 0; break;
+      case 'R': ignored += ::read(fd(op.fd), buffer, static_cast<std::size_t>(op.a)) < 0; break;
+      case 'W': ignored += ::write(fd(op.fd), buffer, static_cast<std::size_t>(op.a)) < 0; break;
+      case 'P': ignored += ::pread(fd(op.fd), buffer, static_cast<std::size_t>(op.a), op.b) < 0; break;
+      case 'Q': ignored += ::pwrite(fd(op.fd), buffer, static_cast<std::size_t>(op.a), op.b) < 0; break;
       case 'L': ignored += ::lseek(fd(op.fd), op.a, static_cast<int>(op.b)) < 0; break;
       case 'T': ignored += ::ftruncate(fd(op.fd), op.a); break;
       case 'S': case 'D': {
