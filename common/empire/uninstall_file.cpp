@@ -1,5 +1,6 @@
 #include "empire/uninstall_file.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "console/text.h"
@@ -31,7 +32,22 @@ UninstallEntry ParseUninstallLine(std::string_view line) {
   return e;
 }
 
-std::vector<std::string> UninstallLines(std::string_view text) { return io::SplitLines(std::string(text)); }
+std::vector<std::string> UninstallLines(std::string_view text) {
+  // CR LF, CR or LF ends a line; a last line without its end counts too.
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
 
 io::Result AppendUninstallLine(io::FileIo& io, const std::string& path, std::string_view line) {
   io::FileHandle h = io::kNoFile;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "console/text.h"
 #include "empire/uninstall_file.h"
 #include "gamedb/records.h"
 #include "support/memory_file_io.h"
@@ -63,6 +65,25 @@ TEST(UninstallLine, ReadBackAsWritten) {
   EXPECT_EQ(empire::ParseUninstallLine(lines[0]).sector, 17);
   EXPECT_EQ(empire::ParseUninstallLine(lines[0]).savedName, "Orion System");
   EXPECT_EQ(empire::ParseUninstallLine(lines[1]).sector, 4321);
+}
+
+// The file's lines however they end: CR LF as written, or CR or LF alone
+// (edited by hand on another system), the last one with or without its end.
+TEST(UninstallLines, EveryKindOfLineEnd) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"\r\n", {""}},
+      {"   1A\r\n   2B\r\n", {"   1A", "   2B"}},
+      {"   1A\n   2B", {"   1A", "   2B"}},
+      {"   1A\r   2B\r", {"   1A", "   2B"}},
+      {"   1A\r\r\n\n   2B", {"   1A", "", "", "   2B"}},
+      {std::string("   1A\0B\r\n", 9), {std::string("   1A\0B", 7)}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(empire::UninstallLines(c.text), c.lines) << console::ShownText(c.text);
 }
 
 // An appended line never runs into a last line that lost its line end, and
