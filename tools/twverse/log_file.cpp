@@ -18,10 +18,20 @@ namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// The first CR or LF in [from, to), or to.
+// The first CR or LF in [from, to), or to: looked for with memchr over a
+// stretch that doubles, so that a log whose lines end in LF alone (or CR
+// alone) costs no more than one whose lines end in CR LF.
 std::size_t LineEnd(const char* data, std::size_t from, std::size_t to) {
-  while (from < to && !IsLineEnd(data[from])) ++from;
-  return from;
+  for (std::size_t stretch = 128; from < to; stretch *= 2) {
+    const std::size_t stop = std::min(to, from + stretch);
+    const auto* cr = static_cast<const char*>(std::memchr(data + from, '\r', stop - from));
+    const std::size_t before = cr ? static_cast<std::size_t>(cr - data) : stop;
+    if (const auto* lf = static_cast<const char*>(std::memchr(data + from, '\n', before - from)))
+      return static_cast<std::size_t>(lf - data);
+    if (cr) return before;
+    from = stop;
+  }
+  return to;
 }
 
 // A stretch of a file read forward a block at a time into one buffer. The
@@ -108,7 +118,15 @@ class Blocks {
   bool end_ = false, started_ = false;
 };
 
-bool IsDateLine(const std::string& plain) {
+// A line as it reads with its escapes taken out: the line itself when it
+// holds no ESC (most), else stripped into scratch.
+std::string_view Plain(const char* line, std::size_t n, std::string& scratch) {
+  if (!std::memchr(line, '\x1b', n)) return {line, n};
+  scratch = console::StripAnsi(std::string_view(line, n));
+  return scratch;
+}
+
+bool IsDateLine(std::string_view plain) {
   // "MM/DD/YY - HH:MM:SS AM"
   if (plain.size() != 22 || plain.compare(8, 3, " - ") != 0) return false;
   for (std::size_t k : {0u, 1u, 3u, 4u, 6u, 7u, 11u, 12u, 14u, 15u, 17u, 18u})
@@ -134,21 +152,21 @@ class HeaderTest {
     const std::size_t second = b.After(e);
     if (second >= b.whole()) return Wait(b, where);
     const std::size_t secondEnd = LineEnd(d, second, b.whole());
-    const std::string plain = console::StripAnsi(std::string_view(d + second, secondEnd - second));
+    const std::string_view plain = Plain(d + second, secondEnd - second, scratch_);
     if (!IsDateLine(plain)) return Header::kNo;
     const std::size_t third = b.After(secondEnd);
     if (third >= b.whole()) return Wait(b, where);
     if (!IsSeparator(d + third, LineEnd(d, third, b.whole()) - third)) return Header::kNo;
-    date = plain.substr(0, 8);
+    date = Plain(d + second, secondEnd - second, scratch_).substr(0, 8);
     return Header::kYes;
   }
 
  private:
   // Taking the escapes out only takes bytes away: a line shorter than the
   // separator, or with fewer '=', is none, and is not stripped to learn it.
-  bool IsSeparator(const char* line, std::size_t n) const {
+  bool IsSeparator(const char* line, std::size_t n) {
     return n >= separator_.size() && std::count(line, line + n, '=') >= equals_ &&
-           console::StripAnsi(std::string_view(line, n)) == separator_;
+           Plain(line, n, scratch_) == separator_;
   }
   // The separator at where is known; the lines after it are not in yet.
   Header Wait(const Blocks& b, std::uint64_t where) {
@@ -157,7 +175,7 @@ class HeaderTest {
     return Header::kMore;
   }
 
-  std::string separator_;
+  std::string separator_, scratch_;
   std::ptrdiff_t equals_ = 0;
   std::uint64_t waiting_ = std::numeric_limits<std::uint64_t>::max();
 };
