@@ -24,7 +24,7 @@
 namespace twverse::logfile {
 
 // The bytes read at a time.
-inline constexpr std::size_t kBlockSize = std::size_t{1} << 18;
+inline constexpr std::size_t kBlockSize = std::size_t{1} << 17;
 
 struct Night {
   std::uint64_t start = 0, end = 0;  // its lines: [start, end) of the file
