@@ -103,6 +103,11 @@ void Combat::WriteOwnShip() {
 
 void Combat::WriteOwnUser() { run_.files.WriteUser(commander_, run_.user); }
 
+const std::vector<std::int16_t>& Combat::Candidates(std::span<const std::int16_t> list) {
+  candidates_.assign(list.begin(), list.end());
+  return candidates_;
+}
+
 template <class F>
 void Combat::Report(F&& report) {
   const std::int32_t alignment = run_.user.Get(User::alignment);
@@ -254,7 +259,7 @@ Encounter Combat::ArmidMines() {
 
 Encounter Combat::SectorQuasarPass(bool second) {
   Planet& planet = run_.planet;
-  const std::vector<std::int16_t> candidates(index_.PlanetsIn(sector_).begin(), index_.PlanetsIn(sector_).end());
+  const std::vector<std::int16_t>& candidates = Candidates(index_.PlanetsIn(sector_));
   for (std::int16_t p : candidates) {
     run_.ReleaseTimeSlice();
     run_.files.ReadPlanet(p, planet);
@@ -335,7 +340,7 @@ Encounter Combat::SectorFighters() {
 
 Encounter Combat::ForeignShips() {
   const std::int16_t own = ShipNumberValid(run_) ? run_.user.Get(User::shipNumber) : 0;
-  const std::vector<std::int16_t> candidates(index_.ShipsIn(sector_).begin(), index_.ShipsIn(sector_).end());
+  const std::vector<std::int16_t>& candidates = Candidates(index_.ShipsIn(sector_));
   Ship target;
   for (std::int16_t targetNumber : candidates) {
     if (targetNumber == own) continue;
@@ -535,7 +540,7 @@ void Combat::DestroyStarport() {
 }
 
 Encounter Combat::ForeignPlanets() {
-  const std::vector<std::int16_t> candidates(index_.PlanetsIn(sector_).begin(), index_.PlanetsIn(sector_).end());
+  const std::vector<std::int16_t>& candidates = Candidates(index_.PlanetsIn(sector_));
   for (std::int16_t p : candidates) {
     run_.ReleaseTimeSlice();
     run_.files.ReadPlanet(p, run_.planet);

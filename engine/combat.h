@@ -27,8 +27,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/record_index.h"
 #include "engine/run.h"
@@ -130,6 +132,10 @@ class Combat {
   std::string Lead(int depth) const;
   void WriteOwnShip();
   void WriteOwnUser();
+  // A copy of an index list that the steps' writes cannot change under the
+  // loop over it (one at a time: the loops over the planets and the ships of
+  // a sector never run inside one another).
+  const std::vector<std::int16_t>& Candidates(std::span<const std::int16_t> list);
   // Runs a report, keeping the commander's pending alignment and experience
   // when the report reads his user record back.
   template <class F>
@@ -141,6 +147,7 @@ class Combat {
   std::int16_t sector_ = 0;
   std::int64_t strength_ = 0;
   bool photon_ = false;
+  std::vector<std::int16_t> candidates_;
 };
 
 }  // namespace engine

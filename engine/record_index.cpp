@@ -19,31 +19,66 @@ constexpr std::size_t kCorpKeys = 256;
 }  // namespace
 
 void RecordIndex::Buckets::Reset(std::size_t keys, std::size_t records) {
+  packed.clear();
+  first.assign(keys + 2, 0);
   lists.assign(keys + 1, {});
+  moved.assign(keys + 1, 0);
   key.assign(records + 1, 0);
+}
+
+std::int32_t RecordIndex::Buckets::Valid(std::int32_t k) const {
+  return k <= 0 || static_cast<std::size_t>(k) >= lists.size() ? 0 : k;
+}
+
+void RecordIndex::Buckets::Place(std::int32_t n, std::int32_t k) {
+  if (n <= 0 || static_cast<std::size_t>(n) >= key.size()) return;
+  key[static_cast<std::size_t>(n)] = Valid(k);
+}
+
+void RecordIndex::Buckets::Pack() {
+  // Counted by key, summed to the starts, then placed in record order.
+  for (std::size_t n = 1; n < key.size(); ++n)
+    if (key[n] != 0) ++first[static_cast<std::size_t>(key[n]) + 1];
+  for (std::size_t k = 1; k < first.size(); ++k) first[k] += first[k - 1];
+  packed.assign(static_cast<std::size_t>(first.back()), 0);
+  std::vector<std::int32_t> next(first.begin(), first.end() - 1);
+  for (std::size_t n = 1; n < key.size(); ++n)
+    if (key[n] != 0)
+      packed[static_cast<std::size_t>(next[static_cast<std::size_t>(key[n])]++)] = static_cast<std::int16_t>(n);
+}
+
+std::vector<std::int16_t>& RecordIndex::Buckets::Moved(std::int32_t k) {
+  const auto at = static_cast<std::size_t>(k);
+  if (!moved[at]) {
+    lists[at].assign(packed.begin() + first[at], packed.begin() + first[at + 1]);
+    moved[at] = 1;
+  }
+  return lists[at];
 }
 
 void RecordIndex::Buckets::Move(std::int32_t n, std::int32_t newKey) {
   if (n <= 0 || static_cast<std::size_t>(n) >= key.size()) return;
-  if (newKey <= 0 || static_cast<std::size_t>(newKey) >= lists.size()) newKey = 0;
+  newKey = Valid(newKey);
   const std::int32_t old = key[static_cast<std::size_t>(n)];
   if (old == newKey) return;
   const auto number = static_cast<std::int16_t>(n);
   if (old != 0) {
-    auto& from = lists[static_cast<std::size_t>(old)];
+    auto& from = Moved(old);
     auto it = std::lower_bound(from.begin(), from.end(), number);
     if (it != from.end() && *it == number) from.erase(it);
   }
   if (newKey != 0) {
-    auto& to = lists[static_cast<std::size_t>(newKey)];
+    auto& to = Moved(newKey);
     to.insert(std::lower_bound(to.begin(), to.end(), number), number);
   }
   key[static_cast<std::size_t>(n)] = newKey;
 }
 
 std::span<const std::int16_t> RecordIndex::Buckets::At(int k) const {
-  if (k <= 0 || static_cast<std::size_t>(k) >= lists.size()) return {};
-  return lists[static_cast<std::size_t>(k)];
+  if (Valid(k) == 0) return {};
+  const auto at = static_cast<std::size_t>(k);
+  if (moved[at]) return lists[at];
+  return {packed.data() + first[at], static_cast<std::size_t>(first[at + 1] - first[at])};
 }
 
 void RecordIndex::Build() {
@@ -61,20 +96,21 @@ void RecordIndex::Build() {
   Planet planet;
   for (std::size_t p = 1; p <= planetCount; ++p) {
     files_.ReadPlanet(static_cast<std::int32_t>(p), planet);
-    planets_.Move(static_cast<std::int32_t>(p), planet.Get(Planet::sector));
+    planets_.Place(static_cast<std::int32_t>(p), planet.Get(Planet::sector));
   }
   Ship ship;
   for (std::size_t t = 1; t <= shipCount; ++t) {
     files_.ReadShip(static_cast<std::int32_t>(t), ship);
-    ships_.Move(static_cast<std::int32_t>(t), ship.Get(Ship::sector));
-    limpets_.Move(static_cast<std::int32_t>(t), ship.Get(Ship::limpetOwner) != 0 ? 1 : 0);
+    ships_.Place(static_cast<std::int32_t>(t), ship.Get(Ship::sector));
+    limpets_.Place(static_cast<std::int32_t>(t), ship.Get(Ship::limpetOwner) != 0 ? 1 : 0);
   }
   User user;
   for (std::size_t v = 1; v <= userCount; ++v) {
     files_.ReadUserPart(static_cast<std::int32_t>(v), user, User::corpNumber.info(), User::shipNumber.info());
-    users_.Move(static_cast<std::int32_t>(v), user.Get(User::shipNumber));
-    corps_.Move(static_cast<std::int32_t>(v), user.Get(User::corpNumber) + 1);
+    users_.Place(static_cast<std::int32_t>(v), user.Get(User::shipNumber));
+    corps_.Place(static_cast<std::int32_t>(v), user.Get(User::corpNumber) + 1);
   }
+  for (Buckets* b : {&planets_, &ships_, &users_, &limpets_, &corps_}) b->Pack();
 }
 
 std::span<const std::int16_t> RecordIndex::PlanetsIn(int s) {

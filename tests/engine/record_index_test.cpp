@@ -61,4 +61,27 @@ TEST(RecordIndex, EveryWriteOfTheFilesMovesItsRecord) {
   EXPECT_EQ(Of(index.UsersFlying(2)), std::vector<std::int16_t>{3});
 }
 
+// A list keeps its records ascending when one of them leaves and comes back
+// after the build, beside lists that never moved.
+TEST(RecordIndex, AMovedListKeepsItsOrder) {
+  fixture::Universe u = fixture::MakeUniverse({.sectors = 10, .ships = 4});
+  for (int t : {1, 2, 3}) u.ships[t].Set(Ship::sector, std::int16_t{4});
+  u.ships[4].Set(Ship::sector, std::int16_t{6});
+  fixture::GameHarness h;
+  ASSERT_TRUE(h.Start(u));
+  engine::RecordIndex index(h.files);
+  EXPECT_EQ(Of(index.ShipsIn(4)), (std::vector<std::int16_t>{1, 2, 3}));
+  Ship ship = u.ships[2];
+  ship.Set(Ship::sector, std::int16_t{6});
+  h.files.WriteShip(2, ship);
+  EXPECT_EQ(Of(index.ShipsIn(4)), (std::vector<std::int16_t>{1, 3}));
+  EXPECT_EQ(Of(index.ShipsIn(6)), (std::vector<std::int16_t>{2, 4}));
+  ship.Set(Ship::sector, std::int16_t{4});
+  h.files.WriteShip(2, ship);
+  EXPECT_EQ(Of(index.ShipsIn(4)), (std::vector<std::int16_t>{1, 2, 3}));
+  EXPECT_EQ(Of(index.ShipsIn(6)), std::vector<std::int16_t>{4});
+  EXPECT_TRUE(index.ShipsIn(5).empty());
+  EXPECT_TRUE(index.ShipsIn(11).empty());  // beyond the sectors
+}
+
 }  // namespace
