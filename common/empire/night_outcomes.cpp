@@ -3,6 +3,8 @@
 #include <charconv>
 #include <map>
 
+#include "console/text.h"
+
 namespace empire {
 
 namespace {
@@ -23,18 +25,18 @@ constexpr Count kCounts[] = {
     {"damage_dealt", &OwnerOutcome::damageDealt},
 };
 
-// A name as one CSV field: control bytes as '?', quoted when it must be.
-std::string NameField(std::string_view name) {
-  std::string s;
-  bool quote = false;
+// A name as one CSV field, appended to line: control bytes as '?', quoted
+// when it must be.
+void AppendNameField(std::string& line, std::string_view name) {
+  const bool quote = name.find_first_of(",\"") != std::string_view::npos;
+  if (quote) line += '"';
   for (char c : name) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x20 || b == 0x7F) c = '?';
-    if (c == ',' || c == '"') quote = true;
-    if (c == '"') s += '"';
-    s += c;
+    if (c == '"') line += '"';
+    line += c;
   }
-  return quote ? '"' + s + '"' : s;
+  if (quote) line += '"';
 }
 
 // One line's fields; quoted fields may hold commas and doubled quotes.
@@ -89,10 +91,25 @@ std::string OutcomesHeader() {
 }
 
 std::string OutcomeLine(const OwnerOutcome& o) {
-  std::string line = std::to_string(o.gameDay) + "," + o.date + "," + std::to_string(o.commander) + "," +
-                     NameField(o.commanderName) + "," + std::to_string(o.owner) + "," + NameField(o.ownerName);
-  for (const Count& c : kCounts) line += "," + std::to_string(o.*c.field);
-  return line + "\r\n";
+  std::string line;
+  line.reserve(96 + o.date.size() + o.commanderName.size() + o.ownerName.size());
+  console::AppendInt(line, o.gameDay);
+  line += ',';
+  line += o.date;
+  line += ',';
+  console::AppendInt(line, o.commander);
+  line += ',';
+  AppendNameField(line, o.commanderName);
+  line += ',';
+  console::AppendInt(line, o.owner);
+  line += ',';
+  AppendNameField(line, o.ownerName);
+  for (const Count& c : kCounts) {
+    line += ',';
+    console::AppendInt(line, o.*c.field);
+  }
+  line += "\r\n";
+  return line;
 }
 
 Outcomes ParseOutcomes(std::string_view text) {
