@@ -178,13 +178,18 @@ void TransactionFileIo::Arena::Clear() {
 }
 
 void TransactionFileIo::Image::CopyOut(std::uint64_t at, char* out, std::size_t len) const {
-  // A record inside one sector: copied, or as read from the disk.
-  if (len > 0 && at / kSector == (at + len - 1) / kSector) {
-    if (const char* copy = Copied(at / kSector)) {
-      std::memcpy(out, copy + at % kSector, len);
-      return;
-    }
-    if (at + len <= kept) {
+  // A record inside one copied sector, or on sectors as read from the
+  // disk: one copy.
+  if (len == 0) return;
+  const std::uint64_t first = at / kSector, last = (at + len - 1) / kSector;
+  if (const char* copy = first == last ? Copied(first) : nullptr) {
+    std::memcpy(out, copy + at % kSector, len);
+    return;
+  }
+  if (at + len <= kept) {
+    std::uint64_t k = first;
+    while (k <= last && !Copied(k)) ++k;
+    if (k > last) {
       std::memcpy(out, base.data() + at, len);
       return;
     }
