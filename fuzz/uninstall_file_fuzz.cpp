@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (code != 0) std::abort();  // every game record is sound here
 
   std::set<std::int32_t> named;
-  for (const std::string& line : empire::UninstallLines(text)) named.insert(empire::ParseUninstallLine(line).sector);
+  for (const std::string_view line : empire::UninstallLines(text)) named.insert(empire::ParseUninstallLine(line).sector);
   const std::vector<std::uint8_t>& after = m.io.files()[sectorPath];
   if (after.size() != before.size()) std::abort();
   for (std::size_t n = 1; n * gamedb::Sector::kSize < before.size(); ++n) {

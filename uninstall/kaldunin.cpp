@@ -71,7 +71,8 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
     out.log().Close();
     return kExitFailure;
   }
-  std::vector<std::string> lines = empire::UninstallLines(content);
+  // Views into content, which outlives the removal.
+  const std::vector<std::string_view> lines = empire::UninstallLines(content);
 
   Removal removal(ctx.files, out, state, ctx.settings.EnableTimeSlices);
   if (!removal.RemoveEmpire(restore ? &lines : nullptr)) {

@@ -87,7 +87,7 @@ bool Removal::FindEmpireCorp() {
   return true;
 }
 
-bool Removal::RemoveEmpire(const std::vector<std::string>* restoreLines) {
+bool Removal::RemoveEmpire(const std::vector<std::string_view>* restoreLines) {
   // Decided before anything is changed: every step takes the same one.
   if (!FindEmpireCorp()) return false;
   RemoveLimpets();
@@ -237,7 +237,7 @@ void Removal::RemoveDeployments() {
   }
 }
 
-void Removal::RestoreSectors(const std::vector<std::string>& lines) {
+void Removal::RestoreSectors(const std::vector<std::string_view>& lines) {
   out_.StatusLine(LightRed() + "\xAF Restoring Sector Information...");
   const std::int32_t sectors = files_.limits().sectors;
   std::vector<bool> restored(static_cast<std::size_t>(std::max(sectors, 0)) + 1, false);

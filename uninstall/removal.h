@@ -36,7 +36,7 @@ class Removal {
   // Every step; restoreLines null: the sector names are not restored.
   // False, with the report and nothing changed, when the empire's
   // corporation cannot be told (FindEmpireCorp).
-  bool RemoveEmpire(const std::vector<std::string>* restoreLines);
+  bool RemoveEmpire(const std::vector<std::string_view>* restoreLines);
   // The empire's corporation, one rule for every step: the one KALDORNS.DAT
   // names when its name is the empire's (or when no corporation has that
   // name), else the only corporation with the empire's name. Several with
@@ -49,7 +49,7 @@ class Removal {
   void RemoveCorporation();
   void RemoveCommanders();
   void RemoveDeployments();
-  void RestoreSectors(const std::vector<std::string>& lines);
+  void RestoreSectors(const std::vector<std::string_view>& lines);
   void AppendJournalEntry();
 
   // The owner code of the limpet and planet steps.

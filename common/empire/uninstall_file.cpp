@@ -32,9 +32,9 @@ UninstallEntry ParseUninstallLine(std::string_view line) {
   return e;
 }
 
-std::vector<std::string> UninstallLines(std::string_view text) {
+std::vector<std::string_view> UninstallLines(std::string_view text) {
   // CR LF, CR or LF ends a line; a last line without its end counts too.
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
   lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t start = 0;
   while (start < text.size()) {

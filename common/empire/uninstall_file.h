@@ -45,8 +45,8 @@ struct UninstallEntry {
   std::string savedName;  // cut to the 41 characters of a region name
 };
 UninstallEntry ParseUninstallLine(std::string_view line);
-// The file's lines, without their line ends.
-std::vector<std::string> UninstallLines(std::string_view text);
+// The file's lines, without their line ends: views into text.
+std::vector<std::string_view> UninstallLines(std::string_view text);
 
 // Appends one line (UninstallLine) to the file at path; the result (kOk:
 // the whole line is in the file and on the disk). The line goes after the

@@ -72,7 +72,7 @@ TEST(UninstallLine, ReadBackAsWritten) {
 TEST(UninstallLines, EveryKindOfLineEnd) {
   struct Case {
     std::string text;
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
   };
   const Case cases[] = {
       {"", {}},
