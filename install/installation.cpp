@@ -1,9 +1,7 @@
 #include "install/installation.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
-#include <unordered_map>
 
 #include "console/calendar.h"
 #include "console/program_exit.h"
@@ -34,15 +32,15 @@ std::string Number(std::int64_t n) { return IntText(n); }
 // The sector's region name in place (valid while the record is unchanged).
 std::string_view RegionOf(const Sector& s) { return s.View(Sector::regionName); }
 
-// Warp slot k of a sector, 0 when empty or not a sector of the universe.
-int WarpOf(const Sector& s, int k, int count) {
-  const int t = s.Get(Sector::warps, k);
-  return t >= 1 && t <= count ? t : 0;
+// Warp slot k of sector s, 0 when empty or not a sector of the universe.
+int WarpOf(const SectorStore& sectors, int s, int k) {
+  const int t = sectors.Warp(s, k);
+  return sectors.Valid(t) ? t : 0;
 }
 
-int WarpCount(const Sector& s, int count) {
+int WarpCount(const SectorStore& sectors, int s) {
   int n = 0;
-  for (int k = 0; k < 6; ++k) n += WarpOf(s, k, count) != 0 ? 1 : 0;
+  for (int k = 0; k < 6; ++k) n += WarpOf(sectors, s, k) != 0 ? 1 : 0;
   return n;
 }
 
@@ -52,18 +50,54 @@ int WarpCount(const Sector& s, int count) {
 
 SectorStore::SectorStore(gamedb::GameFiles& files) : files_(files) {
   const int count = files.limits().sectors;
-  records_.reserve(static_cast<std::size_t>(count) + 1);
-  records_.emplace_back();
+  entries_.reserve(static_cast<std::size_t>(count) + 1);
+  entries_.push_back(Hold(Sector{}));
   Sector record;
   for (int n = 1; n <= count; ++n) {
     files.ReadSector(n, record);
-    records_.push_back(record);
+    entries_.push_back(Hold(record));
+    ++counts_[entries_.back().region];
   }
+}
+
+SectorStore::Held SectorStore::Hold(const Sector& record) {
+  Held held;
+  const std::string_view name = RegionOf(record);
+  // Most sectors are unexplored (no name, held first as region 0) or named
+  // as the sector before.
+  if (name.empty() && !names_.empty()) {
+    held.region = 0;
+  } else if (!names_.empty() && names_[lastRegion_] == name) {
+    held.region = lastRegion_;
+  } else if (const auto it = ids_.find(name); it != ids_.end()) {
+    held.region = it->second;
+  } else {
+    held.region = static_cast<std::uint32_t>(names_.size());
+    ids_.emplace(names_.emplace_back(name), held.region);
+    counts_.push_back(0);
+  }
+  lastRegion_ = held.region;
+  for (int k = 0; k < 6; ++k) held.warps[static_cast<std::size_t>(k)] = record.Get(Sector::warps, k);
+  return held;
+}
+
+Sector SectorStore::Read(int sector) const {
+  Sector record;
+  files_.ReadSector(sector, record);
+  return record;
 }
 
 void SectorStore::Write(int sector, const Sector& record) {
   files_.WriteSector(sector, record);
-  records_[static_cast<std::size_t>(sector)] = record;
+  Held& held = entries_[static_cast<std::size_t>(sector)];
+  --counts_[held.region];
+  held = Hold(record);
+  ++counts_[held.region];
+}
+
+int SectorStore::CountOf(std::string_view region) const {
+  const auto it = ids_.find(region);
+  return it == ids_.end() ? 0 : counts_[it->second];
 }
 
 // --- the installation --------------------------------------------------------------
@@ -182,7 +216,7 @@ bool Installation::NebulaQualifies(const Nebula& nebula) {
   if (nebula.size == 0) return false;
   SectorStore& sectors = Sectors();
   for (int s = 1; s <= sectors.Count(); ++s) {
-    if (RegionOf(sectors[s]) != nebula.name) continue;
+    if (sectors.Region(s) != nebula.name) continue;
     if (PlanetSectors()[static_cast<std::size_t>(s)]) return false;
     if (Excluded(s)) return false;
   }
@@ -200,7 +234,7 @@ std::int16_t Installation::ChooseHomeSector(std::string_view nebula) {
         Green() + " \xAF Scanning for a home sector with only " + LightGreen() + Number(n) + Green() + " warp(s)...  ",
         LineEnd::kSame);
     for (int s = 1; s <= count; ++s) {
-      if (RegionOf(sectors[s]) == nebula && WarpCount(sectors[s], count) == n) {
+      if (sectors.Region(s) == nebula && WarpCount(sectors, s) == n) {
         out.StatusLine(LightGreen() + "Found One!");
         return static_cast<std::int16_t>(s);
       }
@@ -208,7 +242,7 @@ std::int16_t Installation::ChooseHomeSector(std::string_view nebula) {
     out.StatusLine(LightRed() + "Not Found...");
   }
   for (int s = 1; s <= count; ++s) {
-    if (RegionOf(sectors[s]) == nebula) {
+    if (sectors.Region(s) == nebula) {
       out.StatusLine(Green() + " \xAF No sector with warps found, taking the first sector of " + LightGreen() +
                      std::string(nebula) + Green() + "...");
       return static_cast<std::int16_t>(s);
@@ -235,24 +269,10 @@ std::int16_t Installation::BuildTerritory() {
 void Installation::MeasureNebulae() {
   auto& out = ctx_.out;
   out.StatusLine(Green() + "\xAF Calculating Nebulae Sizes...");
-  SectorStore& sectors = Sectors();
-  // One pass over the sectors: each region name is looked up among the
-  // table's names (the first of equal names counts for all).
-  constexpr std::size_t kCount = gamedb::kNebulaNames.size();
-  static_assert(std::none_of(gamedb::kNebulaNames.begin(), gamedb::kNebulaNames.end(),
-                             [](std::string_view name) { return name.empty(); }));
-  std::unordered_map<std::string_view, std::size_t> byName;
-  byName.reserve(kCount);
-  for (std::size_t i = 0; i < kCount; ++i) byName.emplace(gamedb::kNebulaNames[i], i);
-  std::array<int, kCount> sizes{};
-  for (int s = 1; s <= sectors.Count(); ++s) {
-    const std::string_view region = RegionOf(sectors[s]);
-    if (region.empty()) continue;  // unexplored space, the most common, is no nebula
-    if (const auto it = byName.find(region); it != byName.end()) ++sizes[it->second];
-  }
+  const SectorStore& sectors = Sectors();
   nebulae_.clear();
   for (std::string_view name : gamedb::kNebulaNames) {
-    Nebula nebula{name, sizes[byName.at(name)]};
+    Nebula nebula{name, sectors.CountOf(name)};
     out.StatusLine(Green() + "  \xAF " + LightGreen() + TrimRight(name) + Green() + " is comprised of " + LightGreen() +
                    Number(nebula.size) + Green() + " sectors...");
     nebulae_.push_back(nebula);
@@ -309,7 +329,7 @@ const Installation::Nebula& Installation::ChooseNebula() {
 void Installation::ConvertHomeSector(std::int16_t home) {
   SectorStore& sectors = Sectors();
   ctx_.out.StatusLine(Green() + "\xAF Making " + LightGreen() + Number(home) + Green() + " the Home Sector...");
-  Sector record = sectors[home];
+  Sector record = sectors.Read(home);
   ctx_.uninstall.RecordConvertedSector(home, RegionOf(record));
   record.Set(Sector::regionName, empire::kEmpireRegion);
   record.Set(Sector::beacon, empire::kHomeSectorBeacon);
@@ -326,13 +346,13 @@ void Installation::ConvertNebula(std::string_view nebulaName) {
   SectorStore& sectors = Sectors();
   out.StatusLine(Green() + "\xAF Creating the rest of " + LightGreen() + empireName + Green() + "...");
   for (int s = 1; s <= sectors.Count(); ++s) {
-    const std::string_view old = RegionOf(sectors[s]);
+    const std::string_view old = sectors.Region(s);
     if (old != nebula || Excluded(s)) continue;
     out.StatusLine(Green() + "  \xAF Converting sector " + LightGreen() + Number(s) + Green() + " in " + LightGreen() +
                    (old.empty() ? std::string("*Unexplored Space*") : ShownText(old)) + Green() + " to " +
                    LightGreen() + empireName + Green() + "...");
     ctx_.uninstall.RecordConvertedSector(s, old);
-    Sector record = sectors[s];
+    Sector record = sectors.Read(s);
     record.Set(Sector::regionName, empire::kEmpireRegion);
     record.Set(Sector::beacon, empire::kTerritoryBeacon);
     sectors.Write(s, record);
@@ -348,18 +368,18 @@ void Installation::ConvertNeutralZone() {
   const std::string zoneName(empire::kNeutralZoneRegion);
   out.StatusLine(Green() + "\xAF Creating The " + LightGreen() + zoneName + Green() + "...");
   for (int s = 1; s <= count; ++s) {
-    if (RegionOf(sectors[s]) != empire::kEmpireRegion) continue;
+    if (sectors.Region(s) != empire::kEmpireRegion) continue;
     for (int k = 0; k < 6; ++k) {
-      const int t = WarpOf(sectors[s], k, count);
+      const int t = WarpOf(sectors, s, k);
       if (t == 0 || Excluded(t)) continue;
-      const std::string_view old = RegionOf(sectors[t]);
+      const std::string_view old = sectors.Region(t);
       if (old == empire::kEmpireRegion || old == empire::kNeutralZoneRegion) continue;
       out.StatusLine(Green() + "  \xAF Converting Sector " + LightGreen() + Number(t) + Green() + " in ",
                      LineEnd::kSame);
       out.StatusLine(LightGreen() + (old.empty() ? std::string(" Unexplored") : ShownText(old)), LineEnd::kSame);
       out.StatusLine(Green() + " to " + LightGreen() + zoneName + Green() + "...");
       ctx_.uninstall.RecordConvertedSector(t, old);
-      Sector record = sectors[t];
+      Sector record = sectors.Read(t);
       record.Set(Sector::regionName, empire::kNeutralZoneRegion);
       record.Set(Sector::beacon, kNeutralZoneBeacon);
       sectors.Write(t, record);
@@ -517,7 +537,7 @@ std::int16_t Installation::CreateHomePlanet(std::string_view name, std::int16_t 
 void Installation::SetDefence(int sector, std::int32_t fighters, std::uint8_t armids, std::uint8_t limpets,
                               std::int16_t owner) {
   SectorStore& sectors = Sectors();
-  Sector record = sectors[sector];
+  Sector record = sectors.Read(sector);
   record.Set(Sector::fighters, fighters);
   record.Set(Sector::fighterOwner, owner);
   record.Set(Sector::fighterMode, std::uint8_t{0});
@@ -538,12 +558,12 @@ void Installation::SetUpDefences(std::int16_t corporation, std::int16_t home) {
 
   out.StatusLine(Green() + "\xAF Setting up default " + LightGreen() + empireName + Green() + " defenses...");
   for (int s = 1; s <= count; ++s) {
-    if (RegionOf(sectors[s]) != empire::kEmpireRegion) continue;
+    if (sectors.Region(s) != empire::kEmpireRegion) continue;
     SetDefence(s, st.InitialTerritorialFighters, st.InitialTerritorialArmids, st.InitialTerritorialLimpets, owner);
   }
   out.StatusLine(Green() + "\xAF Setting up default " + LightGreen() + zoneName + Green() + " defenses...");
   for (int s = 1; s <= count; ++s) {
-    if (RegionOf(sectors[s]) != empire::kNeutralZoneRegion) continue;
+    if (sectors.Region(s) != empire::kNeutralZoneRegion) continue;
     SetDefence(s, st.InitialNeutralZoneFighters, st.InitialNeutralZoneArmids, st.InitialNeutralZoneLimpets, owner);
   }
   out.StatusLine(Green() + "\xAF Setting up default Home Sector Defenses...");
@@ -553,11 +573,11 @@ void Installation::SetUpDefences(std::int16_t corporation, std::int16_t home) {
   out.StatusLine(Green() + "\xAF Beefing Up Defenses in Warps leading into Home Sector...");
   const std::int64_t extra = st.InitialTerritorialFighters / 2;
   for (int k = 0; k < 6; ++k) {
-    const int t = WarpOf(sectors[home], k, count);
+    const int t = WarpOf(sectors, home, k);
     if (t == 0) break;
     // A sector already holding nearly the most fighters a sector can count
     // keeps that most instead of wrapping round to a negative count.
-    const std::int64_t sum = static_cast<std::int64_t>(sectors[t].Get(Sector::fighters)) + extra;
+    const std::int64_t sum = static_cast<std::int64_t>(sectors.Read(t).Get(Sector::fighters)) + extra;
     const auto fighters = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     SetDefence(t, fighters, st.InitialHomeSectorArmids, st.InitialHomeSectorLimpets, owner);

@@ -5,11 +5,14 @@
 // (empire/uninstall_file.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "config/settings.h"
@@ -29,22 +32,39 @@ inline constexpr int kPlanetsNeeded = 3;
 inline constexpr int kShipsNeeded = 6;
 inline constexpr int kCorpsNeeded = 1;
 
-// The sector file held in memory for the installation, which reads it again
-// and again: read once, in record order and with the file's diagnostics;
-// every write goes to the file at once and to the copy, so the copy is the
-// file.
+// The region names and warps of the sector file, held in memory for the
+// installation, which scans them again and again: read once, in record
+// order and with the file's diagnostics; every write goes to the file at
+// once and to the copy, so the copy tells what the file holds. Each region
+// name is kept once (a universe has a few dozen).
 class SectorStore {
  public:
   explicit SectorStore(gamedb::GameFiles& files);
-  int Count() const { return static_cast<int>(records_.size()) - 1; }
+  int Count() const { return static_cast<int>(entries_.size()) - 1; }
   bool Valid(int sector) const { return sector >= 1 && sector <= Count(); }
-  // sector must be Valid.
-  const gamedb::Sector& operator[](int sector) const { return records_[static_cast<std::size_t>(sector)]; }
+  // sector must be Valid. The region's text stays valid for the store's life.
+  std::string_view Region(int sector) const { return names_[Entry(sector).region]; }
+  std::int16_t Warp(int sector, int slot) const { return Entry(sector).warps[static_cast<std::size_t>(slot)]; }
+  // The sectors whose region is named region.
+  int CountOf(std::string_view region) const;
+  // The whole record, as the file holds it.
+  gamedb::Sector Read(int sector) const;
   void Write(int sector, const gamedb::Sector& record);
 
  private:
+  struct Held {
+    std::uint32_t region = 0;  // index into names_
+    std::array<std::int16_t, 6> warps{};
+  };
+  const Held& Entry(int sector) const { return entries_[static_cast<std::size_t>(sector)]; }
+  Held Hold(const gamedb::Sector& record);
+
   gamedb::GameFiles& files_;
-  std::vector<gamedb::Sector> records_;  // index = sector number, 0 unused
+  std::vector<Held> entries_;      // index = sector number, 0 unused
+  std::deque<std::string> names_;  // a deque: the map's keys view its strings
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  std::vector<int> counts_;  // sectors of each region, by index
+  std::uint32_t lastRegion_ = 0;
 };
 
 // The pieces an installation works with.
