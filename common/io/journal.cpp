@@ -147,6 +147,21 @@ void AppendAfter(std::string_view before, const FileChange& f, std::uint64_t off
   }
 }
 
+// Pieces closer than this to the end of the stretch before them are written
+// with it in one write, the equal bytes between them included: then no page
+// of the file is written that holds no piece, and a day's thousand small
+// record changes become a few writes per page of the file instead of one
+// each. The bytes between are the file's own (the run read the file whole
+// and holds the game files under its lock), laid out between the pieces'
+// after bytes when the journal is made; every write starts and ends at
+// a sector's edge (or the file's end), so a torn write leaves each sector
+// as it was or as written.
+constexpr std::uint64_t kPageBytes = 4096;
+
+bool JoinsStretch(std::uint64_t stretchEnd, std::uint64_t pieceOffset) {
+  return pieceOffset / kPageBytes <= (stretchEnd - 1) / kPageBytes + 1;
+}
+
 // The journal of a change set: every sector a region touches is one piece.
 // Its bytes are views into the images, which must outlive it.
 bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const Images& images,
@@ -177,22 +192,35 @@ bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const
     }
     if (!std::is_sorted(sectors.begin(), sectors.end())) std::sort(sectors.begin(), sectors.end());
     sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
-    // The pieces' after bytes, in one buffer that never grows past this.
+    // The pieces' after bytes in one buffer, the unchanged bytes between
+    // pieces that one write joins laid out between them: the commit writes
+    // each stretch as it lies here.
     std::string& after = store.emplace_back();
-    after.reserve(sectors.size() * kPieceBytes);
+    std::vector<std::size_t> at;  // where each piece's after bytes start in after
+    std::uint64_t written = 0;    // the end of the last piece with after bytes
     for (const std::uint64_t k : sectors) {
       Piece p;
       p.offset = k * kPieceBytes;
       p.before = Part(image.before, p.offset, j.sizeBefore);
-      if (p.offset < j.sizeAfter) {
-        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceBytes, j.sizeAfter - p.offset));
-        AppendAfter(image.before, f, p.offset, length, after);
-        p.after = std::string_view(after).substr(after.size() - length);
+      p.afterLength = p.offset < j.sizeAfter ? std::min<std::uint64_t>(kPieceBytes, j.sizeAfter - p.offset) : 0;
+      if (p.before.empty() && p.afterLength == 0) continue;
+      if (p.afterLength > 0) {
+        // (Past the old end there is no gap: the regions hold every byte.)
+        if (written > 0 && p.offset > written && JoinsStretch(written, p.offset) && p.offset <= image.before.size())
+          after.append(image.before.substr(static_cast<std::size_t>(written),
+                                           static_cast<std::size_t>(p.offset - written)));
+        at.push_back(after.size());
+        AppendAfter(image.before, f, p.offset, static_cast<std::size_t>(p.afterLength), after);
+        written = p.offset + p.afterLength;
+      } else {
+        at.push_back(after.size());
       }
-      if (p.before.empty() && p.after.empty()) continue;
-      p.afterLength = p.after.size();
-      p.afterHash = HashOf(kVersion, p.after);
       j.pieces.push_back(p);
+    }
+    for (std::size_t n = 0; n < j.pieces.size(); ++n) {
+      Piece& p = j.pieces[n];
+      p.after = std::string_view(after).substr(at[n], static_cast<std::size_t>(p.afterLength));
+      p.afterHash = HashOf(kVersion, p.after);
     }
     j.outside = OutsideDigest(kVersion, image.before, j);
     journal.files.push_back(std::move(j));
@@ -474,45 +502,22 @@ Result WriteJournal(FileIo& real, const std::string& path, const std::string& by
   return rc;
 }
 
-// Pieces closer than this to the end of the stretch before them are written
-// with it in one write, the equal bytes between them included: then no page
-// of the file is written that holds no piece, and a day's thousand small
-// record changes become a few writes per page of the file instead of one
-// each. The bytes between are the file's own (the run read the file whole
-// and holds the game files under its lock); every write starts and ends at
-// a sector's edge (or the file's end), so a torn write leaves each sector
-// as it was or as written.
-constexpr std::uint64_t kPageBytes = 4096;
-
-bool JoinsStretch(std::uint64_t stretchEnd, std::uint64_t pieceOffset) {
-  return pieceOffset / kPageBytes <= (stretchEnd - 1) / kPageBytes + 1;
-}
-
 // The commit's writes of one file: each piece's after-image, pieces near
-// each other written together, the sectors between them (which the run
-// did not change) taken from the before-image, where it is given.
-Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, const std::string_view* before) {
-  const bool whole = before && before->size() == (f.existedBefore ? f.sizeBefore : 0);
-  std::string stretch;  // not written yet
+// each other written together in one stretch, as the journal laid them
+// out (the sectors between them, which the run did not change, included).
+Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f) {
+  std::string_view stretch;  // not written yet
   std::uint64_t from = 0;
   for (const Piece& p : f.pieces) {
     if (p.afterLength == 0) continue;  // cut off: the truncation does it
-    if (!whole) {
-      if (const Result rc = WriteAt(real, h, p.offset, p.after); Failed(rc)) return rc;
+    if (!stretch.empty() && JoinsStretch(from + stretch.size(), p.offset) &&
+        p.after.data() == stretch.data() + (p.offset - from)) {
+      stretch = std::string_view(stretch.data(), static_cast<std::size_t>(p.offset + p.afterLength - from));
       continue;
     }
-    const std::uint64_t end = from + stretch.size();
-    // (Past the old end there is no gap: the regions hold every byte.)
-    if (!stretch.empty() && JoinsStretch(end, p.offset) && (p.offset == end || p.offset <= before->size())) {
-      if (p.offset > end)
-        stretch.append(before->substr(static_cast<std::size_t>(end), static_cast<std::size_t>(p.offset - end)));
-      stretch.append(p.after);
-      continue;
-    }
-    if (!stretch.empty())
-      if (const Result rc = WriteAt(real, h, from, stretch); Failed(rc)) return rc;
+    if (const Result rc = WriteAt(real, h, from, stretch); Failed(rc)) return rc;
     from = p.offset;
-    stretch.assign(p.after);
+    stretch = p.after;
   }
   return WriteAt(real, h, from, stretch);
 }
@@ -525,7 +530,7 @@ Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, const std::
 // one. A rollback writes every before-image again, whatever it finds, so a
 // rollback cut short is done again whole by the next start.
 Result Apply(FileIo& real, const std::vector<JournalFile>& files, const std::map<std::string, unsigned>& permissions,
-             bool rollBack, const Images& images = {}) {
+             bool rollBack) {
   std::set<std::string> directories;
   SyncSet syncs;
   std::vector<FileHandle> open;
@@ -560,8 +565,7 @@ Result Apply(FileIo& real, const std::vector<JournalFile>& files, const std::map
         if (p.offset < f.sizeBefore) rc = WriteAt(real, h, p.offset, p.before);
       }
     } else {
-      auto image = images.find(f.path);
-      rc = WritePieces(real, h, f, image != images.end() ? &image->second.before : nullptr);
+      rc = WritePieces(real, h, f);
     }
     std::uint64_t now = 0;
     if (!Failed(rc)) rc = real.Size(h, now);
@@ -701,7 +705,7 @@ Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& 
     left = Failed(Apply(real, files, oldPermissions, true)) || Failed(RemoveJournal(real, journalPath));
     if (journalLeft) *journalLeft = left;
   };
-  if (const Result rc = Apply(real, files, newFilePermissions, false, images); Failed(rc)) {
+  if (const Result rc = Apply(real, files, newFilePermissions, false); Failed(rc)) {
     takeBack();
     return rc;
   }
