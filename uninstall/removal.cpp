@@ -217,18 +217,18 @@ void Removal::RemoveDeployments() {
     bool changed = false;
     // Thousands of these lines: each made in one piece.
     if (sector.Get(Sector::fighterOwner) == *corpCode) {
-      out_.StatusLine(Concat(Red(), "  \xAF Deleting ", LightRed(), sector.Get(Sector::fighters), Red(),
-                             " deployed fighters in sector ", LightRed(), s));
+      out_.StatusLine(ConcatInto(line_, Red(), "  \xAF Deleting ", LightRed(), sector.Get(Sector::fighters), Red(),
+                                 " deployed fighters in sector ", LightRed(), s));
       sector.Set(Sector::fighters, 0);
       sector.Set(Sector::fighterOwner, std::int16_t{0});
       changed = true;
     }
     if (sector.Get(Sector::mineOwner) == *corpCode) {
-      out_.StatusLine(Concat(Red(), "  \xAF Deleting ", LightRed(), int{sector.Get(Sector::armids)}, Red(),
-                             " deployed Armid Mines in sector ", LightRed(), s));
+      out_.StatusLine(ConcatInto(line_, Red(), "  \xAF Deleting ", LightRed(), int{sector.Get(Sector::armids)}, Red(),
+                                 " deployed Armid Mines in sector ", LightRed(), s));
       sector.Set(Sector::armids, std::uint8_t{0});
-      out_.StatusLine(Concat(Red(), "  \xAF Deleting ", LightRed(), int{sector.Get(Sector::limpets)}, Red(),
-                             " deployed Limpet Mines in sector ", LightRed(), s));
+      out_.StatusLine(ConcatInto(line_, Red(), "  \xAF Deleting ", LightRed(), int{sector.Get(Sector::limpets)}, Red(),
+                                 " deployed Limpet Mines in sector ", LightRed(), s));
       sector.Set(Sector::limpets, std::uint8_t{0});
       sector.Set(Sector::mineOwner, std::int16_t{0});
       changed = true;
@@ -284,8 +284,9 @@ void Removal::RestoreSectors(const std::vector<std::string_view>& lines) {
     }
     const std::string_view shown = line.savedName.empty() ? std::string_view("*Unexplored Space*") : line.savedName;
     const std::size_t first = shown.find_first_not_of(' ');
-    out_.StatusLine(Concat(Red(), "  \xAF Restoring Sector ", LightRed(), line.sector, Red(), " in Nebulae ", LightRed(),
-                           ShownText(first == std::string_view::npos ? std::string_view() : shown.substr(first))));
+    out_.StatusLine(ConcatInto(line_, Red(), "  \xAF Restoring Sector ", LightRed(), line.sector, Red(), " in Nebulae ",
+                               LightRed(),
+                               ShownText(first == std::string_view::npos ? std::string_view() : shown.substr(first))));
     sector.Set(Sector::regionName, shown.front() == '*' ? std::string_view() : std::string_view(line.savedName));
     sector.Set(Sector::beacon, "");
     sector.Set(Sector::fighters, 0);
@@ -304,8 +305,8 @@ void Removal::RestoreSectors(const std::vector<std::string_view>& lines) {
     files_.ReadSector(s, sector);
     if (!IsConverted(sector)) continue;
     out_.StatusLine(Red() + "  \xAF Sector " + LightRed() + Number(s) + Red() + " keeps the name " + LightRed() +
-                    sector.Get(Sector::regionName) + Red() + ": no line of " + LightRed() + empire::kUninstallFileName + Red() +
-                    " restores it...");
+                    sector.Get(Sector::regionName) + Red() + ": no line of " + LightRed() + empire::kUninstallFileName +
+                    Red() + " restores it...");
   }
 }
 

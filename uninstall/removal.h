@@ -72,6 +72,7 @@ class Removal {
   // The owner of each ship in use (index = record), for DeleteShipsOf.
   std::vector<std::optional<std::int16_t>> shipOwners_;
   bool shipOwnersRead_ = false;
+  std::string line_;  // the status line of the steps that write one per record
 };
 
 }  // namespace uninstall

@@ -59,19 +59,28 @@ inline std::string_view View(std::string_view text) { return text; }
 inline std::string_view View(const Digits& digits) { return digits.View(); }
 }  // namespace detail
 
-// One text from its pieces, texts and integers (in decimal), made with one
-// allocation: what a status line written once per record is built with.
+// One text from its pieces, texts and integers (in decimal), in text (what
+// it held is replaced; its room is kept, so a line made once per record
+// needs no allocation after the first). No piece may be text itself.
 template <class... Parts>
-std::string Concat(const Parts&... parts) {
+const std::string& ConcatInto(std::string& text, const Parts&... parts) {
   const std::tuple pieces{detail::Piece(parts)...};
-  return std::apply(
-      [](const auto&... p) {
-        std::string text;
+  std::apply(
+      [&text](const auto&... p) {
+        text.clear();
         text.reserve((detail::View(p).size() + ... + 0));
         (text.append(detail::View(p)), ...);
-        return text;
       },
       pieces);
+  return text;
+}
+
+// The same as a text of its own, made with one allocation.
+template <class... Parts>
+std::string Concat(const Parts&... parts) {
+  std::string text;
+  ConcatInto(text, parts...);
+  return text;
 }
 
 std::string StripAnsi(std::string_view text);

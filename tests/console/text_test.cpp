@@ -195,6 +195,11 @@ TEST(ConcatTest, SameTextAsTheChainOfPieces) {
       {Concat(std::string(300, 'x'), 5), std::string(300, 'x') + "5"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.made, c.expected);
+  // Into a text that held a longer line: only the new line is left.
+  std::string line = std::string(200, 'x');
+  EXPECT_EQ(&ConcatInto(line, "Sector ", 12), &line);
+  EXPECT_EQ(line, "Sector 12");
+  EXPECT_EQ(ConcatInto(line), "");
   // A byte is a character or a number; neither is guessed.
   static_assert(!detail::Number<char> && !detail::Number<unsigned char> && !detail::Number<signed char> &&
                 !detail::Number<bool>);
