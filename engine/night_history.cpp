@@ -28,18 +28,18 @@ NightCensus TakeNightCensus(Run& run) {
   const std::int16_t today = config.Get(GameConfig::currentDay);
   empire::NightFigures& s = c.state;
 
+  // Every record of the files is looked at: they are read a block at a time.
+  using gamedb::GameFile;
   Sector sector;
-  for (std::int32_t n = 1; n <= files.limits().sectors; ++n) {
-    files.ReadSector(n, sector);
+  files.ScanRecords(GameFile::kSectors, 1, files.limits().sectors, sector, [&](std::int32_t) {
     if (empire::IsEmpireSector(sector)) ++s.territory;
     if (empire::IsNeutralZoneSector(sector)) ++s.neutralZone;
-  }
+  });
   Planet planet;
   const std::int32_t planets = files.limits().planets;
   c.planetInUse.assign(static_cast<std::size_t>(std::max(planets, 0) + 1), false);
   c.empirePlanet = c.planetInUse;
-  for (std::int32_t n = 1; n <= planets; ++n) {
-    files.ReadPlanet(n, planet);
+  files.ScanRecords(GameFile::kPlanets, 1, planets, planet, [&](std::int32_t n) {
     const bool inUse = planet.Get(Planet::inUse) == 1;
     const bool ours = empire::IsHeldByEmpire(planet, run.EmpireOwnerCode);
     c.planetInUse[static_cast<std::size_t>(n)] = inUse;
@@ -48,21 +48,17 @@ NightCensus TakeNightCensus(Run& run) {
       const int level = std::clamp<int>(planet.Get(Planet::citadelLevel), 0, empire::kHistoryCitadelLevels - 1);
       ++s.planetsByCitadel[static_cast<std::size_t>(level)];
     }
-  }
+  });
   Ship ship;
   const std::int32_t ships = files.limits().ships;
   c.shipInUse.assign(static_cast<std::size_t>(std::max(ships, 0) + 1), false);
-  for (std::int32_t n = 1; n <= ships; ++n) {
-    files.ReadShip(n, ship);
-    c.shipInUse[static_cast<std::size_t>(n)] = ship.Get(Ship::inUse) == 1;
-  }
+  files.ScanRecords(GameFile::kShips, 1, ships, ship,
+                    [&](std::int32_t n) { c.shipInUse[static_cast<std::size_t>(n)] = ship.Get(Ship::inUse) == 1; });
   Port port;
   const std::int32_t ports = files.limits().ports;
   c.portActive.assign(static_cast<std::size_t>(std::max(ports, 0) + 1), false);
-  for (std::int32_t n = 1; n <= ports; ++n) {
-    files.ReadPort(n, port);
-    c.portActive[static_cast<std::size_t>(n)] = gamedb::PortExists(port);
-  }
+  files.ScanRecords(GameFile::kPorts, 1, ports, port,
+                    [&](std::int32_t n) { c.portActive[static_cast<std::size_t>(n)] = gamedb::PortExists(port); });
   User user;
   for (std::int32_t n = 1; n <= files.limits().users; ++n) {
     // The three fields the test reads (the second name and the day run
@@ -75,10 +71,8 @@ NightCensus TakeNightCensus(Run& run) {
   }
   gamedb::Message message;
   const std::int32_t messages = files.RecordCount(gamedb::GameFile::kMessages);
-  for (std::int32_t n = 1; n < messages; ++n) {
-    files.ReadMessage(n, message);
-    c.messages += message.Get(gamedb::Message::to) != 0;
-  }
+  files.ScanRecords(GameFile::kMessages, 1, messages - 1, message,
+                    [&](std::int32_t) { c.messages += message.Get(gamedb::Message::to) != 0; });
   return c;
 }
 

@@ -94,16 +94,13 @@ void RecordIndex::Build() {
   limpets_.Reset(1, shipCount);
   corps_.Reset(kCorpKeys, userCount);
   Planet planet;
-  for (std::size_t p = 1; p <= planetCount; ++p) {
-    files_.ReadPlanet(static_cast<std::int32_t>(p), planet);
-    planets_.Place(static_cast<std::int32_t>(p), planet.Get(Planet::sector));
-  }
+  files_.ScanRecords(gamedb::GameFile::kPlanets, 1, static_cast<std::int32_t>(planetCount), planet,
+                     [&](std::int32_t p) { planets_.Place(p, planet.Get(Planet::sector)); });
   Ship ship;
-  for (std::size_t t = 1; t <= shipCount; ++t) {
-    files_.ReadShip(static_cast<std::int32_t>(t), ship);
-    ships_.Place(static_cast<std::int32_t>(t), ship.Get(Ship::sector));
-    limpets_.Place(static_cast<std::int32_t>(t), ship.Get(Ship::limpetOwner) != 0 ? 1 : 0);
-  }
+  files_.ScanRecords(gamedb::GameFile::kShips, 1, static_cast<std::int32_t>(shipCount), ship, [&](std::int32_t t) {
+    ships_.Place(t, ship.Get(Ship::sector));
+    limpets_.Place(t, ship.Get(Ship::limpetOwner) != 0 ? 1 : 0);
+  });
   User user;
   for (std::size_t v = 1; v <= userCount; ++v) {
     files_.ReadUserPart(static_cast<std::int32_t>(v), user, User::corpNumber.info(), User::shipNumber.info());

@@ -476,6 +476,49 @@ void GameFiles::ReadRecordPart(GameFile file, std::string_view op, std::int32_t 
   if (io::Failed(rc)) Fail(file, rc, "READING Record #" + suffix());
 }
 
+void GameFiles::ScanBlocks(GameFile file, std::int32_t first, std::int32_t last, const BlockVisit& visit) {
+  constexpr std::size_t kScanBlock = 16384;
+  if (first > last) return;
+  const auto& f = files_[static_cast<std::size_t>(file)];
+  const std::size_t size = RecordSize(file);
+  // The last record wholly in the file; the ones after it are read one by
+  // one, to fail as they do.
+  std::int64_t whole = -1;
+  if (first >= 0 && f.handle != io::kNoFile) {
+    std::uint64_t bytes = 0;
+    const io::Result rc = io_.Size(f.handle, bytes);
+    if (io::Failed(rc)) Fail(file, rc, "SIZING " + f.shownName);
+    whole = static_cast<std::int64_t>(bytes / size) - 1;
+  }
+  const auto perBlock = static_cast<std::int64_t>(std::max<std::size_t>(1, kScanBlock / size));
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(perBlock) * size);
+  const auto record = [&](std::int64_t n) { return "Record #" + Number(n) + ", " + f.shownName; };
+  std::int64_t n = first;
+  while (n <= last) {
+    if (n > whole) {
+      ReadRecord(file, "ScanRecords", static_cast<std::int32_t>(n), block.data());
+      visit(static_cast<std::int32_t>(n), block.data());
+      ++n;
+      continue;
+    }
+    const std::int64_t end = std::min({static_cast<std::int64_t>(last), whole, n + perBlock - 1});
+    const auto count = static_cast<std::size_t>(end - n + 1);
+    console::ThrowIfInterrupted();
+    io::Result rc = io_.Seek(f.handle, static_cast<std::uint64_t>(n) * size);
+    if (io::Failed(rc)) Fail(file, rc, "SEEKING During READ, " + record(n));
+    std::size_t got = 0;
+    rc = io_.Read(f.handle, block.data(), count * size, got);
+    if (io::Failed(rc)) Fail(file, rc, "READING " + record(n));
+    if (got != count * size)
+      Fail(file, io::Result::kReadError, "READING " + record(n + static_cast<std::int64_t>(got / size)));
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k > 0) console::ThrowIfInterrupted();
+      visit(static_cast<std::int32_t>(n + static_cast<std::int64_t>(k)), block.data() + k * size);
+    }
+    n = end + 1;
+  }
+}
+
 std::uint8_t GameFiles::ReadUserField(std::int32_t n, const U8Field& field) {
   std::uint8_t value = 0;
   ReadRecordPart(GameFile::kUsers, "ReadUser", n, field.offset, 1, &value);

@@ -10,8 +10,10 @@
 // File names are found whatever their case in the game directory.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -119,6 +121,20 @@ class GameFiles {
   void ReadUserPart(std::int32_t n, User& r, const FieldInfo& first, const FieldInfo& last);
   void WriteUser(std::int32_t n, const User& r);
 
+  // Records first..last of a record file in ascending order, read 16 KiB at
+  // a time instead of one call a record: each is copied into r, then
+  // visit(n) is called. The failures are those of reading the records one
+  // by one (a record past the file's end fails as ReadRecord does); an
+  // interrupt stops before the next record. visit must not write the file
+  // (the block is read ahead of it).
+  template <class R, class Visit>
+  void ScanRecords(GameFile file, std::int32_t first, std::int32_t last, R& r, Visit&& visit) {
+    ScanBlocks(file, first, last, [&](std::int32_t n, const std::uint8_t* data) {
+      std::copy_n(data, R::kSize, r.data());
+      visit(n);
+    });
+  }
+
   void StoreMessage(Message message);
   std::int16_t FindEmptyMessage();
   std::int32_t MessageFileSize();
@@ -143,6 +159,9 @@ class GameFiles {
   void OpenOne(GameFile file);
   void CloseOne(GameFile file);
   void ReadRecord(GameFile file, std::string_view op, std::int32_t n, std::uint8_t* data);
+  // The loop of ScanRecords over the record bytes.
+  using BlockVisit = std::function<void(std::int32_t, const std::uint8_t*)>;
+  void ScanBlocks(GameFile file, std::int32_t first, std::int32_t last, const BlockVisit& visit);
   // count bytes at offset in record n to out, failing as the whole record's
   // read would.
   void ReadRecordPart(GameFile file, std::string_view op, std::int32_t n, std::size_t offset, std::size_t count,

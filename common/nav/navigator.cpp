@@ -52,12 +52,11 @@ void Navigator::LoadWarpGraph() {
   const int count = SectorCount();
   warps_.Clear();
   gamedb::Sector sector;
-  for (int s = 1; s <= count; ++s) {
-    files_.ReadSector(s, sector);
+  files_.ScanRecords(gamedb::GameFile::kSectors, 1, count, sector, [&](std::int32_t s) {
     WarpArray::Slots slots;
     for (int k = 0; k < kSlots; ++k) slots[static_cast<std::size_t>(k)] = sector.Get(gamedb::Sector::warps, k);
     warps_.Set(s, slots);
-  }
+  });
   out_.StatusLine(console::Magenta() + "Transmission complete, ready for warp calculations.", console::InLog::kNo);
 }
 

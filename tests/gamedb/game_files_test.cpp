@@ -451,6 +451,66 @@ TEST(RecordOperations, AUserFieldReadsAsTheWholeRecordDoes) {
   }
 }
 
+// A scan of every record visits what reading each gives, in order, a block
+// of 128 sectors at a time; it fails as the reads one by one do where the
+// file is cut inside a record, and at the size, seek or read of a block
+// with that step's report (a short read names the first record it missed).
+TEST(RecordOperations, AScanReadsAsTheRecordsOneByOneDo) {
+  constexpr int kSectors = 300;
+  auto u = fixture::MakeUniverse({.sectors = kSectors});
+  for (int n = 1; n <= kSectors; ++n) u.sectors[n].Set(Sector::regionName, "Region " + std::to_string(n));
+  {
+    fixture::GameHarness h;
+    ASSERT_TRUE(h.Start(u));
+    std::vector<std::int32_t> visited;
+    Sector scanned;
+    h.files.ScanRecords(GameFile::kSectors, 1, kSectors, scanned, [&](std::int32_t n) {
+      Sector one;
+      h.files.ReadSector(n, one);
+      ASSERT_EQ(scanned, one) << n;
+      visited.push_back(n);
+    });
+    ASSERT_EQ(visited.size(), static_cast<std::size_t>(kSectors));
+    for (std::size_t k = 0; k < visited.size(); ++k) ASSERT_EQ(visited[k], static_cast<std::int32_t>(k + 1));
+    h.files.ScanRecords(GameFile::kSectors, 5, 4, scanned, [&](std::int32_t) { ADD_FAILURE() << "an empty range"; });
+  }
+  struct Case {
+    const char* what;
+    std::size_t sectorBytes;  // 0: as made
+    int faultAt;              // the operation of the scan that fails (0: none)
+    MemoryFileIo::Fault fault;
+    std::string line1, line2;
+  } cases[] = {
+      {"cut inside record 200", 200 * Sector::kSize + 50, 0, MemoryFileIo::Fault::kOnce,
+       "**ERROR** [100] - Disk read error.", "This error occurred: READING Record #200, tw/TWSECT.DAT"},
+      {"size", 0, 1, MemoryFileIo::Fault::kOnce, "**ERROR** [100] - Disk read error.",
+       "This error occurred: SIZING tw/TWSECT.DAT"},
+      {"seek", 0, 2, MemoryFileIo::Fault::kOnce, "**ERROR** [100] - Disk read error.",
+       "This error occurred: SEEKING During READ, Record #1, tw/TWSECT.DAT"},
+      {"read of the second block", 0, 5, MemoryFileIo::Fault::kOnce, "**ERROR** [100] - Disk read error.",
+       "This error occurred: READING Record #129, tw/TWSECT.DAT"},
+      {"short read", 0, 3, MemoryFileIo::Fault::kShort, "**ERROR** [100] - Disk read error.",
+       "This error occurred: READING Record #65, tw/TWSECT.DAT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::GameHarness h;
+    fixture::WriteUniverse(h.io, u);
+    if (c.sectorBytes) h.io.files()["tw/TWSECT.DAT"].resize(c.sectorBytes);
+    ASSERT_TRUE(h.files.OpenGameConfig("tw"));
+    h.files.OpenGameFiles();
+    if (c.faultAt) h.io.InjectFault(h.io.OperationCount() + c.faultAt, c.fault, 100);
+    Sector scanned;
+    std::int32_t last = 0;
+    EXPECT_EQ(ExitCode([&] {
+                h.files.ScanRecords(GameFile::kSectors, 1, kSectors, scanned, [&](std::int32_t n) { last = n; });
+              }),
+              7);  // the sector file's code
+    EXPECT_EQ(h.ScreenText(), Join({c.line1, c.line2}));
+    if (c.sectorBytes) EXPECT_EQ(last, 199);  // every whole record before the cut
+  }
+}
+
 // A short write is reported, and leaves no part of a record: the record
 // rewritten in place is written once more whole.
 TEST(RecordOperations, AShortWriteIsReportedAndLeavesTheRecordWhole) {
