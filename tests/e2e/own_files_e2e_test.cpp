@@ -97,6 +97,33 @@ TEST(OwnFilesE2E, LowerCaseNamesAreTheSystemsFiles) {
     EXPECT_EQ(ship.Get(Ship::name).find("K'"), std::string::npos) << ship.Get(Ship::name);
 }
 
+// The game's files renamed to lower case between two runs: each run looks
+// at the directory afresh, works on the lower-case files and makes no
+// upper-case twin of any.
+TEST(OwnFilesE2E, GameFilesRenamedBetweenRunsAreFound) {
+  e2e::TempDir dir;
+  e2e::MakeUniverse(dir.path(), 300, 7);
+  e2e::WriteSettings(dir.path(), {{"TurnsPerDay", "123"}});
+  e2e::WriteFile(dir / "MAXHOPS.DAT", " 45\r\n");
+  ASSERT_EQ(e2e::Run(dir.path(), "kaldinst", {}, "", {{"KALDORNS_SEED", "3"}}).code, 0);
+  ASSERT_EQ(e2e::Run(dir.path(), "kaldrset", {}).code, 0);
+  std::set<std::string> lowered;
+  for (const auto& [name, content] : e2e::Snapshot(dir / "tw")) {
+    ASSERT_EQ(std::rename((dir / "tw/" + name).c_str(), (dir / "tw/" + Lower(name)).c_str()), 0) << name;
+    lowered.insert(Lower(name));
+  }
+  const std::string users = e2e::ReadFile(dir / "tw/twuser.dat");
+  const e2e::Result night = e2e::Run(dir.path(), "kaldorns", {}, "", {{"KALDORNS_SEED", "5"}});
+  ASSERT_EQ(night.code, 0) << night.out << night.err;
+  const e2e::Result reset = e2e::Run(dir.path(), "kaldrset", {});
+  ASSERT_EQ(reset.code, 0) << reset.out << reset.err;
+  EXPECT_NE(reset.out.find("have been reset to 123 for today"), std::string::npos) << reset.out;
+  std::set<std::string> after;
+  for (const auto& [name, content] : e2e::Snapshot(dir / "tw")) after.insert(name);
+  EXPECT_EQ(after, lowered);
+  EXPECT_NE(e2e::ReadFile(dir / "tw/twuser.dat"), users) << "the night and the reset wrote the users";
+}
+
 TEST(OwnFilesE2E, OneFileUnderTwoNamesIsRefused) {
   e2e::TempDir dir;
   e2e::MakeUniverse(dir.path(), 300, 7);
