@@ -141,6 +141,10 @@ TEST(SysopE2E, AStopShowsWhatWasPrintedBeforeIt) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+      // At the lowest priority the run stays behind this test on a loaded
+      // machine, so that a stop finds it still running: a night on this
+      // universe takes only some tens of milliseconds.
+      [[maybe_unused]] const int niced = ::nice(19);
       const int out = ::open("screen.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(out, 1);
       ::dup2(out, 2);
