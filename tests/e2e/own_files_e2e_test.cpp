@@ -12,6 +12,7 @@
 
 #include "console/text.h"
 #include "gamedb/records.h"
+#include "support/board_fixture.h"
 #include "support/e2e.h"
 
 namespace {
@@ -100,11 +101,9 @@ TEST(OwnFilesE2E, LowerCaseNamesAreTheSystemsFiles) {
 // The game's files renamed to lower case between two runs: each run looks
 // at the directory afresh, works on the lower-case files and makes no
 // upper-case twin of any.
-TEST(OwnFilesE2E, GameFilesRenamedBetweenRunsAreFound) {
-  e2e::TempDir dir;
-  e2e::MakeUniverse(dir.path(), 300, 7);
-  e2e::WriteSettings(dir.path(), {{"TurnsPerDay", "123"}});
-  e2e::WriteFile(dir / "MAXHOPS.DAT", " 45\r\n");
+class OwnFilesOnABoard : public e2e::SmallBoardTest {};
+
+TEST_F(OwnFilesOnABoard, GameFilesRenamedBetweenRunsAreFound) {
   ASSERT_EQ(e2e::Run(dir.path(), "kaldinst", {}, "", {{"KALDORNS_SEED", "3"}}).code, 0);
   ASSERT_EQ(e2e::Run(dir.path(), "kaldrset", {}).code, 0);
   std::set<std::string> lowered;
@@ -117,7 +116,7 @@ TEST(OwnFilesE2E, GameFilesRenamedBetweenRunsAreFound) {
   ASSERT_EQ(night.code, 0) << night.out << night.err;
   const e2e::Result reset = e2e::Run(dir.path(), "kaldrset", {});
   ASSERT_EQ(reset.code, 0) << reset.out << reset.err;
-  EXPECT_NE(reset.out.find("have been reset to 123 for today"), std::string::npos) << reset.out;
+  EXPECT_NE(reset.out.find("have been reset to 200 for today"), std::string::npos) << reset.out;
   std::set<std::string> after;
   for (const auto& [name, content] : e2e::Snapshot(dir / "tw")) after.insert(name);
   EXPECT_EQ(after, lowered);
