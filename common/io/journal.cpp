@@ -64,7 +64,6 @@ struct Piece {
   std::string_view before;
   std::uint64_t afterLength = 0;
   Hash afterHash{};
-  std::string_view after;  // only while committing
 };
 
 struct JournalFile {
@@ -77,6 +76,10 @@ struct JournalFile {
   std::optional<unsigned> permissionsBefore;
   std::optional<Hash> outside;  // version 3: the bytes no piece holds
   std::vector<Piece> pieces;
+  // While committing: the change and the before-image, from which the
+  // after bytes of each write are made.
+  const FileChange* change = nullptr;
+  std::string_view image;
 };
 
 struct Journal {
@@ -126,16 +129,16 @@ bool ImagesOf(FileIo& real, const FileChange& f, const Images& images, std::dequ
   return true;
 }
 
-// Appends the bytes [offset, offset + length) of the file after the change
-// to out: its before-image with the regions laid over it (past the old end
-// the regions hold every byte).
-void AppendAfter(std::string_view before, const FileChange& f, std::uint64_t offset, std::size_t length,
-                 std::string& out) {
-  const std::size_t at = out.size();
-  out.resize(at + length, '\0');
-  char* const to = out.data() + at;
-  if (offset < before.size())
-    std::memcpy(to, before.data() + offset, std::min<std::size_t>(length, before.size() - static_cast<std::size_t>(offset)));
+// The bytes [offset, offset + length) of the file after the change, into
+// to: its before-image with the regions laid over it (past the old end the
+// regions hold every byte).
+void CopyAfter(std::string_view before, const FileChange& f, std::uint64_t offset, std::size_t length, char* to) {
+  std::size_t kept = 0;
+  if (offset < before.size()) {
+    kept = std::min<std::size_t>(length, before.size() - static_cast<std::size_t>(offset));
+    std::memcpy(to, before.data() + offset, kept);
+  }
+  std::memset(to + kept, 0, length - kept);
   const std::uint64_t end = offset + length;
   auto r = std::partition_point(f.regions.begin(), f.regions.end(),
                                 [offset](const RegionChange& c) { return c.offset + c.after.size() <= offset; });
@@ -192,36 +195,19 @@ bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const
     }
     if (!std::is_sorted(sectors.begin(), sectors.end())) std::sort(sectors.begin(), sectors.end());
     sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
-    // The pieces' after bytes in one buffer, the unchanged bytes between
-    // pieces that one write joins laid out between them: the commit writes
-    // each stretch as it lies here.
-    std::string& after = store.emplace_back();
-    std::vector<std::size_t> at;  // where each piece's after bytes start in after
-    std::uint64_t written = 0;    // the end of the last piece with after bytes
     for (const std::uint64_t k : sectors) {
       Piece p;
       p.offset = k * kPieceBytes;
       p.before = Part(image.before, p.offset, j.sizeBefore);
       p.afterLength = p.offset < j.sizeAfter ? std::min<std::uint64_t>(kPieceBytes, j.sizeAfter - p.offset) : 0;
       if (p.before.empty() && p.afterLength == 0) continue;
-      if (p.afterLength > 0) {
-        // (Past the old end there is no gap: the regions hold every byte.)
-        if (written > 0 && p.offset > written && JoinsStretch(written, p.offset) && p.offset <= image.before.size())
-          after.append(image.before.substr(static_cast<std::size_t>(written),
-                                           static_cast<std::size_t>(p.offset - written)));
-        at.push_back(after.size());
-        AppendAfter(image.before, f, p.offset, static_cast<std::size_t>(p.afterLength), after);
-        written = p.offset + p.afterLength;
-      } else {
-        at.push_back(after.size());
-      }
+      char after[kPieceBytes];
+      CopyAfter(image.before, f, p.offset, static_cast<std::size_t>(p.afterLength), after);
+      p.afterHash = HashOf(kVersion, std::string_view(after, static_cast<std::size_t>(p.afterLength)));
       j.pieces.push_back(p);
     }
-    for (std::size_t n = 0; n < j.pieces.size(); ++n) {
-      Piece& p = j.pieces[n];
-      p.after = std::string_view(after).substr(at[n], static_cast<std::size_t>(p.afterLength));
-      p.afterHash = HashOf(kVersion, p.after);
-    }
+    j.change = &f;
+    j.image = image.before;
     j.outside = OutsideDigest(kVersion, image.before, j);
     journal.files.push_back(std::move(j));
   }
@@ -503,23 +489,29 @@ Result WriteJournal(FileIo& real, const std::string& path, const std::string& by
 }
 
 // The commit's writes of one file: each piece's after-image, pieces near
-// each other written together in one stretch, as the journal laid them
-// out (the sectors between them, which the run did not change, included).
-Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f) {
-  std::string_view stretch;  // not written yet
-  std::uint64_t from = 0;
+// each other written together in one stretch (the sectors between them,
+// which the run did not change, included), each stretch made in scratch.
+Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, std::vector<char>& scratch) {
+  if (!f.change) return Result::kInvalidHandle;
+  const auto write = [&](std::uint64_t from, std::uint64_t end) {
+    const std::size_t length = static_cast<std::size_t>(end - from);
+    if (scratch.size() < length) scratch.resize(length);
+    CopyAfter(f.image, *f.change, from, length, scratch.data());
+    return WriteAt(real, h, from, std::string_view(scratch.data(), length));
+  };
+  std::uint64_t from = 0, end = 0;  // the stretch not written yet
   for (const Piece& p : f.pieces) {
     if (p.afterLength == 0) continue;  // cut off: the truncation does it
-    if (!stretch.empty() && JoinsStretch(from + stretch.size(), p.offset) &&
-        p.after.data() == stretch.data() + (p.offset - from)) {
-      stretch = std::string_view(stretch.data(), static_cast<std::size_t>(p.offset + p.afterLength - from));
+    if (end > from && JoinsStretch(end, p.offset)) {
+      end = std::max(end, p.offset + p.afterLength);
       continue;
     }
-    if (const Result rc = WriteAt(real, h, from, stretch); Failed(rc)) return rc;
+    if (end > from)
+      if (const Result rc = write(from, end); Failed(rc)) return rc;
     from = p.offset;
-    stretch = p.after;
+    end = p.offset + p.afterLength;
   }
-  return WriteAt(real, h, from, stretch);
+  return end > from ? write(from, end) : Result::kOk;
 }
 
 // The files' pieces written, files created and removed, then everything
@@ -533,6 +525,7 @@ Result Apply(FileIo& real, const std::vector<JournalFile>& files, const std::map
              bool rollBack) {
   std::set<std::string> directories;
   SyncSet syncs;
+  std::vector<char> scratch;  // one write's bytes, made from its change
   std::vector<FileHandle> open;
   Result rc = Result::kOk;
   for (const JournalFile& f : files) {
@@ -565,7 +558,7 @@ Result Apply(FileIo& real, const std::vector<JournalFile>& files, const std::map
         if (p.offset < f.sizeBefore) rc = WriteAt(real, h, p.offset, p.before);
       }
     } else {
-      rc = WritePieces(real, h, f);
+      rc = WritePieces(real, h, f, scratch);
     }
     std::uint64_t now = 0;
     if (!Failed(rc)) rc = real.Size(h, now);
