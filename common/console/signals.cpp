@@ -14,8 +14,9 @@ namespace console {
 
 namespace {
 
-// The process-wide state a signal handler can reach.
-volatile std::sig_atomic_t caughtSignal = 0;
+using detail::caughtSignal;
+
+// The process-wide state a signal handler can reach, with caughtSignal.
 // Set once the ProgramExit is on its way, so clean-up code that passes a
 // check again does not throw a second time while unwinding, and a further
 // signal lets that clean-up finish.
@@ -65,8 +66,8 @@ bool InterruptRequested() { return caughtSignal != 0; }
 
 int InterruptSignal() { return caughtSignal; }
 
-void ThrowIfInterrupted() {
-  int sig = caughtSignal;
+void detail::ThrowCaughtInterrupt() {
+  const int sig = caughtSignal;
   if (sig == 0 || exitThrown) return;
   exitThrown = 1;
   throw ProgramExit{kExitSignalBase + sig};

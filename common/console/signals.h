@@ -8,7 +8,16 @@
 // or the clean-up is already under way.
 #pragma once
 
+#include <csignal>
+
 namespace console {
+
+namespace detail {
+// The signal caught, 0 when none: written by the handler only.
+inline volatile std::sig_atomic_t caughtSignal = 0;
+// ThrowIfInterrupted once a signal was caught.
+void ThrowCaughtInterrupt();
+}  // namespace detail
 
 // Installs the handlers (without SA_RESTART, so a blocking read returns).
 void InstallInterruptHandlers();
@@ -16,8 +25,11 @@ bool InterruptRequested();
 // The signal number that was caught, 0 when none.
 int InterruptSignal();
 // Throws ProgramExit{kExitSignalBase + signal} when a signal was caught, once: later
-// calls (clean-up on the way out) return quietly.
-void ThrowIfInterrupted();
+// calls (clean-up on the way out) return quietly. Called before every
+// record, so the test of the flag is inline.
+inline void ThrowIfInterrupted() {
+  if (detail::caughtSignal != 0) detail::ThrowCaughtInterrupt();
+}
 // Forgets a caught signal (tests).
 void ResetInterruptForTests();
 
