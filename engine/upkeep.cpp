@@ -55,12 +55,11 @@ class PlanetsBySector {
     if (lists_.empty()) {
       lists_.resize(static_cast<std::size_t>(std::max(SectorCount(run_), 0)) + 1);
       Planet planet;
-      for (std::int32_t p = 1; p <= PlanetCount(run_); ++p) {
-        run_.files.ReadPlanet(p, planet);
+      run_.files.ScanRecords(gamedb::GameFile::kPlanets, 1, PlanetCount(run_), planet, [&](std::int32_t p) {
         const std::int16_t at = planet.Get(Planet::sector);
         if (at >= 1 && static_cast<std::size_t>(at) < lists_.size())
           lists_[static_cast<std::size_t>(at)].push_back(static_cast<std::int16_t>(p));
-      }
+      });
     }
     static const std::vector<std::int16_t> kNone;
     return s >= 1 && static_cast<std::size_t>(s) < lists_.size() ? lists_[static_cast<std::size_t>(s)] : kNone;
@@ -85,23 +84,22 @@ void RunUpkeep(Run& run) {
 
 void RestockPlanets(Run& run) {
   run.Status(Green() + kChevron + " Restocking " + LightCyan() + kTitle + Green() + "'s Planets...");
-  for (std::int32_t p = 1; p <= PlanetCount(run); ++p) {
+  // Each planet is written back where it was read: the scan may read ahead.
+  run.files.ScanRecords(gamedb::GameFile::kPlanets, 1, PlanetCount(run), run.planet, [&](std::int32_t p) {
     run.ReleaseTimeSlice();
-    run.files.ReadPlanet(p, run.planet);
-    if (!IsEmpirePlanet(run, run.planet)) continue;
+    if (!IsEmpirePlanet(run, run.planet)) return;
     run.Status(Green() + "  " + kChevron + " Restocking Planet " + Magenta() + ShownText(PlanetName(run.planet)) +
                Green() + "...");
     empire::RestockPlanet(run.planet, run.settings);
     run.files.WritePlanet(p, run.planet);
-  }
+  });
 }
 
 void UpgradeCitadels(Run& run) {
   run.Status(Green() + kChevron + " Upgrading " + LightCyan() + kTitle + Green() + "'s Citadels that are ready...");
-  for (std::int32_t p = 1; p <= PlanetCount(run); ++p) {
+  run.files.ScanRecords(gamedb::GameFile::kPlanets, 1, PlanetCount(run), run.planet, [&](std::int32_t p) {
     run.ReleaseTimeSlice();
-    run.files.ReadPlanet(p, run.planet);
-    if (!IsEmpirePlanet(run, run.planet)) continue;
+    if (!IsEmpirePlanet(run, run.planet)) return;
     if (empire::CitadelReady(run.planet)) {
       run.Status(Green() + "  " + kChevron + " Upgrading Planet " + Magenta() + ShownText(PlanetName(run.planet)) +
                  Green() + "'s Citadel...");
@@ -109,19 +107,18 @@ void UpgradeCitadels(Run& run) {
     }
     empire::ApplyCitadelLevel(run.planet);
     run.files.WritePlanet(p, run.planet);
-  }
+  });
 }
 
 void RestockSectorDefences(Run& run) {
   const config::Settings& st = run.settings;
   run.Status(Green() + kChevron + " Restocking " + LightCyan() + kTitle + Green() + "'s Sector Defenses...");
-  for (std::int32_t s = 1; s <= SectorCount(run); ++s) {
+  Sector& sector = run.sector;
+  run.files.ScanRecords(gamedb::GameFile::kSectors, 1, SectorCount(run), sector, [&](std::int32_t s) {
     run.ReleaseTimeSlice();
-    Sector& sector = run.sector;
-    run.files.ReadSector(s, sector);
     if (!IsEmpireSector(sector) || sector.Get(Sector::fighterOwner) != run.EmpireOwnerCode ||
         sector.Get(Sector::fighters) <= 0)
-      continue;
+      return;
     const std::string number = IntText(s);
     run.Status(Green() + "  " + kChevron + " Restocking Fighters in Sector " + Yellow() + number + Green() + "...");
     const bool home = s == run.HomeSector;
@@ -144,7 +141,7 @@ void RestockSectorDefences(Run& run) {
                  static_cast<std::uint8_t>(std::min(sector.Get(Sector::limpets) + limpets, kMaxSectorMines)));
     }
     run.files.WriteSector(s, sector);
-  }
+  });
 }
 
 void CreatePlanet(Run& run) {
@@ -189,10 +186,11 @@ void DestroyEnemyPlanets(Run& run) {
   run.Status(Green() + "  " + kChevron + " Scanning " + Yellow() + kRegion + Green() + " for " + LightRed() + "ENEMY" +
              Green() + " planets...");
   PlanetsBySector bySector(run);
-  for (std::int32_t s = 1; s <= SectorCount(run); ++s) {
+  // A sector is written back where it was read (the scan may read ahead);
+  // the planets are another file.
+  run.files.ScanRecords(gamedb::GameFile::kSectors, 1, SectorCount(run), run.sector, [&](std::int32_t s) {
     run.ReleaseTimeSlice();
-    run.files.ReadSector(s, run.sector);
-    if (!IsEmpireSector(run.sector)) continue;
+    if (!IsEmpireSector(run.sector)) return;
     for (const std::int16_t p : bySector.In(s)) {
       run.ReleaseTimeSlice();
       run.files.ReadPlanet(p, run.planet);
@@ -215,7 +213,7 @@ void DestroyEnemyPlanets(Run& run) {
       run.planet.Set(Planet::sector, 0);
       run.files.WritePlanet(p, run.planet);
     }
-  }
+  });
 }
 
 void ExpandTerritory(Run& run) {

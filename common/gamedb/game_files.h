@@ -125,8 +125,8 @@ class GameFiles {
   // a time instead of one call a record: each is copied into r, then
   // visit(n) is called. The failures are those of reading the records one
   // by one (a record past the file's end fails as ReadRecord does); an
-  // interrupt stops before the next record. visit must not write the file
-  // (the block is read ahead of it).
+  // interrupt stops before the next record. visit may write the record it
+  // visits, but no later record of the file: those are read ahead of it.
   template <class R, class Visit>
   void ScanRecords(GameFile file, std::int32_t first, std::int32_t last, R& r, Visit&& visit) {
     ScanBlocks(file, first, last, [&](std::int32_t n, const std::uint8_t* data) {

@@ -473,6 +473,17 @@ TEST(RecordOperations, AScanReadsAsTheRecordsOneByOneDo) {
     ASSERT_EQ(visited.size(), static_cast<std::size_t>(kSectors));
     for (std::size_t k = 0; k < visited.size(); ++k) ASSERT_EQ(visited[k], static_cast<std::int32_t>(k + 1));
     h.files.ScanRecords(GameFile::kSectors, 5, 4, scanned, [&](std::int32_t) { ADD_FAILURE() << "an empty range"; });
+    // Each visited record written back changed, as the upkeep does.
+    h.files.ScanRecords(GameFile::kSectors, 1, kSectors, scanned, [&](std::int32_t n) {
+      ASSERT_EQ(scanned.View(Sector::regionName), "Region " + std::to_string(n));
+      scanned.Set(Sector::regionName, "Kept " + std::to_string(n));
+      h.files.WriteSector(n, scanned);
+    });
+    for (int n = 1; n <= kSectors; ++n) {
+      Sector one;
+      h.files.ReadSector(n, one);
+      ASSERT_EQ(one.View(Sector::regionName), "Kept " + std::to_string(n));
+    }
   }
   struct Case {
     const char* what;
