@@ -28,6 +28,7 @@ constexpr int kFileNotFound = 2;
 constexpr int kReadError = 100;
 
 const std::string kTitle(empire::kEmpireTitle);
+constexpr std::string_view kChevronText(&kChevron, 1);
 const std::string kRegion(empire::kEmpireRegion);
 
 using empire::IsEmpireSector;
@@ -83,26 +84,27 @@ void RunUpkeep(Run& run) {
 }
 
 void RestockPlanets(Run& run) {
-  run.Status(Green() + kChevron + " Restocking " + LightCyan() + kTitle + Green() + "'s Planets...");
+  run.Status(console::Concat(Green(), kChevronText, " Restocking ", LightCyan(), kTitle, Green(), "'s Planets..."));
   // Each planet is written back where it was read: the scan may read ahead.
   run.files.ScanRecords(gamedb::GameFile::kPlanets, 1, PlanetCount(run), run.planet, [&](std::int32_t p) {
     run.ReleaseTimeSlice();
     if (!IsEmpirePlanet(run, run.planet)) return;
-    run.Status(Green() + "  " + kChevron + " Restocking Planet " + Magenta() + ShownText(PlanetName(run.planet)) +
-               Green() + "...");
+    run.Status(console::Concat(Green(), "  ", kChevronText, " Restocking Planet ", Magenta(),
+                               ShownText(PlanetName(run.planet)), Green(), "..."));
     empire::RestockPlanet(run.planet, run.settings);
     run.files.WritePlanet(p, run.planet);
   });
 }
 
 void UpgradeCitadels(Run& run) {
-  run.Status(Green() + kChevron + " Upgrading " + LightCyan() + kTitle + Green() + "'s Citadels that are ready...");
+  run.Status(console::Concat(Green(), kChevronText, " Upgrading ", LightCyan(), kTitle, Green(),
+                             "'s Citadels that are ready..."));
   run.files.ScanRecords(gamedb::GameFile::kPlanets, 1, PlanetCount(run), run.planet, [&](std::int32_t p) {
     run.ReleaseTimeSlice();
     if (!IsEmpirePlanet(run, run.planet)) return;
     if (empire::CitadelReady(run.planet)) {
-      run.Status(Green() + "  " + kChevron + " Upgrading Planet " + Magenta() + ShownText(PlanetName(run.planet)) +
-                 Green() + "'s Citadel...");
+      run.Status(console::Concat(Green(), "  ", kChevronText, " Upgrading Planet ", Magenta(),
+                                 ShownText(PlanetName(run.planet)), Green(), "'s Citadel..."));
       empire::UpgradeCitadel(run.planet);
     }
     empire::ApplyCitadelLevel(run.planet);
@@ -112,7 +114,8 @@ void UpgradeCitadels(Run& run) {
 
 void RestockSectorDefences(Run& run) {
   const config::Settings& st = run.settings;
-  run.Status(Green() + kChevron + " Restocking " + LightCyan() + kTitle + Green() + "'s Sector Defenses...");
+  run.Status(
+      console::Concat(Green(), kChevronText, " Restocking ", LightCyan(), kTitle, Green(), "'s Sector Defenses..."));
   Sector& sector = run.sector;
   run.files.ScanRecords(gamedb::GameFile::kSectors, 1, SectorCount(run), sector, [&](std::int32_t s) {
     run.ReleaseTimeSlice();
@@ -120,7 +123,8 @@ void RestockSectorDefences(Run& run) {
         sector.Get(Sector::fighters) <= 0)
       return;
     const std::string number = IntText(s);
-    run.Status(Green() + "  " + kChevron + " Restocking Fighters in Sector " + Yellow() + number + Green() + "...");
+    run.Status(console::Concat(Green(), "  ", kChevronText, " Restocking Fighters in Sector ", Yellow(), number,
+                               Green(), "..."));
     const bool home = s == run.HomeSector;
     const std::int64_t fighters = home ? st.RestockHomeSectorFighters : st.RestockTerritorialFighters;
     const int armids = home ? st.RestockHomeSectorArmids : st.RestockTerritorialArmids;
@@ -129,14 +133,14 @@ void RestockSectorDefences(Run& run) {
                                      std::int64_t{sector.Get(Sector::fighters)} + fighters, 0, kMaxSectorFighters)));
     const bool empireMines = sector.Get(Sector::mineOwner) == run.EmpireOwnerCode;
     if (empireMines && sector.Get(Sector::armids) > 0) {
-      run.Status(Green() + "    " + kChevron + " Restocking Armid Mines in Sector " + Yellow() + number + Green() +
-                 "...");
+      run.Status(console::Concat(Green(), "    ", kChevronText, " Restocking Armid Mines in Sector ", Yellow(), number,
+                                 Green(), "..."));
       sector.Set(Sector::armids,
                  static_cast<std::uint8_t>(std::min(sector.Get(Sector::armids) + armids, kMaxSectorMines)));
     }
     if (empireMines && sector.Get(Sector::limpets) > 0) {
-      run.Status(Green() + "      " + kChevron + " Restocking Limpet Mines in Sector " + Yellow() + number + Green() +
-                 "...");
+      run.Status(console::Concat(Green(), "      ", kChevronText, " Restocking Limpet Mines in Sector ", Yellow(),
+                                 number, Green(), "..."));
       sector.Set(Sector::limpets,
                  static_cast<std::uint8_t>(std::min(sector.Get(Sector::limpets) + limpets, kMaxSectorMines)));
     }
@@ -146,7 +150,8 @@ void RestockSectorDefences(Run& run) {
 
 void CreatePlanet(Run& run) {
   if (!run.random.Odds(run.settings.PlanetCreationOdds)) return;
-  run.Status(Green() + kChevron + " Selecting a Sector in " + Yellow() + kRegion + Green() + " for a new planet...");
+  run.Status(console::Concat(Green(), kChevronText, " Selecting a Sector in ", Yellow(), kRegion, Green(),
+                             " for a new planet..."));
   const int maxPlanets = run.files.config().Get(gamedb::GameConfig::maxPlanetsPerSector);
   PlanetsBySector bySector(run);
   // Nothing is written until a planet is made: once there is no free
@@ -165,15 +170,16 @@ void CreatePlanet(Run& run) {
     const std::int16_t free = noFreeRecord ? std::int16_t{0} : gamedb::FindEmptyPlanet(run.files);
     noFreeRecord = free == 0;
     if (free == 0) {
-      run.Status(Green() + "  " + kChevron + " No Planet records currently available...");
+      run.Status(console::Concat(Green(), "  ", kChevronText, " No Planet records currently available..."));
       continue;
     }
     // The free record as it is on disk, so the bytes the new planet does not
     // set are carried through.
     run.files.ReadPlanet(free, run.planet);
     empire::InitNewPlanet(run.planet, run.settings, run.random, run.files.config().Get(gamedb::GameConfig::currentDay));
-    run.Status(Green() + "  " + kChevron + " Creating Planet " + Magenta() + ShownText(run.planet.Get(Planet::name)) +
-               Green() + " in Sector " + Yellow() + IntText(s) + Green() + "...");
+    run.Status(console::Concat(Green(), "  ", kChevronText, " Creating Planet ", Magenta(),
+                               ShownText(run.planet.Get(Planet::name)), Green(), " in Sector ", Yellow(), IntText(s),
+                               Green(), "..."));
     run.planet.Set(Planet::sector, static_cast<std::int16_t>(s));
     run.planet.Set(Planet::owner, run.EmpireOwnerCode);
     run.planet.Set(Planet::creatorName, empire::kEmpireTitle);
@@ -183,8 +189,8 @@ void CreatePlanet(Run& run) {
 }
 
 void DestroyEnemyPlanets(Run& run) {
-  run.Status(Green() + "  " + kChevron + " Scanning " + Yellow() + kRegion + Green() + " for " + LightRed() + "ENEMY" +
-             Green() + " planets...");
+  run.Status(console::Concat(Green(), "  ", kChevronText, " Scanning ", Yellow(), kRegion, Green(), " for ", LightRed(),
+                             "ENEMY", Green(), " planets..."));
   PlanetsBySector bySector(run);
   // A sector is written back where it was read (the scan may read ahead);
   // the planets are another file.
@@ -200,8 +206,10 @@ void DestroyEnemyPlanets(Run& run) {
           !gamedb::PlanetInUse(run.planet))
         continue;
       const std::string name = PlanetName(run.planet);
-      run.Status(Green() + "    " + kChevron + " Destroying planet " + Magenta() + ShownText(name) + Green() + "...");
-      run.Status(Green() + "    " + kChevron + " Writing Planet Destroyed Message to Daily Journal... ");
+      run.Status(console::Concat(Green(), "    ", kChevronText, " Destroying planet ", Magenta(), ShownText(name),
+                                 Green(), "..."));
+      run.Status(
+          console::Concat(Green(), "    ", kChevronText, " Writing Planet Destroyed Message to Daily Journal... "));
       // The empire itself is the actor: no commander is at work during the upkeep.
       run.files.AppendJournal((ColourCode(11) + kTitle + empire::TildeColour(140, 0) + " DESTROYED " + ColourCode(2) +
                                " the planet " + ColourCode(5) + name)
@@ -243,8 +251,9 @@ void ExpandTerritory(Run& run) {
       if (const io::Result rc = empire::AppendUninstallLine(run.io, uninstall, empire::UninstallLine(t, oldRegion));
           io::Failed(rc)) {
         run.files.ReportIoError(rc, "appending to " + uninstall);
-        run.Status(Red() + "  " + kChevron + " Sector " + LightRed() + IntText(t) + Red() +
-                   " is not annexed today: its line could not be written to " + LightRed() + uninstall + Red() + ".");
+        run.Status(console::Concat(Red(), "  ", kChevronText, " Sector ", LightRed(), IntText(t), Red(),
+                                   " is not annexed today: its line could not be written to ", LightRed(), uninstall,
+                                   Red(), "."));
         return;
       }
       run.sector.Set(Sector::regionName, empire::kEmpireRegion);
