@@ -72,7 +72,7 @@ TEST(UninstallLine, ReadBackAsWritten) {
 TEST(UninstallLines, EveryKindOfLineEnd) {
   struct Case {
     std::string text;
-    std::vector<std::string_view> lines;
+    std::vector<std::string> lines;
   };
   const Case cases[] = {
       {"", {}},
@@ -83,7 +83,10 @@ TEST(UninstallLines, EveryKindOfLineEnd) {
       {"   1A\r\r\n\n   2B", {"   1A", "", "", "   2B"}},
       {std::string("   1A\0B\r\n", 9), {std::string("   1A\0B", 7)}},
   };
-  for (const Case& c : cases) EXPECT_EQ(empire::UninstallLines(c.text), c.lines) << console::ShownText(c.text);
+  for (const Case& c : cases) {
+    const std::vector<std::string_view> lines = empire::UninstallLines(c.text);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), c.lines) << console::ShownText(c.text);
+  }
 }
 
 // An appended line never runs into a last line that lost its line end, and
