@@ -279,6 +279,37 @@ TEST(TransactionImages, EveryRunReadsChangesAndCommitsAsTheWholeFilesWould) {
   }
 }
 
+// Files of megabytes (held on blocks of their own, huge pages where the
+// system has them) beside small ones: the same reads, changes and files.
+TEST(TransactionImages, FilesOfMegabytesBesideSmallOnes) {
+  const std::string big = Pattern(3 * 1024 * 1024 + 100, 7);
+  Whole whole = Start();
+  whole[kShips] = big;
+  MemoryFileIo disk;
+  for (const auto& [path, bytes] : whole)
+    if (bytes) disk.SetFile(path, *bytes);
+  const Whole start = whole;
+  TransactionFileIo night(disk);
+  const std::vector<Step> steps = {Write(kMessages, 100, "small"), Write(kShips, 0, "FIRST"),
+                                   Write(kShips, 1024 * 1024 + 510, "ACROSS"), Write(kShips, big.size() - 3, "END"),
+                                   Append(kShips, std::string(1000, 'a')), Truncate(kShips, 2 * 1024 * 1024 + 7),
+                                   Append(kShips, "again")};
+  for (const Step& s : steps) {
+    Play(s, night);
+    if (testing::Test::HasFatalFailure()) return;
+    Play(s, whole);
+  }
+  for (const auto& [path, bytes] : whole) ExpectReadsOf(night, path, bytes);
+  ChangeSet expected;
+  for (const auto& [path, bytes] : whole)
+    if (std::optional<FileChange> f = WholeChange(path, start.at(path), bytes)) expected.push_back(*f);
+  const ChangeSet changes = night.Changes();
+  EXPECT_TRUE(Same(changes, expected)) << "the run's:\n" << Shown(changes) << "the whole files':\n" << Shown(expected);
+  ASSERT_EQ(night.Commit(empire::kJournalFileName, Board()), Result::kOk);
+  for (const auto& [path, bytes] : whole)
+    if (bytes) EXPECT_TRUE(disk.FileText(path) == *bytes) << path << " is not as the whole file left it";
+}
+
 // Counts the commit's writes of each file.
 class WriteCount : public ForwardingFileIo {
  public:
