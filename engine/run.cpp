@@ -36,7 +36,9 @@ std::string Run::DateText() const { return console::MakeDateText(files.config().
 void Run::CountOutcome(std::int16_t commander, std::int16_t owner, std::int64_t empire::OwnerOutcome::*count,
                        std::int64_t n) {
   if (owner == 0 || owner == EmpireOwnerCode || n <= 0) return;
-  auto [at, added] = outcomeIndex_.try_emplace({commander, owner}, outcomes.size());
+  const std::uint32_t key = static_cast<std::uint32_t>(static_cast<std::uint16_t>(commander)) << 16 |
+                            static_cast<std::uint16_t>(owner);
+  auto [at, added] = outcomeIndex_.try_emplace(key, outcomes.size());
   if (added) {
     outcomes.emplace_back();
     outcomes.back().commander = commander;

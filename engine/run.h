@@ -16,8 +16,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -104,7 +104,9 @@ struct Run {
   const std::string& ShownUserName() const;
 
  private:
-  std::map<std::pair<int, int>, std::size_t> outcomeIndex_;
+  // Where the entry of (commander, owner) is in outcomes: the two 16-bit
+  // numbers side by side.
+  std::unordered_map<std::uint32_t, std::size_t> outcomeIndex_;
   mutable std::string shownNameOf_;  // the name field the text was made from
   mutable std::string shownName_;
   mutable bool shownNameMade_ = false;
