@@ -287,7 +287,7 @@ void Removal::RestoreSectors(const std::vector<std::string_view>& lines) {
     out_.StatusLine(ConcatInto(line_, Red(), "  \xAF Restoring Sector ", LightRed(), line.sector, Red(), " in Nebulae ",
                                LightRed(),
                                ShownText(first == std::string_view::npos ? std::string_view() : shown.substr(first))));
-    sector.Set(Sector::regionName, shown.front() == '*' ? std::string_view() : std::string_view(line.savedName));
+    sector.Set(Sector::regionName, shown.front() == '*' ? std::string_view() : line.savedName);
     sector.Set(Sector::beacon, "");
     sector.Set(Sector::fighters, 0);
     sector.Set(Sector::fighterOwner, std::int16_t{0});

@@ -28,7 +28,7 @@ UninstallEntry ParseUninstallLine(std::string_view line) {
   UninstallEntry e;
   if (line.size() < kUninstallSectorColumns) return e;
   e.sector = TextToInt(line.substr(0, kUninstallSectorColumns));
-  e.savedName = std::string(line.substr(kUninstallSectorColumns, kUninstallNameLength));
+  e.savedName = line.substr(kUninstallSectorColumns, kUninstallNameLength);
   return e;
 }
 

@@ -42,8 +42,9 @@ std::string CutNameLine(std::int32_t sector, std::string_view regionName, std::s
 // ("  1" of "  12..."), so it names none (sector 0).
 struct UninstallEntry {
   std::int32_t sector = 0;
-  std::string savedName;  // cut to the 41 characters of a region name
+  std::string_view savedName;  // in the line, cut to the 41 characters of a region name
 };
+// The entry views line: it is valid while line's text is.
 UninstallEntry ParseUninstallLine(std::string_view line);
 // The file's lines, without their line ends: views into text.
 std::vector<std::string_view> UninstallLines(std::string_view text);
