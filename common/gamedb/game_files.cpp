@@ -385,8 +385,7 @@ void GameFiles::ReadRecord(GameFile file, std::string_view op, std::int32_t n, s
 }
 
 template <class Context>
-void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data, const Context& context,
-                        int exitCode) {
+void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data, const Context& context, int exitCode) {
   console::ThrowIfInterrupted();
   const auto& f = files_[static_cast<std::size_t>(file)];
   const int code = exitCode != 0 ? exitCode : FileExitCode(file);
@@ -599,9 +598,9 @@ void GameFiles::PurgeMessages(std::int16_t user) {
   const std::int32_t records = RecordCount(GameFile::kMessages);
   if (records < 2) return;
   Message m;
-  for (std::int32_t n = 1; n < records; ++n) {
-    ReadMessage(n, m);
-    if (m.Get(Message::to) != user) continue;
+  // Each purged message is written back where it was read.
+  ScanRecords(GameFile::kMessages, 1, records - 1, m, [&](std::int32_t n) {
+    if (m.Get(Message::to) != user) return;
     out_.StatusLine(Red() + "  " + kChevron + " Message To [" + LightRed() + Number(m.Get(Message::to)) + Red() +
                     "] From [" + LightRed() + Number(m.Get(Message::from)) + Red() + "], Dated [" + LightRed() +
                     ShownText(m.Get(Message::dateText)) + Red() + "] at [" + LightRed() +
@@ -613,7 +612,7 @@ void GameFiles::PurgeMessages(std::int16_t user) {
     m.Set(Message::timeText, "");
     m.Set(Message::dateText, "");
     WriteAlien(n, m);
-  }
+  });
 }
 
 }  // namespace gamedb
