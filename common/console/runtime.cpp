@@ -13,9 +13,7 @@ double ElapsedMilliseconds(std::int64_t startUs, std::int64_t stopUs) {
   return static_cast<double>(stopUs - startUs) / 1000.0;
 }
 
-void ReleaseTimeSlice(bool enableTimeSlices) {
-  if (enableTimeSlices) ::sched_yield();
-}
+void YieldTimeSlice() { ::sched_yield(); }
 
 Switches ParseSwitches(int argc, char** argv) {
   Switches switches;

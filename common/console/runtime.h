@@ -11,9 +11,13 @@ namespace console {
 // before start).
 double ElapsedMilliseconds(std::int64_t startUs, std::int64_t stopUs);
 
-// Gives the rest of the time slice back to the scheduler when the setting
-// EnableTimeSlices is on; the long record loops call it.
-void ReleaseTimeSlice(bool enableTimeSlices);
+// Gives the rest of the time slice back to the scheduler.
+void YieldTimeSlice();
+// YieldTimeSlice when the setting EnableTimeSlices is on; the long record
+// loops call it for every record, so the test is inline.
+inline void ReleaseTimeSlice(bool enableTimeSlices) {
+  if (enableTimeSlices) YieldTimeSlice();
+}
 
 struct Switches {
   bool enhancedKeyboard = true;  // "K" turns it off
