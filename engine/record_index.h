@@ -7,12 +7,12 @@
 // read from its file and tested in full, in ascending record order, so an
 // encounter sees exactly what a scan of all records would see as long as
 // every record that now meets "is in sector s" (or "flies ship t", "is in
-// corporation c", "carries a limpet") is among the candidates. That holds because during the
-// commanders' phase the engine alone writes these files, and the index
-// watches every record the game-file door writes (gamedb::RecordWriteWatcher):
-// a planet, ship or user record written by any step moves to its new place at
-// once. A candidate that no longer qualifies costs one read and fails its
-// test.
+// corporation c", "carries a limpet") is among the candidates. That holds
+// because during the commanders' phase the engine alone writes these files,
+// and the index watches every record the game-file door writes
+// (gamedb::RecordWriteWatcher): a planet, ship or user record written by any
+// step moves to its new place at once. A candidate that no longer qualifies
+// costs one read and fails its test.
 //
 // The index is built on first use (one pass over each file), which is when
 // the scan it replaces would first have read those records.
