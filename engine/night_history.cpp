@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "console/calendar.h"
 #include "console/text.h"
@@ -125,10 +126,17 @@ io::Result AppendNightHistory(Run& run, const NightCensus& before, NightOutcome*
 io::Result WriteNightOutcomes(Run& run, const std::string& date) {
   gamedb::GameFiles& files = run.files;
   User user;
+  // Each user's name is read once: the same commanders and owners come back
+  // on many lines, and nothing is written while the lines are named.
+  std::unordered_map<int, std::string> names;
   const auto userName = [&](int n) {
     if (n < 1 || n > files.limits().users) return std::string();
-    files.ReadUserPart(n, user, User::name.info(), User::name.info());
-    return console::TrimRight(user.View(User::name));
+    const auto [at, added] = names.try_emplace(n);
+    if (added) {
+      files.ReadUserPart(n, user, User::name.info(), User::name.info());
+      at->second = console::TrimRight(user.View(User::name));
+    }
+    return at->second;
   };
   gamedb::Corp corp;
   for (empire::OwnerOutcome& o : run.outcomes) {
