@@ -53,11 +53,10 @@ SectorStore::SectorStore(gamedb::GameFiles& files) : files_(files) {
   entries_.reserve(static_cast<std::size_t>(count) + 1);
   entries_.push_back(Hold(Sector{}));
   Sector record;
-  for (int n = 1; n <= count; ++n) {
-    files.ReadSector(n, record);
+  files.ScanRecords(gamedb::GameFile::kSectors, 1, count, record, [&](std::int32_t) {
     entries_.push_back(Hold(record));
     ++counts_[entries_.back().region];
-  }
+  });
 }
 
 SectorStore::Held SectorStore::Hold(const Sector& record) {
@@ -197,11 +196,10 @@ const std::vector<bool>& Installation::PlanetSectors() {
     planetSectors_.assign(static_cast<std::size_t>(std::max(sectors, 0)) + 1, false);
     const int count = std::max<int>(ctx_.files.limits().planets, 0);
     Planet planet;
-    for (int n = 1; n <= count; ++n) {
-      ctx_.files.ReadPlanet(n, planet);
+    ctx_.files.ScanRecords(gamedb::GameFile::kPlanets, 1, count, planet, [&](std::int32_t) {
       const int s = planet.Get(Planet::sector);
       if (planet.Get(Planet::inUse) == 1 && s >= 1 && s <= sectors) planetSectors_[static_cast<std::size_t>(s)] = true;
-    }
+    });
     planetsRead_ = true;
   }
   return planetSectors_;

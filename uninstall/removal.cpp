@@ -103,23 +103,21 @@ bool Removal::RemoveEmpire(const std::vector<std::string_view>* restoreLines) {
 void Removal::RemoveLimpets() {
   out_.StatusLine(LightRed() + "\xAF Removing Limpets from Trader Ships...");
   Ship ship;
-  for (std::int32_t n = 1; n <= files_.limits().ships; ++n) {
+  files_.ScanRecords(gamedb::GameFile::kShips, 1, files_.limits().ships, ship, [&](std::int32_t n) {
     Yield();
-    files_.ReadShip(n, ship);
-    if (ship.Get(Ship::inUse) != 1 || ship.Get(Ship::limpetOwner) != empireOwnerCode_) continue;
+    if (ship.Get(Ship::inUse) != 1 || ship.Get(Ship::limpetOwner) != empireOwnerCode_) return;
     out_.StatusLine(Red() + "  \xAF Removing Limpet from ship: " + ShownText(TrimRight(ship.Get(Ship::name))));
     ship.Set(Ship::limpetOwner, std::int16_t{0});
     files_.WriteShip(n, ship);
-  }
+  });
 }
 
 void Removal::RemovePlanets() {
   out_.StatusLine(LightRed() + "\xAF Deleting/Unclaiming Planets...");
   Planet planet;
-  for (std::int32_t n = 1; n <= files_.limits().planets; ++n) {
+  files_.ScanRecords(gamedb::GameFile::kPlanets, 1, files_.limits().planets, planet, [&](std::int32_t n) {
     Yield();
-    files_.ReadPlanet(n, planet);
-    if (!empire::IsRemovedByUninstaller(planet, empireOwnerCode_)) continue;
+    if (!empire::IsRemovedByUninstaller(planet, empireOwnerCode_)) return;
     // A planet the empire made and a player took since goes too; the line
     // says so, as the other views mark it lost.
     const std::string lost = empire::IsLostByEmpire(planet, empireOwnerCode_)
@@ -127,7 +125,7 @@ void Removal::RemovePlanets() {
                                  : "";
     out_.StatusLine(Red() + "  \xAF Deleting Planet: " + ShownText(TrimRight(planet.Get(Planet::name))) + lost);
     gamedb::ClearPlanet(files_, n, planet);
-  }
+  });
 }
 
 void Removal::RemoveCorporation() {
@@ -163,10 +161,9 @@ void Removal::DeleteShipsOf(std::optional<std::int16_t> user) {
   if (!shipOwnersRead_) {
     shipOwners_.assign(static_cast<std::size_t>(std::max(ships, 0)) + 1, std::nullopt);
     Ship ship;
-    for (std::int32_t n = 1; n <= ships; ++n) {
-      files_.ReadShip(n, ship);
+    files_.ScanRecords(gamedb::GameFile::kShips, 1, ships, ship, [&](std::int32_t n) {
       if (ship.Get(Ship::inUse) == 1) shipOwners_[static_cast<std::size_t>(n)] = ship.Get(Ship::owner);
-    }
+    });
     shipOwnersRead_ = true;
   }
   Ship ship;
@@ -210,10 +207,9 @@ void Removal::RemoveDeployments() {
   out_.StatusLine(LightRed() + "\xAF Deleting Deployed Fighters and Mines...");
   const std::optional<std::int16_t> corpCode = CorpCode();
   Sector sector;
-  for (std::int32_t s = 1; s <= files_.limits().sectors; ++s) {
+  files_.ScanRecords(gamedb::GameFile::kSectors, 1, files_.limits().sectors, sector, [&](std::int32_t s) {
     Yield();
-    files_.ReadSector(s, sector);
-    if (!corpCode) continue;
+    if (!corpCode) return;
     bool changed = false;
     // Thousands of these lines: each made in one piece.
     if (sector.Get(Sector::fighterOwner) == *corpCode) {
@@ -234,7 +230,7 @@ void Removal::RemoveDeployments() {
       changed = true;
     }
     if (changed) files_.WriteSector(s, sector);
-  }
+  });
 }
 
 void Removal::RestoreSectors(const std::vector<std::string_view>& lines) {
@@ -300,14 +296,13 @@ void Removal::RestoreSectors(const std::vector<std::string_view>& lines) {
   }
   // A converted sector no line restored keeps the empire's name: the sysop
   // is told which, to name it again by hand.
-  for (std::int32_t s = 1; s <= sectors; ++s) {
+  files_.ScanRecords(gamedb::GameFile::kSectors, 1, sectors, sector, [&](std::int32_t s) {
     Yield();
-    files_.ReadSector(s, sector);
-    if (!IsConverted(sector)) continue;
+    if (!IsConverted(sector)) return;
     out_.StatusLine(Red() + "  \xAF Sector " + LightRed() + Number(s) + Red() + " keeps the name " + LightRed() +
                     sector.Get(Sector::regionName) + Red() + ": no line of " + LightRed() + empire::kUninstallFileName +
                     Red() + " restores it...");
-  }
+  });
 }
 
 void Removal::AppendJournalEntry() {
