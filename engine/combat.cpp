@@ -270,8 +270,8 @@ Encounter Combat::SectorQuasarPass(bool second) {
       continue;
     std::int64_t damage = SectorQuasarDamage(planet);
     const auto line = [&] {
-      run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from " + PlanetName(planet) + "'s, [" + Num(p) +
-                  "] Sector Level Quasar Blast...");
+      run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from " + PlanetName(planet) + "'s, [" +
+                  InYellow{p} + "] Sector Level Quasar Blast...");
     };
     if (second) {
       run_.EncounterSound(1, 4);
@@ -334,7 +334,7 @@ Encounter Combat::SectorFighters() {
     return Encounter::kEnds;
   }
   Report([&] { ReportFightersDestroyed(run_, commander_, owner, run_.user, sectorFighters); });
-  run_.Status(Lead(3) + LightRed() + " Destroyed " + Num(sectorFighters) + " Enemy Fighters...");
+  run_.Status(Lead(3) + LightRed() + " Destroyed " + InYellow{sectorFighters} + " Enemy Fighters...");
   return Encounter::kGoesOn;
 }
 
@@ -389,7 +389,8 @@ void Combat::AnnounceShipAttack(ShipFight& fight) {
   }
   if (owner > 0 || corpNumber != 0) {
     run_.Status(Lead(3) + LightRed() + " attacks " + LightCyan() + ShownText(TrimRight(ownerName)) + Green() + "'s, [" +
-                Num(owner) + "] " + Yellow() + fight.className + Green() + ", [" + Num(fight.number) + "]...");
+                InYellow{owner} + "] " + Yellow() + fight.className + Green() + ", [" + InYellow{fight.number} +
+                "]...");
   }
   Report([&] { JournalShipAttack(run_, run_.user); });
 }
@@ -491,7 +492,8 @@ void Combat::TargetLost(ShipFight& fight) {
       ownerName = fight.corp.Get(Corp::corpName);
     }
     run_.Status(Lead(3) + LightRed() + " DESTROYS " + LightCyan() + ShownText(TrimRight(ownerName)) + Green() +
-                "'s, [" + Num(owner) + "]" + Yellow() + fight.className + Green() + ", [" + Num(fight.number) + "]...");
+                "'s, [" + InYellow{owner} + "]" + Yellow() + fight.className + Green() + ", [" +
+                InYellow{fight.number} + "]...");
   }
 
   Ship& ship = run_.ship;
@@ -527,7 +529,7 @@ void Combat::DestroyStarport() {
   if (!run_.random.Odds(run_.settings.DestroyPortOdds) || !gamedb::PortExists(run_.port)) return;
   run_.EncounterSound(1, 4);
   run_.Status(Lead(3) + console::BlinkLightRed() + " DESTROYS" + Green() + " Starport " + Yellow() +
-              ShownText(TrimRight(run_.port.Get(gamedb::Port::portName))) + Green() + ", [" + Num(port) + "]...");
+              ShownText(TrimRight(run_.port.Get(gamedb::Port::portName))) + Green() + ", [" + InYellow{port} + "]...");
   run_.port.Set(gamedb::Port::portActive, std::uint8_t{0});
   run_.files.WritePort(port, run_.port);
   empire::AddNavHazard(sector, 25);
@@ -555,7 +557,7 @@ Encounter Combat::ForeignPlanets() {
 Encounter Combat::AtmosphereBlast(Planet& planet, std::int16_t p) {
   std::int64_t damage = AtmosphereQuasarDamage(planet);
   run_.EncounterSound(1, 4);
-  run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from " + PlanetName(planet) + "'s, [" + Num(p) +
+  run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from " + PlanetName(planet) + "'s, [" + InYellow{p} +
               "] Atmosphere Level Quasar Blast...");
   BurnQuasarFuel(static_cast<std::int32_t>(damage), planet, p);
   damage = std::max<std::int64_t>(0, std::min(damage, strength_));
@@ -572,7 +574,8 @@ Encounter Combat::AtmosphereBlast(Planet& planet, std::int16_t p) {
 
 Encounter Combat::AttackPlanet(std::int16_t p) {
   Planet& planet = run_.planet;
-  run_.Status(Lead(3) + LightRed() + " attacks " + Green() + "planet " + PlanetName(planet) + ", [" + Num(p) + "]... ");
+  run_.Status(Lead(3) + LightRed() + " attacks " + Green() + "planet " + PlanetName(planet) + ", [" + InYellow{p} +
+              "]... ");
   Report([&] { ReportPlanetInvaded(run_, commander_, planet.Get(Planet::owner), run_.user, planet); });
   if (CannonBehindShields(planet) && AtmosphereBlast(planet, p) == Encounter::kEnds) return Encounter::kEnds;
   if (BreakShields(planet, p) == Encounter::kEnds) return Encounter::kEnds;
@@ -604,7 +607,8 @@ Encounter Combat::BreakShields(Planet& planet, std::int16_t p) {
   if (planet.Get(Planet::shields) == 0) return Encounter::kGoesOn;
   Ship& ship = run_.ship;
   run_.EncounterSound(1, 4);
-  run_.Status(Lead(3) + LightRed() + " attacks " + PlanetName(planet) + "'s, [" + Num(p) + "] planetary shielding...");
+  run_.Status(Lead(3) + LightRed() + " attacks " + PlanetName(planet) + "'s, [" + InYellow{p} +
+              "] planetary shielding...");
   const std::int64_t fighters = ship.Get(Ship::fighters);
   const std::int64_t shields = planet.Get(Planet::shields);
   const std::int64_t need = 10 * shields;
@@ -653,8 +657,8 @@ Encounter Combat::PlanetFightersStrike(Planet& planet, std::int16_t p, std::int6
                                        std::string_view which) {
   const std::int16_t owner = planet.Get(Planet::owner);
   run_.EncounterSound(1, 4);
-  run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from " + PlanetName(planet) + "'s, [" + Num(p) + "] " +
-              std::string(which) + "...");
+  run_.Status(Lead(3) + " receives " + Amount(damage) + " damage from " + PlanetName(planet) + "'s, [" + InYellow{p} +
+              "] " + std::string(which) + "...");
   HitShip(damage);
   if (strength_ < 0) {
     Report([&] { ReportShipDestroyedByPlanetFighters(run_, commander_, owner, run_.user, planet, CommanderClass()); });
@@ -718,7 +722,8 @@ void Combat::ReturnHome() {
 
 void Combat::DestroyPlanet(Planet& planet, std::int32_t p) {
   const std::int16_t owner = planet.Get(Planet::owner);
-  run_.Status(Lead(3) + LightRed() + " Destroys " + Green() + "planet " + PlanetName(planet) + ", [" + Num(p) + "]...");
+  run_.Status(Lead(3) + LightRed() + " Destroys " + Green() + "planet " + PlanetName(planet) + ", [" + InYellow{p} +
+              "]...");
   Report([&] { ReportPlanetDestroyed(run_, commander_, owner, planet, run_.user); });
   empire::AddNavHazard(run_.sector, 20);
   run_.files.WriteSector(sector_, run_.sector);
@@ -727,18 +732,18 @@ void Combat::DestroyPlanet(Planet& planet, std::int32_t p) {
   User& user = run_.user;
   user.Set(User::alignment, AddClamped32(user.Get(User::alignment), -50));
   user.Set(User::experience, AddClamped32(user.Get(User::experience), 25));
-  run_.Status(Lead(3) + LightRed() + " Destroyed " + Green() + " planet " + PlanetName(planet) + ", [" + Num(p) +
+  run_.Status(Lead(3) + LightRed() + " Destroyed " + Green() + " planet " + PlanetName(planet) + ", [" + InYellow{p} +
               "]; returning to home Sector...");
 }
 
 void Combat::ClaimPlanet(Planet& planet, std::int32_t p) {
   const std::int16_t owner = planet.Get(Planet::owner);
   run_.Status(Lead(3) + LightRed() + " Claims " + Green() + "ownership of planet " + PlanetName(planet) + ", [" +
-              Num(p) + "]...");
+              InYellow{p} + "]...");
   Report([&] { ReportPlanetCaptured(run_, commander_, owner, planet, run_.user); });
   planet.Set(Planet::owner, OwnCode());
   run_.files.WritePlanet(p, planet);
-  run_.Status(Lead(3) + LightRed() + " Captured " + Green() + " planet " + PlanetName(planet) + ", [" + Num(p) +
+  run_.Status(Lead(3) + LightRed() + " Captured " + Green() + " planet " + PlanetName(planet) + ", [" + InYellow{p} +
               "]; returning to home sector...");
 }
 
@@ -751,7 +756,7 @@ void Combat::DropFightersAndMines() {
   if (run_.random.Odds(settings.FighterDropOdds)) {
     const std::int32_t most = std::max(0, std::min(settings.MaxFightersToDrop, ship.Get(Ship::fighters)));
     const std::int32_t dropped = static_cast<std::int32_t>(run_.random.Below(static_cast<std::uint32_t>(most))) + 1;
-    run_.Status(Lead(3) + " drops " + Num(dropped) + " Fighters in this sector...");
+    run_.Status(Lead(3) + " drops " + InYellow{dropped} + " Fighters in this sector...");
     sector.Set(Sector::fighters, dropped);
     sector.Set(Sector::fighterOwner, own);
     sector.Set(Sector::fighterMode, settings.DroppedFighterMode);
@@ -759,7 +764,7 @@ void Combat::DropFightersAndMines() {
   if (run_.random.Odds(settings.MineDropOdds)) {
     const int most = std::min<int>(settings.MaxMinesToDrop, ship.Get(Ship::shipArmids));
     const int dropped = static_cast<int>(run_.random.Below(static_cast<std::uint32_t>(most))) + 1;
-    run_.Status(Lead(3) + " drops " + Num(dropped) + " Armid Mines in this sector...");
+    run_.Status(Lead(3) + " drops " + InYellow{dropped} + " Armid Mines in this sector...");
     sector.Set(Sector::armids, static_cast<std::uint8_t>(std::min(dropped, 255)));
     sector.Set(Sector::mineOwner, own);
   }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "console/text.h"
 #include "engine/run.h"
@@ -18,6 +19,17 @@ using gamedb::DayAfter;
 
 // A number in yellow, back to green after it.
 inline std::string Num(std::int64_t n) { return console::Concat(console::Yellow(), n, console::Green()); }
+// The same appended in place to the line being made before it, with no
+// string of its own: Lead(3) + " in sector " + InYellow{s} + ...
+struct InYellow {
+  std::int64_t n;
+};
+inline std::string operator+(std::string&& line, InYellow number) {
+  line += console::Yellow();
+  console::AppendInt(line, number.n);
+  line += console::Green();
+  return std::move(line);
+}
 
 // A byte counter one up, staying at 255.
 inline std::uint8_t Plus1Byte(std::uint8_t v) { return v == 255 ? v : static_cast<std::uint8_t>(v + 1); }

@@ -104,7 +104,7 @@ bool Commanders::SettleShip(std::int16_t u, bool& newShip) {
 
   const std::int16_t sector = user.Get(User::sector);
   if (sector < 0 || sector > static_cast<int>(config.Get(GameConfig::sectorCount))) {
-    run_.Status(CommanderLead(run_, 1) + " is in no known sector, [" + Num(sector) +
+    run_.Status(CommanderLead(run_, 1) + " is in no known sector, [" + InYellow{sector} +
                 "]; he returns to his home sector...");
     user.Set(User::sector, run_.HomeSector);
   }
@@ -119,7 +119,7 @@ bool Commanders::SettleShip(std::int16_t u, bool& newShip) {
     return true;
 
   if (hasShip && shipClass == 0 && ship.Get(Ship::inUse) == 1) {
-    run_.Status(CommanderLead(run_, 0) + "'s in an Escape Pod, [" + Num(shipNumber) +
+    run_.Status(CommanderLead(run_, 0) + "'s in an Escape Pod, [" + InYellow{shipNumber} +
                 "], Initiating Self Destruct Sequence... ");
     JournalSelfDestruct(run_, user);
     gamedb::ClearShip(run_.files, shipNumber, ship);
@@ -188,7 +188,7 @@ bool Commanders::MayPlay() {
   const int daysOut = gamedb::DaysFrom(today, user.Get(User::lastOn));
   if (user.Get(User::turns) > 0 && daysOut <= 0) return true;
   if (daysOut > 0) {
-    run_.Status(CommanderLead(run_, 0) + " cannot play for " + Num(daysOut) + " days...");
+    run_.Status(CommanderLead(run_, 0) + " cannot play for " + InYellow{daysOut} + " days...");
   } else {
     run_.Status(CommanderLead(run_, 0) + " is out of turns for today...");
   }
@@ -201,7 +201,7 @@ void Commanders::GiveDaysTurns() {
   if (user.Get(User::lastOn) != run_.files.config().Get(GameConfig::currentDay)) {
     user.Set(User::turns, static_cast<std::int16_t>(std::min<int>(run_.settings.TurnsPerDay, 32767)));
   }
-  run_.Status(CommanderLead(run_, 0) + " begins his rounds with " + Num(user.Get(User::turns)) + " turns...");
+  run_.Status(CommanderLead(run_, 0) + " begins his rounds with " + InYellow{user.Get(User::turns)} + " turns...");
 }
 
 // Back to the home sector; the whole route must be paid for at every hop.
@@ -339,13 +339,13 @@ void Commanders::ChaseLimpets(std::int16_t u) {
                                   CommanderName(run_), " lets that ship go..."));
       continue;
     }
-    run_.Status(CommanderLead(run_, 2) + " plots a course to sector " + Num(quarrySector) + "...");
+    run_.Status(CommanderLead(run_, 2) + " plots a course to sector " + InYellow{quarrySector} + "...");
     run_.navigator->PlotCourse(user.Get(User::sector), quarrySector, commanderShip.Get(Ship::shipClass));
     reloadCommander();
     const int hops = run_.navigator->CourseLength();
     if (user.Get(User::turns) < TurnsPerWarp() * (hops + 1) || !run_.navigator->CourseFound()) {
-      run_.Status(CommanderLead(run_, 1) + " does not have enough turns left to reach sector " + Num(quarrySector) +
-                  "...");
+      run_.Status(CommanderLead(run_, 1) + " does not have enough turns left to reach sector " +
+                  InYellow{quarrySector} + "...");
       continue;
     }
     Walk(
@@ -353,7 +353,7 @@ void Commanders::ChaseLimpets(std::int16_t u) {
         Green() + "    \xAF not enough turns to complete this warp...");
     commanderShip = ship;
     if (user.Get(User::turns) == 0) return;
-    run_.Status(CommanderLead(run_, 0) + " has " + Num(user.Get(User::turns)) +
+    run_.Status(CommanderLead(run_, 0) + " has " + InYellow{user.Get(User::turns)} +
                 " turns left;  Attempting to get home...");
     PlotCourse(user.Get(User::sector), run_.HomeSector);
     Walk(
@@ -379,7 +379,7 @@ void Commanders::WarpTo(std::int16_t u, std::int16_t to) {
   }
   SpendWarp();
   run_.files.WriteUser(u, user);
-  run_.Status(CommanderLead(run_, 2) + " warps to sector " + Num(to) + ", " + LightBlue() +
+  run_.Status(CommanderLead(run_, 2) + " warps to sector " + InYellow{to} + ", " + LightBlue() +
               console::IntText(user.Get(User::turns)) + Green() + " turns left...");
   combat_.EnterSector(u, to);
 }
@@ -395,7 +395,7 @@ void Commanders::GoHunting(std::int16_t u) {
     combat_.EnterSector(u, user.Get(User::sector));
   }
   if (user.Get(User::turns) == 0 || user.Get(User::sector) == run_.HomeSector) return;
-  run_.Status(CommanderLead(run_, 1) + " has " + Num(user.Get(User::turns)) +
+  run_.Status(CommanderLead(run_, 1) + " has " + InYellow{user.Get(User::turns)} +
               " turns left;  Attempting to get home...");
   PlotCourse(user.Get(User::sector), run_.HomeSector);
   Walk(
@@ -442,7 +442,7 @@ bool Commanders::SelectWarp(std::int16_t u) {
   run_.files.WriteUser(u, user);
   run_.ship.Set(Ship::sector, to);
   if (ShipNumberValid(run_)) run_.files.WriteShip(user.Get(User::shipNumber), run_.ship);
-  run_.Status(CommanderLead(run_, 2) + " warps to sector " + Num(to) + ", " + LightBlue() +
+  run_.Status(CommanderLead(run_, 2) + " warps to sector " + InYellow{to} + ", " + LightBlue() +
               console::IntText(user.Get(User::turns)) + Green() + " turns left...");
   return true;
 }
