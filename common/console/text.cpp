@@ -49,16 +49,20 @@ std::string GroupDigits(std::string s) {
 
 namespace {
 
+// Made in place: every program makes all 256 at its start.
 std::string MakeColorCode(int foreground, int background) {
-  std::string s = "\x1b[0;";
-  if (foreground & 8) s += "1;";
-  if (foreground & 16) s += "5;";
-  s += '3';
-  s += kAnsiDigit[foreground & 7];
-  s += ";4";
-  s += kAnsiDigit[background];
-  s += 'm';
-  return s;
+  char s[16] = {'\x1b', '[', '0', ';'};
+  std::size_t n = 4;
+  const auto put = [&](char a, char b) {
+    s[n++] = a;
+    s[n++] = b;
+  };
+  if (foreground & 8) put('1', ';');
+  if (foreground & 16) put('5', ';');
+  put('3', kAnsiDigit[foreground & 7]);
+  put(';', '4');
+  put(kAnsiDigit[background], 'm');
+  return std::string(s, n);
 }
 
 }  // namespace
