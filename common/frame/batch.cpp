@@ -315,10 +315,11 @@ io::Result AddUndoFile(BatchContext& ctx, io::TransactionFileIo& night, int kept
     std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000, t.month % 100, t.day % 100,
                   t.hour % 100, t.minute % 100, t.second % 100);
     record.time = time;
-    record.changes = night.Changes();
-    if (record.changes.empty()) return io::Result::kOk;
-    record.digest = io::DigestOf(record.changes);
-    if (std::string why; !io::NameUndo(ctx.io, record, ctx.board, why)) return io::Result::kAccessDenied;
+    // The night's own changes, not a copy: the commit takes the same.
+    const io::ChangeSet& changes = night.Changes();
+    if (changes.empty()) return io::Result::kOk;
+    record.digest = io::DigestOf(changes);
+    if (std::string why; !io::NameUndo(ctx.io, changes, record, ctx.board, why)) return io::Result::kAccessDenied;
     // Never over an undo file that the listing missed (it failed).
     int number = io::NextUndoNumber(numbers);
     for (int tries = 0; tries < 999 && ctx.io.Exists(io::UndoFileName(empire::kUndoFilePrefix, number)); ++tries) {
@@ -326,7 +327,7 @@ io::Result AddUndoFile(BatchContext& ctx, io::TransactionFileIo& night, int kept
       number = io::NextUndoNumber(numbers);
     }
     if (const io::Result rc =
-            io::WriteFileAtomic(ctx.io, io::UndoFileName(empire::kUndoFilePrefix, number), io::EncodeUndo(record));
+            io::WriteFileAtomic(ctx.io, io::UndoFileName(empire::kUndoFilePrefix, number), io::EncodeUndo(record, changes));
         io::Failed(rc))
       return rc;
     numbers.push_back(number);

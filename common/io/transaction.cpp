@@ -605,11 +605,8 @@ Result TransactionFileIo::GetPermissions(const std::string& path, unsigned& perm
   return real_.GetPermissions(path, permissions);
 }
 
-const std::optional<FileChange>& TransactionFileIo::ChangeOf(const std::string& path, const Content& c) const {
-  if (c.changeKnown) return c.change;
-  c.changeKnown = true;
-  c.change.reset();
-  if (!c.loaded || (!c.exists && !c.existedBefore)) return c.change;
+bool TransactionFileIo::ChangeOf(const std::string& path, const Content& c, FileChange& f) const {
+  if (!c.loaded || (!c.exists && !c.existedBefore)) return false;
   const std::string_view before = c.existedBefore ? c.before : std::string_view();
   const Image& now = c.now;
   const std::uint64_t after = c.exists ? now.size : 0;
@@ -636,8 +633,7 @@ const std::optional<FileChange>& TransactionFileIo::ChangeOf(const std::string& 
     }
   }
   if (before.size() != after) stretches.AddTail(common, std::max<std::uint64_t>(before.size(), after));
-  if (c.exists == c.existedBefore && stretches.spans().empty()) return c.change;
-  FileChange f;
+  if (c.exists == c.existedBefore && stretches.spans().empty()) return false;
   f.path = path;
   f.existedBefore = c.existedBefore;
   f.sizeBefore = before.size();
@@ -656,29 +652,41 @@ const std::optional<FileChange>& TransactionFileIo::ChangeOf(const std::string& 
       now.CopyOut(from, r.after.data(), r.after.size());
     }
   }
-  c.change = std::move(f);
-  return c.change;
+  return true;
 }
 
-ChangeSet TransactionFileIo::Changes() const {
-  ChangeSet out;
-  for (const auto& [path, c] : files_)
-    if (const std::optional<FileChange>& f = ChangeOf(path, c)) out.push_back(*f);
-  return out;
+const ChangeSet& TransactionFileIo::Changes() const {
+  // The entries of files that did not change since are moved over, the
+  // others worked out anew.
+  ChangeSet next;
+  next.reserve(changes_.size() + 4);
+  for (const auto& [path, c] : files_) {
+    const std::size_t was = c.changeKnown ? c.change : kNoChange;
+    c.change = kNoChange;
+    if (c.changeKnown) {
+      if (was == kNoChange) continue;
+      next.push_back(std::move(changes_[was]));
+    } else {
+      c.changeKnown = true;
+      FileChange f;
+      if (!ChangeOf(path, c, f)) continue;
+      next.push_back(std::move(f));
+    }
+    c.change = next.size() - 1;
+  }
+  changes_ = std::move(next);
+  return changes_;
 }
 
 Result TransactionFileIo::Commit(const std::string& journalPath, const RunFiles& scope, bool* journalLeft) {
   std::map<std::string, unsigned> permissions;
   Images images;
-  ChangeSet changes;
-  for (auto& [path, c] : files_) {
+  // Worked out once: those the undo file asked for are taken as they are.
+  const ChangeSet& changes = Changes();
+  for (const auto& [path, c] : files_) {
     if (!c.loaded) continue;
     if (c.exists && !c.existedBefore && c.newPermissions) permissions[path] = *c.newPermissions;
-    // Worked out once: those the undo file asked for are taken as they are.
-    if (ChangeOf(path, c)) {
-      images[path] = FileImages{c.existedBefore ? c.before : std::string_view()};
-      changes.push_back(std::move(*c.change));
-    }
+    if (c.change != kNoChange) images[path] = FileImages{c.existedBefore ? c.before : std::string_view()};
   }
   const Result rc = CommitChanges(real_, changes, journalPath, scope, permissions, images, journalLeft);
   Discard();
@@ -686,6 +694,7 @@ Result TransactionFileIo::Commit(const std::string& journalPath, const RunFiles&
 }
 
 void TransactionFileIo::Discard() {
+  changes_.clear();
   files_.clear();
   arena_.Clear();
   writableChecked_.clear();

@@ -13,7 +13,8 @@
 //
 // Those who add files of their own to the night (undo files, a state file)
 // write them through this FileIo before Commit: they commit with the rest.
-// Changes() gives the night's changes so far, for undo files and previews.
+// Changes() gives the night's changes so far, for undo files and previews:
+// the commit takes the same ones, not a copy.
 #pragma once
 
 #include <cstddef>
@@ -62,8 +63,10 @@ class TransactionFileIo : public FileIo {
     return real_.DirectoryIdentity(dir, inode, device);
   }
 
-  // What the run has changed so far, file by file in path order.
-  ChangeSet Changes() const;
+  // What the run has changed so far, file by file in path order. Held by
+  // the transaction: valid until the next call of Changes, Commit or
+  // Discard (a file's entry is worked out again only once it changed).
+  const ChangeSet& Changes() const;
   // Journals and writes the changes (see journal.h for the order of steps);
   // kOk when every file holds the night. A failure part way leaves the
   // journal, which the next start rolls back. Afterwards the transaction
@@ -105,6 +108,7 @@ class TransactionFileIo : public FileIo {
     std::vector<char*> freeSectors_;
   };
   static constexpr std::size_t kSector = 512;
+  static constexpr std::size_t kNoChange = static_cast<std::size_t>(-1);
   // A file's bytes as the run has them: those of base below kept, zeros
   // from kept on, and over both the run's own copy of each 512-byte sector
   // it changed. Bytes of a copy at or past size are zeros, and kept is
@@ -128,9 +132,10 @@ class TransactionFileIo : public FileIo {
     Image now;
     std::optional<unsigned> newPermissions;  // a file made by the run
     std::optional<unsigned> permissionsBefore;  // a file that was there, once the run removes it
-    // The file's entry of the change set, worked out once until the file
-    // changes again (the undo file and the commit both ask).
-    mutable std::optional<FileChange> change;
+    // The file's entry of the change set (its place in changes_, or
+    // kNoChange), worked out once until the file changes again (the undo
+    // file and the commit both ask).
+    mutable std::size_t change = kNoChange;
     mutable bool changeKnown = false;
     void Touch() { changeKnown = false; }
     void Empty(Arena& arena) {
@@ -159,14 +164,15 @@ class TransactionFileIo : public FileIo {
   // change set.
   void NotePermissionsBefore(const std::string& path, Content& c);
   FileHandle NewHandle(const std::string& path, bool writable, std::uint64_t position);
-  // The file's entry of the change set, or nothing when the run left it
-  // as it was.
-  const std::optional<FileChange>& ChangeOf(const std::string& path, const Content& c) const;
+  // The file's entry of the change set into out; false when the run left
+  // it as it was.
+  bool ChangeOf(const std::string& path, const Content& c, FileChange& out) const;
 
   FileIo& real_;
   std::set<std::string> passThrough_;
   Arena arena_;  // declared before files_, which point into it
   std::map<std::string, Content> files_;
+  mutable ChangeSet changes_;  // as Changes() last gave them
   std::set<std::string> writableChecked_;
   std::map<FileHandle, Handle> handles_;
   Handle* last_ = nullptr;  // handles_[lastHandle_], the last one found

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 
 #include "io/digest.h"
 
@@ -18,8 +20,6 @@ constexpr const char* kMagicWithSha256 = "KALDUNDO 3";
 constexpr const char* kMagicWithPaths = "KALDUNDO 2";
 constexpr const char* kMagicWithoutModes = "KALDUNDO 1";
 constexpr int kMaxNumber = 999;
-
-std::string Line(const std::string& text) { return text + "\r\n"; }
 
 class Reader {
  public:
@@ -114,41 +114,78 @@ std::string DigestOf(const ChangeSet& changes, int version) {
   return version >= 4 ? AfterImagesDigest<Xxh128>(changes) : AfterImagesDigest<Sha256>(changes);
 }
 
-std::string EncodeUndo(const UndoRecord& record) {
+namespace {
+
+// The undo file's text, appended straight to one buffer reserved for it.
+class UndoText {
+ public:
+  explicit UndoText(std::size_t size) { out_.reserve(size); }
+  UndoText& operator<<(std::string_view text) {
+    out_.append(text);
+    return *this;
+  }
+  template <class T>
+    requires std::is_integral_v<T>
+  UndoText& operator<<(T value) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    out_.append(digits, end);
+    return *this;
+  }
+  void End() { out_ += "\r\n"; }
+  std::string& bytes() { return out_; }
+
+ private:
+  std::string out_;
+};
+
+}  // namespace
+
+std::string EncodeUndo(const UndoRecord& record) { return EncodeUndo(record, record.changes); }
+
+std::string EncodeUndo(const UndoRecord& record, const ChangeSet& changes) {
   // A night's changes are a megabyte: made in one piece of memory, not
   // grown into one.
-  std::size_t size = 512;
-  for (const FileChange& f : record.changes) {
+  std::size_t size = 512 + record.program.size() + record.time.size() + record.digest.size();
+  for (const FileChange& f : changes) {
     size += 128 + f.path.size();
     for (const RegionChange& r : f.regions) size += 64 + r.before.size() + r.after.size();
   }
-  std::string out;
-  out.reserve(size);
-  out += Line(kMagic);
-  out += Line("program " + record.program);
-  out += Line("day " + std::to_string(record.gameDay));
-  out += Line("time " + record.time);
-  out += Line("digest " + record.digest);
-  out += Line("directories " + std::to_string(record.binding.working) + " " + std::to_string(record.binding.game));
-  out += Line("files " + std::to_string(record.changes.size()));
-  for (std::size_t k = 0; k < record.changes.size(); ++k) {
-    const FileChange& f = record.changes[k];
+  UndoText out(size);
+  out << kMagic;
+  out.End();
+  out << "program " << record.program;
+  out.End();
+  out << "day " << record.gameDay;
+  out.End();
+  out << "time " << record.time;
+  out.End();
+  out << "digest " << record.digest;
+  out.End();
+  out << "directories " << record.binding.working << " " << record.binding.game;
+  out.End();
+  out << "files " << changes.size();
+  out.End();
+  for (std::size_t k = 0; k < changes.size(); ++k) {
+    const FileChange& f = changes[k];
     const NamedFile& n = record.named[k];
-    out += Line("file " + std::string(n.place == Place::kGame ? "game " : "working ") + std::to_string(n.name.size()) +
-                " " + n.name);
-    out += Line("existed " + std::to_string(f.existedBefore ? 1 : 0) + " " + std::to_string(f.sizeBefore) + " exists " +
-                std::to_string(f.existsAfter ? 1 : 0) + " " + std::to_string(f.sizeAfter) + " regions " +
-                std::to_string(f.regions.size()) + " mode " + ModeText(f.permissionsBefore));
+    out << "file " << (n.place == Place::kGame ? "game " : "working ") << n.name.size() << " " << n.name;
+    out.End();
+    out << "existed " << (f.existedBefore ? 1 : 0) << " " << f.sizeBefore << " exists " << (f.existsAfter ? 1 : 0)
+        << " " << f.sizeAfter << " regions " << f.regions.size() << " mode " << ModeText(f.permissionsBefore);
+    out.End();
     for (const RegionChange& r : f.regions) {
-      out += Line("region " + std::to_string(r.offset) + " " + std::to_string(r.before.size()) + " " +
-                  std::to_string(r.after.size()));
-      out += r.before;
-      out += r.after;
-      out += "\r\n";
+      out << "region " << r.offset << " " << r.before.size() << " " << r.after.size();
+      out.End();
+      out << r.before << r.after;
+      out.End();
     }
   }
-  out += Line("end " + Checksum(kUndoVersion, out));
-  return out;
+  std::string& bytes = out.bytes();
+  const std::string end = Checksum(kUndoVersion, bytes);
+  out << "end " << end;
+  out.End();
+  return std::move(bytes);
 }
 
 bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error) {
@@ -239,11 +276,15 @@ bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error
 }
 
 bool NameUndo(FileIo& io, UndoRecord& record, const RunFiles& scope, std::string& why) {
+  return NameUndo(io, record.changes, record, scope, why);
+}
+
+bool NameUndo(FileIo& io, const ChangeSet& changes, UndoRecord& record, const RunFiles& scope, std::string& why) {
   record.version = kUndoVersion;
   record.binding = BindingOf(io, scope);
-  record.named.assign(record.changes.size(), NamedFile{});
-  for (std::size_t k = 0; k < record.changes.size(); ++k)
-    if (!scope.Name(io, record.changes[k].path, record.named[k], why)) return false;
+  record.named.assign(changes.size(), NamedFile{});
+  for (std::size_t k = 0; k < changes.size(); ++k)
+    if (!scope.Name(io, changes[k].path, record.named[k], why)) return false;
   return true;
 }
 

@@ -73,8 +73,13 @@ std::string DigestOf(const ChangeSet& changes, int version = kUndoVersion);
 // Names every change's file and binds the record to the directories of
 // scope; false with the reason when a file is not one it may name.
 bool NameUndo(FileIo& io, UndoRecord& record, const RunFiles& scope, std::string& why);
+// The same for a record whose changes are given apart from it (those a
+// transaction holds, not copied into the record).
+bool NameUndo(FileIo& io, const ChangeSet& changes, UndoRecord& record, const RunFiles& scope, std::string& why);
 // The bytes of a record named by NameUndo.
 std::string EncodeUndo(const UndoRecord& record);
+// The bytes of a record with these changes in place of its own.
+std::string EncodeUndo(const UndoRecord& record, const ChangeSet& changes);
 // false with a reason for a file that is not a whole, intact undo file.
 // The paths are not usable before AdmitUndo.
 bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error);
