@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <set>
 #include <string_view>
 
@@ -150,6 +151,16 @@ void CopyAfter(std::string_view before, const FileChange& f, std::uint64_t offse
   }
 }
 
+// The bytes [offset, offset + length) of the file after the change where
+// one region holds them all (a file the run made, a stretch it rewrote
+// whole): a view of the region's, not a copy. Empty where none does.
+std::string_view InOneRegion(const FileChange& f, std::uint64_t offset, std::size_t length) {
+  const auto r = std::partition_point(f.regions.begin(), f.regions.end(),
+                                      [offset](const RegionChange& c) { return c.offset + c.after.size() <= offset; });
+  if (r == f.regions.end() || r->offset > offset || offset + length > r->offset + r->after.size()) return {};
+  return std::string_view(r->after).substr(static_cast<std::size_t>(offset - r->offset), length);
+}
+
 // Pieces closer than this to the end of the stretch before them are written
 // with it in one write, the equal bytes between them included: then no page
 // of the file is written that holds no piece, and a day's thousand small
@@ -201,9 +212,14 @@ bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const
       p.before = Part(image.before, p.offset, j.sizeBefore);
       p.afterLength = p.offset < j.sizeAfter ? std::min<std::uint64_t>(kPieceBytes, j.sizeAfter - p.offset) : 0;
       if (p.before.empty() && p.afterLength == 0) continue;
+      const std::size_t length = static_cast<std::size_t>(p.afterLength);
       char after[kPieceBytes];
-      CopyAfter(image.before, f, p.offset, static_cast<std::size_t>(p.afterLength), after);
-      p.afterHash = HashOf(kVersion, std::string_view(after, static_cast<std::size_t>(p.afterLength)));
+      std::string_view bytes = InOneRegion(f, p.offset, length);
+      if (bytes.size() != length) {
+        CopyAfter(image.before, f, p.offset, length, after);
+        bytes = std::string_view(after, length);
+      }
+      p.afterHash = HashOf(kVersion, bytes);
       j.pieces.push_back(p);
     }
     j.change = &f;
@@ -214,29 +230,80 @@ bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const
   return true;
 }
 
+// The commit's bytes are made a block at a time in one buffer, which every
+// write of the commit uses in turn (the journal's, then the files'): no
+// write's bytes are ever held whole, and no fresh memory is taken for them.
+constexpr std::size_t kWriteBlock = 256 * 1024;
+
+// The journal's bytes as they are made, handed to sink a block at a time
+// (and the rest at Finish), the checksum taken on the way.
+class JournalOut {
+ public:
+  using Sink = std::function<Result(std::string_view)>;
+  JournalOut(std::vector<char>& buffer, Sink sink) : buffer_(buffer), sink_(std::move(sink)) {
+    if (buffer_.size() < kWriteBlock) buffer_.resize(kWriteBlock);
+  }
+  void append(const char* bytes, std::size_t n) {
+    while (n > 0) {
+      if (used_ == buffer_.size()) Flush();
+      const std::size_t part = std::min(n, buffer_.size() - used_);
+      std::memcpy(buffer_.data() + used_, bytes, part);
+      used_ += part;
+      bytes += part;
+      n -= part;
+    }
+  }
+  JournalOut& operator+=(std::string_view bytes) {
+    append(bytes.data(), bytes.size());
+    return *this;
+  }
+  JournalOut& operator+=(char c) {
+    append(&c, 1);
+    return *this;
+  }
+  // The checksum and the end mark after everything appended so far.
+  Result Finish(std::size_t hashBytes) {
+    sha_.Update(buffer_.data() + hashed_, used_ - hashed_);
+    hashed_ = used_;
+    const auto digest = sha_.Finish();
+    append(reinterpret_cast<const char*>(digest.data()), hashBytes);
+    append(kEndMark, 8);
+    Flush();
+    return rc_;
+  }
+
+ private:
+  void Flush() {
+    sha_.Update(buffer_.data() + hashed_, used_ - hashed_);
+    if (!Failed(rc_) && used_ > 0) rc_ = sink_(std::string_view(buffer_.data(), used_));
+    used_ = hashed_ = 0;
+  }
+  std::vector<char>& buffer_;
+  Sink sink_;
+  std::size_t used_ = 0;
+  std::size_t hashed_ = 0;  // of buffer_, into sha_
+  Sha256 sha_;
+  Result rc_ = Result::kOk;
+};
+
 template <class T>
-void PutUint(std::string& out, T v) {
+void PutUint(JournalOut& out, T v) {
   char bytes[sizeof(T)];
   for (std::size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
   out.append(bytes, sizeof(T));
 }
-void PutU8(std::string& out, std::uint8_t v) { out += static_cast<char>(v); }
-void PutU32(std::string& out, std::uint32_t v) { PutUint(out, v); }
-void PutU64(std::string& out, std::uint64_t v) { PutUint(out, v); }
-
+void PutU8(JournalOut& out, std::uint8_t v) { out += static_cast<char>(v); }
+void PutU32(JournalOut& out, std::uint32_t v) { PutUint(out, v); }
+void PutU64(JournalOut& out, std::uint64_t v) { PutUint(out, v); }
 
 // Always of kVersion. The frame checksum at the end stays SHA-256 in every
 // version: programs of version 3 then know a later journal for whole, and
 // keep it for the programs that wrote it rather than delete it as cut short.
-std::string Encode(const Journal& journal) {
+// The bytes go to sink a block at a time, made in buffer; the first failure
+// of sink is returned.
+Result Encode(const Journal& journal, std::vector<char>& buffer, const JournalOut::Sink& sink) {
   const std::size_t hash = HashBytes(kVersion);
-  std::size_t size = 8 + 4 + 16 + 4 + 32 + 8;
-  for (const JournalFile& f : journal.files) {
-    size += 1 + 4 + f.named.name.size() + 1 + 8 + 1 + 8 + 4 + hash + 4;
-    for (const Piece& p : f.pieces) size += 8 + 8 + p.before.size() + 8 + hash;
-  }
-  std::string out;
-  out.reserve(size);
+  JournalOut out(buffer, sink);
   out.append(kMagic, 8);
   PutU32(out, kVersion);
   PutU64(out, journal.binding.working);
@@ -261,9 +328,18 @@ std::string Encode(const Journal& journal) {
       out += Bytes(p.afterHash, hash);
     }
   }
-  out += Bytes(Sha256Of(out));
-  out.append(kEndMark, 8);
-  return out;
+  return out.Finish(32);
+}
+
+// The journal's bytes whole.
+std::string Encode(const Journal& journal) {
+  std::string bytes;
+  std::vector<char> buffer;
+  Ignore(Encode(journal, buffer, [&bytes](std::string_view block) {
+    bytes += block;
+    return Result::kOk;
+  }));
+  return bytes;
 }
 
 // Reads a journal's bytes; false when they are not a whole journal (cut
@@ -476,12 +552,14 @@ Result WriteAt(FileIo& real, FileHandle h, std::uint64_t offset, std::string_vie
 // does not matter, as long as both are before any file is touched. A name
 // without its whole content is an incomplete journal, which the next start
 // deletes (no file had been touched).
-Result WriteJournal(FileIo& real, const std::string& path, const std::string& bytes, bool& created) {
+// Its bytes are written as they are made, a block at a time.
+Result WriteJournal(FileIo& real, const std::string& path, const Journal& journal, std::vector<char>& buffer,
+                    bool& created) {
   FileHandle h = kNoFile;
   Result rc = real.Open(path, OpenMode::kCreate, h);
   if (Failed(rc)) return rc;
   created = true;
-  rc = real.Write(h, bytes.data(), bytes.size());
+  rc = Encode(journal, buffer, [&real, h](std::string_view block) { return real.Write(h, block.data(), block.size()); });
   if (!Failed(rc)) rc = real.SyncAll(SyncSet{{h}, {}, {DirectoryOf(path)}});
   const Result closed = real.Close(h);
   if (!Failed(rc)) rc = closed;
@@ -490,14 +568,24 @@ Result WriteJournal(FileIo& real, const std::string& path, const std::string& by
 
 // The commit's writes of one file: each piece's after-image, pieces near
 // each other written together in one stretch (the sectors between them,
-// which the run did not change, included), each stretch made in scratch.
+// which the run did not change, included). A stretch that one region holds
+// whole is written from it; any other is made in scratch a block at a time,
+// each block whole sectors from the stretch's start (a sector's edge), so
+// that every piece stays whole within one write.
 Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, std::vector<char>& scratch) {
   if (!f.change) return Result::kInvalidHandle;
   const auto write = [&](std::uint64_t from, std::uint64_t end) {
     const std::size_t length = static_cast<std::size_t>(end - from);
-    if (scratch.size() < length) scratch.resize(length);
-    CopyAfter(f.image, *f.change, from, length, scratch.data());
-    return WriteAt(real, h, from, std::string_view(scratch.data(), length));
+    if (const std::string_view whole = InOneRegion(*f.change, from, length); whole.size() == length)
+      return WriteAt(real, h, from, whole);
+    if (scratch.size() < kWriteBlock) scratch.resize(kWriteBlock);
+    for (std::uint64_t at = from; at < end;) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kWriteBlock, end - at));
+      CopyAfter(f.image, *f.change, at, n, scratch.data());
+      if (const Result rc = WriteAt(real, h, at, std::string_view(scratch.data(), n)); Failed(rc)) return rc;
+      at += n;
+    }
+    return Result::kOk;
   };
   std::uint64_t from = 0, end = 0;  // the stretch not written yet
   for (const Piece& p : f.pieces) {
@@ -521,11 +609,11 @@ Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, std::vector
 // is synced whole, and its directory too, as is the directory of a removed
 // one. A rollback writes every before-image again, whatever it finds, so a
 // rollback cut short is done again whole by the next start.
+// scratch: the commit's buffer for the bytes of its writes.
 Result Apply(FileIo& real, const std::vector<JournalFile>& files, const std::map<std::string, unsigned>& permissions,
-             bool rollBack) {
+             bool rollBack, std::vector<char>& scratch) {
   std::set<std::string> directories;
   SyncSet syncs;
-  std::vector<char> scratch;  // one write's bytes, made from its change
   std::vector<FileHandle> open;
   Result rc = Result::kOk;
   for (const JournalFile& f : files) {
@@ -684,7 +772,8 @@ Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& 
   if (!Pieces(real, changes, scope, images, store, journal, why)) return Result::kAccessDenied;
   const std::vector<JournalFile>& files = journal.files;
   bool created = false;
-  if (const Result rc = WriteJournal(real, journalPath, Encode(journal), created); Failed(rc)) {
+  std::vector<char> buffer;  // the bytes of each write, the journal's first
+  if (const Result rc = WriteJournal(real, journalPath, journal, buffer, created); Failed(rc)) {
     // Nothing was written to any file yet: the journal is of no use. Should
     // it stay, the next start finds the files as its before-images.
     if (created) Ignore(real.Remove(journalPath));
@@ -695,10 +784,10 @@ Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& 
   // fail too (it keeps the bits as well).
   const std::map<std::string, unsigned> oldPermissions = PermissionsBefore(files);
   const auto takeBack = [&] {
-    left = Failed(Apply(real, files, oldPermissions, true)) || Failed(RemoveJournal(real, journalPath));
+    left = Failed(Apply(real, files, oldPermissions, true, buffer)) || Failed(RemoveJournal(real, journalPath));
     if (journalLeft) *journalLeft = left;
   };
-  if (const Result rc = Apply(real, files, newFilePermissions, false); Failed(rc)) {
+  if (const Result rc = Apply(real, files, newFilePermissions, false, buffer); Failed(rc)) {
     takeBack();
     return rc;
   }
@@ -759,7 +848,8 @@ Recovery RecoverJournal(FileIo& real, const std::string& journalPath, const RunF
     report.outcome = Recovery::Outcome::kRefused;
     return report;
   }
-  report.result = Apply(real, journal.files, PermissionsBefore(journal.files), true);
+  std::vector<char> scratch;
+  report.result = Apply(real, journal.files, PermissionsBefore(journal.files), true, scratch);
   if (!Failed(report.result)) report.result = RemoveJournal(real, journalPath);
   if (Failed(report.result)) {
     report.outcome = Recovery::Outcome::kFailed;
