@@ -39,10 +39,25 @@ std::string DirectoryOfPath(const std::string& path) {
 // Gaps of fewer equal bytes than this join two changed stretches into one.
 constexpr std::size_t kJoinGap = 32;
 
+std::uint64_t Load8(const char* p) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
 // The first offset from at on where a and b differ, or end. Most of a
-// sector is as it was, so equal bytes are skipped 64 at a time first.
+// sector is as it was, so equal bytes are skipped 32 at a time first, then
+// eight (the lowest byte of x ^ y that is not zero).
 std::size_t FirstDifference(const char* a, const char* b, std::size_t at, std::size_t end) {
-  while (at + 64 <= end && std::memcmp(a + at, b + at, 64) == 0) at += 64;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; at + 32 <= end; at += 32)
+      if (((Load8(a + at) ^ Load8(b + at)) | (Load8(a + at + 8) ^ Load8(b + at + 8)) |
+           (Load8(a + at + 16) ^ Load8(b + at + 16)) | (Load8(a + at + 24) ^ Load8(b + at + 24))) != 0)
+        break;
+    for (; at + 8 <= end; at += 8)
+      if (const std::uint64_t v = Load8(a + at) ^ Load8(b + at))
+        return at + static_cast<std::size_t>(std::countr_zero(v) / 8);
+  }
   while (at < end && a[at] == b[at]) ++at;
   return at;
 }
@@ -53,10 +68,7 @@ std::size_t FirstEqual(const char* a, const char* b, std::size_t at, std::size_t
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t kLow = 0x0101010101010101u, kHigh = 0x8080808080808080u;
     for (; at + 8 <= end; at += 8) {
-      std::uint64_t x = 0, y = 0;
-      std::memcpy(&x, a + at, 8);
-      std::memcpy(&y, b + at, 8);
-      const std::uint64_t v = x ^ y;
+      const std::uint64_t v = Load8(a + at) ^ Load8(b + at);
       if (const std::uint64_t zero = (v - kLow) & ~v & kHigh)
         return at + static_cast<std::size_t>(std::countr_zero(zero) / 8);
     }

@@ -310,6 +310,9 @@ TEST(Transaction, ChangesFewerThan32BytesApartAreOneStretch) {
       {"32 equal between", {10, 43}, 0, {{10, 1}, {43, 1}}},
       {"a word and a byte", {8, 9, 10, 11, 12, 13, 14, 15, 17}, 0, {{8, 10}}},
       {"across words", {5, 30, 61, 93}, 0, {{5, 89}}},
+      {"the first byte alone", {0}, 0, {{0, 1}}},
+      {"a lone byte deep in a block of 32", {59}, 0, {{59, 1}}},
+      {"a lone byte past the last block of 32", {197}, 0, {{197, 1}}},
       {"the last byte, then grown", {199}, 210, {{199, 11}}},
       {"far from the end, then grown", {100}, 210, {{100, 1}, {200, 10}}},
   };
