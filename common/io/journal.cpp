@@ -181,6 +181,8 @@ bool JoinsStretch(std::uint64_t stretchEnd, std::uint64_t pieceOffset) {
 bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const Images& images,
             std::deque<std::string>& store, Journal& journal, std::string& why) {
   journal.binding = BindingOf(real, scope);
+  journal.files.reserve(changes.size());
+  std::vector<std::uint64_t> sectors;  // one list, its memory kept from file to file
   for (const FileChange& f : changes) {
     JournalFile j;
     if (!scope.Name(real, f.path, j.named, why)) return false;
@@ -197,7 +199,7 @@ bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const
     }
     // Regions come ascending, and so their sectors, a sector shared only by
     // regions next to each other; sorted anyway.
-    std::vector<std::uint64_t> sectors;
+    sectors.clear();
     for (const RegionChange& r : f.regions) {
       const std::uint64_t span = std::max(r.before.size(), r.after.size());
       if (span == 0) continue;
@@ -206,6 +208,8 @@ bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const
     }
     if (!std::is_sorted(sectors.begin(), sectors.end())) std::sort(sectors.begin(), sectors.end());
     sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
+    // A megabyte undo file is two thousand pieces: taken at once, not grown.
+    j.pieces.reserve(sectors.size());
     for (const std::uint64_t k : sectors) {
       Piece p;
       p.offset = k * kPieceBytes;
