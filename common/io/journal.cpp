@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string_view>
 
@@ -239,14 +240,26 @@ bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const
 // write's bytes are ever held whole, and no fresh memory is taken for them.
 constexpr std::size_t kWriteBlock = 256 * 1024;
 
+// That buffer: taken when first written to and never filled beforehand, so
+// that the pages of it that a short journal never reaches are never touched.
+class WriteBuffer {
+ public:
+  char* data() {
+    if (!bytes_) bytes_ = std::make_unique_for_overwrite<char[]>(kWriteBlock);
+    return bytes_.get();
+  }
+  static constexpr std::size_t size() { return kWriteBlock; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+};
+
 // The journal's bytes as they are made, handed to sink a block at a time
 // (and the rest at Finish), the checksum taken on the way.
 class JournalOut {
  public:
   using Sink = std::function<Result(std::string_view)>;
-  JournalOut(std::vector<char>& buffer, Sink sink) : buffer_(buffer), sink_(std::move(sink)) {
-    if (buffer_.size() < kWriteBlock) buffer_.resize(kWriteBlock);
-  }
+  JournalOut(WriteBuffer& buffer, Sink sink) : buffer_(buffer), sink_(std::move(sink)) {}
   void append(const char* bytes, std::size_t n) {
     while (n > 0) {
       if (used_ == buffer_.size()) Flush();
@@ -282,7 +295,7 @@ class JournalOut {
     if (!Failed(rc_) && used_ > 0) rc_ = sink_(std::string_view(buffer_.data(), used_));
     used_ = hashed_ = 0;
   }
-  std::vector<char>& buffer_;
+  WriteBuffer& buffer_;
   Sink sink_;
   std::size_t used_ = 0;
   std::size_t hashed_ = 0;  // of buffer_, into sha_
@@ -305,7 +318,7 @@ void PutU64(JournalOut& out, std::uint64_t v) { PutUint(out, v); }
 // keep it for the programs that wrote it rather than delete it as cut short.
 // The bytes go to sink a block at a time, made in buffer; the first failure
 // of sink is returned.
-Result Encode(const Journal& journal, std::vector<char>& buffer, const JournalOut::Sink& sink) {
+Result Encode(const Journal& journal, WriteBuffer& buffer, const JournalOut::Sink& sink) {
   const std::size_t hash = HashBytes(kVersion);
   JournalOut out(buffer, sink);
   out.append(kMagic, 8);
@@ -338,7 +351,7 @@ Result Encode(const Journal& journal, std::vector<char>& buffer, const JournalOu
 // The journal's bytes whole.
 std::string Encode(const Journal& journal) {
   std::string bytes;
-  std::vector<char> buffer;
+  WriteBuffer buffer;
   Ignore(Encode(journal, buffer, [&bytes](std::string_view block) {
     bytes += block;
     return Result::kOk;
@@ -557,7 +570,7 @@ Result WriteAt(FileIo& real, FileHandle h, std::uint64_t offset, std::string_vie
 // without its whole content is an incomplete journal, which the next start
 // deletes (no file had been touched).
 // Its bytes are written as they are made, a block at a time.
-Result WriteJournal(FileIo& real, const std::string& path, const Journal& journal, std::vector<char>& buffer,
+Result WriteJournal(FileIo& real, const std::string& path, const Journal& journal, WriteBuffer& buffer,
                     bool& created) {
   FileHandle h = kNoFile;
   Result rc = real.Open(path, OpenMode::kCreate, h);
@@ -576,13 +589,12 @@ Result WriteJournal(FileIo& real, const std::string& path, const Journal& journa
 // whole is written from it; any other is made in scratch a block at a time,
 // each block whole sectors from the stretch's start (a sector's edge), so
 // that every piece stays whole within one write.
-Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, std::vector<char>& scratch) {
+Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, WriteBuffer& scratch) {
   if (!f.change) return Result::kInvalidHandle;
   const auto write = [&](std::uint64_t from, std::uint64_t end) {
     const std::size_t length = static_cast<std::size_t>(end - from);
     if (const std::string_view whole = InOneRegion(*f.change, from, length); whole.size() == length)
       return WriteAt(real, h, from, whole);
-    if (scratch.size() < kWriteBlock) scratch.resize(kWriteBlock);
     for (std::uint64_t at = from; at < end;) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kWriteBlock, end - at));
       CopyAfter(f.image, *f.change, at, n, scratch.data());
@@ -615,7 +627,7 @@ Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, std::vector
 // rollback cut short is done again whole by the next start.
 // scratch: the commit's buffer for the bytes of its writes.
 Result Apply(FileIo& real, const std::vector<JournalFile>& files, const std::map<std::string, unsigned>& permissions,
-             bool rollBack, std::vector<char>& scratch) {
+             bool rollBack, WriteBuffer& scratch) {
   std::set<std::string> directories;
   SyncSet syncs;
   std::vector<FileHandle> open;
@@ -776,7 +788,7 @@ Result CommitChanges(FileIo& real, const ChangeSet& changes, const std::string& 
   if (!Pieces(real, changes, scope, images, store, journal, why)) return Result::kAccessDenied;
   const std::vector<JournalFile>& files = journal.files;
   bool created = false;
-  std::vector<char> buffer;  // the bytes of each write, the journal's first
+  WriteBuffer buffer;  // the bytes of each write, the journal's first
   if (const Result rc = WriteJournal(real, journalPath, journal, buffer, created); Failed(rc)) {
     // Nothing was written to any file yet: the journal is of no use. Should
     // it stay, the next start finds the files as its before-images.
@@ -852,7 +864,7 @@ Recovery RecoverJournal(FileIo& real, const std::string& journalPath, const RunF
     report.outcome = Recovery::Outcome::kRefused;
     return report;
   }
-  std::vector<char> scratch;
+  WriteBuffer scratch;
   report.result = Apply(real, journal.files, PermissionsBefore(journal.files), true, scratch);
   if (!Failed(report.result)) report.result = RemoveJournal(real, journalPath);
   if (Failed(report.result)) {
