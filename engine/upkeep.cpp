@@ -25,7 +25,6 @@ using gamedb::Sector;
 namespace {
 
 constexpr int kFileNotFound = 2;
-constexpr int kReadError = 100;
 
 const std::string kTitle(empire::kEmpireTitle);
 constexpr std::string_view kChevronText(&kChevron, 1);
