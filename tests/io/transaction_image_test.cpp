@@ -148,6 +148,14 @@ std::optional<FileChange> WholeChange(const std::string& path, const std::option
   return f;
 }
 
+// The change set the whole files say a run made, from start to now.
+ChangeSet WholeChanges(const Whole& start, const Whole& now) {
+  ChangeSet changes;
+  for (const auto& [path, bytes] : now)
+    if (std::optional<FileChange> f = WholeChange(path, start.at(path), bytes)) changes.push_back(*f);
+  return changes;
+}
+
 std::string Shown(const ChangeSet& changes) {
   std::string out;
   for (const FileChange& f : changes) {
@@ -255,18 +263,14 @@ TEST(TransactionImages, EveryRunReadsChangesAndCommitsAsTheWholeFilesWould) {
       Play(s, whole);
       for (const auto& [path, bytes] : whole) ExpectReadsOf(night, path, bytes);
     }
-    ChangeSet expected;
-    for (const auto& [path, bytes] : whole)
-      if (std::optional<FileChange> f = WholeChange(path, start.at(path), bytes)) expected.push_back(*f);
+    ChangeSet expected = WholeChanges(start, whole);
     // Asked twice, as the undo file and the commit do, with a change
     // between that the second answer must see.
     const ChangeSet first = night.Changes();
     EXPECT_TRUE(Same(first, expected)) << "the run's:\n" << Shown(first) << "the whole files':\n" << Shown(expected);
     Play(Write(kShips, 5, "LAST"), night);
     Play(Write(kShips, 5, "LAST"), whole);
-    expected.clear();
-    for (const auto& [path, bytes] : whole)
-      if (std::optional<FileChange> f = WholeChange(path, start.at(path), bytes)) expected.push_back(*f);
+    expected = WholeChanges(start, whole);
     const ChangeSet second = night.Changes();
     EXPECT_TRUE(Same(second, expected)) << "the run's:\n" << Shown(second) << "the whole files':\n" << Shown(expected);
 
@@ -300,9 +304,7 @@ TEST(TransactionImages, FilesOfMegabytesBesideSmallOnes) {
     Play(s, whole);
   }
   for (const auto& [path, bytes] : whole) ExpectReadsOf(night, path, bytes);
-  ChangeSet expected;
-  for (const auto& [path, bytes] : whole)
-    if (std::optional<FileChange> f = WholeChange(path, start.at(path), bytes)) expected.push_back(*f);
+  const ChangeSet expected = WholeChanges(start, whole);
   const ChangeSet changes = night.Changes();
   EXPECT_TRUE(Same(changes, expected)) << "the run's:\n" << Shown(changes) << "the whole files':\n" << Shown(expected);
   ASSERT_EQ(night.Commit(empire::kJournalFileName, Board()), Result::kOk);
