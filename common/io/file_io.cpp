@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,6 @@
 #include <map>
 #include <ostream>
 #include <system_error>
-#include <thread>
 
 #include "io/temporary.h"
 
@@ -48,6 +48,22 @@ Result ResultFromErrno(int err, bool writing) {
 }
 
 namespace {
+
+// A sync of SyncAll's on a thread of its own, started with a small stack.
+// The thread allocates nothing: a thread's first malloc or free would set
+// up a heap arena of its own (a 128 MiB mapping cut to size), which costs
+// more than the sync's own system call.
+struct SyncJob {
+  const std::function<Result()>* job = nullptr;
+  Result* result = nullptr;
+};
+constexpr std::size_t kSyncStack = 128 * 1024;
+
+void* RunSyncJob(void* p) {
+  const SyncJob& j = *static_cast<const SyncJob*>(p);
+  *j.result = (*j.job)();
+  return nullptr;
+}
 
 // A path as the directory it is in ("" for the working directory, "/" for
 // the root) and its last part.
@@ -267,19 +283,24 @@ class PosixFileIo : public FileIo {
       }
     }
     std::vector<Result> results(jobs.size(), Result::kOk);
-    std::vector<std::thread> threads;
+    std::vector<SyncJob> work(jobs.size());
+    std::vector<pthread_t> threads;
+    threads.reserve(jobs.size());
+    pthread_attr_t attr;
+    const bool small = pthread_attr_init(&attr) == 0;
+    if (small) pthread_attr_setstacksize(&attr, kSyncStack);
     for (std::size_t k = 0; k < jobs.size(); ++k) {
-      if (k + 1 < jobs.size()) {
-        try {
-          threads.emplace_back([&jobs, &results, k] { results[k] = jobs[k](); });
-          continue;
-        } catch (const std::system_error&) {
-          // No thread to be had: this one does the sync itself.
-        }
+      work[k] = {&jobs[k], &results[k]};
+      pthread_t t;
+      if (k + 1 < jobs.size() && pthread_create(&t, small ? &attr : nullptr, RunSyncJob, &work[k]) == 0) {
+        threads.push_back(t);
+        continue;
       }
+      // The last sync, or no thread to be had: this one does it itself.
       results[k] = jobs[k]();
     }
-    for (std::thread& t : threads) t.join();
+    for (const pthread_t t : threads) pthread_join(t, nullptr);
+    if (small) pthread_attr_destroy(&attr);
     for (const Result rc : results)
       if (Failed(rc)) return rc;
     return Result::kOk;
