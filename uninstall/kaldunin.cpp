@@ -71,11 +71,10 @@ int Run(frame::BatchContext& ctx, const std::vector<std::string>& arguments) {
     out.log().Close();
     return kExitFailure;
   }
-  // Views into content, which outlives the removal.
-  const std::vector<std::string_view> lines = empire::UninstallLines(content);
+  const std::string_view text = content;
 
   Removal removal(ctx.files, out, state, ctx.settings.EnableTimeSlices);
-  if (!removal.RemoveEmpire(restore ? &lines : nullptr)) {
+  if (!removal.RemoveEmpire(restore ? &text : nullptr)) {
     ctx.files.CloseGameFiles();
     out.log().Close();
     return kExitFailure;

@@ -30,6 +30,22 @@ bool IsEmpireCorp(const Corp& corp) {
 
 std::string Number(std::int64_t n, int width = 0) { return TrimLeft(IntText(n, width)); }
 
+// The lines written one a sector, thousands a night, around their numbers
+// and names: each piece, colours included, made once.
+struct SectorLinePieces {
+  std::string deleting = Red() + "  \xAF Deleting " + LightRed();
+  std::string fighters = Red() + " deployed fighters in sector " + LightRed();
+  std::string armids = Red() + " deployed Armid Mines in sector " + LightRed();
+  std::string limpets = Red() + " deployed Limpet Mines in sector " + LightRed();
+  std::string restoring = Red() + "  \xAF Restoring Sector " + LightRed();
+  std::string inNebulae = Red() + " in Nebulae " + LightRed();
+};
+
+const SectorLinePieces& LinePieces() {
+  static const SectorLinePieces pieces;
+  return pieces;
+}
+
 // A sector the installer or the daily engine converted, and not yet restored.
 bool IsConverted(const Sector& sector) {
   const std::string_view region = sector.View(Sector::regionName);
@@ -87,7 +103,7 @@ bool Removal::FindEmpireCorp() {
   return true;
 }
 
-bool Removal::RemoveEmpire(const std::vector<std::string_view>* restoreLines) {
+bool Removal::RemoveEmpire(const std::string_view* uninstallText) {
   // Decided before anything is changed: every step takes the same one.
   if (!FindEmpireCorp()) return false;
   RemoveLimpets();
@@ -95,7 +111,7 @@ bool Removal::RemoveEmpire(const std::vector<std::string_view>* restoreLines) {
   RemoveCorporation();
   RemoveCommanders();
   RemoveDeployments();
-  if (restoreLines) RestoreSectors(*restoreLines);
+  if (uninstallText) RestoreSectors(*uninstallText);
   AppendJournalEntry();
   return true;
 }
@@ -206,6 +222,7 @@ void Removal::RemoveCommanders() {
 void Removal::RemoveDeployments() {
   out_.StatusLine(LightRed() + "\xAF Deleting Deployed Fighters and Mines...");
   const std::optional<std::int16_t> corpCode = CorpCode();
+  const SectorLinePieces& pieces = LinePieces();
   Sector sector;
   files_.ScanRecords(gamedb::GameFile::kSectors, 1, files_.limits().sectors, sector, [&](std::int32_t s) {
     Yield();
@@ -213,18 +230,15 @@ void Removal::RemoveDeployments() {
     bool changed = false;
     // Thousands of these lines: each made in one piece.
     if (sector.Get(Sector::fighterOwner) == *corpCode) {
-      out_.StatusLine(ConcatInto(line_, Red(), "  \xAF Deleting ", LightRed(), sector.Get(Sector::fighters), Red(),
-                                 " deployed fighters in sector ", LightRed(), s));
+      out_.StatusLine(ConcatInto(line_, pieces.deleting, sector.Get(Sector::fighters), pieces.fighters, s));
       sector.Set(Sector::fighters, 0);
       sector.Set(Sector::fighterOwner, std::int16_t{0});
       changed = true;
     }
     if (sector.Get(Sector::mineOwner) == *corpCode) {
-      out_.StatusLine(ConcatInto(line_, Red(), "  \xAF Deleting ", LightRed(), int{sector.Get(Sector::armids)}, Red(),
-                                 " deployed Armid Mines in sector ", LightRed(), s));
+      out_.StatusLine(ConcatInto(line_, pieces.deleting, int{sector.Get(Sector::armids)}, pieces.armids, s));
       sector.Set(Sector::armids, std::uint8_t{0});
-      out_.StatusLine(ConcatInto(line_, Red(), "  \xAF Deleting ", LightRed(), int{sector.Get(Sector::limpets)}, Red(),
-                                 " deployed Limpet Mines in sector ", LightRed(), s));
+      out_.StatusLine(ConcatInto(line_, pieces.deleting, int{sector.Get(Sector::limpets)}, pieces.limpets, s));
       sector.Set(Sector::limpets, std::uint8_t{0});
       sector.Set(Sector::mineOwner, std::int16_t{0});
       changed = true;
@@ -233,23 +247,25 @@ void Removal::RemoveDeployments() {
   });
 }
 
-void Removal::RestoreSectors(const std::vector<std::string_view>& lines) {
+void Removal::RestoreSectors(std::string_view uninstallText) {
   out_.StatusLine(LightRed() + "\xAF Restoring Sector Information...");
   const std::int32_t sectors = files_.limits().sectors;
   std::vector<bool> restored(static_cast<std::size_t>(std::max(sectors, 0)) + 1, false);
+  const SectorLinePieces& pieces = LinePieces();
   Sector sector;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
+  std::string_view text = uninstallText, entry;
+  for (std::size_t k = 0; empire::NextUninstallLine(text, entry); ++k) {
     Yield();
     // Every line is written with its four columns: a shorter one is what a
     // cut-off write left, and its number is not the sector's ("  1" of
     // "  12...").
-    if (lines[k].size() < empire::kUninstallSectorColumns) {
+    if (entry.size() < empire::kUninstallSectorColumns) {
       out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) + Red() +
                       " of " + LightRed() + empire::kUninstallFileName + Red() +
                       ": it is cut short of its sector number...");
       continue;
     }
-    const empire::UninstallEntry line = empire::ParseUninstallLine(lines[k]);
+    const empire::UninstallEntry line = empire::ParseUninstallLine(entry);
     // A line naming no sector of this universe is reported and passed over,
     // so one bad line does not stop the removal halfway.
     if (line.sector < 1 || line.sector > sectors) {
@@ -280,9 +296,9 @@ void Removal::RestoreSectors(const std::vector<std::string_view>& lines) {
     }
     const std::string_view shown = line.savedName.empty() ? std::string_view("*Unexplored Space*") : line.savedName;
     const std::size_t first = shown.find_first_not_of(' ');
-    out_.StatusLine(ConcatInto(line_, Red(), "  \xAF Restoring Sector ", LightRed(), line.sector, Red(), " in Nebulae ",
-                               LightRed(),
-                               ShownText(first == std::string_view::npos ? std::string_view() : shown.substr(first))));
+    ConcatInto(line_, pieces.restoring, line.sector, pieces.inNebulae);
+    AppendShownText(line_, first == std::string_view::npos ? std::string_view() : shown.substr(first));
+    out_.StatusLine(line_);
     sector.Set(Sector::regionName, shown.front() == '*' ? std::string_view() : line.savedName);
     sector.Set(Sector::beacon, "");
     sector.Set(Sector::fighters, 0);

@@ -33,10 +33,10 @@ class Removal {
  public:
   Removal(gamedb::GameFiles& files, console::Console& out, const empire::EmpireState& state, bool enableTimeSlices);
 
-  // Every step; restoreLines null: the sector names are not restored.
-  // False, with the report and nothing changed, when the empire's
-  // corporation cannot be told (FindEmpireCorp).
-  bool RemoveEmpire(const std::vector<std::string_view>* restoreLines);
+  // Every step; uninstallText (KALDORNS.UI's text) null: the sector names
+  // are not restored. False, with the report and nothing changed, when the
+  // empire's corporation cannot be told (FindEmpireCorp).
+  bool RemoveEmpire(const std::string_view* uninstallText);
   // The empire's corporation, one rule for every step: the one KALDORNS.DAT
   // names when its name is the empire's (or when no corporation has that
   // name), else the only corporation with the empire's name. Several with
@@ -49,7 +49,8 @@ class Removal {
   void RemoveCorporation();
   void RemoveCommanders();
   void RemoveDeployments();
-  void RestoreSectors(const std::vector<std::string_view>& lines);
+  // The sectors the lines of KALDORNS.UI's text name.
+  void RestoreSectors(std::string_view uninstallText);
   void AppendJournalEntry();
 
   // The owner code of the limpet and planet steps.

@@ -130,10 +130,16 @@ bool HoldsControlBytes(std::string_view text) {
 std::string_view BeforeLineEnd(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 std::string ShownText(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (IsControl(static_cast<unsigned char>(c))) c = '?';
+  std::string out;
+  AppendShownText(out, text);
   return out;
+}
+
+void AppendShownText(std::string& text, std::string_view part) {
+  const std::size_t from = text.size();
+  text.append(part);
+  for (std::size_t k = from; k < text.size(); ++k)
+    if (IsControl(static_cast<unsigned char>(text[k]))) text[k] = '?';
 }
 
 std::string ShownPath(std::string_view path) {

@@ -93,6 +93,8 @@ std::string StripAnsi(std::string_view text);
 // characters, 0x9B (the game's cent sign) among them. Clean text is returned
 // unchanged.
 std::string ShownText(std::string_view text);
+// The same appended to text, in place.
+void AppendShownText(std::string& text, std::string_view part);
 bool HoldsControlBytes(std::string_view text);
 // The text before its first CR or LF; all of it when it holds neither.
 std::string_view BeforeLineEnd(std::string_view text);

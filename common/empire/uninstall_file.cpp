@@ -1,6 +1,5 @@
 #include "empire/uninstall_file.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "console/text.h"
@@ -32,18 +31,19 @@ UninstallEntry ParseUninstallLine(std::string_view line) {
   return e;
 }
 
+bool NextUninstallLine(std::string_view& rest, std::string_view& line) {
+  if (rest.empty()) return false;
+  std::size_t end = 0;
+  while (end < rest.size() && rest[end] != '\r' && rest[end] != '\n') ++end;
+  line = rest.substr(0, end);
+  if (end < rest.size()) end += rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n' ? 2u : 1u;
+  rest.remove_prefix(end);
+  return true;
+}
+
 std::vector<std::string_view> UninstallLines(std::string_view text) {
-  // CR LF, CR or LF ends a line; a last line without its end counts too.
   std::vector<std::string_view> lines;
-  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    lines.emplace_back(text.substr(start, end - start));
-    if (end == text.size()) break;
-    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
+  for (std::string_view line; NextUninstallLine(text, line);) lines.push_back(line);
   return lines;
 }
 

@@ -46,6 +46,11 @@ struct UninstallEntry {
 };
 // The entry views line: it is valid while line's text is.
 UninstallEntry ParseUninstallLine(std::string_view line);
+// The first line of rest, without its line end, into line (a view into
+// rest's text), and rest moved past it; false, and nothing changed, when rest
+// is empty. CR LF, CR or LF ends a line; a last line without its end counts
+// too.
+bool NextUninstallLine(std::string_view& rest, std::string_view& line);
 // The file's lines, without their line ends: views into text.
 std::vector<std::string_view> UninstallLines(std::string_view text);
 
