@@ -143,9 +143,8 @@ void Combat::CommanderDestroyed(std::int16_t killer) {
   if (hadShip) run_.files.WriteShip(shipNumber, run_.ship);
   empire::AddNavHazard(run_.sector, 1);
   run_.files.WriteSector(sector_, run_.sector);
-  run_.Status(console::Concat(Red(), "  \xAF Damage exceeded strength; ", LightCyan(),
-                              ShownText(TrimRight(user.Get(User::name))), Red(), " is out of the game for ", LightRed(),
-                              console::IntText(delay), Red(), " days..."));
+  run_.StatusOf(Red(), "  \xAF Damage exceeded strength; ", LightCyan(), ShownText(TrimRight(user.Get(User::name))),
+                Red(), " is out of the game for ", LightRed(), console::IntText(delay), Red(), " days...");
 }
 
 void Combat::BurnQuasarFuel(std::int32_t damage, Planet& planet, std::int32_t p) {
@@ -423,7 +422,7 @@ void Combat::CorbomiteTrap(ShipFight& fight) {
   Ship& target = fight.target;
   if (target.Get(Ship::corbomite) == 0) return;
   strength_ -= 20 * static_cast<std::int64_t>(target.Get(Ship::corbomite));
-  run_.Status(console::Concat(Green(), "      \xAF Enemy ship booby-trapped with Corbomite devices... "));
+  run_.StatusOf(Green(), "      \xAF Enemy ship booby-trapped with Corbomite devices... ");
   if (fight.owner > 0) {
     Report([&] { JournalRadiationDamage(run_, run_.user, fight.pilot.Get(User::name)); });
   } else if (fight.owner < -10) {
@@ -511,8 +510,8 @@ void Combat::TargetLost(ShipFight& fight) {
 // gone. kEnds when it did.
 Encounter Combat::PhotonAboard(ShipFight& fight) {
   if (fight.target.Get(Ship::photonMissiles) <= 0) return Encounter::kGoesOn;
-  run_.Status(console::Concat(Green(), "      \xAF Photon Detonation on Enemy Ship! ", CommanderName(run_),
-                              " looses remaining turns..."));
+  run_.StatusOf(Green(), "      \xAF Photon Detonation on Enemy Ship! ", CommanderName(run_),
+                " looses remaining turns...");
   run_.user.Set(User::turns, std::int16_t{0});
   WriteOwnUser();
   return Encounter::kEnds;
@@ -624,8 +623,7 @@ Encounter Combat::BreakShields(Planet& planet, std::int16_t p) {
   }
   run_.files.WritePlanet(p, planet);
   if (planet.Get(Planet::shields) > 0) {
-    run_.Status(console::Concat(
-        LightRed(), "      \xAF Insufficient Fighters to destroy all shields; returning to home sector..."));
+    run_.StatusOf(LightRed(), "      \xAF Insufficient Fighters to destroy all shields; returning to home sector...");
     ReturnHome();
     Report([&] { JournalInvasionRetreat(run_, run_.user, planet); });
     return Encounter::kEnds;

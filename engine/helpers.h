@@ -41,20 +41,15 @@ inline bool ShipNumberValid(const Run& run) {
   return n > 0 && n <= run.files.config().Get(gamedb::GameConfig::shipCount);
 }
 
-// The room a status line is given at its start, so that the pieces
-// appended to it need no more: the lines of a night are up to about 210
-// bytes with their colour codes.
-inline constexpr std::size_t kStatusLineRoom = 240;
-
 // The commander's name as the status lines show it: light cyan, trailing
 // blanks removed, controls shown as "?", then green again.
 inline const std::string& CommanderName(const Run& run) { return run.ShownUserName(); }
 
 // The start of a status line about the commander at a depth of the steps:
-// green, two blanks a level, the chevron and his name.
+// green, two blanks a level, the chevron and his name. Made in the run's
+// kept line buffer: hand the line to run.Status as a temporary.
 inline std::string CommanderLead(const Run& run, int depth) {
-  std::string lead;
-  lead.reserve(kStatusLineRoom);
+  std::string lead = run.TakeLineRoom();
   lead += console::Green();
   lead.append(static_cast<std::size_t>(2 * depth), ' ');
   lead += "\xAF ";

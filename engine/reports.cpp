@@ -43,7 +43,7 @@ std::string Stamp(const Run& run) {
 // {Time} {C 2} " on " {C 14} {Date}, the ending of the texts without " at ".
 std::string TimeOnDate(const Run& run) { return console::Concat(run.TimeText(), C(2), " on ", C(14), run.DateText()); }
 
-void Say(Run& run, std::string_view line) { run.Status(console::Concat(console::Green(), line)); }
+void Say(Run& run, std::string_view line) { run.StatusOf(console::Green(), line); }
 
 void Journal(Run& run, std::string_view text) { run.files.AppendJournal(text.substr(0, kPlayerTextLength)); }
 

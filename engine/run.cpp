@@ -47,6 +47,15 @@ void Run::CountOutcome(std::int16_t commander, std::int16_t owner, std::int64_t 
   outcomes[at->second].*count += n;
 }
 
+std::string Run::TakeLineRoom() const {
+  // The lines of a night are up to about 210 bytes with their colour codes.
+  constexpr std::size_t kRoom = 240;
+  std::string room = std::move(lineRoom_);
+  room.clear();
+  if (room.capacity() < kRoom) room.reserve(kRoom);
+  return room;
+}
+
 const std::string& Run::ShownUserName() const {
   const std::string_view name = user.View(gamedb::User::name);
   if (!shownNameMade_ || name != shownNameOf_) {

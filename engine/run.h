@@ -15,6 +15,7 @@
 //   message  the message being stored; every report fills all its fields.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -24,6 +25,7 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "console/text.h"
 #include "empire/empire_state.h"
 #include "empire/night_outcomes.h"
 #include "engine/sound.h"
@@ -90,6 +92,26 @@ struct Run {
 
   // A whole status line, copied to the log when logging is on.
   void Status(std::string_view text) { console.StatusLine(text); }
+  // The same for a line made for it (CommanderLead(...) + ..., StatusOf):
+  // its buffer is kept for the next line, so that the night's thirteen
+  // thousand lines are made in one buffer instead of one allocation each.
+  template <class S>
+  requires std::same_as<S, std::string>
+  void Status(S&& text) {
+    console.StatusLine(text);
+    if (text.capacity() > lineRoom_.capacity()) lineRoom_ = std::move(text);
+  }
+  // The line of its pieces (texts and integers, console::Concat), made in
+  // the kept buffer.
+  template <class... Parts>
+  void StatusOf(const Parts&... parts) {
+    std::string line = TakeLineRoom();
+    console::ConcatInto(line, parts...);
+    Status(std::move(line));
+  }
+  // An empty text with room for a whole status line: the kept buffer when
+  // there is one. Hand it back through Status.
+  std::string TakeLineRoom() const;
   // ReleaseTimeSlice with the setting EnableTimeSlices.
   void ReleaseTimeSlice() const;
   // The time text of the clock now, the date text of the game's day.
@@ -107,6 +129,7 @@ struct Run {
   // Where the entry of (commander, owner) is in outcomes: the two 16-bit
   // numbers side by side.
   std::unordered_map<std::uint32_t, std::size_t> outcomeIndex_;
+  mutable std::string lineRoom_;     // the kept buffer of the status lines
   mutable std::string shownNameOf_;  // the name field the text was made from
   mutable std::string shownName_;
   mutable bool shownNameMade_ = false;

@@ -1,6 +1,7 @@
 #include "engine/turns.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -135,12 +136,12 @@ bool Commanders::SettleShip(std::int16_t u, bool& newShip) {
 
   run_.Status(CommanderLead(run_, 0) + "'s Ship was " + LightRed() + "destroyed" + Green() + "...");
   if (hasShip && !knownClass) {
-    run_.Status(console::Concat(Green(), "  \xAF Ship [", Num(shipNumber), "] has an unknown class, ", Num(shipClass),
-                                "; it is left as it is..."));
+    run_.StatusOf(Green(), "  \xAF Ship [", Num(shipNumber), "] has an unknown class, ", Num(shipClass),
+                  "; it is left as it is...");
   }
   const std::int16_t freeShip = gamedb::FindEmptyShip(run_.files);
   if (freeShip == 0) {
-    run_.Status(console::Concat(Green(), "  \xAF No Ship records currently available..."));
+    run_.StatusOf(Green(), "  \xAF No Ship records currently available...");
     return false;
   }
   run_.Status(
@@ -149,8 +150,8 @@ bool Commanders::SettleShip(std::int16_t u, bool& newShip) {
   run_.files.ReadShip(freeShip, ship);
   const empire::ShipYard yard{run_.settings, today, run_.clock, run_.random};
   if (!empire::InitNewShip(ship, run_.settings.InitialShipClass, yard)) {
-    run_.Status(console::Concat(LightRed(), "  \xAF Ship class ", console::IntText(run_.settings.InitialShipClass),
-                                " cannot be built..."));
+    run_.StatusOf(LightRed(), "  \xAF Ship class ", console::IntText(run_.settings.InitialShipClass),
+                  " cannot be built...");
     return false;
   }
   ship.Set(Ship::name, gamedb::EmpireShipName(1, freeShip));
@@ -217,7 +218,7 @@ void Commanders::ReturnHome(std::int16_t u) {
 
 void Commanders::DeleteMessages(std::int16_t u) {
   if (!run_.settings.KillMessages) return;
-  run_.Status(console::Concat(Green(), "\xAF Deleting ", CommanderName(run_), "'s Messages..."));
+  run_.StatusOf(Green(), "\xAF Deleting ", CommanderName(run_), "'s Messages...");
   run_.files.PurgeMessages(u);
 }
 
@@ -227,7 +228,7 @@ void Commanders::UpgradeShip(bool newShip) {
   const config::Settings& settings = run_.settings;
   Ship& ship = run_.ship;
   if (ship.Get(Ship::shipClass) != settings.InitialShipClass || newShip) return;
-  run_.Status(console::Concat(Green(), "\xAF Upgrading ", CommanderName(run_), "'s Ship..."));
+  run_.StatusOf(Green(), "\xAF Upgrading ", CommanderName(run_), "'s Ship...");
   if (gamedb::FindShipClass(settings.BestShipClass)) ship.Set(Ship::shipClass, settings.BestShipClass);
   if (ShipNumberValid(run_)) run_.files.WriteShip(run_.user.Get(User::shipNumber), run_.ship);
 }
@@ -237,7 +238,7 @@ void Commanders::UpgradeShip(bool newShip) {
 std::int16_t Commanders::RefitShip() {
   Ship& ship = run_.ship;
   const std::int16_t limpetOwner = ship.Get(Ship::limpetOwner);
-  run_.Status(console::Concat(Green(), "\xAF Restocking ", CommanderName(run_), "'s Ship..."));
+  run_.StatusOf(Green(), "\xAF Restocking ", CommanderName(run_), "'s Ship...");
   empire::OutfitShip(ship, ship.Get(Ship::shipClass), run_.random);
   if (ShipNumberValid(run_)) run_.files.WriteShip(run_.user.Get(User::shipNumber), ship);
   return limpetOwner;
@@ -245,8 +246,8 @@ std::int16_t Commanders::RefitShip() {
 
 // An enemy limpet on his own hull.
 void Commanders::ScanHullForLimpets(std::int16_t u, std::int16_t limpetOwner) {
-  run_.Status(console::Concat(Green(), "\xAF Scanning ", CommanderName(run_), "'s Ship for ", LightRed(), "ENEMY ",
-                              Green(), "Limpet Mines..."));
+  run_.StatusOf(Green(), "\xAF Scanning ", CommanderName(run_), "'s Ship for ", LightRed(), "ENEMY ", Green(),
+                "Limpet Mines...");
   if (limpetOwner != 0) RemoveHullLimpet(u, limpetOwner);
 }
 
@@ -275,8 +276,8 @@ void Commanders::EndTurn(std::int16_t u, bool hunted) {
 }
 
 void Commanders::RemoveHullLimpet(std::int16_t u, std::int16_t limpetOwner) {
-  run_.Status(console::Concat(Green(), "  \xAF Removing Limpet Mine from ", CommanderName(run_), "'s Ship..."));
-  run_.Status(console::Concat(Green(), "  \xAF Sending Message to Limpet Owner... "));
+  run_.StatusOf(Green(), "  \xAF Removing Limpet Mine from ", CommanderName(run_), "'s Ship...");
+  run_.StatusOf(Green(), "  \xAF Sending Message to Limpet Owner... ");
   const std::string text = empire::TildeColour(9, 0) + console::PadText(kLimpetLine1, 80, true) +
                            empire::TildeColour(9, 0) + console::PadText(kLimpetLine2, 80, true);
   // A corporation's limpet: its members are told. His record is not read
@@ -293,8 +294,8 @@ void Commanders::ChaseLimpets(std::int16_t u) {
   const GameConfig& config = run_.files.config();
   User& user = run_.user;
   Ship& ship = run_.ship;
-  run_.Status(console::Concat(Green(), "\xAF Scanning for Activated Limpets belonging to ", LightCyan(),
-                              std::string(empire::kEmpireTitle)));
+  run_.StatusOf(Green(), "\xAF Scanning for Activated Limpets belonging to ", LightCyan(),
+                std::string(empire::kEmpireTitle));
   const auto own = gamedb::CorpOwnerCode(user.Get(User::corpNumber));
   // His ship while run.ship holds the others (a commander destroyed on the
   // way has no ship record to read it back from).
@@ -326,17 +327,17 @@ void Commanders::ChaseLimpets(std::int16_t u) {
     const bool quarry = (limpet == u || limpet == own) && owner != u && owner != own && ship.Get(Ship::inUse) == 1;
     if (!quarry) continue;
     const std::int16_t quarrySector = ship.Get(Ship::sector);
-    run_.Status(console::Concat(Green(), "  \xAF Activated Limpet found in Sector ", Num(quarrySector), ", on Ship [",
-                                Num(quarryShip), "]..."));
+    run_.StatusOf(Green(), "  \xAF Activated Limpet found in Sector ", Num(quarrySector), ", on Ship [",
+                  Num(quarryShip), "]...");
     if (gamedb::IsFedSpace(config, quarrySector) && !run_.settings.AllowFedSpace) {
-      run_.Status(console::Concat(Green(), "    \xAF Lucky for him he's hiding in Fedspace, ", CommanderName(run_),
-                                  "~c thinks to himself..."));
+      run_.StatusOf(Green(), "    \xAF Lucky for him he's hiding in Fedspace, ", CommanderName(run_),
+                    "~c thinks to himself...");
       continue;
     }
     // A direct hop (course plotting off) would take him out of the universe.
     if (quarrySector < 1 || quarrySector > static_cast<int>(config.Get(GameConfig::sectorCount))) {
-      run_.Status(console::Concat(Green(), "    \xAF Sector ", Num(quarrySector), " is outside the universe; ",
-                                  CommanderName(run_), " lets that ship go..."));
+      run_.StatusOf(Green(), "    \xAF Sector ", Num(quarrySector), " is outside the universe; ", CommanderName(run_),
+                    " lets that ship go...");
       continue;
     }
     run_.Status(CommanderLead(run_, 2) + " plots a course to sector " + InYellow{quarrySector} + "...");
@@ -415,17 +416,24 @@ bool Commanders::SelectWarp(std::int16_t u) {
   if (here < 1 || here > static_cast<int>(sectors)) return nowhere();
   run_.files.ReadSector(here, run_.sector);
 
-  run_.console.StatusLine(CommanderLead(run_, 1) + " selects a warp: ", console::LineEnd::kSame);
+  // One line: the lead and six warps at most stay far below the cut of a
+  // status text, so the line is the same as written piece by piece.
+  std::string line = CommanderLead(run_, 1) + " selects a warp: ";
   for (int k = 0; k < 6; ++k) {
     const std::int16_t warp = run_.sector.Get(Sector::warps, k);
     if (!InUniverse(warp, sectors)) continue;
     if (gamedb::IsExplored(user, warp, sectors)) {
-      run_.console.StatusLine(console::Concat(Yellow(), " ", console::IntText(warp)), console::LineEnd::kSame);
+      line += Yellow();
+      line += ' ';
+      console::AppendInt(line, warp);
     } else {
-      run_.console.StatusLine(console::Concat(LightRed(), " (", console::IntText(warp), ")"), console::LineEnd::kSame);
+      line += LightRed();
+      line += " (";
+      console::AppendInt(line, warp);
+      line += ')';
     }
   }
-  run_.Status("");
+  run_.Status(std::move(line));
 
   std::int16_t to = 0;
   for (int choice = 0; choice < kWarpChoices; ++choice) {
@@ -457,26 +465,30 @@ std::int16_t Commanders::ChooseWarp(std::int16_t /*u*/) {
     return !allowFedSpace && (gamedb::IsFedSpace(config, static_cast<std::int16_t>(x)) || run_.InSpaceLane(x));
   };
 
-  // A slot whose warp names no sector of the universe counts as empty.
-  const auto warp = [&](int k) {
-    const std::int16_t x = sector.Get(Sector::warps, k);
-    return InUniverse(x, sectors) ? x : std::int16_t{0};
-  };
+  // The sector and his explored map stay as they are while he chooses, so
+  // each slot is looked at once: a slot whose warp names no sector of the
+  // universe counts as empty, and a warp he may not take (explored, or
+  // barred) is never the choice. Only the draws repeat.
+  std::array<std::int16_t, 6> warps{};
+  std::array<bool, 6> mayTake{};
+  int warpsHere = 0;
+  for (std::size_t k = 0; k < warps.size(); ++k) {
+    const std::int16_t x = sector.Get(Sector::warps, static_cast<int>(k));
+    warps[k] = InUniverse(x, sectors) ? x : std::int16_t{0};
+    if (warps[k] != 0) ++warpsHere;
+    mayTake[k] = !gamedb::IsExplored(user, warps[k], sectors) && !barred(warps[k]);
+  }
   int attempts = 0;
   std::int16_t candidate = 0;
   do {
     run_.ReleaseTimeSlice();
-    int warpsHere = 0;
-    for (int k = 0; k < 6; ++k)
-      if (warp(k) != 0) ++warpsHere;
     if (warpsHere == 1) {
-      candidate = warp(0);
+      candidate = warps[0];
       ++attempts;
     } else {
-      const int k = static_cast<int>(run_.random.Below(static_cast<std::uint32_t>(warpsHere))) + 1;
-      candidate = warp(k - 1);
+      const auto k = static_cast<std::size_t>(run_.random.Below(static_cast<std::uint32_t>(warpsHere)));
+      candidate = mayTake[k] ? warps[k] : std::int16_t{0};
       ++attempts;
-      if (gamedb::IsExplored(user, candidate, sectors) || barred(candidate)) candidate = 0;
     }
   } while (candidate == 0 && attempts <= kWarpDraws);
   if (attempts <= kWarpDraws) return candidate;

@@ -83,27 +83,26 @@ void RunUpkeep(Run& run) {
 }
 
 void RestockPlanets(Run& run) {
-  run.Status(console::Concat(Green(), kChevronText, " Restocking ", LightCyan(), kTitle, Green(), "'s Planets..."));
+  run.StatusOf(Green(), kChevronText, " Restocking ", LightCyan(), kTitle, Green(), "'s Planets...");
   // Each planet is written back where it was read: the scan may read ahead.
   run.files.ScanRecords(gamedb::GameFile::kPlanets, 1, PlanetCount(run), run.planet, [&](std::int32_t p) {
     run.ReleaseTimeSlice();
     if (!IsEmpirePlanet(run, run.planet)) return;
-    run.Status(console::Concat(Green(), "  ", kChevronText, " Restocking Planet ", Magenta(),
-                               ShownText(PlanetName(run.planet)), Green(), "..."));
+    run.StatusOf(Green(), "  ", kChevronText, " Restocking Planet ", Magenta(), ShownText(PlanetName(run.planet)),
+                 Green(), "...");
     empire::RestockPlanet(run.planet, run.settings);
     run.files.WritePlanet(p, run.planet);
   });
 }
 
 void UpgradeCitadels(Run& run) {
-  run.Status(console::Concat(Green(), kChevronText, " Upgrading ", LightCyan(), kTitle, Green(),
-                             "'s Citadels that are ready..."));
+  run.StatusOf(Green(), kChevronText, " Upgrading ", LightCyan(), kTitle, Green(), "'s Citadels that are ready...");
   run.files.ScanRecords(gamedb::GameFile::kPlanets, 1, PlanetCount(run), run.planet, [&](std::int32_t p) {
     run.ReleaseTimeSlice();
     if (!IsEmpirePlanet(run, run.planet)) return;
     if (empire::CitadelReady(run.planet)) {
-      run.Status(console::Concat(Green(), "  ", kChevronText, " Upgrading Planet ", Magenta(),
-                                 ShownText(PlanetName(run.planet)), Green(), "'s Citadel..."));
+      run.StatusOf(Green(), "  ", kChevronText, " Upgrading Planet ", Magenta(), ShownText(PlanetName(run.planet)),
+                   Green(), "'s Citadel...");
       empire::UpgradeCitadel(run.planet);
     }
     empire::ApplyCitadelLevel(run.planet);
@@ -122,8 +121,7 @@ void RestockSectorDefences(Run& run) {
         sector.Get(Sector::fighters) <= 0)
       return;
     const std::string number = IntText(s);
-    run.Status(console::Concat(Green(), "  ", kChevronText, " Restocking Fighters in Sector ", Yellow(), number,
-                               Green(), "..."));
+    run.StatusOf(Green(), "  ", kChevronText, " Restocking Fighters in Sector ", Yellow(), number, Green(), "...");
     const bool home = s == run.HomeSector;
     const std::int64_t fighters = home ? st.RestockHomeSectorFighters : st.RestockTerritorialFighters;
     const int armids = home ? st.RestockHomeSectorArmids : st.RestockTerritorialArmids;
@@ -132,14 +130,14 @@ void RestockSectorDefences(Run& run) {
                                      std::int64_t{sector.Get(Sector::fighters)} + fighters, 0, kMaxSectorFighters)));
     const bool empireMines = sector.Get(Sector::mineOwner) == run.EmpireOwnerCode;
     if (empireMines && sector.Get(Sector::armids) > 0) {
-      run.Status(console::Concat(Green(), "    ", kChevronText, " Restocking Armid Mines in Sector ", Yellow(), number,
-                                 Green(), "..."));
+      run.StatusOf(Green(), "    ", kChevronText, " Restocking Armid Mines in Sector ", Yellow(), number, Green(),
+                   "...");
       sector.Set(Sector::armids,
                  static_cast<std::uint8_t>(std::min(sector.Get(Sector::armids) + armids, kMaxSectorMines)));
     }
     if (empireMines && sector.Get(Sector::limpets) > 0) {
-      run.Status(console::Concat(Green(), "      ", kChevronText, " Restocking Limpet Mines in Sector ", Yellow(),
-                                 number, Green(), "..."));
+      run.StatusOf(Green(), "      ", kChevronText, " Restocking Limpet Mines in Sector ", Yellow(), number, Green(),
+                   "...");
       sector.Set(Sector::limpets,
                  static_cast<std::uint8_t>(std::min(sector.Get(Sector::limpets) + limpets, kMaxSectorMines)));
     }
@@ -149,8 +147,7 @@ void RestockSectorDefences(Run& run) {
 
 void CreatePlanet(Run& run) {
   if (!run.random.Odds(run.settings.PlanetCreationOdds)) return;
-  run.Status(console::Concat(Green(), kChevronText, " Selecting a Sector in ", Yellow(), kRegion, Green(),
-                             " for a new planet..."));
+  run.StatusOf(Green(), kChevronText, " Selecting a Sector in ", Yellow(), kRegion, Green(), " for a new planet...");
   const int maxPlanets = run.files.config().Get(gamedb::GameConfig::maxPlanetsPerSector);
   PlanetsBySector bySector(run);
   // Nothing is written until a planet is made: once there is no free
@@ -169,16 +166,15 @@ void CreatePlanet(Run& run) {
     const std::int16_t free = noFreeRecord ? std::int16_t{0} : gamedb::FindEmptyPlanet(run.files);
     noFreeRecord = free == 0;
     if (free == 0) {
-      run.Status(console::Concat(Green(), "  ", kChevronText, " No Planet records currently available..."));
+      run.StatusOf(Green(), "  ", kChevronText, " No Planet records currently available...");
       continue;
     }
     // The free record as it is on disk, so the bytes the new planet does not
     // set are carried through.
     run.files.ReadPlanet(free, run.planet);
     empire::InitNewPlanet(run.planet, run.settings, run.random, run.files.config().Get(gamedb::GameConfig::currentDay));
-    run.Status(console::Concat(Green(), "  ", kChevronText, " Creating Planet ", Magenta(),
-                               ShownText(run.planet.Get(Planet::name)), Green(), " in Sector ", Yellow(), IntText(s),
-                               Green(), "..."));
+    run.StatusOf(Green(), "  ", kChevronText, " Creating Planet ", Magenta(), ShownText(run.planet.Get(Planet::name)),
+                 Green(), " in Sector ", Yellow(), IntText(s), Green(), "...");
     run.planet.Set(Planet::sector, static_cast<std::int16_t>(s));
     run.planet.Set(Planet::owner, run.EmpireOwnerCode);
     run.planet.Set(Planet::creatorName, empire::kEmpireTitle);
@@ -188,8 +184,8 @@ void CreatePlanet(Run& run) {
 }
 
 void DestroyEnemyPlanets(Run& run) {
-  run.Status(console::Concat(Green(), "  ", kChevronText, " Scanning ", Yellow(), kRegion, Green(), " for ", LightRed(),
-                             "ENEMY", Green(), " planets..."));
+  run.StatusOf(Green(), "  ", kChevronText, " Scanning ", Yellow(), kRegion, Green(), " for ", LightRed(), "ENEMY",
+               Green(), " planets...");
   PlanetsBySector bySector(run);
   // A sector is written back where it was read (the scan may read ahead);
   // the planets are another file.
@@ -205,8 +201,7 @@ void DestroyEnemyPlanets(Run& run) {
           !gamedb::PlanetInUse(run.planet))
         continue;
       const std::string name = PlanetName(run.planet);
-      run.Status(console::Concat(Green(), "    ", kChevronText, " Destroying planet ", Magenta(), ShownText(name),
-                                 Green(), "..."));
+      run.StatusOf(Green(), "    ", kChevronText, " Destroying planet ", Magenta(), ShownText(name), Green(), "...");
       run.Status(
           console::Concat(Green(), "    ", kChevronText, " Writing Planet Destroyed Message to Daily Journal... "));
       // The empire itself is the actor: no commander is at work during the upkeep.
@@ -250,9 +245,8 @@ void ExpandTerritory(Run& run) {
       if (const io::Result rc = empire::AppendUninstallLine(run.io, uninstall, empire::UninstallLine(t, oldRegion));
           io::Failed(rc)) {
         run.files.ReportIoError(rc, "appending to " + uninstall);
-        run.Status(console::Concat(Red(), "  ", kChevronText, " Sector ", LightRed(), IntText(t), Red(),
-                                   " is not annexed today: its line could not be written to ", LightRed(), uninstall,
-                                   Red(), "."));
+        run.StatusOf(Red(), "  ", kChevronText, " Sector ", LightRed(), IntText(t), Red(),
+                     " is not annexed today: its line could not be written to ", LightRed(), uninstall, Red(), ".");
         return;
       }
       run.sector.Set(Sector::regionName, empire::kEmpireRegion);

@@ -85,8 +85,11 @@ Random::Random(std::uint64_t seed) {
 
 std::uint32_t Random::Below(std::uint32_t n) {
   if (n == 0) return 0;
-  // Lemire's multiply-and-reject: unbiased for every n.
-  const std::uint32_t threshold = static_cast<std::uint32_t>(-n) % n;
+  // Lemire's multiply-and-reject: unbiased for every n. The rejection
+  // threshold (2^32 mod n) is below n, so its division is needed only for a
+  // draw whose low part falls below n.
+  std::uint32_t threshold = 0;
+  bool thresholdKnown = false;
   for (;;) {
     const std::uint64_t result = Rotl(state_[1] * 5, 7) * 9;
     const std::uint64_t t = state_[1] << 17;
@@ -97,7 +100,12 @@ std::uint32_t Random::Below(std::uint32_t n) {
     state_[2] ^= t;
     state_[3] = Rotl(state_[3], 45);
     const std::uint64_t m = (result >> 32) * static_cast<std::uint64_t>(n);
-    if (static_cast<std::uint32_t>(m) >= threshold) return static_cast<std::uint32_t>(m >> 32);
+    const auto low = static_cast<std::uint32_t>(m);
+    if (low < n && !thresholdKnown) {
+      threshold = static_cast<std::uint32_t>(-n) % n;
+      thresholdKnown = true;
+    }
+    if (low >= threshold) return static_cast<std::uint32_t>(m >> 32);
   }
 }
 

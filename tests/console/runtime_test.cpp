@@ -63,6 +63,20 @@ TEST(RandomTest, ReproducibleAndInRange) {
     for (int i = 0; i < 200; ++i) EXPECT_LT(a.Below(n), n);
 }
 
+// The draws of seed 42 are pinned: a night replayed from its seed must draw
+// the same numbers whatever shortcut the generator takes. The large ranges
+// reject a quarter to a half of their raw draws (ten of these do), so the
+// sequence also pins when a draw is thrown away.
+TEST(RandomTest, PinnedDrawsWithRejections) {
+  Random r(42);
+  const std::uint32_t ranges[] = {0xC0000001u, 3u, 0xFFFFFFFFu, 0x80000001u, 5000u, 0xAAAAAAABu};
+  const std::uint32_t expected[] = {270141538u,  1u, 2920764209u, 1635039033u, 2916u, 1954075170u,
+                                    936338610u,  2u, 1380452452u, 1884990772u, 3083u, 2437795042u,
+                                    2279147378u, 2u, 398830930u,  1292816682u, 1569u, 1400708394u,
+                                    1285242515u, 2u, 2727547982u, 496787131u,  2071u, 2705139582u};
+  for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(r.Below(ranges[i % 6]), expected[i]) << i;
+}
+
 TEST(RandomTest, UniformEnough) {
   Random r(7);
   int counts[3] = {0, 0, 0};
