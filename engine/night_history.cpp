@@ -63,12 +63,13 @@ NightCensus TakeNightCensus(Run& run) {
   User user;
   for (std::int32_t n = 1; n <= files.limits().users; ++n) {
     // The three fields the test reads (the second name and the day run
-    // together).
+    // together); the in-use byte only of a commander. The first read finds
+    // a record that is not whole, so the second cannot fail.
     files.ReadUserPart(n, user, User::secondName.info(), User::lastOn.info());
+    if (!empire::IsCommander(user)) continue;
     files.ReadUserPart(n, user, User::inUse.info(), User::inUse.info());
     // A commander in his death delay is back on a later day.
-    if (user.Get(User::inUse) == 1 && empire::IsCommander(user) && !gamedb::DayIsAfter(user.Get(User::lastOn), today))
-      ++s.commandersAlive;
+    if (user.Get(User::inUse) == 1 && !gamedb::DayIsAfter(user.Get(User::lastOn), today)) ++s.commandersAlive;
   }
   gamedb::Message message;
   const std::int32_t messages = files.RecordCount(gamedb::GameFile::kMessages);

@@ -37,11 +37,22 @@ std::string NameOf(const Planet& p) { return console::TrimRight(p.View(Planet::n
 std::string SectorText(std::int32_t s) { return console::IntText(s); }
 std::string ClassText(int k) { return console::Concat(empire::ShipClassColour(k), gamedb::ShipClassName(k)); }
 std::string ClassTrimmed(int k) { return console::Concat(empire::ShipClassColour(k), gamedb::ShipClassNameTrimmed(k)); }
-std::string Stamp(const Run& run) {
-  return console::Concat(C(2), " at ", C(14), run.TimeText(), C(2), " on ", C(14), run.DateText());
+// The time is read afresh at each use; the texts made of it are made again
+// only when it (or the date) reads differently from the last use.
+const Run::Stamps& Stamps(Run& run) {
+  std::string time = run.TimeText(), date = run.DateText();
+  Run::Stamps& s = run.stamps;
+  if (s.atTimeOnDate.empty() || time != s.time || date != s.date) {
+    console::ConcatInto(s.atTimeOnDate, C(2), " at ", C(14), time, C(2), " on ", C(14), date);
+    console::ConcatInto(s.timeOnDate, time, C(2), " on ", C(14), date);
+    s.time = std::move(time);
+    s.date = std::move(date);
+  }
+  return s;
 }
+const std::string& Stamp(Run& run) { return Stamps(run).atTimeOnDate; }
 // {Time} {C 2} " on " {C 14} {Date}, the ending of the texts without " at ".
-std::string TimeOnDate(const Run& run) { return console::Concat(run.TimeText(), C(2), " on ", C(14), run.DateText()); }
+const std::string& TimeOnDate(Run& run) { return Stamps(run).timeOnDate; }
 
 void Say(Run& run, std::string_view line) { run.StatusOf(console::Green(), line); }
 

@@ -76,6 +76,15 @@ struct Run {
   gamedb::Corp corp;
   gamedb::Message message;
 
+  // The stamps of the reports' texts (reports.cpp) and the time and date
+  // texts they were made of: made again only when one of those changed.
+  struct Stamps {
+    std::string time, date;
+    std::string atTimeOnDate;  // " at " time " on " date, with colours
+    std::string timeOnDate;    // time " on " date, with colours
+  };
+  Stamps stamps;
+
   // The turns the commanders spent this night, for the history.
   std::int64_t turnsUsed = 0;
   // What the commanders did to each owner this night and the owners'

@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -57,6 +58,10 @@ Digits Piece(T value) {
 }
 inline std::string_view View(std::string_view text) { return text; }
 inline std::string_view View(const Digits& digits) { return digits.View(); }
+inline char* CopyPiece(char* out, std::string_view piece) {
+  if (!piece.empty()) std::memcpy(out, piece.data(), piece.size());
+  return out + piece.size();
+}
 }  // namespace detail
 
 // One text from its pieces, texts and integers (in decimal), in text (what
@@ -67,9 +72,13 @@ const std::string& ConcatInto(std::string& text, const Parts&... parts) {
   const std::tuple pieces{detail::Piece(parts)...};
   std::apply(
       [&text](const auto&... p) {
+        // Sized once, then each piece copied into its place: a line of a
+        // dozen pieces costs one resize instead of a dozen appends.
         text.clear();
-        text.reserve((detail::View(p).size() + ... + 0));
-        (text.append(detail::View(p)), ...);
+        text.resize((detail::View(p).size() + ... + 0));
+        char* out = text.data();
+        ((out = detail::CopyPiece(out, detail::View(p))), ...);
+        (void)out;  // a text of no pieces
       },
       pieces);
   return text;

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -140,7 +141,7 @@ class Record {
   void Set(const StringField& f, std::string_view v) {
     std::size_t len = v.size() < f.capacity ? v.size() : f.capacity;
     bytes[f.offset] = static_cast<std::uint8_t>(len);
-    for (std::size_t k = 0; k < len; ++k) bytes[f.offset + 1 + k] = static_cast<std::uint8_t>(v[k]);
+    if (len > 0) std::memcpy(&bytes[f.offset + 1], v.data(), len);
   }
 
   std::span<std::uint8_t> Get(const RawField& f) { return {&bytes[f.offset], f.length}; }
