@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <atomic>
 #include <csignal>
 
 #include <initializer_list>
@@ -37,7 +38,12 @@ extern "C" void OnInterrupt(int sig) {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
   if (caughtSignal == 0) {
+    // The time in place before the request is seen: a handler that sees
+    // the request reads the time (the compiler would otherwise store the
+    // time second, and a handler running meanwhile on another thread would
+    // take a request made at once for one made long ago).
     firstSignalAt = now;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     caughtSignal = sig;
     return;
   }

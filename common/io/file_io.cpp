@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -289,6 +290,12 @@ class PosixFileIo : public FileIo {
     pthread_attr_t attr;
     const bool small = pthread_attr_init(&attr) == 0;
     if (small) pthread_attr_setstacksize(&attr, kSyncStack);
+    // The threads start with the stop requests blocked, so the program's
+    // handlers run on this thread only (one at a time, as they are written).
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
+    const bool masked = jobs.size() > 1 && pthread_sigmask(SIG_BLOCK, &stops, &before) == 0;
     for (std::size_t k = 0; k < jobs.size(); ++k) {
       work[k] = {&jobs[k], &results[k]};
       pthread_t t;
@@ -296,7 +303,9 @@ class PosixFileIo : public FileIo {
         threads.push_back(t);
         continue;
       }
-      // The last sync, or no thread to be had: this one does it itself.
+      // The last sync, or no thread to be had: this one does it itself,
+      // with the requests it blocked for the threads let through again.
+      if (masked && k + 1 == jobs.size()) pthread_sigmask(SIG_SETMASK, &before, nullptr);
       results[k] = jobs[k]();
     }
     for (const pthread_t t : threads) pthread_join(t, nullptr);
