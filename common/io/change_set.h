@@ -4,20 +4,53 @@
 // working directory, or absolute).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace io {
+
+// The bytes of one side of a changed stretch: its own (a change read from an
+// undo file, or made by hand), or a view of memory held by whoever made the
+// change (a transaction's images: no copy of a night's megabytes is made,
+// and the view lives as long as that holder says). Copies of an own one
+// hold bytes of their own; copies of a view are views of the same bytes.
+class RegionBytes {
+ public:
+  RegionBytes() = default;
+  RegionBytes(std::string own) : own_(std::move(own)), owned_(true) {}
+  RegionBytes(const char* text) : RegionBytes(std::string(text)) {}
+  static RegionBytes View(std::string_view bytes) {
+    RegionBytes b;
+    b.view_ = bytes;
+    return b;
+  }
+  std::string_view view() const { return owned_ ? std::string_view(own_) : view_; }
+  operator std::string_view() const { return view(); }
+  const char* data() const { return view().data(); }
+  std::size_t size() const { return view().size(); }
+  bool empty() const { return size() == 0; }
+  char operator[](std::size_t i) const { return view()[i]; }
+  bool owned() const { return owned_; }
+  friend bool operator==(const RegionBytes& a, std::string_view b) { return a.view() == b; }
+
+ private:
+  std::string own_;
+  std::string_view view_;
+  bool owned_ = false;
+};
 
 // One changed stretch of a file. before holds the bytes that were there
 // (shorter than after, or empty, where the file grew), after the bytes the
 // run leaves.
 struct RegionChange {
   std::uint64_t offset = 0;
-  std::string before;
-  std::string after;
+  RegionBytes before;
+  RegionBytes after;
 };
 
 struct FileChange {
@@ -33,5 +66,17 @@ struct FileChange {
 };
 
 using ChangeSet = std::vector<FileChange>;
+
+// The same changes holding bytes of their own: to keep beyond the life of
+// the memory a transaction's change set views.
+inline ChangeSet OwnedCopy(const ChangeSet& changes) {
+  ChangeSet out = changes;
+  for (FileChange& f : out)
+    for (RegionChange& r : f.regions) {
+      if (!r.before.owned()) r.before = std::string(r.before.view());
+      if (!r.after.owned()) r.after = std::string(r.after.view());
+    }
+  return out;
+}
 
 }  // namespace io

@@ -224,6 +224,22 @@ void TransactionFileIo::Image::CopyOut(std::uint64_t at, char* out, std::size_t 
   }
 }
 
+const char* TransactionFileIo::Image::InOnePiece(std::uint64_t at, std::size_t len) const {
+  if (len == 0) return base.data();
+  const std::uint64_t first = at / kSector, last = (at + len - 1) / kSector;
+  if (const char* copy = Copied(first)) {
+    // Sectors copied one after the other (a file written in order) lie
+    // one after the other in the arena as well.
+    for (std::uint64_t k = first + 1; k <= last; ++k)
+      if (Copied(k) != copy + (k - first) * kSector) return nullptr;
+    return copy + at % kSector;
+  }
+  if (at + len > kept) return nullptr;
+  for (std::uint64_t k = first + 1; k <= last; ++k)
+    if (Copied(k)) return nullptr;
+  return base.data() + at;
+}
+
 void TransactionFileIo::Image::Put(Arena& arena, std::uint64_t at, const char* bytes, std::size_t len) {
   size = std::max<std::uint64_t>(size, at + len);
   while (len > 0) {
@@ -657,11 +673,17 @@ bool TransactionFileIo::ChangeOf(const std::string& path, const Content& c, File
     RegionChange& r = f.regions.emplace_back();
     r.offset = from;
     if (from < before.size())
-      r.before.assign(before.substr(static_cast<std::size_t>(from),
-                                    static_cast<std::size_t>(std::min<std::uint64_t>(to, before.size()) - from)));
+      r.before = RegionBytes::View(before.substr(
+          static_cast<std::size_t>(from), static_cast<std::size_t>(std::min<std::uint64_t>(to, before.size()) - from)));
     if (from < after) {
-      r.after.resize(static_cast<std::size_t>(std::min(to, after) - from));
-      now.CopyOut(from, r.after.data(), r.after.size());
+      const std::size_t length = static_cast<std::size_t>(std::min(to, after) - from);
+      if (const char* bytes = now.InOnePiece(from, length)) {
+        r.after = RegionBytes::View(std::string_view(bytes, length));
+      } else {
+        std::string own(length, '\0');
+        now.CopyOut(from, own.data(), length);
+        r.after = std::move(own);
+      }
     }
   }
   return true;

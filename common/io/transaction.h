@@ -66,6 +66,10 @@ class TransactionFileIo : public FileIo {
   // What the run has changed so far, file by file in path order. Held by
   // the transaction: valid until the next call of Changes, Commit or
   // Discard (a file's entry is worked out again only once it changed).
+  // The regions' bytes are views of the transaction's own images (copied
+  // only where a stretch lies in pieces), so they are also valid only
+  // while the files stay as they are: a write, truncation, removal or
+  // rename after Changes may alter or free them (OwnedCopy keeps them).
   const ChangeSet& Changes() const;
   // Journals and writes the changes (see journal.h for the order of steps);
   // kOk when every file holds the night. A failure part way leaves the
@@ -120,6 +124,9 @@ class TransactionFileIo : public FileIo {
     std::vector<char*> sectors;  // by sector number; null: not copied
     char* Copied(std::uint64_t k) const { return k < sectors.size() ? sectors[k] : nullptr; }
     void CopyOut(std::uint64_t at, char* out, std::size_t len) const;
+    // The bytes [at, at + len) where they lie in one piece of memory (the
+    // base, or sector copies next to each other), else null.
+    const char* InOnePiece(std::uint64_t at, std::size_t len) const;
     void Put(Arena& arena, std::uint64_t at, const char* bytes, std::size_t len);
     void Cut(Arena& arena, std::uint64_t newSize);
     void Empty(Arena& arena);

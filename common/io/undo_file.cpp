@@ -259,10 +259,11 @@ bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error
       if (!in.Line(line) || !in.Word(line, pos, word) || word != "region" || !in.Number(line, pos, rc.offset) ||
           !in.Number(line, pos, beforeLength) || !in.Number(line, pos, afterLength))
         return fail("bad region");
-      std::string crlf;
-      if (!in.Bytes(beforeLength, rc.before) || !in.Bytes(afterLength, rc.after) || !in.Bytes(2, crlf) ||
-          crlf != "\r\n")
+      std::string before, after, crlf;
+      if (!in.Bytes(beforeLength, before) || !in.Bytes(afterLength, after) || !in.Bytes(2, crlf) || crlf != "\r\n")
         return fail("region cut short");
+      rc.before = std::move(before);
+      rc.after = std::move(after);
       f.regions.push_back(std::move(rc));
     }
     record.changes.push_back(std::move(f));
@@ -448,7 +449,7 @@ namespace {
 
 // Writes bytes at offset, except the stretches of skip (of this file, in
 // ascending order of offset).
-Result WriteAround(FileIo& io, FileHandle h, std::uint64_t offset, const std::string& bytes,
+Result WriteAround(FileIo& io, FileHandle h, std::uint64_t offset, std::string_view bytes,
                    const std::vector<const UndoConflict*>& skip) {
   const std::uint64_t end = offset + bytes.size();
   std::uint64_t at = offset;

@@ -82,7 +82,8 @@ UndoRecord RecordOf(const ChangeSet& changes) {
   record.gameDay = 7;
   record.time = "1989-03-07 23:45:10";
   record.digest = DigestOf(changes);
-  record.changes = changes;
+  // Kept past the commit that frees a transaction's memory.
+  record.changes = OwnedCopy(changes);
   MemoryFileIo none;
   std::string why;
   EXPECT_TRUE(NameUndo(none, record, Board(), why)) << why;
