@@ -354,5 +354,49 @@ TEST(TransactionImages, AFileGrownOrMadeIsWrittenInOneWrite) {
   EXPECT_TRUE(disk.FileText(kTemporary) == Pattern(30000, 3));
 }
 
+
+// The change set views the images instead of copying them: a stretch in
+// sectors copied one after the other (a file made or grown in order, a
+// record across a sector's edge) is a view, as is every before side; only a
+// stretch over sectors copied apart is copied. OwnedCopy holds the same
+// bytes after the transaction let its memory go.
+TEST(TransactionImages, ChangesViewTheImagesUnlessAStretchLiesInPieces) {
+  MemoryFileIo disk;
+  const std::string ships = Pattern(3000, 1), messages = Pattern(1300, 9);
+  disk.SetFile(kShips, ships);
+  disk.SetFile(kMessages, messages);
+  TransactionFileIo night(disk);
+  Play(Write(kShips, 1000, "ACROSS"), night);        // sectors 1 and 2, copied together
+  Play(Write(kShips, 2040, "ONE"), night);           // sector 3
+  Play(Write(kMessages, 10, "between"), night);      // a sector of another file
+  Play(Write(kShips, 2050, "TWO"), night);           // sector 4, copied apart from 3
+  Play(Append(kMessages, Pattern(5000, 3)), night);  // grown in order
+  const ChangeSet changes = night.Changes();
+  ASSERT_EQ(changes.size(), 2u);
+  const FileChange& changed = changes[0];
+  const FileChange& grown = changes[1];
+  ASSERT_EQ(changed.path, kShips);
+  ASSERT_EQ(changed.regions.size(), 2u);
+  const struct {
+    const RegionChange& region;
+    std::string after;
+    bool copied;
+  } cases[] = {
+      {changed.regions[0], "ACROSS", false},
+      {changed.regions[1], "ONE" + ships.substr(2043, 7) + "TWO", true},
+      {grown.regions.back(), Pattern(5000, 3), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(c.region.after == c.after) << c.region.offset;
+    EXPECT_EQ(c.region.after.owned(), c.copied) << c.region.offset;
+    EXPECT_FALSE(c.region.before.owned()) << c.region.offset;
+  }
+  const ChangeSet kept = OwnedCopy(changes);
+  night.Discard();
+  EXPECT_TRUE(kept[0].regions[1].after == "ONE" + ships.substr(2043, 7) + "TWO");
+  EXPECT_TRUE(kept[0].regions[0].before == ships.substr(1000, 6));
+  EXPECT_TRUE(kept[1].regions.back().after == Pattern(5000, 3));
+}
+
 }  // namespace
 }  // namespace io
