@@ -22,59 +22,155 @@ using gamedb::Sector;
 using gamedb::Ship;
 using gamedb::User;
 
+namespace {
+
+std::size_t Slots(std::int32_t count) { return static_cast<std::size_t>(std::max(count, 0) + 1); }
+
+std::uint8_t SectorKind(const Sector& sector) {
+  return static_cast<std::uint8_t>((empire::IsEmpireSector(sector) ? NightCensus::kSectorEmpire : 0) |
+                                   (empire::IsNeutralZoneSector(sector) ? NightCensus::kSectorNeutral : 0));
+}
+
+// The kind of sector n (1..sectors) into the census and its counts.
+void CountSector(NightCensus& c, std::size_t n, std::uint8_t kind, int sign) {
+  c.sectorKind[n] = sign > 0 ? kind : 0;
+  if (kind & NightCensus::kSectorEmpire) c.state.territory += sign;
+  if (kind & NightCensus::kSectorNeutral) c.state.neutralZone += sign;
+}
+
+void CountPlanet(NightCensus& c, const Run& run, std::size_t n, const Planet& planet) {
+  const bool ours = empire::IsHeldByEmpire(planet, run.EmpireOwnerCode);
+  c.planetInUse[n] = planet.Get(Planet::inUse) == 1;
+  c.empirePlanet[n] = ours;
+  c.citadel[n] = 0;
+  if (ours) {
+    const int level = std::clamp<int>(planet.Get(Planet::citadelLevel), 0, empire::kHistoryCitadelLevels - 1);
+    c.citadel[n] = static_cast<std::uint8_t>(level);
+    ++c.state.planetsByCitadel[static_cast<std::size_t>(level)];
+  }
+}
+
+void UncountPlanet(NightCensus& c, std::size_t n) {
+  if (c.empirePlanet[n]) --c.state.planetsByCitadel[c.citadel[n]];
+}
+
+// Whether user n is a commander alive on `today`: the three fields the
+// test reads (the second name and the day run together), the in-use byte
+// only of a commander. The first read finds a record that is not whole, so
+// the second cannot fail.
+bool CommanderAlive(gamedb::GameFiles& files, std::int32_t n, std::int16_t today, User& user) {
+  files.ReadUserPart(n, user, User::secondName.info(), User::lastOn.info());
+  if (!empire::IsCommander(user)) return false;
+  files.ReadUserPart(n, user, User::inUse.info(), User::inUse.info());
+  // A commander in his death delay is back on a later day.
+  return user.Get(User::inUse) == 1 && !gamedb::DayIsAfter(user.Get(User::lastOn), today);
+}
+
+void CountCommanders(Run& run, NightCensus& c) {
+  const std::int32_t users = run.files.limits().users;
+  c.commanderAlive.assign(Slots(users), false);
+  c.state.commandersAlive = 0;
+  User user;
+  for (std::int32_t n = 1; n <= users; ++n) {
+    const bool alive = CommanderAlive(run.files, n, c.day, user);
+    c.commanderAlive[static_cast<std::size_t>(n)] = alive;
+    c.state.commandersAlive += alive;
+  }
+}
+
+void CountMessages(Run& run, NightCensus& c) {
+  gamedb::Message message;
+  const std::int32_t messages = run.files.RecordCount(gamedb::GameFile::kMessages);
+  c.messages = 0;
+  run.files.ScanRecords(gamedb::GameFile::kMessages, 1, messages - 1, message,
+                        [&](std::int32_t) { c.messages += message.Get(gamedb::Message::to) != 0; });
+}
+
+}  // namespace
+
 NightCensus TakeNightCensus(Run& run) {
   NightCensus c;
   gamedb::GameFiles& files = run.files;
-  const GameConfig& config = files.config();
-  const std::int16_t today = config.Get(GameConfig::currentDay);
-  empire::NightFigures& s = c.state;
+  const gamedb::GameLimits& limits = files.limits();
+  c.day = files.config().Get(GameConfig::currentDay);
 
   // Every record of the files is looked at: they are read a block at a time.
   using gamedb::GameFile;
   Sector sector;
-  files.ScanRecords(GameFile::kSectors, 1, files.limits().sectors, sector, [&](std::int32_t) {
-    if (empire::IsEmpireSector(sector)) ++s.territory;
-    if (empire::IsNeutralZoneSector(sector)) ++s.neutralZone;
-  });
+  c.sectorKind.assign(static_cast<std::size_t>(limits.sectors) + 1, 0);
+  files.ScanRecords(GameFile::kSectors, 1, limits.sectors, sector,
+                    [&](std::int32_t n) { CountSector(c, static_cast<std::size_t>(n), SectorKind(sector), 1); });
   Planet planet;
-  const std::int32_t planets = files.limits().planets;
-  c.planetInUse.assign(static_cast<std::size_t>(std::max(planets, 0) + 1), false);
+  const std::int32_t planets = limits.planets;
+  c.planetInUse.assign(Slots(planets), false);
   c.empirePlanet = c.planetInUse;
-  files.ScanRecords(GameFile::kPlanets, 1, planets, planet, [&](std::int32_t n) {
-    const bool inUse = planet.Get(Planet::inUse) == 1;
-    const bool ours = empire::IsHeldByEmpire(planet, run.EmpireOwnerCode);
-    c.planetInUse[static_cast<std::size_t>(n)] = inUse;
-    c.empirePlanet[static_cast<std::size_t>(n)] = ours;
-    if (ours) {
-      const int level = std::clamp<int>(planet.Get(Planet::citadelLevel), 0, empire::kHistoryCitadelLevels - 1);
-      ++s.planetsByCitadel[static_cast<std::size_t>(level)];
-    }
-  });
+  c.citadel.assign(Slots(planets), 0);
+  files.ScanRecords(GameFile::kPlanets, 1, planets, planet,
+                    [&](std::int32_t n) { CountPlanet(c, run, static_cast<std::size_t>(n), planet); });
   Ship ship;
-  const std::int32_t ships = files.limits().ships;
-  c.shipInUse.assign(static_cast<std::size_t>(std::max(ships, 0) + 1), false);
+  const std::int32_t ships = limits.ships;
+  c.shipInUse.assign(Slots(ships), false);
   files.ScanRecords(GameFile::kShips, 1, ships, ship,
                     [&](std::int32_t n) { c.shipInUse[static_cast<std::size_t>(n)] = ship.Get(Ship::inUse) == 1; });
   Port port;
-  const std::int32_t ports = files.limits().ports;
-  c.portActive.assign(static_cast<std::size_t>(std::max(ports, 0) + 1), false);
+  const std::int32_t ports = limits.ports;
+  c.portActive.assign(Slots(ports), false);
   files.ScanRecords(GameFile::kPorts, 1, ports, port,
                     [&](std::int32_t n) { c.portActive[static_cast<std::size_t>(n)] = gamedb::PortExists(port); });
-  User user;
-  for (std::int32_t n = 1; n <= files.limits().users; ++n) {
-    // The three fields the test reads (the second name and the day run
-    // together); the in-use byte only of a commander. The first read finds
-    // a record that is not whole, so the second cannot fail.
-    files.ReadUserPart(n, user, User::secondName.info(), User::lastOn.info());
-    if (!empire::IsCommander(user)) continue;
-    files.ReadUserPart(n, user, User::inUse.info(), User::inUse.info());
-    // A commander in his death delay is back on a later day.
-    if (user.Get(User::inUse) == 1 && !gamedb::DayIsAfter(user.Get(User::lastOn), today)) ++s.commandersAlive;
+  CountCommanders(run, c);
+  CountMessages(run, c);
+  return c;
+}
+
+NightCensus TakeNightCensusAgain(Run& run, const NightCensus& before) {
+  gamedb::GameFiles& files = run.files;
+  const gamedb::GameLimits& limits = files.limits();
+  if (!files.TracksWrites() || before.sectorKind.size() != static_cast<std::size_t>(limits.sectors) + 1 ||
+      before.planetInUse.size() != Slots(limits.planets) || before.shipInUse.size() != Slots(limits.ships) ||
+      before.portActive.size() != Slots(limits.ports) || before.commanderAlive.size() != Slots(limits.users))
+    return TakeNightCensus(run);
+  // A record no one wrote reads as it did: only the written ones are read.
+  NightCensus c = before;
+  c.day = files.config().Get(GameConfig::currentDay);
+  using gamedb::GameFile;
+  const auto written = [&](GameFile file, std::int32_t last, const auto& look) {
+    for (const std::int32_t n : files.WrittenRecords(file))
+      if (n >= 1 && n <= last) look(n, static_cast<std::size_t>(n));
+  };
+  Sector sector;
+  written(GameFile::kSectors, limits.sectors, [&](std::int32_t n, std::size_t at) {
+    files.ReadSector(n, sector);
+    CountSector(c, at, c.sectorKind[at], -1);
+    CountSector(c, at, SectorKind(sector), 1);
+  });
+  Planet planet;
+  written(GameFile::kPlanets, limits.planets, [&](std::int32_t n, std::size_t at) {
+    files.ReadPlanet(n, planet);
+    UncountPlanet(c, at);
+    CountPlanet(c, run, at, planet);
+  });
+  Ship ship;
+  written(GameFile::kShips, limits.ships, [&](std::int32_t n, std::size_t at) {
+    files.ReadShip(n, ship);
+    c.shipInUse[at] = ship.Get(Ship::inUse) == 1;
+  });
+  Port port;
+  written(GameFile::kPorts, limits.ports, [&](std::int32_t n, std::size_t at) {
+    files.ReadPort(n, port);
+    c.portActive[at] = gamedb::PortExists(port);
+  });
+  // Another day makes every commander's death delay count differently.
+  if (c.day != before.day) {
+    CountCommanders(run, c);
+  } else {
+    User user;
+    written(GameFile::kUsers, limits.users, [&](std::int32_t n, std::size_t at) {
+      const bool alive = CommanderAlive(files, n, c.day, user);
+      c.state.commandersAlive += static_cast<int>(alive) - static_cast<int>(c.commanderAlive[at]);
+      c.commanderAlive[at] = alive;
+    });
   }
-  gamedb::Message message;
-  const std::int32_t messages = files.RecordCount(gamedb::GameFile::kMessages);
-  files.ScanRecords(GameFile::kMessages, 1, messages - 1, message,
-                    [&](std::int32_t) { c.messages += message.Get(gamedb::Message::to) != 0; });
+  CountMessages(run, c);
   return c;
 }
 
@@ -102,7 +198,7 @@ namespace {
 std::string NightDate(const Run& run) { return console::LocalDateText(run.clock); }
 
 io::Result AppendNightHistory(Run& run, const NightCensus& before, NightOutcome* outcome) {
-  const NightCensus after = TakeNightCensus(run);
+  const NightCensus after = TakeNightCensusAgain(run, before);
   const empire::NightFigures night =
       NightFiguresOf(before, after, run.turnsUsed, run.files.config().Get(GameConfig::currentDay), NightDate(run));
   if (outcome) {
@@ -186,6 +282,7 @@ namespace engine {
 
 void RecordNightHistory(Run& run, const std::function<void()>& night, NightOutcome* outcome) {
   const NightCensus before = TakeNightCensus(run);
+  run.files.TrackWrites(true);
   night();
   const auto unable = [&run](const char* file, io::Result rc) {
     run.Status(console::LightRed() + "\xAF Unable to add the night to " + file + " (" +
@@ -193,6 +290,7 @@ void RecordNightHistory(Run& run, const std::function<void()>& night, NightOutco
   };
   if (const io::Result rc = AppendNightHistory(run, before, outcome); io::Failed(rc))
     unable(empire::kHistoryFileName, rc);
+  run.files.TrackWrites(false);
   if (const io::Result rc = WriteNightOutcomes(run, NightDate(run)); io::Failed(rc))
     unable(empire::kOutcomesFileName, rc);
 }

@@ -23,9 +23,23 @@ struct NightCensus {
   std::vector<bool> portActive;  // by port record number
   int messages = 0;              // message records addressed to someone
   empire::NightFigures state;    // territory, planets, commanders
+  // What the counts of state are made of, for a census taken again from
+  // the records written since: by sector kSectorEmpire and kSectorNeutral,
+  // by planet the citadel level an empire planet counts at, by user
+  // whether he is a commander alive today (the day of the census).
+  static constexpr std::uint8_t kSectorEmpire = 1, kSectorNeutral = 2;
+  std::vector<std::uint8_t> sectorKind;
+  std::vector<std::uint8_t> citadel;
+  std::vector<bool> commanderAlive;
+  std::int16_t day = 0;
 };
 
+// Every record of the sector, planet, ship, port, user and message files.
 NightCensus TakeNightCensus(Run& run);
+// The same census, from `before` and the records written since it (the
+// game files' write tracking, started right after it); the whole census
+// when the files do not track their writes.
+NightCensus TakeNightCensusAgain(Run& run, const NightCensus& before);
 // The figures of the night from the census before it and the one after.
 // date is the night's date on the computer's clock, YYYY-MM-DD.
 empire::NightFigures NightFiguresOf(const NightCensus& before, const NightCensus& after, std::int64_t turnsUsed,

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/clock.h"
 #include "console/console.h"
@@ -65,6 +66,15 @@ class GameFiles {
   bool OpenGameConfig(const std::string& pathToTw);
   // The one watcher of the record writes (nullptr: none).
   void SetWriteWatcher(RecordWriteWatcher* watcher) { watcher_ = watcher; }
+  // From a TrackWrites(true) on, the number of every record written (a
+  // message or journal record appended too) is kept, file by file, until
+  // TrackWrites(false): a census after the night's work looks again only at
+  // the records written since the one before it.
+  void TrackWrites(bool on);
+  bool TracksWrites() const { return trackWrites_; }
+  // The records of a file written since TrackWrites(true), ascending, each
+  // once.
+  std::vector<std::int32_t> WrittenRecords(GameFile file) const;
   // Writes the in-memory record as the whole of TWCFIG.DAT; false after the
   // report when it could not be written.
   [[nodiscard]] bool RewriteGameConfig();
@@ -190,6 +200,11 @@ class GameFiles {
   // search for a free slot starts here; only our own writes change that.
   std::int32_t firstFreeMessage_ = 1;
   RecordWriteWatcher* watcher_ = nullptr;
+  bool trackWrites_ = false;
+  // By GameFile: the records written, each once, in the order first
+  // written, and a mark by record number.
+  std::array<std::vector<std::int32_t>, 8> written_;
+  std::array<std::vector<std::uint8_t>, 8> writtenMark_;
 };
 
 }  // namespace gamedb
