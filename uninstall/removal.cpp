@@ -118,14 +118,21 @@ bool Removal::RemoveEmpire(const std::string_view* uninstallText) {
 
 void Removal::RemoveLimpets() {
   out_.StatusLine(LightRed() + "\xAF Removing Limpets from Trader Ships...");
+  // The same pass notes the owner of each ship in use for DeleteShipsOf:
+  // no step before it changes a ship's owner or use.
+  const std::int32_t ships = files_.limits().ships;
+  shipOwners_.assign(static_cast<std::size_t>(std::max(ships, 0)) + 1, std::nullopt);
   Ship ship;
-  files_.ScanRecords(gamedb::GameFile::kShips, 1, files_.limits().ships, ship, [&](std::int32_t n) {
+  files_.ScanRecords(gamedb::GameFile::kShips, 1, ships, ship, [&](std::int32_t n) {
     Yield();
-    if (ship.Get(Ship::inUse) != 1 || ship.Get(Ship::limpetOwner) != empireOwnerCode_) return;
+    if (ship.Get(Ship::inUse) != 1) return;
+    shipOwners_[static_cast<std::size_t>(n)] = ship.Get(Ship::owner);
+    if (ship.Get(Ship::limpetOwner) != empireOwnerCode_) return;
     out_.StatusLine(Red() + "  \xAF Removing Limpet from ship: " + ShownText(TrimRight(ship.Get(Ship::name))));
     ship.Set(Ship::limpetOwner, std::int16_t{0});
     files_.WriteShip(n, ship);
   });
+  shipOwnersRead_ = true;
 }
 
 void Removal::RemovePlanets() {
@@ -171,8 +178,9 @@ void Removal::RemoveCorporation() {
 
 void Removal::DeleteShipsOf(std::optional<std::int16_t> user) {
   const std::optional<std::int16_t> corpCode = CorpCode();
-  // The ship file is read once, at the first deletion, for the owner of
-  // each ship in use; only this step changes either afterwards.
+  // The ship file is read once, by RemoveLimpets or at the first deletion,
+  // for the owner of each ship in use; only this step changes either
+  // afterwards.
   const std::int32_t ships = files_.limits().ships;
   if (!shipOwnersRead_) {
     shipOwners_.assign(static_cast<std::size_t>(std::max(ships, 0)) + 1, std::nullopt);

@@ -256,19 +256,24 @@ std::string GroupedReal(double value, int width, int decimals) {
 std::string GroupedNumberText(std::string_view s) { return Capped(GroupDigits(std::string(s))); }
 
 std::int32_t TextToInt(std::string_view s) {
-  std::string t = StripSpaces(s);
-  if (t.empty()) return 0;
+  // Read as the text with every space taken out, without making it: a sign
+  // first, then digits only.
   std::size_t i = 0;
+  const auto more = [&] {
+    while (i < s.size() && s[i] == ' ') ++i;
+    return i < s.size();
+  };
+  if (!more()) return 0;
   bool negative = false;
-  if (t[0] == '+' || t[0] == '-') {
-    negative = t[0] == '-';
-    i = 1;
+  if (s[i] == '+' || s[i] == '-') {
+    negative = s[i] == '-';
+    ++i;
   }
-  if (i == t.size()) return 0;
+  if (!more()) return 0;
   std::int64_t value = 0;
-  for (; i < t.size(); ++i) {
-    if (!IsDigit(t[i])) return 0;
-    value = value * 10 + (t[i] - '0');
+  for (; more(); ++i) {
+    if (!IsDigit(s[i])) return 0;
+    value = value * 10 + (s[i] - '0');
     if (value > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1) return 0;
   }
   if (negative) value = -value;

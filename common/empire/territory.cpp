@@ -43,7 +43,16 @@ bool IsRemovedByUninstaller(const Planet& planet, std::int16_t empireOwnerCode) 
 bool IsCommander(const User& user) { return user.View(User::secondName).find(kCommanderMark) != std::string_view::npos; }
 
 bool IsCommanderAnyCase(const User& user) {
-  return console::UpperText(user.Get(User::secondName)).find(kCommanderMark) != std::string::npos;
+  // The mark in the name as UpperText would make it, compared in place:
+  // every user record of the file is asked.
+  const std::string_view name = user.View(User::secondName);
+  const auto upper = [](char c) { return static_cast<char>(console::UpperChar(static_cast<std::uint8_t>(c))); };
+  for (std::size_t at = 0; at + kCommanderMark.size() <= name.size(); ++at) {
+    std::size_t k = 0;
+    while (k < kCommanderMark.size() && upper(name[at + k]) == kCommanderMark[k]) ++k;
+    if (k == kCommanderMark.size()) return true;
+  }
+  return false;
 }
 
 }  // namespace empire

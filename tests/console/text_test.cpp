@@ -234,6 +234,11 @@ TEST(NumberTexts, TextToInt) {
       {"-2147483649", 0},
       {"99999999999999999999", 0},
       {"007", 7},
+      {" - 5", -5},
+      {"+ ", 0},
+      {" 4 -", 0},
+      {"   7", 7},
+      {"1\t2", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(TextToInt(c.in), c.value) << c.in;
 }
