@@ -321,6 +321,34 @@ TEST_F(KalduninTest, ForgedLinesRenameNoSectorOfThePlayers) {
             }));
 }
 
+// A sector of the players' that a line names (forged, or edited in) keeps
+// its name, but the empire's fighters and mines there go as anywhere: the
+// line that restores nothing must not keep them either.
+TEST_F(KalduninTest, SectorALineCannotRestoreStillLosesTheEmpiresDefences) {
+  Sector& s11 = u.sectors[11];
+  s11.Set(Sector::regionName, "Orion System");
+  s11.Set(Sector::beacon, "Ann's");
+  s11.Set(Sector::fighters, 40);
+  s11.Set(Sector::fighterOwner, kEmpire);
+  s11.Set(Sector::fighterMode, std::uint8_t{2});
+  s11.Set(Sector::armids, std::uint8_t{3});
+  s11.Set(Sector::limpets, std::uint8_t{2});
+  s11.Set(Sector::mineOwner, kEmpire);
+  h.Write(u);
+  h.io.SetFile("KALDORNS.UI", kUninstallLines + "  11Pwned\r\n");
+  ASSERT_EQ(Run(), 0) << h.ScreenText();
+  Sector expected = s11;
+  expected.Set(Sector::fighters, 0);
+  expected.Set(Sector::fighterOwner, std::int16_t{0});
+  expected.Set(Sector::armids, std::uint8_t{0});
+  expected.Set(Sector::limpets, std::uint8_t{0});
+  expected.Set(Sector::mineOwner, std::int16_t{0});
+  EXPECT_EQ(SectorAt(11), expected);
+  EXPECT_NE(h.ScreenText().find("Skipping line 7 of KALDORNS.UI: sector 11 is not a sector of the empire"),
+            std::string::npos)
+      << h.ScreenText();
+}
+
 TEST_F(KalduninTest, WritesTheJournalAndDeletesTheSystemsFiles) {
   ASSERT_EQ(Run(), 0) << h.ScreenText();
   ASSERT_EQ(fixture::RecordsIn(h.io, fixture::GamePath("TWOPENG.DAT"), JournalEntry::kSize), 1u);
