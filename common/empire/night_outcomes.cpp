@@ -1,5 +1,6 @@
 #include "empire/night_outcomes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 
@@ -28,6 +29,14 @@ constexpr Count kCounts[] = {
 // A name as one CSV field, appended to line: control bytes as '?', quoted
 // when it must be.
 void AppendNameField(std::string& line, std::string_view name) {
+  const auto plain = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x20 && b != 0x7F && c != ',' && c != '"';
+  };
+  if (std::all_of(name.begin(), name.end(), plain)) {
+    line += name;
+    return;
+  }
   const bool quote = name.find_first_of(",\"") != std::string_view::npos;
   if (quote) line += '"';
   for (char c : name) {

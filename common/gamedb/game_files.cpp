@@ -592,6 +592,10 @@ void GameFiles::StoreMessage(Message message) {
   WriteAt(GameFile::kMessages, records, message.data(), context);
   if (message.Get(Message::to) == 0 && records >= 1 && records < firstFreeMessage_) {
     firstFreeMessage_ = records;
+  } else if (message.Get(Message::to) != 0 && records >= 1 && records == firstFreeMessage_) {
+    // The search before the append saw every record in use; the appended
+    // one is too, so the next search starts after it.
+    firstFreeMessage_ = records + 1;
   }
 }
 

@@ -606,6 +606,22 @@ TEST(Messages, FreeSlotsAreReusedAndFullFilesAppended) {
   h.files.StoreMessage(MessageTo(8, "again"));
   EXPECT_EQ(h.files.MessageFileSize(), 6);
   EXPECT_EQ(fixture::LoadRecord<Message>(h.io, "tw/TWSMF.DAT", 3), MessageTo(8, "again"));
+
+  // Appends in a row: each finds no free slot and goes to the end; a
+  // message to no one appended is the next free slot, and a slot freed
+  // below the appended ones is found before it.
+  h.files.StoreMessage(MessageTo(7));
+  h.files.StoreMessage(MessageTo(6));
+  EXPECT_EQ(h.files.MessageFileSize(), 8);
+  EXPECT_EQ(h.files.FindEmptyMessage(), 0);
+  h.files.StoreMessage(MessageTo(0));
+  EXPECT_EQ(h.files.MessageFileSize(), 9);
+  EXPECT_EQ(h.files.FindEmptyMessage(), 8);
+  h.files.PurgeMessages(7);  // blanks record 6
+  EXPECT_EQ(h.files.FindEmptyMessage(), 6);
+  h.files.StoreMessage(MessageTo(5));
+  EXPECT_EQ(fixture::LoadRecord<Message>(h.io, "tw/TWSMF.DAT", 6), MessageTo(5));
+  EXPECT_EQ(h.files.FindEmptyMessage(), 8);
 }
 
 TEST(Messages, FindEmptyMessageNeverOffersRecordZero) {
