@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,31 +18,30 @@ namespace io {
 // The bytes of one side of a changed stretch: its own (a change read from an
 // undo file, or made by hand), or a view of memory held by whoever made the
 // change (a transaction's images: no copy of a night's megabytes is made,
-// and the view lives as long as that holder says). Copies of an own one
-// hold bytes of their own; copies of a view are views of the same bytes.
+// and the view lives as long as that holder says). Own bytes never change:
+// copies share them, and keep them as long as any copy lives.
 class RegionBytes {
  public:
   RegionBytes() = default;
-  RegionBytes(std::string own) : own_(std::move(own)), owned_(true) {}
+  RegionBytes(std::string own) : own_(std::make_shared<const std::string>(std::move(own))), view_(*own_) {}
   RegionBytes(const char* text) : RegionBytes(std::string(text)) {}
   static RegionBytes View(std::string_view bytes) {
     RegionBytes b;
     b.view_ = bytes;
     return b;
   }
-  std::string_view view() const { return owned_ ? std::string_view(own_) : view_; }
-  operator std::string_view() const { return view(); }
-  const char* data() const { return view().data(); }
-  std::size_t size() const { return view().size(); }
-  bool empty() const { return size() == 0; }
-  char operator[](std::size_t i) const { return view()[i]; }
-  bool owned() const { return owned_; }
-  friend bool operator==(const RegionBytes& a, std::string_view b) { return a.view() == b; }
+  std::string_view view() const { return view_; }
+  operator std::string_view() const { return view_; }
+  const char* data() const { return view_.data(); }
+  std::size_t size() const { return view_.size(); }
+  bool empty() const { return view_.empty(); }
+  char operator[](std::size_t i) const { return view_[i]; }
+  bool owned() const { return own_ != nullptr; }
+  friend bool operator==(const RegionBytes& a, std::string_view b) { return a.view_ == b; }
 
  private:
-  std::string own_;
+  std::shared_ptr<const std::string> own_;
   std::string_view view_;
-  bool owned_ = false;
 };
 
 // One changed stretch of a file. before holds the bytes that were there

@@ -670,21 +670,21 @@ bool TransactionFileIo::ChangeOf(const std::string& path, const Content& c, File
   if (!c.exists) f.permissionsBefore = c.permissionsBefore;
   f.regions.reserve(stretches.spans().size());
   for (const auto& [from, to] : stretches.spans()) {
-    RegionChange& r = f.regions.emplace_back();
-    r.offset = from;
+    RegionBytes was, is;
     if (from < before.size())
-      r.before = RegionBytes::View(before.substr(
-          static_cast<std::size_t>(from), static_cast<std::size_t>(std::min<std::uint64_t>(to, before.size()) - from)));
+      was = RegionBytes::View(before.substr(static_cast<std::size_t>(from),
+                                            static_cast<std::size_t>(std::min<std::uint64_t>(to, before.size()) - from)));
     if (from < after) {
       const std::size_t length = static_cast<std::size_t>(std::min(to, after) - from);
       if (const char* bytes = now.InOnePiece(from, length)) {
-        r.after = RegionBytes::View(std::string_view(bytes, length));
+        is = RegionBytes::View(std::string_view(bytes, length));
       } else {
         std::string own(length, '\0');
         now.CopyOut(from, own.data(), length);
-        r.after = std::move(own);
+        is = std::move(own);
       }
     }
+    f.regions.push_back({from, std::move(was), std::move(is)});
   }
   return true;
 }
