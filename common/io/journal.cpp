@@ -82,6 +82,7 @@ struct JournalFile {
   // after bytes of each write are made.
   const FileChange* change = nullptr;
   std::string_view image;
+  const AfterImage* after = nullptr;  // where given
 };
 
 struct Journal {
@@ -219,8 +220,13 @@ bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const
       if (p.before.empty() && p.afterLength == 0) continue;
       const std::size_t length = static_cast<std::size_t>(p.afterLength);
       char after[kPieceBytes];
-      std::string_view bytes = InOneRegion(f, p.offset, length);
-      if (bytes.size() != length) {
+      std::string_view bytes;
+      if (image.after) {
+        // A piece is a sector: a copy of the run's, or as read.
+        const char* whole = image.after->InOnePiece(p.offset, length);
+        if (!whole) image.after->CopyOut(p.offset, after, length);
+        bytes = std::string_view(whole ? whole : after, length);
+      } else if (bytes = InOneRegion(f, p.offset, length); bytes.size() != length) {
         CopyAfter(image.before, f, p.offset, length, after);
         bytes = std::string_view(after, length);
       }
@@ -229,6 +235,7 @@ bool Pieces(FileIo& real, const ChangeSet& changes, const RunFiles& scope, const
     }
     j.change = &f;
     j.image = image.before;
+    j.after = image.after;
     j.outside = OutsideDigest(kVersion, image.before, j);
     journal.files.push_back(std::move(j));
   }
@@ -593,11 +600,17 @@ Result WritePieces(FileIo& real, FileHandle h, const JournalFile& f, WriteBuffer
   if (!f.change) return Result::kInvalidHandle;
   const auto write = [&](std::uint64_t from, std::uint64_t end) {
     const std::size_t length = static_cast<std::size_t>(end - from);
-    if (const std::string_view whole = InOneRegion(*f.change, from, length); whole.size() == length)
+    if (f.after) {
+      if (const char* whole = f.after->InOnePiece(from, length)) return WriteAt(real, h, from, {whole, length});
+    } else if (const std::string_view whole = InOneRegion(*f.change, from, length); whole.size() == length) {
       return WriteAt(real, h, from, whole);
+    }
     for (std::uint64_t at = from; at < end;) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kWriteBlock, end - at));
-      CopyAfter(f.image, *f.change, at, n, scratch.data());
+      if (f.after)
+        f.after->CopyOut(at, scratch.data(), n);
+      else
+        CopyAfter(f.image, *f.change, at, n, scratch.data());
       if (const Result rc = WriteAt(real, h, at, std::string_view(scratch.data(), n)); Failed(rc)) return rc;
       at += n;
     }

@@ -65,10 +65,27 @@ inline constexpr std::size_t kPieceBytes = 512;
 // The option that deletes such a journal, leaving the files as they are.
 inline constexpr const char* kDiscardJournalOption = "--drop-journal";
 
-// The whole content of a changed file before the run, by path (what it is
-// after is that with the change's regions laid over it).
+// A changed file's whole content after the run, as its holder (the
+// transaction) has it: the same bytes as the before-image with the change's
+// regions laid over it, without that being made.
+class AfterImage {
+ public:
+  // The bytes [at, at + length) where they lie in one piece of memory, else
+  // null.
+  virtual const char* InOnePiece(std::uint64_t at, std::size_t length) const = 0;
+  // Those bytes copied to out.
+  virtual void CopyOut(std::uint64_t at, char* out, std::size_t length) const = 0;
+
+ protected:
+  ~AfterImage() = default;
+};
+
+// The whole content of a changed file before the run, by path, and where
+// given, after it (else it is the before-image with the change's regions
+// laid over it). Both outlive the commit.
 struct FileImages {
   std::string_view before;
+  const AfterImage* after = nullptr;
 };
 using Images = std::map<std::string, FileImages>;
 

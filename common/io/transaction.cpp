@@ -720,7 +720,8 @@ Result TransactionFileIo::Commit(const std::string& journalPath, const RunFiles&
   for (const auto& [path, c] : files_) {
     if (!c.loaded) continue;
     if (c.exists && !c.existedBefore && c.newPermissions) permissions[path] = *c.newPermissions;
-    if (c.change != kNoChange) images[path] = FileImages{c.existedBefore ? c.before : std::string_view()};
+    if (c.change != kNoChange)
+      images[path] = FileImages{c.existedBefore ? c.before : std::string_view(), c.exists ? &c.now : nullptr};
   }
   const Result rc = CommitChanges(real_, changes, journalPath, scope, permissions, images, journalLeft);
   Discard();

@@ -29,6 +29,7 @@
 
 #include "io/change_set.h"
 #include "io/file_io.h"
+#include "io/journal.h"
 #include "io/run_files.h"
 
 namespace io {
@@ -117,16 +118,16 @@ class TransactionFileIo : public FileIo {
   // from kept on, and over both the run's own copy of each 512-byte sector
   // it changed. Bytes of a copy at or past size are zeros, and kept is
   // never above size, so a file that grows reads zeros where it grew.
-  struct Image {
+  struct Image final : AfterImage {
     std::string_view base;  // in the arena
     std::uint64_t kept = 0;
     std::uint64_t size = 0;
     std::vector<char*> sectors;  // by sector number; null: not copied
     char* Copied(std::uint64_t k) const { return k < sectors.size() ? sectors[k] : nullptr; }
-    void CopyOut(std::uint64_t at, char* out, std::size_t len) const;
+    void CopyOut(std::uint64_t at, char* out, std::size_t len) const override;
     // The bytes [at, at + len) where they lie in one piece of memory (the
     // base, or sector copies next to each other), else null.
-    const char* InOnePiece(std::uint64_t at, std::size_t len) const;
+    const char* InOnePiece(std::uint64_t at, std::size_t len) const override;
     void Put(Arena& arena, std::uint64_t at, const char* bytes, std::size_t len);
     void Cut(Arena& arena, std::uint64_t newSize);
     void Empty(Arena& arena);

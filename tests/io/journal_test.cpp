@@ -5,7 +5,9 @@
 // image, or a piece whose digest does not match what it holds, is refused.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "empire/own_files.h"
@@ -98,17 +100,48 @@ std::string Documented(std::uint32_t version, const Binding& binding, bool wrong
   return out + "KALDEND.";
 }
 
+// The after-image as its holder may give it: in one piece, or only copied
+// out (sectors copied apart).
+class WholeAfter final : public AfterImage {
+ public:
+  WholeAfter(std::string bytes, bool inOnePiece) : bytes_(std::move(bytes)), inOnePiece_(inOnePiece) {}
+  const char* InOnePiece(std::uint64_t at, std::size_t) const override {
+    return inOnePiece_ ? bytes_.data() + at : nullptr;
+  }
+  void CopyOut(std::uint64_t at, char* out, std::size_t length) const override {
+    std::memcpy(out, bytes_.data() + at, length);
+  }
+
+ private:
+  std::string bytes_;
+  bool inOnePiece_;
+};
+
+// The same bytes whether the after bytes come from the regions laid over
+// the before-image or from an after-image given whole.
 TEST(Journal, IsWrittenAsItsLayoutSays) {
   MemoryFileIo disk;
   disk.SetFile(kPath, Before());
-  std::string why;
-  const std::string bytes = JournalBytes(disk, Night(), Board(), why);
-  ASSERT_FALSE(bytes.empty()) << why;
+  const std::string before = Before();
+  const WholeAfter whole(After(), true), copied(After(), false);
+  const struct {
+    const char* what;
+    Images images;
+  } cases[] = {
+      {"from the regions", {}},
+      {"from the after-image in one piece", {{kPath, {before, &whole}}}},
+      {"from the after-image copied out", {{kPath, {before, &copied}}}},
+  };
   const std::string expected = Documented(4, BindingOf(disk, Board()));
-  std::size_t differ = 0;
-  while (differ < bytes.size() && differ < expected.size() && bytes[differ] == expected[differ]) ++differ;
-  EXPECT_EQ(bytes.size(), expected.size());
-  EXPECT_TRUE(bytes == expected) << "first difference at byte " << differ;
+  for (const auto& c : cases) {
+    std::string why;
+    const std::string bytes = JournalBytes(disk, Night(), Board(), why, c.images);
+    ASSERT_FALSE(bytes.empty()) << why;
+    std::size_t differ = 0;
+    while (differ < bytes.size() && differ < expected.size() && bytes[differ] == expected[differ]) ++differ;
+    EXPECT_EQ(bytes.size(), expected.size()) << c.what;
+    EXPECT_TRUE(bytes == expected) << c.what << ": first difference at byte " << differ;
+  }
 }
 
 TEST(Journal, VersionsThreeAndFourRollBackAndRefuseAlike) {
