@@ -21,13 +21,13 @@ constexpr std::size_t kCorpKeys = 256;
 void RecordIndex::Buckets::Reset(std::size_t keys, std::size_t records) {
   packed.clear();
   first.assign(keys + 2, 0);
-  lists.assign(keys + 1, {});
+  lists.clear();
   moved.assign(keys + 1, 0);
   key.assign(records + 1, 0);
 }
 
 std::int32_t RecordIndex::Buckets::Valid(std::int32_t k) const {
-  return k <= 0 || static_cast<std::size_t>(k) >= lists.size() ? 0 : k;
+  return k <= 0 || static_cast<std::size_t>(k) >= moved.size() ? 0 : k;
 }
 
 void RecordIndex::Buckets::Place(std::int32_t n, std::int32_t k) {
@@ -50,10 +50,10 @@ void RecordIndex::Buckets::Pack() {
 std::vector<std::int16_t>& RecordIndex::Buckets::Moved(std::int32_t k) {
   const auto at = static_cast<std::size_t>(k);
   if (!moved[at]) {
-    lists[at].assign(packed.begin() + first[at], packed.begin() + first[at + 1]);
-    moved[at] = 1;
+    lists.emplace_back(packed.begin() + first[at], packed.begin() + first[at + 1]);
+    moved[at] = static_cast<std::int32_t>(lists.size());
   }
-  return lists[at];
+  return lists[static_cast<std::size_t>(moved[at] - 1)];
 }
 
 void RecordIndex::Buckets::Move(std::int32_t n, std::int32_t newKey) {
@@ -77,7 +77,7 @@ void RecordIndex::Buckets::Move(std::int32_t n, std::int32_t newKey) {
 std::span<const std::int16_t> RecordIndex::Buckets::At(int k) const {
   if (Valid(k) == 0) return {};
   const auto at = static_cast<std::size_t>(k);
-  if (moved[at]) return lists[at];
+  if (moved[at]) return lists[static_cast<std::size_t>(moved[at] - 1)];
   return {packed.data() + first[at], static_cast<std::size_t>(first[at + 1] - first[at])};
 }
 

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -56,14 +57,15 @@ class RecordIndex : public gamedb::RecordWriteWatcher {
   // Record n of a kind sits in the list of key[n] (key 0: in no list). As
   // built, the lists lie end to end in one array (the list of key k is
   // packed[first[k]] up to packed[first[k + 1]]); the first move into or out
-  // of a list gives it a vector of its own. A build of thousands of records
-  // so allocates twice, and a night moves only a few of them.
+  // of a list gives it a vector of its own, kept in lists (where a list
+  // added leaves the others in place). A build of thousands of records so
+  // allocates a few times, and a night moves only a few of them.
   struct Buckets {
     std::vector<std::int16_t> packed;
-    std::vector<std::int32_t> first;               // by key, 0..keys + 1
-    std::vector<std::vector<std::int16_t>> lists;  // by key; the lists moved
-    std::vector<std::uint8_t> moved;               // by key: 1 when in lists
-    std::vector<std::int32_t> key;                 // by record number
+    std::vector<std::int32_t> first;              // by key, 0..keys + 1
+    std::deque<std::vector<std::int16_t>> lists;  // the lists moved
+    std::vector<std::int32_t> moved;              // by key: 0, or 1 + its place in lists
+    std::vector<std::int32_t> key;                // by record number
     void Reset(std::size_t keys, std::size_t records);
     // While building: record n's key (records in any order), then Pack.
     void Place(std::int32_t n, std::int32_t k);

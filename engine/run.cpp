@@ -40,6 +40,9 @@ void Run::CountOutcome(std::int16_t commander, std::int16_t owner, std::int64_t 
                             static_cast<std::uint16_t>(owner);
   auto [at, added] = outcomeIndex_.try_emplace(key, outcomes.size());
   if (added) {
+    // Room for a busy night's entries at once: grown a step at a time, the
+    // list would be copied into fresh memory at each step.
+    if (outcomes.capacity() == 0) outcomes.reserve(1024);
     outcomes.emplace_back();
     outcomes.back().commander = commander;
     outcomes.back().owner = owner;

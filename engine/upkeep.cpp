@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,23 +52,38 @@ std::string PlanetName(const Planet& planet) { return TrimRight(planet.Get(Plane
 class PlanetsBySector {
  public:
   explicit PlanetsBySector(Run& run) : run_(run) {}
-  const std::vector<std::int16_t>& In(std::int32_t s) {
-    if (lists_.empty()) {
-      lists_.resize(static_cast<std::size_t>(std::max(SectorCount(run_), 0)) + 1);
-      Planet planet;
-      run_.files.ScanRecords(gamedb::GameFile::kPlanets, 1, PlanetCount(run_), planet, [&](std::int32_t p) {
-        const std::int16_t at = planet.Get(Planet::sector);
-        if (at >= 1 && static_cast<std::size_t>(at) < lists_.size())
-          lists_[static_cast<std::size_t>(at)].push_back(static_cast<std::int16_t>(p));
-      });
-    }
-    static const std::vector<std::int16_t> kNone;
-    return s >= 1 && static_cast<std::size_t>(s) < lists_.size() ? lists_[static_cast<std::size_t>(s)] : kNone;
+  // The planets whose sector field was s when the list was made (on the
+  // first call), ascending.
+  std::span<const std::int16_t> In(std::int32_t s) {
+    if (first_.empty()) Make();
+    if (s < 1 || static_cast<std::size_t>(s) + 1 >= first_.size()) return {};
+    const auto at = static_cast<std::size_t>(s);
+    return {planets_.data() + first_[at], static_cast<std::size_t>(first_[at + 1] - first_[at])};
   }
 
  private:
+  // One scan of the planets; the lists end to end, by sector.
+  void Make() {
+    const std::size_t sectors = static_cast<std::size_t>(std::max(SectorCount(run_), 0));
+    first_.assign(sectors + 2, 0);
+    std::vector<std::pair<std::int16_t, std::int16_t>> found;  // sector, planet
+    Planet planet;
+    run_.files.ScanRecords(gamedb::GameFile::kPlanets, 1, PlanetCount(run_), planet, [&](std::int32_t p) {
+      const std::int16_t at = planet.Get(Planet::sector);
+      if (at >= 1 && static_cast<std::size_t>(at) <= sectors) {
+        found.emplace_back(at, static_cast<std::int16_t>(p));
+        ++first_[static_cast<std::size_t>(at) + 1];
+      }
+    });
+    for (std::size_t k = 1; k < first_.size(); ++k) first_[k] += first_[k - 1];
+    planets_.assign(found.size(), 0);
+    std::vector<std::int32_t> next(first_.begin(), first_.end() - 1);
+    for (const auto& [at, p] : found) planets_[static_cast<std::size_t>(next[static_cast<std::size_t>(at)]++)] = p;
+  }
+
   Run& run_;
-  std::vector<std::vector<std::int16_t>> lists_;
+  std::vector<std::int32_t> first_;  // by sector, 0..sectors + 1
+  std::vector<std::int16_t> planets_;
 };
 
 }  // namespace

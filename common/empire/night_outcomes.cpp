@@ -99,12 +99,13 @@ std::string OutcomesHeader() {
   return h + "\r\n";
 }
 
-std::string OutcomeLine(const OwnerOutcome& o) {
-  std::string line;
-  line.reserve(96 + o.date.size() + o.commanderName.size() + o.ownerName.size());
-  console::AppendInt(line, o.gameDay);
+namespace {
+
+// The line of o, of the given game day and date, appended to text.
+void AppendOutcomeLine(std::string& line, const OwnerOutcome& o, int gameDay, std::string_view date) {
+  console::AppendInt(line, gameDay);
   line += ',';
-  line += o.date;
+  line += date;
   line += ',';
   console::AppendInt(line, o.commander);
   line += ',';
@@ -118,6 +119,14 @@ std::string OutcomeLine(const OwnerOutcome& o) {
     console::AppendInt(line, o.*c.field);
   }
   line += "\r\n";
+}
+
+}  // namespace
+
+std::string OutcomeLine(const OwnerOutcome& o) {
+  std::string line;
+  line.reserve(96 + o.date.size() + o.commanderName.size() + o.ownerName.size());
+  AppendOutcomeLine(line, o, o.gameDay, o.date);
   return line;
 }
 
@@ -170,10 +179,8 @@ Outcomes ParseOutcomes(std::string_view text) {
   return out;
 }
 
-std::string OutcomesWithNight(std::string_view oldText, std::vector<OwnerOutcome> night, int gameDay,
+std::string OutcomesWithNight(std::string_view oldText, const std::vector<OwnerOutcome>& night, int gameDay,
                               const std::string& date) {
-  if (night.empty()) night.emplace_back();
-  for (OwnerOutcome& o : night) o.gameDay = gameDay, o.date = date;
   // The old lines as they are, night by night, so that a line this
   // version cannot read is carried on rather than lost.
   // A file of other columns (another version's) is carried on in ours.
@@ -201,7 +208,10 @@ std::string OutcomesWithNight(std::string_view oldText, std::vector<OwnerOutcome
       if (l.empty() || l.back() != '\r') text += '\r';
       text += '\n';
     }
-  for (const OwnerOutcome& o : night) text += OutcomeLine(o);
+  // The night's lines, each of its day and date, made in place.
+  text.reserve(text.size() + std::max<std::size_t>(night.size(), 1) * (160 + date.size()));
+  if (night.empty()) AppendOutcomeLine(text, OwnerOutcome{}, gameDay, date);
+  for (const OwnerOutcome& o : night) AppendOutcomeLine(text, o, gameDay, date);
   return text;
 }
 

@@ -63,7 +63,7 @@ Outcomes ParseOutcomes(std::string_view text);
 // The file's new text: the night's lines after those of the nights kept of
 // the old text (a night is the run of lines of one game day and date). An
 // empty night gives its quiet line.
-std::string OutcomesWithNight(std::string_view oldText, std::vector<OwnerOutcome> night, int gameDay,
+std::string OutcomesWithNight(std::string_view oldText, const std::vector<OwnerOutcome>& night, int gameDay,
                               const std::string& date);
 
 }  // namespace empire

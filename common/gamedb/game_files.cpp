@@ -418,22 +418,20 @@ void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data,
     const auto at = static_cast<std::size_t>(n);
     // Appended records grow the marks: by half again, not one at a time.
     if (at >= mark.size()) mark.resize(std::max(at + 1, mark.size() + mark.size() / 2), 0);
-    if (!mark[at]) {
-      mark[at] = 1;
-      written_[static_cast<std::size_t>(file)].push_back(n);
-    }
+    mark[at] = 1;
   }
 }
 
 void GameFiles::TrackWrites(bool on) {
   trackWrites_ = on;
-  for (auto& w : written_) w.clear();
   for (auto& m : writtenMark_) m.clear();
 }
 
 std::vector<std::int32_t> GameFiles::WrittenRecords(GameFile file) const {
-  std::vector<std::int32_t> records = written_[static_cast<std::size_t>(file)];
-  std::sort(records.begin(), records.end());
+  const std::vector<std::uint8_t>& mark = writtenMark_[static_cast<std::size_t>(file)];
+  std::vector<std::int32_t> records;
+  for (std::size_t n = 0; n < mark.size(); ++n)
+    if (mark[n]) records.push_back(static_cast<std::int32_t>(n));
   return records;
 }
 

@@ -201,9 +201,7 @@ class GameFiles {
   std::int32_t firstFreeMessage_ = 1;
   RecordWriteWatcher* watcher_ = nullptr;
   bool trackWrites_ = false;
-  // By GameFile: the records written, each once, in the order first
-  // written, and a mark by record number.
-  std::array<std::vector<std::int32_t>, 8> written_;
+  // By GameFile: a mark by record number, set when the record is written.
   std::array<std::vector<std::uint8_t>, 8> writtenMark_;
 };
 
