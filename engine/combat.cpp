@@ -380,7 +380,10 @@ void Combat::AnnounceShipAttack(ShipFight& fight) {
   run_.EncounterSound(1, 4);
   std::string ownerName;
   if (owner > 0) {
-    if (owner <= run_.files.config().Get(GameConfig::userCount)) run_.files.ReadUser(owner, fight.pilot);
+    // Only the name is read: FindPilot reads the pilot's record whole (or
+    // clears it) before anything else of it is used.
+    if (owner <= run_.files.config().Get(GameConfig::userCount))
+      run_.files.ReadUserPart(owner, fight.pilot, User::name.info(), User::name.info());
     ownerName = fight.pilot.Get(User::name);
   } else if (corpNumber != 0) {
     if (corpNumber <= gamedb::kCorpCount) run_.files.ReadCorp(corpNumber, fight.corp);
@@ -485,7 +488,9 @@ void Combat::TargetLost(ShipFight& fight) {
   } else if (owner > 0 || owner < -10) {
     std::string ownerName;
     if (owner > 0) {
-      if (owner <= config.Get(GameConfig::userCount)) run_.files.ReadUser(owner, pilot);
+      // Only his name is used from here on (nobody was aboard to pay).
+      if (owner <= config.Get(GameConfig::userCount))
+        run_.files.ReadUserPart(owner, pilot, User::name.info(), User::name.info());
       ownerName = pilot.Get(User::name);
     } else {
       ownerName = fight.corp.Get(Corp::corpName);

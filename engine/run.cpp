@@ -27,8 +27,6 @@ Run::Run(frame::BatchContext& ctx, const empire::EmpireState& state)
   speaker.Attach(OpenConsoleSpeaker);
 }
 
-void Run::ReleaseTimeSlice() const { console::ReleaseTimeSlice(settings.EnableTimeSlices); }
-
 std::string Run::TimeText() const { return console::MakeTimeText(clock); }
 
 std::string Run::DateText() const { return console::MakeDateText(files.config().Get(gamedb::GameConfig::currentDay)); }

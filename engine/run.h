@@ -25,6 +25,7 @@
 #include "config/settings.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "console/runtime.h"
 #include "console/text.h"
 #include "empire/empire_state.h"
 #include "empire/night_outcomes.h"
@@ -121,8 +122,9 @@ struct Run {
   // An empty text with room for a whole status line: the kept buffer when
   // there is one. Hand it back through Status.
   std::string TakeLineRoom() const;
-  // ReleaseTimeSlice with the setting EnableTimeSlices.
-  void ReleaseTimeSlice() const;
+  // ReleaseTimeSlice with the setting EnableTimeSlices (in line: the long
+  // loops call it at every step).
+  void ReleaseTimeSlice() const { console::ReleaseTimeSlice(settings.EnableTimeSlices); }
   // The time text of the clock now, the date text of the game's day.
   std::string TimeText() const;
   std::string DateText() const;
