@@ -510,7 +510,16 @@ void GameFiles::ScanBlocks(GameFile file, std::int32_t first, std::int32_t last,
     whole = static_cast<std::int64_t>(bytes / size) - 1;
   }
   const auto perBlock = static_cast<std::int64_t>(std::max<std::size_t>(1, kScanBlock / size));
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(perBlock) * size);
+  // This scan's block: the one kept for its depth (a scan inside a visit
+  // takes the next), left to the next scan when this one ends or throws.
+  struct Depth {
+    std::size_t& running;
+    explicit Depth(std::size_t& r) : running(r) { ++running; }
+    ~Depth() { --running; }
+  } depth(scansRunning_);
+  if (scanBlocks_.size() < scansRunning_) scanBlocks_.resize(scansRunning_);
+  std::vector<std::uint8_t>& block = scanBlocks_[scansRunning_ - 1];
+  if (block.size() < static_cast<std::size_t>(perBlock) * size) block.resize(static_cast<std::size_t>(perBlock) * size);
   const auto record = [&](std::int64_t n) { return "Record #" + Number(n) + ", " + f.shownName; };
   std::int64_t n = first;
   while (n <= last) {

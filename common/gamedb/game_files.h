@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -200,6 +201,11 @@ class GameFiles {
   // search for a free slot starts here; only our own writes change that.
   std::int32_t firstFreeMessage_ = 1;
   RecordWriteWatcher* watcher_ = nullptr;
+  // The blocks of ScanRecords, one for each scan running (a visit may scan
+  // another file), kept from scan to scan: the night scans a file thirty
+  // times.
+  std::deque<std::vector<std::uint8_t>> scanBlocks_;  // a block added leaves the others in place
+  std::size_t scansRunning_ = 0;
   bool trackWrites_ = false;
   // By GameFile: a mark by record number, set when the record is written.
   std::array<std::vector<std::uint8_t>, 8> writtenMark_;

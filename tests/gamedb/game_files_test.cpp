@@ -10,6 +10,7 @@
 #include "console/calendar.h"
 #include "console/exit_codes.h"
 #include "console/signals.h"
+#include "console/program_exit.h"
 #include "console/text.h"
 #include "gamedb/game_files.h"
 #include "support/game_fixture.h"
@@ -484,6 +485,24 @@ TEST(RecordOperations, AScanReadsAsTheRecordsOneByOneDo) {
       h.files.ReadSector(n, one);
       ASSERT_EQ(one.View(Sector::regionName), "Kept " + std::to_string(n));
     }
+    // A scan inside a visit (the upkeep finds a sector's planets so) reads
+    // its own blocks: the outer scan's records stay as read, block after
+    // block, and so do a third scan's after a stop thrown out of a second.
+    int inner = 0;
+    h.files.ScanRecords(GameFile::kSectors, 1, kSectors, scanned, [&](std::int32_t n) {
+      if (n % 100 == 1) {
+        Sector other;
+        h.files.ScanRecords(GameFile::kSectors, 1, kSectors, other, [&](std::int32_t m) {
+          ASSERT_EQ(other.View(Sector::regionName), "Kept " + std::to_string(m));
+          ++inner;
+        });
+        EXPECT_THROW(h.files.ScanRecords(GameFile::kSectors, 1, kSectors, other,
+                                         [&](std::int32_t) { throw console::ProgramExit{130}; }),
+                     console::ProgramExit);
+      }
+      ASSERT_EQ(scanned.View(Sector::regionName), "Kept " + std::to_string(n));
+    });
+    EXPECT_EQ(inner, 3 * kSectors);
   }
   struct Case {
     const char* what;
