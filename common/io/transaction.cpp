@@ -229,9 +229,11 @@ const char* TransactionFileIo::Image::InOnePiece(std::uint64_t at, std::size_t l
   const std::uint64_t first = at / kSector, last = (at + len - 1) / kSector;
   if (const char* copy = Copied(first)) {
     // Sectors copied one after the other (a file written in order) lie
-    // one after the other in the arena as well.
+    // one after the other in the arena as well (compared as addresses: the
+    // next one may lie in another block).
+    const auto start = reinterpret_cast<std::uintptr_t>(copy);
     for (std::uint64_t k = first + 1; k <= last; ++k)
-      if (Copied(k) != copy + (k - first) * kSector) return nullptr;
+      if (reinterpret_cast<std::uintptr_t>(Copied(k)) != start + (k - first) * kSector) return nullptr;
     return copy + at % kSector;
   }
   if (at + len > kept) return nullptr;
