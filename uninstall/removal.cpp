@@ -258,9 +258,19 @@ void Removal::RemoveDeployments() {
 void Removal::RestoreSectors(std::string_view uninstallText) {
   out_.StatusLine(LightRed() + "\xAF Restoring Sector Information...");
   const std::int32_t sectors = files_.limits().sectors;
-  std::vector<bool> restored(static_cast<std::size_t>(std::max(sectors, 0)) + 1, false);
-  const SectorLinePieces& pieces = LinePieces();
+  const auto at = [](std::int32_t s) { return static_cast<std::size_t>(s); };
+  // The lines name the sectors in the order they were converted, all over
+  // the file: the records are read and written in two passes in the file's
+  // order instead, the first telling which sectors are converted. Only the
+  // second changes a region name.
+  std::vector<bool> converted(at(std::max(sectors, 0)) + 1, false);
   Sector sector;
+  files_.ScanRecords(gamedb::GameFile::kSectors, 1, sectors, sector,
+                     [&](std::int32_t s) { converted[at(s)] = IsConverted(sector); });
+  // Where in the text the line taken for each sector starts, plus one (0:
+  // no line has named it).
+  std::vector<std::size_t> lineOf(converted.size(), 0);
+  const SectorLinePieces& pieces = LinePieces();
   std::string_view text = uninstallText, entry;
   for (std::size_t k = 0; empire::NextUninstallLine(text, entry); ++k) {
     Yield();
@@ -285,18 +295,17 @@ void Removal::RestoreSectors(std::string_view uninstallText) {
     // A sector the empire annexed from its own neutral zone has a second
     // line, holding the name the empire gave it; its first line holds the
     // name it had before the installation.
-    if (restored[static_cast<std::size_t>(line.sector)]) {
+    if (lineOf[at(line.sector)] != 0) {
       out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) + Red() +
                       " of " + LightRed() + empire::kUninstallFileName + Red() + ": sector " + LightRed() +
                       Number(line.sector) + Red() + " was restored from an earlier line...");
       continue;
     }
-    restored[static_cast<std::size_t>(line.sector)] = true;
-    files_.ReadSector(line.sector, sector);
+    lineOf[at(line.sector)] = static_cast<std::size_t>(entry.data() - uninstallText.data()) + 1;
     // Only a sector the empire holds was converted: a line naming any other
     // (forged by a region name that held a line end, or edited in) would
     // rename a sector of the players' and clear its beacon.
-    if (!IsConverted(sector)) {
+    if (!converted[at(line.sector)]) {
       out_.StatusLine(Red() + "  \xAF Skipping line " + LightRed() + Number(static_cast<std::int64_t>(k) + 1) + Red() +
                       " of " + LightRed() + empire::kUninstallFileName + Red() + ": sector " + LightRed() +
                       Number(line.sector) + Red() + " is not a sector of the empire...");
@@ -307,21 +316,27 @@ void Removal::RestoreSectors(std::string_view uninstallText) {
     ConcatInto(line_, pieces.restoring, line.sector, pieces.inNebulae);
     AppendShownText(line_, first == std::string_view::npos ? std::string_view() : shown.substr(first));
     out_.StatusLine(line_);
-    sector.Set(Sector::regionName, shown.front() == '*' ? std::string_view() : line.savedName);
-    sector.Set(Sector::beacon, "");
-    sector.Set(Sector::fighters, 0);
-    sector.Set(Sector::fighterOwner, std::int16_t{0});
-    sector.Set(Sector::fighterMode, std::uint8_t{0});
-    for (int w = 0; w < 3; ++w) sector.Set(Sector::words116, w, std::int16_t{0});
-    sector.Set(Sector::armids, std::uint8_t{0});
-    sector.Set(Sector::limpets, std::uint8_t{0});
-    sector.Set(Sector::mineOwner, std::int16_t{0});
-    files_.WriteSector(line.sector, sector);
   }
-  // A converted sector no line restored keeps the empire's name: the sysop
-  // is told which, to name it again by hand.
+  // Each sector its line restores is written; a converted sector no line
+  // restored keeps the empire's name: the sysop is told which, to name it
+  // again by hand.
   files_.ScanRecords(gamedb::GameFile::kSectors, 1, sectors, sector, [&](std::int32_t s) {
     Yield();
+    if (lineOf[at(s)] != 0 && converted[at(s)]) {
+      std::string_view rest = uninstallText.substr(lineOf[at(s)] - 1), own;
+      empire::NextUninstallLine(rest, own);
+      const std::string_view saved = empire::ParseUninstallLine(own).savedName;
+      sector.Set(Sector::regionName, saved.empty() || saved.front() == '*' ? std::string_view() : saved);
+      sector.Set(Sector::beacon, "");
+      sector.Set(Sector::fighters, 0);
+      sector.Set(Sector::fighterOwner, std::int16_t{0});
+      sector.Set(Sector::fighterMode, std::uint8_t{0});
+      for (int w = 0; w < 3; ++w) sector.Set(Sector::words116, w, std::int16_t{0});
+      sector.Set(Sector::armids, std::uint8_t{0});
+      sector.Set(Sector::limpets, std::uint8_t{0});
+      sector.Set(Sector::mineOwner, std::int16_t{0});
+      files_.WriteSector(s, sector);
+    }
     if (!IsConverted(sector)) return;
     out_.StatusLine(Red() + "  \xAF Sector " + LightRed() + Number(s) + Red() + " keeps the name " + LightRed() +
                     sector.Get(Sector::regionName) + Red() + ": no line of " + LightRed() + empire::kUninstallFileName +
