@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -49,10 +50,20 @@ inline const std::string& CommanderName(const Run& run) { return run.ShownUserNa
 // green, two blanks a level, the chevron and his name. Made in the run's
 // kept line buffer: hand the line to run.Status as a temporary.
 inline std::string CommanderLead(const Run& run, int depth) {
+  // The part before the name, made once for the depths the lines use.
+  static const std::array<std::string, 5> kLeads = [] {
+    std::array<std::string, 5> leads;
+    for (std::size_t d = 0; d < leads.size(); ++d) leads[d] = console::Green() + std::string(2 * d, ' ') + "\xAF ";
+    return leads;
+  }();
   std::string lead = run.TakeLineRoom();
-  lead += console::Green();
-  lead.append(static_cast<std::size_t>(2 * depth), ' ');
-  lead += "\xAF ";
+  if (depth >= 0 && static_cast<std::size_t>(depth) < kLeads.size()) {
+    lead += kLeads[static_cast<std::size_t>(depth)];
+  } else {
+    lead += console::Green();
+    lead.append(static_cast<std::size_t>(std::max(0, 2 * depth)), ' ');
+    lead += "\xAF ";
+  }
   lead += CommanderName(run);
   return lead;
 }
