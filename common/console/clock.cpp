@@ -15,8 +15,16 @@ class SystemClock : public Clock {
   LocalTime Now() const override {
     timespec ts{};
     ::clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    ::localtime_r(&ts.tv_sec, &tm);
+    // The local time of a second is worked out once: a night stamps
+    // thousands of messages, most within the same second, and each
+    // conversion takes the C library's time zone lock and rules.
+    if (!converted_ || ts.tv_sec != second_) {
+      tm_ = std::tm{};
+      ::localtime_r(&ts.tv_sec, &tm_);
+      second_ = ts.tv_sec;
+      converted_ = true;
+    }
+    const std::tm& tm = tm_;
     LocalTime t;
     t.year = tm.tm_year + 1900;
     t.month = tm.tm_mon + 1;
@@ -31,6 +39,11 @@ class SystemClock : public Clock {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   }
+
+ private:
+  mutable bool converted_ = false;
+  mutable std::time_t second_ = 0;  // the second tm_ is the local time of
+  mutable std::tm tm_{};
 };
 
 std::uint64_t SplitMix64(std::uint64_t& x) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <tuple>
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +158,33 @@ TEST(SystemClock, GivesAPlausibleTime) {
   EXPECT_LE(t.hundredths, 99);
   const auto a = clock->SteadyMicroseconds();
   EXPECT_GE(clock->SteadyMicroseconds(), a);
+}
+
+// The clock works a second's local time out once, and the next second's
+// anew: read across a turn of the second it agrees with the C library.
+TEST(SystemClock, FollowsTheSecondsAsTheyTurn) {
+  auto clock = MakeSystemClock();
+  const auto local = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);  // time() lags it by up to a tick
+    std::tm tm{};
+    ::localtime_r(&now.tv_sec, &tm);
+    return tm;
+  };
+  const int first = clock->Now().second;
+  for (int i = 0; i < 150 && clock->Now().second == first; ++i) ::usleep(10000);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::tm before = local();
+    const LocalTime t = clock->Now();
+    const std::tm after = local();
+    if (before.tm_sec != after.tm_sec) continue;  // the second turned meanwhile
+    EXPECT_EQ(t.second, std::min(after.tm_sec, 59));
+    EXPECT_EQ(t.minute, after.tm_min);
+    EXPECT_EQ(t.hour, after.tm_hour);
+    EXPECT_EQ(t.day, after.tm_mday);
+    return;
+  }
+  ADD_FAILURE() << "the second kept turning";
 }
 
 TEST(Interrupts, ASignalBecomesOneProgramExit) {
