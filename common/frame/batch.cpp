@@ -329,8 +329,12 @@ io::Result AddUndoFile(BatchContext& ctx, io::TransactionFileIo& night, int kept
       numbers.push_back(number);
       number = io::NextUndoNumber(numbers);
     }
-    if (const io::Result rc =
-            io::WriteFileAtomic(ctx.io, io::UndoFileName(empire::kUndoFilePrefix, number), io::EncodeUndo(record, changes));
+    // Made in the night's own memory, which keeps it as the file's content.
+    const std::size_t size = io::UndoSize(record, changes);
+    char* const text = night.Memory(size);
+    io::EncodeUndoInto(record, changes, text);
+    if (const io::Result rc = io::WriteFileAtomicKept(ctx.io, io::UndoFileName(empire::kUndoFilePrefix, number),
+                                                      std::string_view(text, size));
         io::Failed(rc))
       return rc;
     numbers.push_back(number);

@@ -773,8 +773,12 @@ std::vector<std::string> SplitLines(const std::string& content) {
   return lines;
 }
 
-Result WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content,
-                       std::optional<unsigned> newFilePermissions) {
+namespace {
+
+// write writes the content to the open temporary file.
+template <class WriteContent>
+Result WriteFileAtomicBy(FileIo& io, const std::string& path, std::optional<unsigned> newFilePermissions,
+                         const WriteContent& write) {
   FileHandle h = kNoFile;
   unsigned kept = 0;
   std::optional<unsigned> permissions = newFilePermissions;
@@ -788,7 +792,7 @@ Result WriteFileAtomic(FileIo& io, const std::string& path, const std::string& c
     rc = permissions ? io.CreateNewWithPermissions(temp, *permissions, h) : io.CreateNew(temp, h);
   }
   if (Failed(rc)) return rc;
-  rc = io.Write(h, content.data(), content.size());
+  rc = write(h);
   if (!Failed(rc)) rc = io.Sync(h);
   const Result closeRc = io.Close(h);
   if (!Failed(rc)) rc = closeRc;
@@ -798,6 +802,19 @@ Result WriteFileAtomic(FileIo& io, const std::string& path, const std::string& c
     return rc;
   }
   return io.SyncDirectory(DirectoryOf(path));
+}
+
+}  // namespace
+
+Result WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content,
+                       std::optional<unsigned> newFilePermissions) {
+  return WriteFileAtomicBy(io, path, newFilePermissions,
+                           [&](FileHandle h) { return io.Write(h, content.data(), content.size()); });
+}
+
+Result WriteFileAtomicKept(FileIo& io, const std::string& path, std::string_view content,
+                           std::optional<unsigned> newFilePermissions) {
+  return WriteFileAtomicBy(io, path, newFilePermissions, [&](FileHandle h) { return io.WriteKept(h, content); });
 }
 
 Result AppendToFile(FileIo& io, const std::string& path, const std::string& content) {

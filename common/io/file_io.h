@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace io {
@@ -93,6 +94,13 @@ class FileIo {
   virtual Result Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) = 0;
   // Writes all len bytes at the position and advances; anything less is 101.
   virtual Result Write(FileHandle handle, const void* buffer, std::size_t len) = 0;
+  // Write of bytes that stay as they are for as long as this FileIo may
+  // read the file (memory it gave out itself: TransactionFileIo::Memory): a
+  // FileIo that holds what is written in memory may keep them in place of
+  // a copy. Any other writes them as Write does.
+  virtual Result WriteKept(FileHandle handle, std::string_view bytes) {
+    return Write(handle, bytes.data(), bytes.size());
+  }
   virtual Result Size(FileHandle handle, std::uint64_t& size) = 0;
   virtual Result Truncate(FileHandle handle, std::uint64_t size) = 0;
   // Makes written data durable (fsync); the in-memory form does nothing.
@@ -270,6 +278,9 @@ std::vector<std::string> SplitLines(const std::string& content);
 // and the directory is synced after the rename.
 Result WriteFileAtomic(FileIo& io, const std::string& path, const std::string& content,
                        std::optional<unsigned> newFilePermissions = std::nullopt);
+// The same with content written by WriteKept.
+Result WriteFileAtomicKept(FileIo& io, const std::string& path, std::string_view content,
+                           std::optional<unsigned> newFilePermissions = std::nullopt);
 
 // Appends content to path, creating the file when it does not exist. A
 // failed write is taken back, so the file holds all of content or none.

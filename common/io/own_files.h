@@ -41,6 +41,7 @@ class OwnFilesAnyCase : public ForwardingFileIo {
   Result GetPermissions(const std::string& path, unsigned& permissions) override {
     return inner_.GetPermissions(Resolve(path), permissions);
   }
+  Result WriteKept(FileHandle handle, std::string_view bytes) override { return inner_.WriteKept(handle, bytes); }
   Result TakeAttributesOf(const std::string& model, FileHandle handle) override {
     return inner_.TakeAttributesOf(Resolve(model), handle);
   }

@@ -487,6 +487,19 @@ Result TransactionFileIo::Write(FileHandle handle, const void* buffer, std::size
   return Result::kOk;
 }
 
+Result TransactionFileIo::WriteKept(FileHandle handle, std::string_view bytes) {
+  Handle* h = Find(handle);
+  if (!h || h->real != kNoFile || !h->writable || bytes.empty()) return Write(handle, bytes.data(), bytes.size());
+  Content& c = ContentOf(*h);
+  if (!c.exists || h->position != 0 || c.now.size != 0 || !c.now.sectors.empty())
+    return Write(handle, bytes.data(), bytes.size());
+  c.now.base = bytes;
+  c.now.kept = c.now.size = bytes.size();
+  c.Touch();
+  h->position = bytes.size();
+  return Result::kOk;
+}
+
 Result TransactionFileIo::Size(FileHandle handle, std::uint64_t& size) {
   size = 0;
   Handle* h = Find(handle);

@@ -46,6 +46,12 @@ class TransactionFileIo : public FileIo {
   Result Seek(FileHandle handle, std::uint64_t offset) override;
   Result Read(FileHandle handle, void* buffer, std::size_t len, std::size_t& got) override;
   Result Write(FileHandle handle, const void* buffer, std::size_t len) override;
+  // Bytes of Memory written whole into a file left empty (an undo file)
+  // become its image as they are, not copied into sectors.
+  Result WriteKept(FileHandle handle, std::string_view bytes) override;
+  // Memory of the transaction's own, valid until Commit or Discard: for a
+  // file's whole content, made in place and handed to WriteKept.
+  char* Memory(std::size_t bytes) { return arena_.Take(bytes); }
   Result Size(FileHandle handle, std::uint64_t& size) override;
   Result Truncate(FileHandle handle, std::uint64_t size) override;
   Result Sync(FileHandle handle) override;
@@ -119,7 +125,7 @@ class TransactionFileIo : public FileIo {
   // it changed. Bytes of a copy at or past size are zeros, and kept is
   // never above size, so a file that grows reads zeros where it grew.
   struct Image final : AfterImage {
-    std::string_view base;  // in the arena
+    std::string_view base;  // in the arena (read, or given by WriteKept)
     std::uint64_t kept = 0;
     std::uint64_t size = 0;
     std::vector<char*> sectors;  // by sector number; null: not copied

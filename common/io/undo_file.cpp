@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -116,42 +117,54 @@ std::string DigestOf(const ChangeSet& changes, int version) {
 
 namespace {
 
-// The undo file's text, appended straight to one buffer reserved for it.
+// The undo file's text, made twice over by one writer: once counted (its
+// size), once into memory of that size.
+class UndoCount {
+ public:
+  UndoCount& operator<<(std::string_view text) {
+    size_ += text.size();
+    return *this;
+  }
+  template <class T>
+    requires std::is_integral_v<T>
+  UndoCount& operator<<(T value) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    size_ += static_cast<std::size_t>(end - digits);
+    return *this;
+  }
+  void End() { size_ += 2; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::size_t size_ = 0;
+};
+
 class UndoText {
  public:
-  explicit UndoText(std::size_t size) { out_.reserve(size); }
+  explicit UndoText(char* out) : start_(out), at_(out) {}
   UndoText& operator<<(std::string_view text) {
-    out_.append(text);
+    if (!text.empty()) std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
     return *this;
   }
   template <class T>
     requires std::is_integral_v<T>
   UndoText& operator<<(T value) {
-    char digits[24];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    out_.append(digits, end);
+    at_ = std::to_chars(at_, at_ + 24, value).ptr;
     return *this;
   }
-  void End() { out_ += "\r\n"; }
-  std::string& bytes() { return out_; }
+  void End() { *this << "\r\n"; }
+  std::string_view written() const { return {start_, static_cast<std::size_t>(at_ - start_)}; }
 
  private:
-  std::string out_;
+  char* start_;
+  char* at_;
 };
 
-}  // namespace
-
-std::string EncodeUndo(const UndoRecord& record) { return EncodeUndo(record, record.changes); }
-
-std::string EncodeUndo(const UndoRecord& record, const ChangeSet& changes) {
-  // A night's changes are a megabyte: made in one piece of memory, not
-  // grown into one.
-  std::size_t size = 512 + record.program.size() + record.time.size() + record.digest.size();
-  for (const FileChange& f : changes) {
-    size += 128 + f.path.size();
-    for (const RegionChange& r : f.regions) size += 64 + r.before.size() + r.after.size();
-  }
-  UndoText out(size);
+// Everything before the end line.
+template <class Out>
+void UndoBody(Out& out, const UndoRecord& record, const ChangeSet& changes) {
   out << kMagic;
   out.End();
   out << "program " << record.program;
@@ -177,15 +190,37 @@ std::string EncodeUndo(const UndoRecord& record, const ChangeSet& changes) {
     for (const RegionChange& r : f.regions) {
       out << "region " << r.offset << " " << r.before.size() << " " << r.after.size();
       out.End();
-      out << r.before << r.after;
+      out << r.before.view() << r.after.view();
       out.End();
     }
   }
-  std::string& bytes = out.bytes();
-  const std::string end = Checksum(kUndoVersion, bytes);
-  out << "end " << end;
-  out.End();
-  return std::move(bytes);
+}
+
+// "end ", the checksum's hex digits and the line end.
+std::size_t EndLineSize() { return 4 + Checksum(kUndoVersion, {}).size() + 2; }
+
+}  // namespace
+
+std::string EncodeUndo(const UndoRecord& record) { return EncodeUndo(record, record.changes); }
+
+std::string EncodeUndo(const UndoRecord& record, const ChangeSet& changes) {
+  std::string bytes(UndoSize(record, changes), '\0');
+  EncodeUndoInto(record, changes, bytes.data());
+  return bytes;
+}
+
+std::size_t UndoSize(const UndoRecord& record, const ChangeSet& changes) {
+  UndoCount count;
+  UndoBody(count, record, changes);
+  return count.size() + EndLineSize();
+}
+
+void EncodeUndoInto(const UndoRecord& record, const ChangeSet& changes, char* out) {
+  UndoText text(out);
+  UndoBody(text, record, changes);
+  const std::string end = Checksum(kUndoVersion, text.written());
+  text << "end " << end;
+  text.End();
 }
 
 bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error) {

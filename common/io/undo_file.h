@@ -80,6 +80,10 @@ bool NameUndo(FileIo& io, const ChangeSet& changes, UndoRecord& record, const Ru
 std::string EncodeUndo(const UndoRecord& record);
 // The bytes of a record with these changes in place of its own.
 std::string EncodeUndo(const UndoRecord& record, const ChangeSet& changes);
+// The same made into memory of the caller's (a transaction's, which then
+// keeps it as the file's content without a copy): UndoSize bytes of it.
+std::size_t UndoSize(const UndoRecord& record, const ChangeSet& changes);
+void EncodeUndoInto(const UndoRecord& record, const ChangeSet& changes, char* out);
 // false with a reason for a file that is not a whole, intact undo file.
 // The paths are not usable before AdmitUndo.
 bool DecodeUndo(const std::string& bytes, UndoRecord& record, std::string& error);

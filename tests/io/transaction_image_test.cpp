@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -396,6 +397,41 @@ TEST(TransactionImages, ChangesViewTheImagesUnlessAStretchLiesInPieces) {
   EXPECT_TRUE(kept[0].regions[1].after == "ONE" + ships.substr(2043, 7) + "TWO");
   EXPECT_TRUE(kept[0].regions[0].before == ships.substr(1000, 6));
   EXPECT_TRUE(kept[1].regions.back().after == Pattern(5000, 3));
+}
+
+
+// Bytes made in the transaction's own memory and written whole into an
+// empty file (the undo file) are its content as they are: read back, in
+// the change set and committed without a copy. Into a file that is not
+// empty they are written as any write.
+TEST(TransactionImages, AWholeContentInTheTransactionsMemoryIsKeptAsItIs) {
+  MemoryFileIo disk;
+  disk.SetFile(kMessages, Pattern(1300, 9));
+  TransactionFileIo night(disk);
+  const std::string content = Pattern(3000, 5);
+  char* const kept = night.Memory(content.size());
+  std::memcpy(kept, content.data(), content.size());
+  ASSERT_EQ(WriteFileAtomicKept(night, kShips, std::string_view(kept, content.size())), Result::kOk);
+  char* const written = night.Memory(5);
+  std::memcpy(written, "HELLO", 5);
+  FileHandle h = kNoFile;
+  ASSERT_EQ(night.Open(kMessages, OpenMode::kReadWrite, h), Result::kOk);
+  ASSERT_EQ(night.Seek(h, 100), Result::kOk);
+  ASSERT_EQ(night.WriteKept(h, std::string_view(written, 5)), Result::kOk);
+  ASSERT_EQ(night.Close(h), Result::kOk);
+  std::string messages = Pattern(1300, 9);
+  messages.replace(100, 5, "HELLO");
+  ExpectReadsOf(night, kShips, content);
+  ExpectReadsOf(night, kMessages, messages);
+  const ChangeSet& changes = night.Changes();
+  ASSERT_EQ(changes.size(), 2u);
+  ASSERT_EQ(changes[0].path, kShips);
+  ASSERT_EQ(changes[0].regions.size(), 1u);
+  EXPECT_EQ(changes[0].regions[0].after.data(), kept) << "the content was copied";
+  EXPECT_NE(changes[1].regions[0].after.data(), written) << "a write into a file not empty was kept";
+  ASSERT_EQ(night.Commit(empire::kJournalFileName, Board()), Result::kOk);
+  EXPECT_TRUE(disk.FileText(kShips) == content);
+  EXPECT_TRUE(disk.FileText(kMessages) == messages);
 }
 
 }  // namespace
