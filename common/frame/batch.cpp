@@ -3,13 +3,10 @@
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
-#include <sys/mman.h>
 #endif
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -458,32 +455,10 @@ namespace {
 // allocator maps each such block and unmaps it when freed, so that every
 // page is faulted in anew; kept in the heap, the pages are reused. A batch
 // program is done in seconds, and what it frees goes back at its end.
-//
-// The heap is also taken at once, 32 MiB of address space (only the pages
-// used are ever backed), and put on huge pages where the system has them:
-// a night's few megabytes of heap then cost a fault per 2 MiB instead of
-// one per 4 KiB page, each of which costs more than its page's zeroing
-// here. The heap's start lies off a huge page's edge: the stretch up to
-// the edge is taken once and never used, so that what follows starts on one.
 void KeepFreedMemory() {
 #if defined(__GLIBC__)
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
-#if defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHeap = 32 << 20, kHuge = 2 << 20;
-  const auto start = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  if (start == static_cast<std::uintptr_t>(-1)) return;
-  const std::uintptr_t edge = (start + kHuge - 1) / kHuge * kHuge;
-  mallopt(M_TOP_PAD, static_cast<int>(kHeap));
-  [[maybe_unused]] static void* volatile beforeTheEdge = nullptr;  // held for the run, never touched
-  if (edge - start > 4096) beforeTheEdge = malloc(edge - start - 64);
-  void* volatile grown = malloc(64);  // volatile: a pair the compiler may not drop
-  free(grown);
-  mallopt(M_TOP_PAD, 128 * 1024);
-  const auto top = reinterpret_cast<std::uintptr_t>(sbrk(0));
-  if (top != static_cast<std::uintptr_t>(-1) && top / kHuge * kHuge > edge)
-    madvise(reinterpret_cast<void*>(edge), top / kHuge * kHuge - edge, MADV_HUGEPAGE);
-#endif
 #endif
 }
 
