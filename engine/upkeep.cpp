@@ -25,8 +25,6 @@ using gamedb::Sector;
 
 namespace {
 
-constexpr int kFileNotFound = 2;
-
 const std::string kTitle(empire::kEmpireTitle);
 constexpr std::string_view kChevronText(&kChevron, 1);
 const std::string kRegion(empire::kEmpireRegion);

@@ -11,8 +11,6 @@
 namespace nav {
 namespace {
 
-constexpr int kFileNotFound = 2;
-
 std::int32_t LineValue(std::string_view line) { return console::TextToInt(console::StripSpaces(line)); }
 
 std::string Chevron(std::string_view text) { return console::Green() + console::kChevron + " " + std::string(text); }
