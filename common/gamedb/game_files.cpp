@@ -272,6 +272,7 @@ bool GameFiles::RewriteGameConfig() {
 void GameFiles::OpenOne(GameFile file) {
   auto& f = files_[static_cast<std::size_t>(file)];
   if (f.handle != io::kNoFile) return;
+  Forget(file);
   const std::string found = io::FindNameAnyCase(io_, gamePath_, std::string(FileName(file)));
   f.fullName = gamePath_ + (found.empty() ? std::string(FileName(file)) : found);
   f.shownName = console::ShownPath(f.fullName);
@@ -300,6 +301,7 @@ void GameFiles::OpenOne(GameFile file) {
 void GameFiles::CloseOne(GameFile file) {
   auto& f = files_[static_cast<std::size_t>(file)];
   if (f.handle == io::kNoFile) return;  // never opened (an early end); nothing to report
+  Forget(file);
   const io::Result rc = io_.Close(f.handle);
   f.handle = io::kNoFile;
   if (io::Failed(rc)) Fail(file, rc, "CLOSING " + f.shownName);
@@ -322,7 +324,7 @@ void GameFiles::CheckRecordFiles(std::initializer_list<GameFile> used) {
     const bool appendOnly = file == GameFile::kMessages || file == GameFile::kJournal;
     const auto& f = files_[static_cast<std::size_t>(file)];
     std::uint64_t bytes = 0;
-    const io::Result rc = f.handle == io::kNoFile ? io::Result::kFileNotOpen : io_.Size(f.handle, bytes);
+    const io::Result rc = BytesOf(file, bytes);
     if (io::Failed(rc)) Fail(file, rc, "SIZING " + f.shownName);
     // The highest record number the run may read: items count from 1.
     std::int64_t last = -1;
@@ -348,12 +350,28 @@ void GameFiles::CloseGameFiles() {
 
 // --- records -----------------------------------------------------------------
 
-io::Result GameFiles::SizeOf(GameFile file, std::int32_t& records) {
-  records = 0;
+void GameFiles::Forget(GameFile file) {
+  known_[static_cast<std::size_t>(file)].sized = false;
+}
+
+io::Result GameFiles::BytesOf(GameFile file, std::uint64_t& bytes) {
+  bytes = 0;
   const auto& f = files_[static_cast<std::size_t>(file)];
   if (f.handle == io::kNoFile) return io::Result::kFileNotOpen;
+  Known& known = known_[static_cast<std::size_t>(file)];
+  if (!known.sized) {
+    const io::Result rc = io_.Size(f.handle, known.bytes);
+    if (io::Failed(rc)) return rc;
+    known.sized = true;
+  }
+  bytes = known.bytes;
+  return io::Result::kOk;
+}
+
+io::Result GameFiles::SizeOf(GameFile file, std::int32_t& records) {
+  records = 0;
   std::uint64_t bytes = 0;
-  const io::Result rc = io_.Size(f.handle, bytes);
+  const io::Result rc = BytesOf(file, bytes);
   if (io::Failed(rc)) return rc;
   const std::uint64_t count = bytes / RecordSize(file);
   records = static_cast<std::int32_t>(std::min<std::uint64_t>(count, INT32_MAX));
@@ -395,24 +413,28 @@ void GameFiles::WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data,
   };
   if (f.handle == io::kNoFile) stop(io::Result::kFileNotOpen, true);
   const std::size_t size = RecordSize(file);
-  io::Result rc = io_.Seek(f.handle, static_cast<std::uint64_t>(n) * size);
+  const std::uint64_t start = static_cast<std::uint64_t>(n) * size;
+  io::Result rc = io_.Seek(f.handle, start);
   if (io::Failed(rc)) stop(rc, true);
   rc = io_.Write(f.handle, data, size);
+  Known& known = known_[static_cast<std::size_t>(file)];
   if (io::Failed(rc)) {
     // A write that failed part way must not leave part of a record behind:
     // a record the write added is cut off again, and a record rewritten in
     // place is written once more whole. Failures here change nothing more.
-    const std::uint64_t at = static_cast<std::uint64_t>(n) * size;
+    Forget(file);
     std::uint64_t bytes = 0;
     if (!io::Failed(io_.Size(f.handle, bytes))) {
-      if (bytes < at + size) {
-        if (bytes > at) io::Ignore(io_.Truncate(f.handle, at));
-      } else if (!io::Failed(io_.Seek(f.handle, at))) {
+      if (bytes < start + size) {
+        if (bytes > start) io::Ignore(io_.Truncate(f.handle, start));
+      } else if (!io::Failed(io_.Seek(f.handle, start))) {
         io::Ignore(io_.Write(f.handle, data, size));
       }
     }
     stop(rc, false);
   }
+  // A record written past the end grows the file to its end.
+  if (known.sized) known.bytes = std::max(known.bytes, start + size);
   if (trackWrites_) {
     std::vector<std::uint8_t>& mark = writtenMark_[static_cast<std::size_t>(file)];
     const auto at = static_cast<std::size_t>(n);
@@ -478,7 +500,7 @@ void GameFiles::ReadRecordPart(GameFile file, std::string_view op, std::int32_t 
   const std::size_t size = RecordSize(file);
   const std::uint64_t start = static_cast<std::uint64_t>(n) * size;
   std::uint64_t bytes = 0;
-  if (n < 0 || f.handle == io::kNoFile || io::Failed(io_.Size(f.handle, bytes)) || bytes < start + size) {
+  if (n < 0 || f.handle == io::kNoFile || io::Failed(BytesOf(file, bytes)) || bytes < start + size) {
     // Not a whole record: the whole read fails as it would.
     std::vector<std::uint8_t> whole(size);
     ReadRecord(file, op, n, whole.data());
@@ -505,7 +527,7 @@ void GameFiles::ScanBlocks(GameFile file, std::int32_t first, std::int32_t last,
   std::int64_t whole = -1;
   if (first >= 0 && f.handle != io::kNoFile) {
     std::uint64_t bytes = 0;
-    const io::Result rc = io_.Size(f.handle, bytes);
+    const io::Result rc = BytesOf(file, bytes);
     if (io::Failed(rc)) Fail(file, rc, "SIZING " + f.shownName);
     whole = static_cast<std::int64_t>(bytes / size) - 1;
   }

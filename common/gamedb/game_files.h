@@ -186,6 +186,12 @@ class GameFiles {
   void WriteAt(GameFile file, std::int32_t n, const std::uint8_t* data, const Context& context, int exitCode = 0);
   // The number of whole records in an open file; the result.
   io::Result SizeOf(GameFile file, std::int32_t& records);
+  // The byte size of an open file: asked of the file once, then kept (see
+  // known_).
+  io::Result BytesOf(GameFile file, std::uint64_t& bytes);
+  // The kept size of a file is forgotten (at its open and close, and after
+  // a failed write).
+  void Forget(GameFile file);
   [[noreturn]] void Fail(GameFile file, io::Result code, std::string_view context);
   [[noreturn]] void NegativeRecord(std::string_view op, std::int32_t n);
   std::string ResolveName(std::string_view name) const;
@@ -209,6 +215,18 @@ class GameFiles {
   bool trackWrites_ = false;
   // By GameFile: a mark by record number, set when the record is written.
   std::array<std::vector<std::uint8_t>, 8> writtenMark_;
+
+  // The byte size of each open record file, asked of the file once. A batch
+  // run holds the game's directory locked and its record files are read and
+  // written only through this object, so the size stays right as long as its
+  // own writes are counted in: a record written past the end grows it, and a
+  // failed write (which may cut the file back) or a close forgets it. The
+  // night asks it over eight thousand times (every part of a user read).
+  struct Known {
+    bool sized = false;
+    std::uint64_t bytes = 0;
+  };
+  std::array<Known, 8> known_{};
 };
 
 }  // namespace gamedb

@@ -555,6 +555,57 @@ TEST(RecordOperations, AShortWriteIsReportedAndLeavesTheRecordWhole) {
   EXPECT_EQ(fixture::LoadRecord<Sector>(h.io, fixture::GamePath("TWSECT.DAT"), 2).bytes, Sector{}.bytes);
 }
 
+// The size of a record file is asked of the file once and then kept: the
+// run's own writes are counted in (a record written past the end, over a
+// gap or not, and every append), and after a failed write, which may cut
+// the file back, the size is asked again.
+TEST(RecordOperations, TheKeptSizeFollowsTheRunsOwnWrites) {
+  auto u = fixture::MakeUniverse({.ships = 4});
+  u.journal.reset();
+  fixture::GameHarness h;
+  ASSERT_TRUE(h.Start(u));
+  const std::string ships = "tw/TWSHIP.DAT", journal = "tw/TWOPENG.DAT";
+  EXPECT_EQ(h.files.RecordCount(GameFile::kShips), 5);
+  Ship ship;
+  ship.Set(Ship::sector, std::int16_t{9});
+  struct Step {
+    std::int32_t record;
+    std::int32_t count;  // the records after the write
+  } steps[] = {{7, 8}, {2, 8}, {8, 9}, {12, 13}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.record);
+    h.files.WriteShip(step.record, ship);
+    EXPECT_EQ(h.files.RecordCount(GameFile::kShips), step.count);
+    EXPECT_EQ(fixture::RecordsIn(h.io, ships, Ship::kSize), static_cast<std::size_t>(step.count));
+  }
+  std::vector<std::int32_t> visited;
+  h.files.ScanRecords(GameFile::kShips, 7, 12, ship, [&](std::int32_t n) {
+    if (ship.Get(Ship::sector) == 9) visited.push_back(n);
+  });
+  EXPECT_EQ(visited, (std::vector<std::int32_t>{7, 8, 12}));
+  // A short write past a gap: the part written is cut off, the gap before
+  // it stays.
+  h.io.InjectFault(h.io.OperationCount() + 2, MemoryFileIo::Fault::kShort);  // Seek, then the Write
+  EXPECT_EQ(ExitCode([&] { h.files.WriteShip(20, ship); }), 8);
+  EXPECT_EQ(h.io.files()[ships].size(), 20 * Ship::kSize);
+  EXPECT_EQ(h.files.RecordCount(GameFile::kShips), 20);
+
+  // Appends go to the end as it grows; a short write is cut back off, and
+  // the next append takes its place.
+  for (const char* text : {"first", "second", "third"}) h.files.AppendJournal(text);
+  ASSERT_EQ(h.files.RecordCount(GameFile::kJournal), 3);
+  h.io.InjectFault(h.io.OperationCount() + 2, MemoryFileIo::Fault::kShort);  // Seek, then the Write
+  EXPECT_EQ(ExitCode([&] { h.files.AppendJournal("cut"); }), 1);
+  EXPECT_EQ(fixture::RecordsIn(h.io, journal, JournalEntry::kSize), 3u);
+  EXPECT_EQ(h.io.files()[journal].size(), 3 * JournalEntry::kSize);
+  EXPECT_EQ(h.files.RecordCount(GameFile::kJournal), 3);
+  h.files.AppendJournal("fourth");
+  ASSERT_EQ(fixture::RecordsIn(h.io, journal, JournalEntry::kSize), 4u);
+  int n = 0;
+  for (const char* text : {"first", "second", "third", "fourth"})
+    EXPECT_EQ(fixture::LoadRecord<JournalEntry>(h.io, journal, n++).Get(JournalEntry::text), text);
+}
+
 TEST(RecordOperations, AnInterruptStopsBeforeTheNextRecord) {
   fixture::GameHarness h;
   ASSERT_TRUE(h.Start(fixture::MakeUniverse()));
@@ -657,8 +708,8 @@ TEST(Messages, StoreMessageAppendFailureNamesTheEndOfFile) {
   auto u = fixture::MakeUniverse();
   fixture::GameHarness h;
   ASSERT_TRUE(h.Start(u));
-  // Size (FindEmptyMessage), Size (the end), Seek: fails.
-  h.io.InjectFault(h.io.OperationCount() + 3, MemoryFileIo::Fault::kOnce, 156);
+  // Size (FindEmptyMessage; kept for the end), Seek: fails.
+  h.io.InjectFault(h.io.OperationCount() + 2, MemoryFileIo::Fault::kOnce, 156);
   EXPECT_EQ(ExitCode([&] { h.files.StoreMessage(MessageTo(2)); }), 4);
   EXPECT_EQ(h.screen.RowText(2), "This error occurred: SEEKING During WRITE, End Of File, tw/TWSMF.DAT");
 }
