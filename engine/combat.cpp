@@ -155,17 +155,19 @@ void Combat::BurnQuasarFuel(std::int32_t damage, Planet& planet, std::int32_t p)
 
 // --- the encounter ------------------------------------------------------------
 
-void Combat::EnterSector(std::int16_t commander, std::int16_t sector) {
+void Combat::EnterSector(std::int16_t commander, std::int16_t sector, bool shipHeld) {
   commander_ = commander;
   sector_ = sector;
+  sectorHeld_ = 0;
   photon_ = false;
   strength_ = 0;
   const GameConfig& config = run_.files.config();
   if (sector < 1 || sector > config.Get(GameConfig::sectorCount)) return;
 
   // Load.
-  if (ShipNumberValid(run_)) run_.files.ReadShip(run_.user.Get(User::shipNumber), run_.ship);
+  if (!shipHeld && ShipNumberValid(run_)) run_.files.ReadShip(run_.user.Get(User::shipNumber), run_.ship);
   run_.files.ReadSector(sector, run_.sector);
+  sectorHeld_ = sector;
 
   // Photon: a sector crowded with foreign planets gets a missile first.
   if (run_.settings.AllowPhotons && !IsEmpireSector(run_.sector)) {

@@ -63,8 +63,13 @@ class Combat {
   Combat(Run& run, RecordIndex& index) : run_(run), index_(index) {}
 
   // The whole encounter of the commander (his user number; his record in
-  // run.user) in a sector.
-  void EnterSector(std::int16_t commander, std::int16_t sector);
+  // run.user) in a sector. shipHeld: run.ship is his ship as its record
+  // holds it (the warp has just written it), so it is not read again.
+  void EnterSector(std::int16_t commander, std::int16_t sector, bool shipHeld = false);
+  // The sector of the last encounter when run.sector is still that sector
+  // as its record holds it (every change an encounter makes to it is
+  // written at once); 0 when the encounter did not read it.
+  std::int16_t SectorHeld() const { return sectorHeld_; }
 
   // The parts, for the callers and the tests. They work on run.user,
   // run.ship, run.sector and the given planet, and on the strength of the
@@ -145,6 +150,7 @@ class Combat {
   RecordIndex& index_;
   std::int16_t commander_ = 0;
   std::int16_t sector_ = 0;
+  std::int16_t sectorHeld_ = 0;
   std::int64_t strength_ = 0;
   bool photon_ = false;
   std::vector<std::int16_t> candidates_;

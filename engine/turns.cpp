@@ -389,11 +389,15 @@ void Commanders::GoHunting(std::int16_t u) {
   User& user = run_.user;
   run_.Status(CommanderLead(run_, 0) + " goes hunting...");
   const int n = user.Get(User::turns) / TurnsPerWarp() - 6;
+  // Each warp writes his ship, and each encounter leaves run.sector as its
+  // record is: neither is read again by the next step.
+  std::int16_t sectorHeld = 0;
   for (int i = 1; i <= n; ++i) {
     if (TurnsPerWarp() > user.Get(User::turns)) continue;
     run_.ReleaseTimeSlice();
-    if (!SelectWarp(u)) break;
-    combat_.EnterSector(u, user.Get(User::sector));
+    if (!SelectWarp(u, sectorHeld)) break;
+    combat_.EnterSector(u, user.Get(User::sector), true);
+    sectorHeld = combat_.SectorHeld();
   }
   if (user.Get(User::turns) == 0 || user.Get(User::sector) == run_.HomeSector) return;
   run_.Status(CommanderLead(run_, 1) + " has " + InYellow{user.Get(User::turns)} +
@@ -404,7 +408,7 @@ void Commanders::GoHunting(std::int16_t u) {
       CommanderLead(run_, 1) + " did not have enough turns to get home...");
 }
 
-bool Commanders::SelectWarp(std::int16_t u) {
+bool Commanders::SelectWarp(std::int16_t u, std::int16_t sectorHeld) {
   const GameConfig& config = run_.files.config();
   User& user = run_.user;
   const std::uint16_t sectors = config.Get(GameConfig::sectorCount);
@@ -414,7 +418,7 @@ bool Commanders::SelectWarp(std::int16_t u) {
     return false;
   };
   if (here < 1 || here > static_cast<int>(sectors)) return nowhere();
-  run_.files.ReadSector(here, run_.sector);
+  if (here != sectorHeld) run_.files.ReadSector(here, run_.sector);
 
   // One line: the lead and six warps at most stay far below the cut of a
   // status text, so the line is the same as written piece by piece.

@@ -59,8 +59,9 @@ class Commanders {
   // no sector qualifies anywhere.
   std::int16_t ChooseWarp(std::int16_t u);
   // Prints the warp list and makes one hunting warp; false (after a status
-  // line) when there is nowhere to go.
-  bool SelectWarp(std::int16_t u);
+  // line) when there is nowhere to go. sectorHeld: the sector run.sector
+  // holds as its record is (0: none), not read again when he is there.
+  bool SelectWarp(std::int16_t u, std::int16_t sectorHeld = 0);
   void GoHunting(std::int16_t u);
 
   Combat& combat() { return combat_; }
