@@ -3,6 +3,7 @@
 // with their S = 0 boundaries, the photon flag, cloaks, planets and drops.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -745,6 +746,80 @@ TEST(EnterSector, DropsFightersAndMinesOutsideTheEmpire) {
   t.settings.MineDropOdds = 0;
   t.Enter(16);
   EXPECT_EQ(t.Sector(16).Get(Sector::fighters), 1);
+}
+
+
+// --- what the next warp relies on ------------------------------------------------
+
+// An encounter writes every change it makes to the sector at once, so the
+// next hunting warp takes run.sector as the sector's record without reading
+// it again: whatever the encounter did, the two are the same.
+TEST(EnterSector, LeavesTheSectorAsItsRecordIs) {
+  struct Case {
+    const char* what;
+    std::function<void(fixture::Universe&, config::Settings&)> make;
+  } cases[] = {
+      {"quiet", [](fixture::Universe&, config::Settings&) {}},
+      {"limpet",
+       [](fixture::Universe& u, config::Settings&) {
+         u.sectors[16].Set(Sector::limpets, 2);
+         u.sectors[16].Set(Sector::mineOwner, std::int16_t{2});
+       }},
+      {"armids",
+       [](fixture::Universe& u, config::Settings& s) {
+         u.sectors[16].Set(Sector::armids, 5);
+         u.sectors[16].Set(Sector::mineOwner, std::int16_t{2});
+         s.AllowMineDisruptors = false;
+       }},
+      {"disruptors",
+       [](fixture::Universe& u, config::Settings&) {
+         u.ships[1].Set(Ship::mineDisruptors, 2);
+         u.sectors[16].Set(Sector::armids, 200);
+         u.sectors[16].Set(Sector::mineOwner, std::int16_t{2});
+       }},
+      {"mines destroy him",
+       [](fixture::Universe& u, config::Settings&) {
+         u.ships[1] = MakeShip(1, 15, -13, 5, 5);
+         u.sectors[16].Set(Sector::armids, 250);
+         u.sectors[16].Set(Sector::mineOwner, std::int16_t{-15});
+       }},
+      {"fighters",
+       [](fixture::Universe& u, config::Settings&) {
+         u.sectors[16].Set(Sector::fighters, 300);
+         u.sectors[16].Set(Sector::fighterOwner, std::int16_t{2});
+       }},
+      {"starport destroyed",
+       [](fixture::Universe& u, config::Settings& s) {
+         u.sectors[16].Set(Sector::portNumber, std::int16_t{1});
+         u.ports[1].Set(Port::portActive, 1);
+         s.DestroyPortOdds = 100;
+       }},
+      {"drops",
+       [](fixture::Universe& u, config::Settings& s) {
+         u.ships[1].Set(Ship::shipArmids, 3);
+         s.FighterDropOdds = 100;
+         s.MineDropOdds = 100;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture::Universe u = CommanderUniverse();
+    CommanderHarness t;
+    c.make(u, t.settings);
+    const bool drops = t.settings.FighterDropOdds == 100;
+    t.Begin(u);
+    t.settings.AllowFighterMineDrop = drops;
+    const auto before = t.Sector(16).bytes;
+    t.Enter(16);
+    if (std::string(c.what) != "quiet") EXPECT_NE(t.Sector(16).bytes, before) << t.Log();
+    EXPECT_EQ(t.combat().SectorHeld(), 16);
+    EXPECT_EQ(t.run->sector.bytes, t.Sector(16).bytes) << t.Log();
+  }
+  CommanderHarness t;
+  t.Begin(CommanderUniverse());
+  t.Enter(16);
+  t.Enter(0);  // outside the universe: nothing read
+  EXPECT_EQ(t.combat().SectorHeld(), 0);
 }
 
 }  // namespace
